@@ -1,0 +1,33 @@
+# gx_module(<name> [DEPS <targets>...])
+# Adds every .cpp file of the calling folder to the one engine library `gx`
+# (made in engine/CMakeLists.txt), with the libraries it needs. <name> becomes
+# an alias of `gx`. The include roots are engine/ (so "foundation/Ref.h") and
+# the project root ("host/...").
+function(gx_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set_property(GLOBAL APPEND PROPERTY GX_SOURCES ${sources})
+  foreach(dep IN LISTS ARG_DEPS)
+    if(NOT dep MATCHES "^gx_" OR dep STREQUAL "gx_host")
+      set_property(GLOBAL APPEND PROPERTY GX_DEPS ${dep})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY GX_MODULES ${name})
+endfunction()
+
+# gx_test(<module folder under tests/> DEPS <targets>...)
+# One test executable per folder of tests/, run by CTest as one test.
+function(gx_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target gx_${name}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} gx_test_support GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${target})
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}")
+endfunction()

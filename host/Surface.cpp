@@ -1,0 +1,218 @@
+#include "host/Surface.h"
+
+#include <SDL2/SDL.h>
+#include <GLES2/gl2.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+void setError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// SDL's video subsystem is process-wide; surfaces share one reference.
+int g_videoUsers = 0;
+
+bool acquireVideo(bool headless, std::string* error) {
+    if (g_videoUsers == 0) {
+        if (headless) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            setError(error, std::string("SDL video init failed: ") + SDL_GetError());
+            return false;
+        }
+    }
+    ++g_videoUsers;
+    return true;
+}
+
+void releaseVideo() {
+    if (g_videoUsers > 0 && --g_videoUsers == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+}  // namespace
+
+bool displayUnavailable() {
+    const char* forced = std::getenv("GX_HEADLESS");
+    if (forced && *forced && std::strcmp(forced, "0") != 0) return true;
+    return !envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY");
+}
+
+struct Surface::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+std::unique_ptr<Surface> Surface::create(const SurfaceConfig& config, std::string* error) {
+    if (config.width <= 0 || config.height <= 0 || config.width > 16384 || config.height > 16384) {
+        setError(error, "surface size out of range");
+        return nullptr;
+    }
+    const bool headless = config.headless || displayUnavailable();
+    if (!acquireVideo(headless, error)) return nullptr;
+
+    std::unique_ptr<Surface> surface(new Surface());
+    surface->_impl = std::make_unique<Impl>();
+    surface->_headless = headless;
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, config.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, config.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, config.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, config.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, config.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, config.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (config.multisamples > 0) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, config.multisamples);
+    }
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (!headless) flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+    surface->_impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                              SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    if (!surface->_impl->window) {
+        setError(error, std::string("window creation failed: ") + SDL_GetError());
+        return nullptr;  // the destructor releases the video subsystem
+    }
+    surface->_impl->context = SDL_GL_CreateContext(surface->_impl->window);
+    if (!surface->_impl->context) {
+        setError(error, std::string("OpenGL ES 2.0 context creation failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(surface->_impl->window, surface->_impl->context);
+    if (!headless) SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
+    return surface;
+}
+
+Surface::~Surface() {
+    if (!_impl) return;
+    if (_impl->context) SDL_GL_DeleteContext(_impl->context);
+    if (_impl->window) SDL_DestroyWindow(_impl->window);
+    releaseVideo();
+}
+
+bool Surface::makeCurrent() {
+    return SDL_GL_MakeCurrent(_impl->window, _impl->context) == 0;
+}
+
+void Surface::present() {
+    SDL_GL_SwapWindow(_impl->window);
+}
+
+bool Surface::pumpEvents() {
+    SDL_Event event;
+    bool open = true;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) open = false;
+    }
+    return open;
+}
+
+int Surface::width() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(_impl->window, &w, &h);
+    return w;
+}
+
+int Surface::height() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(_impl->window, &w, &h);
+    return h;
+}
+
+bool Surface::resize(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    SDL_SetWindowSize(_impl->window, width, height);
+    return true;
+}
+
+std::vector<uint8_t> Surface::readPixels() const {
+    const int w = width();
+    const int h = height();
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    if (pixels.empty()) return pixels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL rows run bottom-up; flip them.
+    const size_t row = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < h / 2; ++y) {
+        uint8_t* a = pixels.data() + row * y;
+        uint8_t* b = pixels.data() + row * (h - 1 - y);
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    return pixels;
+}
+
+bool writePng(const std::string& path, const uint8_t* rgba, int width, int height, std::string* error) {
+    if (!rgba || width <= 0 || height <= 0) {
+        setError(error, "no image to write");
+        return false;
+    }
+    const std::string tmpPath = path + ".tmp";
+    FILE* fp = std::fopen(tmpPath.c_str(), "wb");
+    if (!fp) {
+        setError(error, "cannot open " + tmpPath + " for writing");
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        std::fclose(fp);
+        std::remove(tmpPath.c_str());
+        setError(error, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(fp);
+        std::remove(tmpPath.c_str());
+        setError(error, "PNG encoding failed");
+        return false;
+    }
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(rgba + row * y));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    bool ok = std::fflush(fp) == 0;
+    ok = (fsync(fileno(fp)) == 0) && ok;
+    ok = (std::fclose(fp) == 0) && ok;
+    if (!ok || std::rename(tmpPath.c_str(), path.c_str()) != 0) {
+        std::remove(tmpPath.c_str());
+        setError(error, "cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,68 @@
+// A window with an OpenGL ES 2.0 context, or an offscreen surface of the same
+// kind when there is no display (or when one is asked for).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct SurfaceConfig {
+    int width = 1334;
+    int height = 750;
+    bool headless = false;  // force the offscreen driver
+    std::string title = "gx";
+    int redBits = 8;
+    int greenBits = 8;
+    int blueBits = 8;
+    int alphaBits = 8;
+    int depthBits = 24;
+    int stencilBits = 8;
+    int multisamples = 0;
+    bool vsync = true;  // ignored when headless
+};
+
+// True when no display is reachable (no DISPLAY or WAYLAND_DISPLAY), or when
+// GX_HEADLESS is set to a non-empty value other than "0".
+bool displayUnavailable();
+
+class Surface {
+public:
+    // Creates the surface and makes its context current on the calling
+    // thread. Returns null and fills `error` on failure.
+    static std::unique_ptr<Surface> create(const SurfaceConfig& config, std::string* error = nullptr);
+    ~Surface();
+
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    bool makeCurrent();
+    void present();
+
+    // Handles pending window events; false once the window was asked to close.
+    bool pumpEvents();
+
+    // Drawable size in pixels.
+    int width() const;
+    int height() const;
+    bool isHeadless() const { return _headless; }
+    bool resize(int width, int height);
+
+    // Reads the current framebuffer (whatever is bound) into top-down rows
+    // of RGBA bytes.
+    std::vector<uint8_t> readPixels() const;
+
+private:
+    Surface() = default;
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    bool _headless = false;
+};
+
+// Writes top-down RGBA rows to a PNG file. Returns false and fills `error`
+// on failure; a failed write leaves no partial file behind.
+bool writePng(const std::string& path, const uint8_t* rgba, int width, int height, std::string* error = nullptr);
+
+}  // namespace host

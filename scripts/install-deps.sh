@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# Does nothing when all of them are already installed.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # GL / windowing (Mesa software rendering, no GPU needed)
+  libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev
+  # image, compression and data libraries
+  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev
+  libtinyxml2-dev libminizip-dev libxxhash-dev uthash-dev libplist-dev
+  # physics and navigation
+  libbullet-dev librecast-dev
+  # network
+  libcurl4-openssl-dev ca-certificates
+  # text
+  libpango1.0-dev libcairo2-dev libfontconfig-dev
+  fonts-liberation fonts-wqy-microhei fonts-hosny-amiri
+  # sound and speech
+  libsndfile1-dev libopenal-dev libespeak-ng-dev
+  # tests
+  libgtest-dev libgmock-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine (as root), builds the project with AddressSanitizer
+# and UndefinedBehaviorSanitizer, and runs the tests. Extra arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+
+build=build/test
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
+fi
+cmake --build "$build" -j "$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,100 @@
+#include "support/GLTestContext.h"
+
+#include <GLES2/gl2.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gxtest::GLTestContext;
+using gxtest::Pixel;
+
+class SurfaceTest : public gxtest::GLTest {};
+
+TEST_F(SurfaceTest, IsAnEs2ContextWithDepthAndStencil) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(std::string(version).rfind("OpenGL ES", 0), 0u) << version;
+    GLint depth = 0, stencil = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_GE(depth, 24);
+    EXPECT_GE(stencil, 8);
+    EXPECT_TRUE(surface->isHeadless());
+    EXPECT_EQ(surface->width(), GLTestContext::kWidth);
+    EXPECT_EQ(surface->height(), GLTestContext::kHeight);
+}
+
+TEST_F(SurfaceTest, ClearedColourReadsBack) {
+    glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(gxtest::near(GLTestContext::readPixel(0, 0), Pixel{255, 128, 0, 255}, 1));
+    EXPECT_TRUE(gxtest::near(GLTestContext::readPixel(255, 255), Pixel{255, 128, 0, 255}, 1));
+}
+
+TEST_F(SurfaceTest, ReadPixelsIsTopDown) {
+    // Lower half green, upper half blue (GL's y runs upwards).
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, surface->width(), surface->height() / 2);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, surface->height() / 2, surface->width(), surface->height() / 2);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    auto rows = surface->readPixels();
+    ASSERT_EQ(rows.size(), size_t(surface->width()) * surface->height() * 4);
+    const uint8_t* top = rows.data();
+    const uint8_t* bottom = rows.data() + (rows.size() - 4);
+    EXPECT_EQ(top[2], 255);     // first row: blue
+    EXPECT_EQ(bottom[1], 255);  // last row: green
+}
+
+std::vector<uint8_t> readPngFile(const std::string& path, int& w, int& h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> out;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGBA;
+    out.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) out.clear();
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
+    return out;
+}
+
+TEST(WritePng, RoundTripsPixels) {
+    const std::string dir = gxtest::tempDir("write-png");
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40};
+    const std::string path = dir + "/out.png";
+    std::string error;
+    ASSERT_TRUE(host::writePng(path, rgba.data(), 2, 2, &error)) << error;
+    int w = 0, h = 0;
+    EXPECT_EQ(readPngFile(path, w, h), rgba);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST(WritePng, FailureKeepsTheOldFile) {
+    const std::string dir = gxtest::tempDir("write-png-fail");
+    const std::string path = dir + "/keep.png";
+    { std::ofstream(path) << "old"; }
+    std::string error;
+    const uint8_t px[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(host::writePng(path, px, 0, 1, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(host::writePng(dir + "/missing/dir/x.png", px, 1, 1, &error));
+    std::ifstream in(path);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "old");
+}
+
+}  // namespace
