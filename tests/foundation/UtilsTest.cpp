@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -40,6 +42,35 @@ TEST(UtilsAtofEdges, ReadsOnly255Characters)
 {
     std::string text = "1" + std::string(299, '0');  // 1e299
     EXPECT_DOUBLE_EQ(gx::utils::atof(text.c_str()), 1e254);
+}
+
+struct PowerCase {
+    unsigned int value;
+    unsigned int expected;
+};
+
+class NextPowerOfTwo : public ::testing::TestWithParam<PowerCase> {};
+
+TEST_P(NextPowerOfTwo, IsTheSmallestPowerAtOrAbove)
+{
+    EXPECT_EQ(gx::nextPowerOfTwo(GetParam().value), GetParam().expected) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NextPowerOfTwo,
+                         ::testing::Values(PowerCase{0, 0}, PowerCase{1, 1}, PowerCase{2, 2}, PowerCase{3, 4},
+                                           PowerCase{64, 64}, PowerCase{65, 128}, PowerCase{1000, 1024},
+                                           PowerCase{0x80000000u, 0x80000000u},
+                                           // beyond the largest 32-bit power: wraps to 0
+                                           PowerCase{0x80000001u, 0}));
+
+TEST(UtilsTime, MillisecondsFollowTheWallClock)
+{
+    using namespace std::chrono;
+    const int64_t before = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const int64_t now = gx::utils::getTimeInMilliseconds();
+    const int64_t after = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
 }
 
 }  // namespace
