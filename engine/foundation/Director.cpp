@@ -1,0 +1,565 @@
+#include "foundation/Director.h"
+
+#include <new>
+
+#include "foundation/BackgroundTaskQueue.h"
+#include "foundation/Configuration.h"
+#include "foundation/Console.h"
+#include "foundation/EventCustom.h"
+#include "foundation/EventDispatcher.h"
+#include "foundation/Log.h"
+#include "foundation/ReleasePool.h"
+#include "foundation/Scheduler.h"
+#include "foundation/ScriptBridge.h"
+#include "platform/GLView.h"
+#include "renderer/FrameBuffer.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/RenderState.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "scene/ActionManager.h"
+#include "scene/Scene.h"
+#include "scene/TransitionScene.h"
+#include "text/FontAtlasCache.h"
+#include "text/FontFNT.h"
+#include "text/FontFreeType.h"
+#include "text/LabelAtlas.h"
+
+namespace gx {
+
+const char* const Director::EVENT_BEFORE_SET_NEXT_SCENE = "director_before_set_next_scene";
+const char* const Director::EVENT_AFTER_SET_NEXT_SCENE = "director_after_set_next_scene";
+const char* const Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* const Director::EVENT_BEFORE_DRAW = "director_before_draw";
+const char* const Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* const Director::EVENT_BEFORE_UPDATE = "director_before_update";
+const char* const Director::EVENT_AFTER_UPDATE = "director_after_update";
+const char* const Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* const Director::EVENT_RESET = "director_reset";
+
+namespace {
+
+Director* s_sharedDirector = nullptr;
+
+// The smoothed seconds per frame of the previous frame, across directors.
+float s_prevSecondsPerFrame = 0.0f;
+
+template <class T>
+void releaseAndClear(T*& object)
+{
+    if (object) {
+        T* old = object;
+        object = nullptr;
+        old->release();
+    }
+}
+
+}  // namespace
+
+Director* Director::getInstance()
+{
+    if (!s_sharedDirector) {
+        s_sharedDirector = new (std::nothrow) Director();
+        // Stored before init, so that whatever init asks for the director
+        // gets this one.
+        if (s_sharedDirector)
+            s_sharedDirector->init();
+    }
+    return s_sharedDirector;
+}
+
+Director::Director() = default;
+
+bool Director::init()
+{
+    // 1. The engine configuration.
+    Configuration* configuration = Configuration::getInstance();
+    const double fps = configuration->getValue("gx.fps", Value(60.0)).asDouble();
+    _animationInterval = static_cast<float>(1.0 / fps);
+    _oldAnimationInterval = _animationInterval;
+
+    _displayStats = configuration->getValue("gx.display_fps", Value(false)).asBool();
+
+    const std::string projection = configuration->getValue("gx.gl.projection", Value("3d")).asString();
+    if (projection == "3d")
+        _projection = Projection::ThreeD;
+    else if (projection == "2d")
+        _projection = Projection::TwoD;
+    else if (projection == "custom")
+        _projection = Projection::Custom;
+
+    const std::string pixelFormat =
+        configuration->getValue("gx.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+
+    // 2. The frame state.
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _scenesStack.reserve(15);
+    _frameRate = 0.0f;
+    _accumDt = 0.0f;
+    _totalFrames = 0;
+    _FPSLabel = nullptr;
+    _drawnBatchesLabel = nullptr;
+    _drawnVerticesLabel = nullptr;
+    _lastUpdate = std::chrono::steady_clock::now();
+    _frames = 0;
+    _secondsPerFrame = 1.0f;
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _restartDirectorInNextLoop = false;
+    _invalid = false;
+    _winSizeInPoints = Size::ZERO;
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    // 3. The console (which receives the log from now on), the scheduler and
+    //    the action manager, stepped first of all per-frame updates.
+    _console = new (std::nothrow) Console();
+    setLogConsole(_console);
+    _scheduler = new (std::nothrow) Scheduler();
+    _actionManager = new (std::nothrow) ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, SYSTEM_PRIORITY, false);
+
+    // 4. The event dispatcher (disabled until a GL view is set) and the
+    //    director's events.
+    _eventDispatcher = new (std::nothrow) EventDispatcher();
+    auto makeEvent = [this](const char* name, bool withDirector) {
+        auto* event = new (std::nothrow) EventCustom(name);
+        if (event && withDirector)
+            event->setUserData(this);
+        return event;
+    };
+    _eventBeforeSetNextScene = makeEvent(EVENT_BEFORE_SET_NEXT_SCENE, true);
+    _eventAfterSetNextScene = makeEvent(EVENT_AFTER_SET_NEXT_SCENE, true);
+    _eventAfterDraw = makeEvent(EVENT_AFTER_DRAW, true);
+    _eventBeforeDraw = makeEvent(EVENT_BEFORE_DRAW, true);
+    _eventAfterVisit = makeEvent(EVENT_AFTER_VISIT, true);
+    _eventBeforeUpdate = makeEvent(EVENT_BEFORE_UPDATE, true);
+    _eventAfterUpdate = makeEvent(EVENT_AFTER_UPDATE, true);
+    _eventProjectionChanged = makeEvent(EVENT_PROJECTION_CHANGED, true);
+    _eventResetDirector = makeEvent(EVENT_RESET, false);
+
+    // 5. The texture cache, the matrix stacks, the renderer and the default
+    //    render state.
+    _textureCache = new (std::nothrow) TextureCache();
+    resetMatrixStack();
+    _renderer = new (std::nothrow) Renderer();
+    RenderState::initialize();
+
+    return true;
+}
+
+Director::~Director()
+{
+    releaseAndClear(_FPSLabel);
+    releaseAndClear(_drawnBatchesLabel);
+    releaseAndClear(_drawnVerticesLabel);
+    releaseAndClear(_runningScene);
+    releaseAndClear(_scheduler);
+    releaseAndClear(_actionManager);
+
+    releaseAndClear(_eventBeforeSetNextScene);
+    releaseAndClear(_eventAfterSetNextScene);
+    releaseAndClear(_eventAfterDraw);
+    releaseAndClear(_eventBeforeDraw);
+    releaseAndClear(_eventAfterVisit);
+    releaseAndClear(_eventBeforeUpdate);
+    releaseAndClear(_eventAfterUpdate);
+    releaseAndClear(_eventProjectionChanged);
+    releaseAndClear(_eventResetDirector);
+
+    delete _renderer;
+    _renderer = nullptr;
+    // The log must stop handing lines to the console before it goes.
+    if (getLogConsole() == _console)
+        setLogConsole(nullptr);
+    releaseAndClear(_console);
+    releaseAndClear(_eventDispatcher);
+
+    Configuration::destroyInstance();
+
+    if (s_sharedDirector == this)
+        s_sharedDirector = nullptr;
+    // The scene stack releases its scenes and the matrix stacks go with the
+    // members.
+}
+
+// --- the frame loop ---------------------------------------------------------
+
+void Director::mainLoop()
+{
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        // The director is deleted inside: nothing of it may be touched after.
+        purgeDirector();
+    } else if (_restartDirectorInNextLoop) {
+        _restartDirectorInNextLoop = false;
+        restartDirector();
+    } else if (!_invalid) {
+        drawScene();
+        ReleasePoolStack::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+void Director::mainLoop(float dt)
+{
+    _deltaTime = dt;
+    _deltaTimePassedByCaller = true;
+    mainLoop();
+}
+
+void Director::computeDeltaTime()
+{
+    if (_nextDeltaTimeZero) {
+        _deltaTime = 0.0f;
+        _nextDeltaTimeZero = false;
+        return;
+    }
+    if (!_deltaTimePassedByCaller) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - _lastUpdate).count();
+        _deltaTime = static_cast<float>(micros) / 1000000.0f;
+        _lastUpdate = now;
+    }
+    // Never below zero (a NaN counts as zero); no upper bound.
+    if (!(_deltaTime > 0.0f))
+        _deltaTime = 0.0f;
+}
+
+void Director::drawScene()
+{
+    computeDeltaTime();
+
+    if (_openGLView)
+        _openGLView->pollInputEvents();
+
+    if (!_paused) {
+        _eventDispatcher->dispatchEvent(_eventBeforeUpdate);
+        _scheduler->update(_deltaTime);
+        _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    }
+
+    _renderer->clear();
+    experimental::FrameBuffer::clearAllFBOs();
+
+    _eventDispatcher->dispatchEvent(_eventBeforeDraw);
+
+    if (_nextScene)
+        switchToNextScene();
+
+    pushMatrix(MatrixStackType::ModelView);
+
+    if (_runningScene) {
+        _runningScene->stepPhysicsAndNavigation(_deltaTime);
+        _renderer->clearDrawStats();
+        if (_openGLView)
+            _openGLView->renderScene(_runningScene, _renderer);
+        _eventDispatcher->dispatchEvent(_eventAfterVisit);
+    }
+
+    // A frame of zero delta (the first after a start or resume) has no rate.
+    _frameRate = _deltaTime > 0.0f ? 1.0f / _deltaTime : 0.0f;
+
+    _renderer->render();
+
+    _eventDispatcher->dispatchEvent(_eventAfterDraw);
+
+    popMatrix(MatrixStackType::ModelView);
+
+    _totalFrames++;
+
+    if (_openGLView)
+        _openGLView->swapBuffers();
+
+    if (_displayStats) {
+        _secondsPerFrame = _deltaTime * 0.1f + s_prevSecondsPerFrame * 0.9f;
+        s_prevSecondsPerFrame = _secondsPerFrame;
+    }
+}
+
+// --- scenes -----------------------------------------------------------------
+
+void Director::runWithScene(Scene* scene)
+{
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+    startAnimation(SetIntervalReason::BY_ENGINE);
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    if (!_runningScene) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene)
+        return;
+    if (_nextScene) {
+        if (_nextScene->isRunning())
+            _nextScene->onExit();
+        _nextScene->cleanup();
+        // Its stack reference is dropped by the replace below.
+        _nextScene = nullptr;
+    }
+
+    _sendCleanupToScene = true;
+    if (_scenesStack.empty())
+        _scenesStack.pushBack(scene);
+    else
+        _scenesStack.replace(_scenesStack.size() - 1, scene);
+    _nextScene = scene;
+}
+
+void Director::switchToNextScene()
+{
+    _eventDispatcher->dispatchEvent(_eventBeforeSetNextScene);
+
+    const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    const bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+
+    // A transition coming in exits the outgoing scene itself.
+    if (!newIsTransition) {
+        if (_runningScene) {
+            _runningScene->onExitTransitionDidStart();
+            _runningScene->onExit();
+        }
+        if (_sendCleanupToScene && _runningScene)
+            _runningScene->cleanup();
+    }
+    if (_runningScene)
+        _runningScene->release();
+
+    _runningScene = _nextScene;
+    _nextScene = nullptr;
+    if (_runningScene)
+        _runningScene->retain();
+
+    // A transition going out has entered the incoming scene already.
+    if (!runningIsTransition && _runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+
+    _eventDispatcher->dispatchEvent(_eventAfterSetNextScene);
+}
+
+// --- animation --------------------------------------------------------------
+
+void Director::startAnimation()
+{
+    startAnimation(SetIntervalReason::BY_ENGINE);
+}
+
+void Director::startAnimation(SetIntervalReason reason)
+{
+    _lastUpdate = std::chrono::steady_clock::now();
+    _invalid = false;
+    _gxThreadId = std::this_thread::get_id();
+    if (Application* application = Application::getInstance())
+        application->setAnimationInterval(_animationInterval, reason);
+    _nextDeltaTimeZero = true;
+}
+
+void Director::stopAnimation()
+{
+    _invalid = true;
+}
+
+void Director::setAnimationInterval(float interval)
+{
+    setAnimationInterval(interval, SetIntervalReason::BY_APPLICATION);
+}
+
+void Director::setAnimationInterval(float interval, SetIntervalReason reason)
+{
+    _animationInterval = interval;
+    if (!_invalid) {
+        stopAnimation();
+        startAnimation(reason);
+    }
+}
+
+void Director::pause()
+{
+    if (_paused)
+        return;
+    _oldAnimationInterval = _animationInterval;
+    setAnimationInterval(1.0f / 4.0f, SetIntervalReason::BY_DIRECTOR_PAUSE);
+    _paused = true;
+}
+
+void Director::resume()
+{
+    if (!_paused)
+        return;
+    setAnimationInterval(_oldAnimationInterval, SetIntervalReason::BY_ENGINE);
+    _paused = false;
+    _deltaTime = 0.0f;
+    _nextDeltaTimeZero = true;
+}
+
+void Director::end()
+{
+    _purgeDirectorInNextLoop = true;
+}
+
+// --- view -------------------------------------------------------------------
+
+void Director::setOpenGLView(GLView* view)
+{
+    if (!view || view == _openGLView)
+        return;
+
+    Configuration::getInstance()->gatherGPUInfo();
+
+    view->retain();
+    if (_openGLView)
+        _openGLView->release();
+    _openGLView = view;
+
+    _winSizeInPoints = view->getDesignResolutionSize();
+    _isStatusLabelUpdated = true;
+    _renderer->initGLView();
+    _eventDispatcher->setEnabled(true);
+}
+
+// --- matrix stacks ----------------------------------------------------------
+
+void Director::resetMatrixStack()
+{
+    _modelViewMatrixStack.clear();
+    _projectionMatrixStackList.clear();
+    _textureMatrixStack.clear();
+
+    _modelViewMatrixStack.push_back(Mat4::IDENTITY);
+    _projectionMatrixStackList.push_back(std::vector<Mat4>{Mat4::IDENTITY});
+    _textureMatrixStack.push_back(Mat4::IDENTITY);
+}
+
+void Director::pushMatrix(MatrixStackType type)
+{
+    switch (type) {
+    case MatrixStackType::ModelView:
+        _modelViewMatrixStack.push_back(_modelViewMatrixStack.back());
+        break;
+    case MatrixStackType::Projection:
+        _projectionMatrixStackList[0].push_back(_projectionMatrixStackList[0].back());
+        break;
+    case MatrixStackType::Texture:
+        _textureMatrixStack.push_back(_textureMatrixStack.back());
+        break;
+    }
+}
+
+void Director::popMatrix(MatrixStackType type)
+{
+    switch (type) {
+    case MatrixStackType::ModelView:
+        _modelViewMatrixStack.pop_back();
+        break;
+    case MatrixStackType::Projection:
+        _projectionMatrixStackList[0].pop_back();
+        break;
+    case MatrixStackType::Texture:
+        _textureMatrixStack.pop_back();
+        break;
+    }
+}
+
+const Mat4& Director::getMatrix(MatrixStackType type) const
+{
+    switch (type) {
+    case MatrixStackType::Projection:
+        return _projectionMatrixStackList[0].back();
+    case MatrixStackType::Texture:
+        return _textureMatrixStack.back();
+    case MatrixStackType::ModelView:
+        break;
+    }
+    return _modelViewMatrixStack.back();
+}
+
+// --- end, purge, reset, restart ---------------------------------------------
+
+void Director::purgeDirector()
+{
+    reset();
+
+    if (_openGLView) {
+        // The view's end releases the reference the director held.
+        GLView* view = _openGLView;
+        _openGLView = nullptr;
+        view->end();
+    }
+
+    // The last reference: the director is deleted here.
+    release();
+}
+
+void Director::reset()
+{
+    if (_runningScene) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+
+    _eventDispatcher->dispatchEvent(_eventResetDirector);
+
+    _scheduler->unscheduleAll();
+    _eventDispatcher->removeAllEventListeners();
+
+    _scenesStack.clear();
+    _invalid = true;
+
+    releaseAndClear(_FPSLabel);
+    releaseAndClear(_drawnBatchesLabel);
+    releaseAndClear(_drawnVerticesLabel);
+
+    FontFNT::purgeCachedData();
+    FontAtlasCache::purgeCachedData();
+    FontFreeType::shutdownFreeType();
+
+    BackgroundTaskQueue::destroyInstance();
+
+    GL::invalidateStateCache();
+    RenderState::finalize();
+
+    destroyTextureCache();
+}
+
+void Director::restartDirector()
+{
+    reset();
+
+    RenderState::initialize();
+    _textureCache = new (std::nothrow) TextureCache();
+    _scheduler->scheduleUpdate(_actionManager, SYSTEM_PRIORITY, false);
+    ReleasePoolStack::getInstance()->getCurrentPool()->clear();
+    startAnimation(SetIntervalReason::BY_ENGINE);
+
+    if (ScriptBridgeRegistry::getInstance()->getScriptEngine()) {
+        ScriptEvent event{ScriptEventType::RESTART, nullptr};
+        ScriptBridgeRegistry::sendEvent(&event);
+    }
+}
+
+void Director::destroyTextureCache()
+{
+    if (_textureCache) {
+        _textureCache->waitForQuit();
+        releaseAndClear(_textureCache);
+    }
+}
+
+}  // namespace gx

@@ -1,0 +1,204 @@
+// The engine's conductor: the frame loop, the running scene and the parts
+// every frame uses.
+#pragma once
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "foundation/Geometry.h"
+#include "foundation/Mat4.h"
+#include "foundation/Ref.h"
+#include "foundation/Vector.h"
+#include "platform/Application.h"
+
+namespace gx {
+
+class ActionManager;
+class Console;
+class EventCustom;
+class EventDispatcher;
+class GLView;
+class LabelAtlas;
+class Renderer;
+class Scene;
+class Scheduler;
+class TextureCache;
+
+// One director exists at a time, made on first use. It owns the scheduler,
+// the action manager, the event dispatcher, the renderer, the texture cache
+// and the debug console, holds the running scene and the stack of scenes,
+// and draws one frame per mainLoop. Main thread only: work from other
+// threads reaches it through the scheduler's function queue.
+class Director : public Ref {
+public:
+    // The nine custom events the director posts; the user data of each is
+    // the director, except for EVENT_RESET.
+    static const char* const EVENT_BEFORE_SET_NEXT_SCENE;  // the scene switch starts
+    static const char* const EVENT_AFTER_SET_NEXT_SCENE;   // the scene switch ends
+    static const char* const EVENT_AFTER_DRAW;             // the frame has been drawn
+    static const char* const EVENT_BEFORE_DRAW;            // after the clear, before the switch
+    static const char* const EVENT_AFTER_VISIT;            // the running scene has rendered
+    static const char* const EVENT_BEFORE_UPDATE;          // before the scheduler's pass
+    static const char* const EVENT_AFTER_UPDATE;           // after the scheduler's pass
+    static const char* const EVENT_PROJECTION_CHANGED;     // a projection was applied
+    static const char* const EVENT_RESET;                  // the reset dropped the scenes
+
+    enum class MatrixStackType {
+        ModelView = 0,
+        Projection = 1,
+        Texture = 2,
+    };
+
+    enum class Projection {
+        TwoD = 0,
+        ThreeD = 1,
+        Custom = 2,
+    };
+
+    // The director, made and initialised on first use.
+    static Director* getInstance();
+
+    ~Director() override;
+
+    // One tick: purges the director after end(), else draws a frame (unless
+    // the animation is stopped) and then drains the current release pool.
+    void mainLoop();
+    // The same, with the frame's delta time measured by the caller.
+    void mainLoop(float dt);
+
+    // Starts the first scene; it is entered during the next frame.
+    void runWithScene(Scene* scene);
+    // Replaces the running scene in the next frame (runWithScene when none
+    // runs).
+    void replaceScene(Scene* scene);
+
+    // Restarts the frame driver; the next frame's delta time is 0.
+    void startAnimation();
+    virtual void startAnimation(SetIntervalReason reason);
+    // Stops drawing: mainLoop then only honours end().
+    void stopAnimation();
+    void setAnimationInterval(float interval);
+    virtual void setAnimationInterval(float interval, SetIntervalReason reason);
+
+    // Draws at 4 frames per second without scheduler passes until resume.
+    void pause();
+    void resume();
+    // The next tick purges the director: reset, view ended, director deleted.
+    void end();
+
+    // Takes `view` (retained) as the surface to draw into: gathers the GPU
+    // information, takes its design size as the window size and enables the
+    // event dispatcher. The same view again does nothing.
+    void setOpenGLView(GLView* view);
+
+    Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    Renderer* getRenderer() const { return _renderer; }
+    // Null after a reset.
+    TextureCache* getTextureCache() const { return _textureCache; }
+    GLView* getOpenGLView() const { return _openGLView; }
+    Scene* getRunningScene() const { return _runningScene; }
+    float getAnimationInterval() const { return _animationInterval; }
+    bool isPaused() const { return _paused; }
+    float getDeltaTime() const { return _deltaTime; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    // 1 / delta time of the last frame; 0 after a frame of zero delta.
+    float getFrameRate() const { return _frameRate; }
+
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    bool isDisplayStats() const { return _displayStats; }
+
+    Projection getProjection() const { return _projection; }
+    // In points; zero until a GL view is set.
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+
+    // The matrix stacks: each holds one identity after a reset.
+    void resetMatrixStack();
+    // Pushes a copy of the top of the selected stack; pops it. Other types
+    // than the three do nothing.
+    void pushMatrix(MatrixStackType type);
+    void popMatrix(MatrixStackType type);
+    // The top of the selected stack (the model-view stack for other types).
+    const Mat4& getMatrix(MatrixStackType type) const;
+
+protected:
+    Director();
+    bool init();
+
+    void drawScene();
+    void computeDeltaTime();
+    void switchToNextScene();
+    void purgeDirector();
+    void reset();
+    void restartDirector();
+    void destroyTextureCache();
+
+private:
+    bool _purgeDirectorInNextLoop = false;
+    // No operation requests a restart; the restart sequence is kept whole.
+    bool _restartDirectorInNextLoop = false;
+
+    std::vector<Mat4> _modelViewMatrixStack;
+    std::vector<std::vector<Mat4>> _projectionMatrixStackList;
+    std::vector<Mat4> _textureMatrixStack;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+
+    EventCustom* _eventBeforeSetNextScene = nullptr;
+    EventCustom* _eventAfterSetNextScene = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventBeforeDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventBeforeUpdate = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventResetDirector = nullptr;
+
+    float _deltaTime = 0.0f;
+    bool _deltaTimePassedByCaller = false;
+
+    GLView* _openGLView = nullptr;
+    TextureCache* _textureCache = nullptr;
+
+    float _animationInterval = 0.0f;
+    float _oldAnimationInterval = 0.0f;
+
+    bool _displayStats = false;
+    float _accumDt = 0.0f;
+    float _frameRate = 0.0f;
+    LabelAtlas* _FPSLabel = nullptr;
+    LabelAtlas* _drawnBatchesLabel = nullptr;
+    LabelAtlas* _drawnVerticesLabel = nullptr;
+    unsigned int _frames = 0;
+    float _secondsPerFrame = 1.0f;
+
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+
+    Scene* _runningScene = nullptr;
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
+    Vector<Scene*> _scenesStack;
+
+    std::chrono::steady_clock::time_point _lastUpdate;
+    bool _nextDeltaTimeZero = false;
+
+    Projection _projection = Projection::TwoD;
+    Size _winSizeInPoints;
+    float _contentScaleFactor = 1.0f;
+
+    Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
+
+    bool _isStatusLabelUpdated = true;
+    std::thread::id _gxThreadId;
+    bool _invalid = true;
+};
+
+}  // namespace gx

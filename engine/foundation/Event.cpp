@@ -1,0 +1,9 @@
+#include "foundation/Event.h"
+
+namespace gx {
+
+Event::Event(Type type) : _type(type) {}
+
+Event::~Event() = default;
+
+}  // namespace gx
