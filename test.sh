@@ -12,6 +12,22 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
 fi
 cmake --build "$build" -j "$(nproc)"
 
+# Test programs whose threads also run under ThreadSanitizer, in a build of
+# their own.
+tsan_suites=(foundation)
+tsan=build/tsan
+if [[ ! -f $tsan/CMakeCache.txt ]]; then
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_TSAN=ON
+fi
+tsan_targets=()
+for suite in "${tsan_suites[@]}"; do tsan_targets+=("gx_${suite}_tests"); done
+cmake --build "$tsan" -j "$(nproc)" --target "${tsan_targets[@]}"
+for suite in "${tsan_suites[@]}"; do
+  echo "ThreadSanitizer: $suite"
+  (cd "$tsan/tests" && SDL_VIDEODRIVER=offscreen GX_TEST_TMP="$PWD/tmp/tsan-$suite" \
+     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "./gx_${suite}_tests" --gtest_brief=1)
+done
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

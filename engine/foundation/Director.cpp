@@ -1,5 +1,8 @@
 #include "foundation/Director.h"
 
+#include <GLES2/gl2.h>
+
+#include <cassert>
 #include <new>
 
 #include "foundation/BackgroundTaskQueue.h"
@@ -8,6 +11,8 @@
 #include "foundation/EventCustom.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
+#include "foundation/Vec3.h"
+#include "foundation/Vec4.h"
 #include "foundation/ReleasePool.h"
 #include "foundation/Scheduler.h"
 #include "foundation/ScriptBridge.h"
@@ -427,8 +432,109 @@ void Director::setOpenGLView(GLView* view)
 
     _winSizeInPoints = view->getDesignResolutionSize();
     _isStatusLabelUpdated = true;
+    applyGLDefaults();
     _renderer->initGLView();
     _eventDispatcher->setEnabled(true);
+}
+
+void Director::applyGLDefaults()
+{
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    setProjection(_projection);
+}
+
+void Director::setViewport()
+{
+    if (_openGLView)
+        _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+}
+
+Size Director::getWinSizeInPixels() const
+{
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const
+{
+    return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const
+{
+    return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+}
+
+float Director::getZEye() const
+{
+    return _winSizeInPoints.height / 1.1547005f;
+}
+
+// --- projection ---------------------------------------------------------------
+
+void Director::setProjection(Projection projection)
+{
+    const Size size = _winSizeInPoints;
+    if (size.width == 0.0f || size.height == 0.0f)
+        return;
+
+    setViewport();
+
+    switch (projection) {
+    case Projection::TwoD: {
+        Mat4 orthographic;
+        Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &orthographic);
+        loadMatrix(MatrixStackType::Projection, orthographic);
+        loadIdentityMatrix(MatrixStackType::ModelView);
+        break;
+    }
+    case Projection::ThreeD: {
+        const float zEye = getZEye();
+        Mat4 perspective;
+        Mat4 lookAt;
+        Mat4::createPerspective(60, size.width / size.height, 10, zEye + size.height / 2, &perspective);
+        const Vec3 eye(size.width / 2, size.height / 2, zEye);
+        const Vec3 center(size.width / 2, size.height / 2, 0.0f);
+        const Vec3 up(0.0f, 1.0f, 0.0f);
+        Mat4::createLookAt(eye, center, up, &lookAt);
+        loadMatrix(MatrixStackType::Projection, perspective * lookAt);
+        loadIdentityMatrix(MatrixStackType::ModelView);
+        break;
+    }
+    case Projection::Custom:
+    default:
+        break;
+    }
+
+    _projection = projection;
+    _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+}
+
+void Director::computeClipTransform(Mat4* transform) const
+{
+    if (transform)
+        Mat4::multiply(getMatrix(MatrixStackType::Projection), getMatrix(MatrixStackType::ModelView), transform);
+}
+
+Vec2 Director::convertToGL(const Vec2& point)
+{
+    const Size designSize = _openGLView ? _openGLView->getDesignResolutionSize() : Size::ZERO;
+    if (designSize.width == 0.0f || designSize.height == 0.0f)
+        return Vec2::ZERO;
+
+    Mat4 transform;
+    computeClipTransform(&transform);
+    const Mat4 inverse = transform.getInversed();
+
+    // The clip-space depth of the plane z = 0.
+    const float zClip = transform.m[14] / transform.m[15];
+
+    const Vec4 clip(2.0f * point.x / designSize.width - 1.0f, 1.0f - 2.0f * point.y / designSize.height, zClip,
+                    1.0f);
+    Vec4 gl;
+    inverse.transformVector(clip, &gl);
+    const float factor = 1.0f / gl.w;
+    return Vec2(gl.x * factor, gl.y * factor);
 }
 
 // --- matrix stacks ----------------------------------------------------------
@@ -451,7 +557,7 @@ void Director::pushMatrix(MatrixStackType type)
         _modelViewMatrixStack.push_back(_modelViewMatrixStack.back());
         break;
     case MatrixStackType::Projection:
-        _projectionMatrixStackList[0].push_back(_projectionMatrixStackList[0].back());
+        pushProjectionMatrix(0);
         break;
     case MatrixStackType::Texture:
         _textureMatrixStack.push_back(_textureMatrixStack.back());
@@ -463,13 +569,56 @@ void Director::popMatrix(MatrixStackType type)
 {
     switch (type) {
     case MatrixStackType::ModelView:
+        assert(_modelViewMatrixStack.size() > 1);
         _modelViewMatrixStack.pop_back();
         break;
     case MatrixStackType::Projection:
-        _projectionMatrixStackList[0].pop_back();
+        popProjectionMatrix(0);
         break;
     case MatrixStackType::Texture:
+        assert(_textureMatrixStack.size() > 1);
         _textureMatrixStack.pop_back();
+        break;
+    }
+}
+
+void Director::loadIdentityMatrix(MatrixStackType type)
+{
+    switch (type) {
+    case MatrixStackType::ModelView:
+    case MatrixStackType::Projection:
+    case MatrixStackType::Texture:
+        loadMatrix(type, Mat4::IDENTITY);
+        break;
+    }
+}
+
+void Director::loadMatrix(MatrixStackType type, const Mat4& matrix)
+{
+    switch (type) {
+    case MatrixStackType::ModelView:
+        _modelViewMatrixStack.back() = matrix;
+        break;
+    case MatrixStackType::Projection:
+        loadProjectionMatrix(matrix, 0);
+        break;
+    case MatrixStackType::Texture:
+        _textureMatrixStack.back() = matrix;
+        break;
+    }
+}
+
+void Director::multiplyMatrix(MatrixStackType type, const Mat4& matrix)
+{
+    switch (type) {
+    case MatrixStackType::ModelView:
+        _modelViewMatrixStack.back().multiply(matrix);
+        break;
+    case MatrixStackType::Projection:
+        _projectionMatrixStackList[0].back().multiply(matrix);
+        break;
+    case MatrixStackType::Texture:
+        _textureMatrixStack.back().multiply(matrix);
         break;
     }
 }
@@ -478,13 +627,38 @@ const Mat4& Director::getMatrix(MatrixStackType type) const
 {
     switch (type) {
     case MatrixStackType::Projection:
-        return _projectionMatrixStackList[0].back();
+        return getProjectionMatrix(0);
     case MatrixStackType::Texture:
         return _textureMatrixStack.back();
     case MatrixStackType::ModelView:
         break;
     }
     return _modelViewMatrixStack.back();
+}
+
+void Director::pushProjectionMatrix(size_t index)
+{
+    assert(index < _projectionMatrixStackList.size());
+    std::vector<Mat4>& stack = _projectionMatrixStackList[index];
+    stack.push_back(stack.back());
+}
+
+void Director::popProjectionMatrix(size_t index)
+{
+    assert(index < _projectionMatrixStackList.size() && _projectionMatrixStackList[index].size() > 1);
+    _projectionMatrixStackList[index].pop_back();
+}
+
+void Director::loadProjectionMatrix(const Mat4& matrix, size_t index)
+{
+    assert(index < _projectionMatrixStackList.size());
+    _projectionMatrixStackList[index].back() = matrix;
+}
+
+const Mat4& Director::getProjectionMatrix(size_t index) const
+{
+    assert(index < _projectionMatrixStackList.size());
+    return _projectionMatrixStackList[index].back();
 }
 
 // --- end, purge, reset, restart ---------------------------------------------

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
 #include "foundation/Geometry.h"
 #include "foundation/Mat4.h"
 #include "foundation/Ref.h"
+#include "foundation/Vec2.h"
 #include "foundation/Vector.h"
 #include "platform/Application.h"
 
@@ -88,9 +90,14 @@ public:
     void end();
 
     // Takes `view` (retained) as the surface to draw into: gathers the GPU
-    // information, takes its design size as the window size and enables the
-    // event dispatcher. The same view again does nothing.
+    // information, takes its design size as the window size, applies the GL
+    // defaults (and so the projection) and enables the event dispatcher. The
+    // same view again does nothing.
     void setOpenGLView(GLView* view);
+    // Premultiplied-alpha blending, no depth test, the current projection.
+    void applyGLDefaults();
+    // The GL view's viewport over the whole window; nothing without a view.
+    void setViewport();
 
     Scheduler* getScheduler() const { return _scheduler; }
     ActionManager* getActionManager() const { return _actionManager; }
@@ -112,18 +119,54 @@ public:
     bool isDisplayStats() const { return _displayStats; }
 
     Projection getProjection() const { return _projection; }
+    // Loads the projection matrix for a window of the current size and
+    // dispatches EVENT_PROJECTION_CHANGED: TwoD is an orthographic view of
+    // the window (-1024 to 1024 in depth), ThreeD a 60-degree perspective
+    // looking at the window from getZEye(), Custom changes no matrix.
+    // Nothing at all happens while the window size is zero.
+    void setProjection(Projection projection);
+    // The eye distance at which a 60-degree vertical field of view spans the
+    // window height.
+    float getZEye() const;
+
     // In points; zero until a GL view is set.
     const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
+    // The GL view's visible size and origin; zero without a GL view.
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
 
-    // The matrix stacks: each holds one identity after a reset.
+    // Converts a point of the GL view (origin at the top left, y down) to
+    // the GL coordinates of the plane z = 0 under the current projection and
+    // model-view matrices (origin at the bottom left). The zero point when
+    // there is no GL view or its design size is zero.
+    Vec2 convertToGL(const Vec2& point);
+    // `transform` (when not null) = top of the projection stack x top of the
+    // model-view stack.
+    void computeClipTransform(Mat4* transform) const;
+
+    // The matrix stacks: each holds one identity after a reset. Callers keep
+    // every push and pop balanced; popping a stack's last matrix, or using a
+    // projection index that does not exist, is an error.
     void resetMatrixStack();
-    // Pushes a copy of the top of the selected stack; pops it. Other types
-    // than the three do nothing.
+    // On the top of the selected stack: push a copy, pop, load the
+    // identity, load `matrix`, multiply by `matrix` (top = top x matrix).
+    // Other types than the three do nothing.
     void pushMatrix(MatrixStackType type);
     void popMatrix(MatrixStackType type);
+    void loadIdentityMatrix(MatrixStackType type);
+    void loadMatrix(MatrixStackType type, const Mat4& matrix);
+    void multiplyMatrix(MatrixStackType type, const Mat4& matrix);
     // The top of the selected stack (the model-view stack for other types).
     const Mat4& getMatrix(MatrixStackType type) const;
+
+    // The projection side holds one stack per view (one in this system).
+    size_t getProjectionMatrixStackSize() const { return _projectionMatrixStackList.size(); }
+    void pushProjectionMatrix(size_t index);
+    void popProjectionMatrix(size_t index);
+    void loadProjectionMatrix(const Mat4& matrix, size_t index);
+    const Mat4& getProjectionMatrix(size_t index) const;
 
 protected:
     Director();

@@ -12,12 +12,14 @@ class EventCustom;
 
 class EventListenerCustom : public EventListener {
 public:
-    // A new autoreleased listener for the events named `eventName`, or null.
+    // A new autoreleased listener for the events named `eventName` (its
+    // listener id), or null.
     static EventListenerCustom* create(const std::string& eventName,
                                        const std::function<void(EventCustom*)>& callback);
 
     // False when no callback is set.
     bool checkAvailable() override;
+    // Copies the event name and the callback.
     EventListenerCustom* clone() override;
 
 protected:

@@ -11,7 +11,8 @@ void GLView::pollEvents()
     pollInputEvents();
 }
 
-// GLView::renderScene is defined with the scene (scene/Scene.cpp): the
-// platform layer sits below the scene graph and does not include it.
+// GLView::renderScene is defined with the scene (scene/Scene.cpp) and
+// GLView::setViewPortInPoints with the cameras (renderer/Camera.cpp): the
+// platform layer sits below both and does not include them.
 
 }  // namespace gx

@@ -3,6 +3,7 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Ref.h"
+#include "foundation/Vec2.h"
 
 namespace gx {
 
@@ -35,6 +36,21 @@ public:
     // The size the application designs for, in points.
     virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }
 
+    // The part of the design area that shows on the screen, in points, and
+    // its lower-left corner; the whole design area at first.
+    virtual Size getVisibleSize() const { return _designResolutionSize; }
+    virtual Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
+
+    // Sets the cameras' default viewport to the rectangle (in design points)
+    // converted to pixels with the scale factors and the viewport origin.
+    virtual void setViewPortInPoints(float x, float y, float w, float h);
+
+    // Pixels per design point.
+    float getScaleX() const { return _scaleX; }
+    float getScaleY() const { return _scaleY; }
+    // Where the design area lands on the screen, in pixels.
+    const Rect& getViewportRect() const { return _viewPortRect; }
+
     // Renders `scene` into this view: the scene's render with the identity
     // eye transform and no eye projection.
     void renderScene(Scene* scene, Renderer* renderer);
@@ -44,6 +60,9 @@ protected:
 
     Size _screenSize;
     Size _designResolutionSize;
+    Rect _viewPortRect;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
 };
 
 }  // namespace gx

@@ -1,19 +1,159 @@
 #include "renderer/Renderer.h"
 
-#include <GLES2/gl2.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
+#include "foundation/Director.h"
+#include "foundation/Geometry.h"
+#include "foundation/Log.h"
+#include "foundation/Mat4.h"
+#include "renderer/BatchCommand.h"
+#include "renderer/Camera.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/PrimitiveCommand.h"
 #include "renderer/RenderState.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace gx {
 
-Renderer::Renderer() = default;
+namespace {
 
-Renderer::~Renderer() = default;
+constexpr int kInitialBatchCapacity = 500;
+constexpr GLsizei kVertexSize = sizeof(V3F_C4B_T2F);
+
+// Attribute pointers of the staging vertices: position, colour, texture
+// coordinates.
+void setStagingAttribPointers()
+{
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexSize,
+                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexSize,
+                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexSize,
+                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+void enableOrDisable(GLenum capability, bool enabled)
+{
+    if (enabled)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+}  // namespace
+
+Renderer::Renderer()
+{
+    _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
+    _commandGroupStack.push_back(0);
+    _renderGroups.emplace_back();
+    _queuedTriangleCommands.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+    std::memset(_indices, 0, sizeof(_indices));
+
+    _triBatchesToDrawCapacity = kInitialBatchCapacity;
+    _triBatchesToDraw =
+        static_cast<TriBatchToDraw*>(std::malloc(sizeof(TriBatchToDraw) * static_cast<size_t>(kInitialBatchCapacity)));
+    if (!_triBatchesToDraw)
+        _triBatchesToDrawCapacity = 0;
+}
+
+Renderer::~Renderer()
+{
+    if (_groupCommandManager) {
+        _groupCommandManager->detachRenderer();
+        _groupCommandManager->release();
+        _groupCommandManager = nullptr;
+    }
+    if (_glViewAssigned)
+        glDeleteBuffers(2, _buffersVBO);
+    std::free(_triBatchesToDraw);
+    if (_buffersVAO && GLExt::hasVertexArrayObject()) {
+        GLExt::deleteVertexArraysOES(1, &_buffersVAO);
+        GL::bindVAO(0);
+    }
+}
+
+// --- GL buffers -----------------------------------------------------------------
 
 void Renderer::initGLView()
 {
-    _isGLViewAssigned = true;
+    if (_glViewAssigned)
+        return;
+    createGLBuffers();
+    _glViewAssigned = true;
 }
+
+void Renderer::createGLBuffers()
+{
+    if (GLExt::hasVertexArrayObject())
+        createGLBuffersWithVAO();
+    else
+        glGenBuffers(2, _buffersVBO);
+}
+
+void Renderer::createGLBuffersWithVAO()
+{
+    GLExt::genVertexArraysOES(1, &_buffersVAO);
+    GL::bindVAO(_buffersVAO);
+
+    glGenBuffers(2, _buffersVBO);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    for (GLuint i = 0; i < 3; ++i)
+        glEnableVertexAttribArray(i);
+    setStagingAttribPointers();
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices, GL_STATIC_DRAW);
+
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// --- queues and groups -------------------------------------------------------------
+
+void Renderer::addCommand(RenderCommand* command)
+{
+    if (!command)
+        return;
+    const int id = _commandGroupStack.back();
+    if (id < 0 || static_cast<size_t>(id) >= _renderGroups.size())
+        return;
+    _renderGroups[static_cast<size_t>(id)].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID)
+{
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup()
+{
+    if (_commandGroupStack.size() > 1)
+        _commandGroupStack.pop_back();
+}
+
+int Renderer::addRenderQueue()
+{
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+const RenderQueue* Renderer::getRenderQueue(int renderQueueID) const
+{
+    if (renderQueueID < 0 || static_cast<size_t>(renderQueueID) >= _renderGroups.size())
+        return nullptr;
+    return &_renderGroups[static_cast<size_t>(renderQueueID)];
+}
+
+// --- frame ---------------------------------------------------------------------------
 
 void Renderer::clear()
 {
@@ -21,13 +161,357 @@ void Renderer::clear()
     glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthMask(GL_FALSE);
-    if (RenderState::StateBlock* defaultState = RenderState::StateBlock::getDefaultState())
-        defaultState->setDepthWrite(false);
+    if (RenderState::StateBlock* defaults = RenderState::StateBlock::getDefaultState())
+        defaults->setDepthWrite(false);
+}
+
+void Renderer::setDepthTest(bool enable)
+{
+    RenderState::StateBlock* defaults = RenderState::StateBlock::getDefaultState();
+    if (enable) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        if (defaults) {
+            defaults->setDepthTest(true);
+            defaults->setDepthFunction(GL_LEQUAL);
+        }
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        if (defaults)
+            defaults->setDepthTest(false);
+    }
+    _isDepthTestFor2D = enable;
 }
 
 void Renderer::render()
 {
-    // No command kinds exist yet, so nothing is ever queued.
+    if (_glViewAssigned) {
+        for (RenderQueue& queue : _renderGroups)
+            queue.sort();
+        drawRenderQueue(0);
+    }
+    resetQueues();
+}
+
+void Renderer::resetQueues()
+{
+    for (RenderQueue& queue : _renderGroups)
+        queue.clear();
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::setup2DState()
+{
+    RenderState::StateBlock* defaults = RenderState::StateBlock::getDefaultState();
+    enableOrDisable(GL_DEPTH_TEST, _isDepthTestFor2D);
+    glDepthMask(_isDepthTestFor2D ? GL_TRUE : GL_FALSE);
+    glEnable(GL_BLEND);
+    GL::noteBlendEnabled(true);
+    if (defaults) {
+        defaults->setDepthTest(_isDepthTestFor2D);
+        defaults->setDepthWrite(_isDepthTestFor2D);
+        defaults->setBlend(true);
+    }
+    glDisable(GL_CULL_FACE);
+    if (defaults)
+        defaults->setCullFace(false);
+}
+
+void Renderer::drawRenderQueue(int renderQueueID)
+{
+    if (renderQueueID < 0 || static_cast<size_t>(renderQueueID) >= _renderGroups.size())
+        return;
+    const size_t id = static_cast<size_t>(renderQueueID);
+    _renderGroups[id].saveRenderState();
+
+    static const RenderQueue::QUEUE_GROUP kOrder[] = {
+        RenderQueue::GLOBALZ_NEG, RenderQueue::OPAQUE_3D, RenderQueue::TRANSPARENT_3D, RenderQueue::GLOBALZ_ZERO,
+        RenderQueue::GLOBALZ_POS,
+    };
+    for (RenderQueue::QUEUE_GROUP group : kOrder) {
+        if (_renderGroups[id].getSubQueueSize(group) == 0)
+            continue;
+
+        RenderState::StateBlock* defaults = RenderState::StateBlock::getDefaultState();
+        if (group == RenderQueue::OPAQUE_3D || group == RenderQueue::TRANSPARENT_3D) {
+            const bool transparent = group == RenderQueue::TRANSPARENT_3D;
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+            enableOrDisable(GL_BLEND, transparent);
+            GL::noteBlendEnabled(transparent);
+            glEnable(GL_CULL_FACE);
+            if (defaults) {
+                defaults->setDepthTest(true);
+                defaults->setDepthWrite(!transparent);
+                defaults->setBlend(transparent);
+                defaults->setCullFace(true);
+            }
+        } else {
+            setup2DState();
+        }
+
+        // By index: a command may queue further commands while it runs.
+        for (size_t i = 0; i < _renderGroups[id].getSubQueueSize(group); ++i)
+            executeCommand(_renderGroups[id].getSubQueue(group)[i]);
+        flushBatches();
+    }
+
+    _renderGroups[id].restoreRenderState();
+}
+
+void Renderer::endMeshBatch()
+{
+    if (_lastBatchedMeshCommand) {
+        _lastBatchedMeshCommand->endBatch();
+        _lastBatchedMeshCommand = nullptr;
+    }
+}
+
+void Renderer::executeCommand(RenderCommand* command)
+{
+    switch (command->getType()) {
+    case RenderCommand::Type::CUSTOM_COMMAND:
+        flushBatches();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH_COMMAND:
+        flushBatches();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::GROUP_COMMAND:
+        flushBatches();
+        drawRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueId());
+        break;
+    case RenderCommand::Type::MESH_COMMAND: {
+        auto* mesh = static_cast<MeshDrawCommand*>(command);
+        drawQueuedTriangles();
+        if (!mesh->isSkipBatching() && _lastBatchedMeshCommand &&
+            _lastBatchedMeshCommand->getMaterialId() == mesh->getMaterialId()) {
+            mesh->drawInBatch();
+            break;
+        }
+        endMeshBatch();
+        if (mesh->isSkipBatching()) {
+            mesh->execute();
+        } else {
+            mesh->beginBatch();
+            mesh->drawInBatch();
+            _lastBatchedMeshCommand = mesh;
+        }
+        break;
+    }
+    case RenderCommand::Type::PRIMITIVE_COMMAND:
+        flushBatches();
+        static_cast<PrimitiveDrawCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::TRIANGLES_COMMAND: {
+        endMeshBatch();
+        auto* triangles = static_cast<TrianglesCommand*>(command);
+        const int vertexCount = triangles->getVertexCount();
+        const int indexCount = triangles->getIndexCount();
+        if (vertexCount < 0 || indexCount < 0 || vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE ||
+            (vertexCount > 0 && !triangles->getVertices()) || (indexCount > 0 && !triangles->getIndices())) {
+            log("Renderer: a triangles command of %d vertices and %d indices is refused: one command holds at most "
+                "%d vertices and %d indices",
+                vertexCount, indexCount, VBO_SIZE, INDEX_VBO_SIZE);
+            break;
+        }
+        if (indexCount == 0)
+            break;  // nothing to draw
+        if (_filledVertex + vertexCount > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE)
+            drawQueuedTriangles();
+        _queuedTriangleCommands.push_back(triangles);
+        _filledVertex += vertexCount;
+        _filledIndex += indexCount;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Renderer::flushBatches()
+{
+    drawQueuedTriangles();
+    endMeshBatch();
+}
+
+void Renderer::appendTriangles(const TrianglesCommand* command)
+{
+    const int vertexCount = command->getVertexCount();
+    const int indexCount = command->getIndexCount();
+    V3F_C4B_T2F* out = _verts + _filledVertex;
+    std::memcpy(out, command->getVertices(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertexCount));
+
+    const float* m = command->getModelView().m;
+    for (int i = 0; i < vertexCount; ++i) {
+        Vec3& p = out[i].vertices;
+        const float x = p.x, y = p.y, z = p.z;
+        p.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+        p.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+        p.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    }
+
+    const unsigned short* indices = command->getIndices();
+    GLushort* outIndices = _indices + _filledIndex;
+    for (int i = 0; i < indexCount; ++i)
+        outIndices[i] = static_cast<GLushort>(_filledVertex + indices[i]);
+
+    _filledVertex += vertexCount;
+    _filledIndex += indexCount;
+}
+
+void Renderer::drawQueuedTriangles()
+{
+    if (_queuedTriangleCommands.empty())
+        return;
+    if (!_triBatchesToDraw || _triBatchesToDrawCapacity < 1) {
+        log("Renderer: no batch list: %zu triangles commands dropped", _queuedTriangleCommands.size());
+        _queuedTriangleCommands.clear();
+        _filledVertex = _filledIndex = 0;
+        return;
+    }
+
+    // 1. Copy and transform the vertices, and cut the commands into runs of
+    //    equal materials.
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _triBatchesToDraw[0] = TriBatchToDraw{nullptr, 0, 0};
+    int batchesTotal = 0;
+    int64_t prevMaterialId = -1;
+    bool firstCommand = true;
+
+    for (TrianglesCommand* cmd : _queuedTriangleCommands) {
+        int64_t currentMaterialId = cmd->getMaterialId();
+        const bool batchable = !cmd->isSkipBatching();
+
+        appendTriangles(cmd);
+
+        if (batchable && (prevMaterialId == currentMaterialId || firstCommand)) {
+            _triBatchesToDraw[batchesTotal].indicesToDraw += cmd->getIndexCount();
+            _triBatchesToDraw[batchesTotal].cmd = cmd;
+        } else {
+            if (!firstCommand) {
+                ++batchesTotal;
+                _triBatchesToDraw[batchesTotal].offset =
+                    _triBatchesToDraw[batchesTotal - 1].offset + _triBatchesToDraw[batchesTotal - 1].indicesToDraw;
+            }
+            _triBatchesToDraw[batchesTotal].cmd = cmd;
+            _triBatchesToDraw[batchesTotal].indicesToDraw = cmd->getIndexCount();
+            if (!batchable)
+                currentMaterialId = -1;
+        }
+
+        prevMaterialId = currentMaterialId;
+        firstCommand = false;
+
+        if (batchesTotal + 1 >= _triBatchesToDrawCapacity) {
+            const int capacity = static_cast<int>(_triBatchesToDrawCapacity * 1.4);
+            auto* grown = static_cast<TriBatchToDraw*>(
+                std::realloc(_triBatchesToDraw, sizeof(TriBatchToDraw) * static_cast<size_t>(capacity)));
+            if (!grown) {
+                log("Renderer: the batch list cannot grow to %d batches: the rest of this flush is dropped",
+                    capacity);
+                break;
+            }
+            _triBatchesToDraw = grown;
+            _triBatchesToDrawCapacity = capacity;
+        }
+    }
+
+    // 2. Upload the vertices and indices.
+    const bool useVAO = _buffersVAO != 0 && GLExt::hasVertexArrayObject();
+    const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * _filledVertex;
+    if (useVAO) {
+        GL::bindVAO(_buffersVAO);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
+        void* mapped = GLExt::hasMapBuffer() ? GLExt::mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
+        if (mapped) {
+            std::memcpy(mapped, _verts, static_cast<size_t>(vertexBytes));
+            GLExt::unmapBufferOES(GL_ARRAY_BUFFER);
+        } else {
+            if (GLExt::hasMapBuffer() && !_mapFailureLogged) {
+                _mapFailureLogged = true;
+                log("Renderer: the vertex buffer could not be mapped; it is uploaded instead");
+            }
+            glBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, _verts);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setStagingAttribPointers();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
+                 GL_STATIC_DRAW);
+
+    // 3. One draw per run.
+    for (int i = 0; i <= batchesTotal; ++i) {
+        const TriBatchToDraw& batch = _triBatchesToDraw[i];
+        if (!batch.cmd)
+            continue;
+        batch.cmd->applyMaterial();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indicesToDraw), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const GLvoid*>(static_cast<intptr_t>(batch.offset) * sizeof(GLushort)));
+        drawnBatches += 1;
+        drawnVertices += batch.indicesToDraw;
+    }
+
+    // 4. Unbind.
+    if (useVAO) {
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+// --- culling -------------------------------------------------------------------------
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
+{
+    Director* director = Director::getInstance();
+    if (!director->getRunningScene())
+        return true;
+    Camera* visiting = Camera::getVisitingCamera();
+    if (!visiting || visiting != Camera::getDefaultCamera())
+        return true;
+
+    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
+
+    const float hx = size.width * 0.5f;
+    const float hy = size.height * 0.5f;
+    Vec3 center(hx, hy, 0.0f);
+    transform.transformPoint(&center);
+
+    // Window coordinates of the centre. During a pass the director's
+    // projection holds the visiting camera's view-projection.
+    const Mat4& viewProjection = director->getMatrix(Director::MatrixStackType::Projection);
+    Vec4 clip(center.x, center.y, center.z, 1.0f);
+    viewProjection.transformVector(&clip);
+    const Size& window = director->getWinSize();
+    const Vec2 p((clip.x / clip.w + 1.0f) * 0.5f * window.width, (clip.y / clip.w + 1.0f) * 0.5f * window.height);
+
+    const float* m = transform.m;
+    const float w = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
+    const float h = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
+
+    visibleRect.origin.x -= w;
+    visibleRect.origin.y -= h;
+    visibleRect.size.width += w * 2;
+    visibleRect.size.height += h * 2;
+    return visibleRect.containsPoint(p);
 }
 
 }  // namespace gx

@@ -1,7 +1,10 @@
 // An OpenGL ES 2D texture and the engine's pixel formats.
 #pragma once
 
+#include <GLES2/gl2.h>
+
 #include <cstdint>
+#include <map>
 
 #include "foundation/Ref.h"
 
@@ -34,6 +37,23 @@ public:
         NONE = -1,
     };
 
+    // How GL takes a pixel format. The compressed formats name no GL format
+    // or type: both have all bits set and are never passed to GL.
+    struct PixelFormatInfo {
+        GLenum internalFormat;
+        GLenum format;
+        GLenum type;
+        int bpp;
+        bool compressed;
+        bool alpha;
+    };
+    using PixelFormatInfoMap = std::map<PixelFormat, const PixelFormatInfo>;
+
+    // The process-wide table of the formats GL can take: BGRA8888,
+    // RGBA8888, RGBA4444, RGB5A1, RGB565, RGB888, A8, I8, AI88 and the four
+    // PVRTC formats. ETC, S3TC and ATC data have no entry.
+    static const PixelFormatInfoMap& getPixelFormatInfoMap();
+
     // The process-wide format that 8-bit images with alpha are converted to
     // on upload (AUTO at start: kept as they are).
     static void setDefaultAlphaPixelFormat(PixelFormat format);
@@ -41,6 +61,16 @@ public:
 
     Texture2D();
     ~Texture2D() override;
+
+    // The GL texture name (0 when there is no GL texture).
+    GLuint getName() const { return _name; }
+    // The GL name of the alpha companion texture (ETC1 images with a
+    // separate alpha channel), 0 when there is none.
+    GLuint getAlphaName() const { return _alphaTexture ? _alphaTexture->getName() : 0; }
+
+protected:
+    GLuint _name = 0;
+    Texture2D* _alphaTexture = nullptr;
 };
 
 }  // namespace gx

@@ -1,15 +1,29 @@
 #include "scene/Scene.h"
 
+#include <algorithm>
 #include <new>
 
 #include "foundation/Mat4.h"
 #include "platform/GLView.h"
+#include "renderer/Camera.h"
 
 namespace gx {
 
-Scene::Scene() = default;
+Scene::Scene()
+{
+    _defaultCamera = Camera::create();
+    if (_defaultCamera)
+        addChild(_defaultCamera);
+    Camera::setVisitingCamera(nullptr);
+}
 
-Scene::~Scene() = default;
+Scene::~Scene()
+{
+    // The cameras outlive the list (the children go with the node part).
+    for (Camera* camera : _cameras)
+        camera->_scene = nullptr;
+    _cameras.clear();
+}
 
 Scene* Scene::create()
 {
@@ -39,6 +53,16 @@ void Scene::render(Renderer* /*renderer*/, const Mat4* /*eyeTransforms*/, const 
 }
 
 void Scene::stepPhysicsAndNavigation(float /*deltaTime*/) {}
+
+const std::vector<Camera*>& Scene::getCameras()
+{
+    if (_cameraOrderDirty) {
+        std::stable_sort(_cameras.begin(), _cameras.end(),
+                         [](const Camera* a, const Camera* b) { return a->getRenderOrder() < b->getRenderOrder(); });
+        _cameraOrderDirty = false;
+    }
+    return _cameras;
+}
 
 // Defined here rather than with the GL view: the platform layer sits below
 // the scene graph.

@@ -1,15 +1,19 @@
 // The root node of one screen.
 #pragma once
 
+#include <vector>
+
 #include "scene/Node.h"
 
 namespace gx {
 
+class Camera;
 class Mat4;
 class Renderer;
 
 // The director runs one scene at a time and has it render itself once per
-// frame through the GL view.
+// frame through the GL view. A scene makes its default camera (its first
+// child); cameras join its camera list when they enter it.
 class Scene : public Node {
 public:
     // A new autoreleased scene, or null.
@@ -30,8 +34,23 @@ public:
     // attached yet.
     void stepPhysicsAndNavigation(float deltaTime);
 
+    // The cameras that entered the scene (not retained), in render order;
+    // equal orders keep their order of entry.
+    const std::vector<Camera*>& getCameras();
+    // The camera the scene made for itself.
+    Camera* getDefaultCamera() const { return _defaultCamera; }
+    // The camera list is re-sorted at the next getCameras.
+    void setCameraOrderDirty() { _cameraOrderDirty = true; }
+
 protected:
     Scene();
+
+private:
+    friend class Camera;
+
+    std::vector<Camera*> _cameras;
+    Camera* _defaultCamera = nullptr;
+    bool _cameraOrderDirty = true;
 };
 
 }  // namespace gx

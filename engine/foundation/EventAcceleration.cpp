@@ -1,0 +1,10 @@
+#include "foundation/EventAcceleration.h"
+
+namespace gx {
+
+EventAcceleration::EventAcceleration(const Acceleration& acceleration)
+    : Event(Type::ACCELERATION), _acceleration(acceleration)
+{
+}
+
+}  // namespace gx

@@ -1,0 +1,436 @@
+#include "foundation/UserDefault.h"
+
+#include "foundation/Base64.h"
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+#include "host/Preferences.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gx {
+
+namespace {
+
+UserDefault* s_userDefault = nullptr;
+std::string s_legacyFilePath;
+
+using host::PlistNode;
+using Kind = host::PlistNode::Kind;
+
+void systemLog(const char* message)
+{
+    std::fprintf(stderr, "%s\n", message);
+}
+
+// ---- the legacy file ------------------------------------------------------------
+
+bool readWholeFile(const std::string& path, std::string* out)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        try {
+            out->resize(static_cast<size_t>(st.st_size));
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    size_t done = 0;
+    while (ok && done < out->size()) {
+        ssize_t n = ::read(fd, &(*out)[done], out->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (ok) out->resize(done);
+    return ok;
+}
+
+// Finds the element of `key` in the legacy file, parsed into `doc`; null when
+// the file, the key or the element is missing. An empty root deletes the file.
+tinyxml2::XMLElement* findLegacyNode(const char* key, tinyxml2::XMLDocument* doc)
+{
+    const std::string& path = UserDefault::getLegacyFilePath();
+    if (key == nullptr || !host::fileExists(path)) return nullptr;
+
+    std::string xml;
+    if (!readWholeFile(path, &xml) || xml.empty()) {
+        systemLog("can not read xml file");
+        return nullptr;
+    }
+    doc->Parse(xml.data(), xml.size());
+    tinyxml2::XMLElement* root = doc->Error() ? nullptr : doc->RootElement();
+    if (root == nullptr) {
+        systemLog("read root node error");
+        return nullptr;
+    }
+    tinyxml2::XMLElement* node = root->FirstChildElement();
+    if (node == nullptr) {
+        std::remove(path.c_str());
+        return nullptr;
+    }
+    for (; node != nullptr; node = node->NextSiblingElement())
+        if (std::strcmp(node->Name(), key) == 0) return node;
+    return nullptr;
+}
+
+// Removes the element and writes the rest of the document back (replacing
+// the file atomically, so the keys not yet migrated are never lost).
+void deleteLegacyNode(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* node)
+{
+    if (node == nullptr) return;
+    node->Parent()->DeleteChild(node);
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    doc->Print(&printer);
+    std::string error;
+    if (!host::writeFileAtomically(UserDefault::getLegacyFilePath(), printer.CStr(),
+                                   static_cast<size_t>(printer.CStrSize() - 1), 0600, &error))
+        std::fprintf(stderr, "UserDefault: cannot update the legacy settings file: %s\n", error.c_str());
+}
+
+void deleteLegacyKey(const char* key)
+{
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    deleteLegacyNode(&doc, findLegacyNode(key, &doc));
+}
+
+// A decimal integer clamped to the 32-bit range; 0 when there are no digits.
+int textToInt(const char* text)
+{
+    errno = 0;
+    long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int doubleToInt(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT_MAX;
+    if (v <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+float doubleToFloat(double v)
+{
+    if (v > static_cast<double>(FLT_MAX)) return HUGE_VALF;
+    if (v < -static_cast<double>(FLT_MAX)) return -HUGE_VALF;
+    return static_cast<float>(v);
+}
+
+// ---- the stored objects' conversions ------------------------------------------------
+//
+// A stored number or string answers the number getters as the platform's
+// numbers and strings do: a string "12abc" reads as the integer 12, "YES" or
+// "true" as true, a real 3.7 as the integer 3.
+
+bool isNumber(const PlistNode& n)
+{
+    return n.kind == Kind::Boolean || n.kind == Kind::Integer || n.kind == Kind::Real;
+}
+
+double numberAsDouble(const PlistNode& n)
+{
+    switch (n.kind) {
+    case Kind::Boolean: return n.boolean ? 1.0 : 0.0;
+    case Kind::Integer: return static_cast<double>(n.integer);
+    case Kind::Real: return n.real;
+    case Kind::String: return std::strtod(n.text.c_str(), nullptr);
+    default: return 0.0;
+    }
+}
+
+bool asBool(const PlistNode& n)
+{
+    switch (n.kind) {
+    case Kind::Boolean: return n.boolean;
+    case Kind::Integer: return n.integer != 0;
+    case Kind::Real: return n.real != 0.0;
+    case Kind::String: {
+        // Spaces, a sign and leading zeros are skipped; then Y, y, T, t or a
+        // digit 1 to 9 means true.
+        const char* p = n.text.c_str();
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+        if (*p == '+' || *p == '-') ++p;
+        while (*p == '0') ++p;
+        return std::strchr("YyTt123456789", *p) != nullptr && *p != '\0';
+    }
+    default: return false;
+    }
+}
+
+int asInt(const PlistNode& n)
+{
+    switch (n.kind) {
+    case Kind::Integer:
+        return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(n.integer)));
+    case Kind::String: return textToInt(n.text.c_str());
+    default: return doubleToInt(numberAsDouble(n));
+    }
+}
+
+std::string numberAsString(const PlistNode& n)
+{
+    char buffer[64];
+    switch (n.kind) {
+    case Kind::Boolean: return n.boolean ? "1" : "0";
+    case Kind::Integer: std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(n.integer)); break;
+    default:
+        // The shortest form that reads back as the same number.
+        std::snprintf(buffer, sizeof buffer, "%.15g", n.real);
+        if (std::strtod(buffer, nullptr) != n.real) std::snprintf(buffer, sizeof buffer, "%.17g", n.real);
+        break;
+    }
+    return buffer;
+}
+
+}  // namespace
+
+// ---- singleton ------------------------------------------------------------------
+
+UserDefault* UserDefault::getInstance()
+{
+    if (s_userDefault == nullptr) {
+        s_legacyFilePath = host::cachesFolder() + "UserDefault.xml";
+        s_userDefault = new (std::nothrow) UserDefault();
+    }
+    return s_userDefault;
+}
+
+void UserDefault::destroyInstance()
+{
+    delete s_userDefault;
+    s_userDefault = nullptr;
+}
+
+const std::string& UserDefault::getLegacyFilePath()
+{
+    return s_legacyFilePath;
+}
+
+UserDefault::UserDefault() : _store(&host::Preferences::standard()) {}
+
+UserDefault::~UserDefault() = default;
+
+// ---- getters ----------------------------------------------------------------------
+//
+// Each getter first looks for the key in the legacy file. A value found there
+// is stored, the store is written, and only then is the element removed from
+// the legacy file: a failed write keeps it there for the next run.
+
+namespace {
+
+bool storeAndFlush(host::Preferences* store, const char* key, PlistNode value)
+{
+    store->set(key, std::move(value));
+    return store->synchronize();
+}
+
+}  // namespace
+
+bool UserDefault::getBoolForKey(const char* key)
+{
+    return getBoolForKey(key, false);
+}
+
+int UserDefault::getIntegerForKey(const char* key)
+{
+    return getIntegerForKey(key, 0);
+}
+
+std::string UserDefault::getStringForKey(const char* key)
+{
+    return getStringForKey(key, "");
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
+{
+    if (key == nullptr) return defaultValue;
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+        if (const char* text = node->GetText()) {
+            bool value = std::strcmp(text, "true") == 0;
+            if (storeAndFlush(_store, key, PlistNode::makeBoolean(value))) deleteLegacyNode(&doc, node);
+            return value;
+        }
+        deleteLegacyNode(&doc, node);
+    }
+    PlistNode stored;
+    if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
+    return asBool(stored);
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue)
+{
+    if (key == nullptr) return defaultValue;
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+        if (const char* text = node->GetText()) {
+            int value = textToInt(text);
+            if (storeAndFlush(_store, key, PlistNode::makeInteger(value))) deleteLegacyNode(&doc, node);
+            return value;
+        }
+        deleteLegacyNode(&doc, node);
+    }
+    PlistNode stored;
+    if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
+    return asInt(stored);
+}
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue)
+{
+    if (key == nullptr) return defaultValue;
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+        if (const char* text = node->GetText()) {
+            float value = doubleToFloat(std::strtod(text, nullptr));
+            if (storeAndFlush(_store, key, PlistNode::makeReal(value))) deleteLegacyNode(&doc, node);
+            return value;
+        }
+        deleteLegacyNode(&doc, node);
+    }
+    PlistNode stored;
+    if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
+    return doubleToFloat(numberAsDouble(stored));
+}
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue)
+{
+    if (key == nullptr) return defaultValue;
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+        if (const char* text = node->GetText()) {
+            double value = std::strtod(text, nullptr);
+            if (storeAndFlush(_store, key, PlistNode::makeReal(value))) deleteLegacyNode(&doc, node);
+            return value;
+        }
+        deleteLegacyNode(&doc, node);
+    }
+    PlistNode stored;
+    if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
+    return numberAsDouble(stored);
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
+{
+    if (key == nullptr) return defaultValue;
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+        if (const char* text = node->GetText()) {
+            std::string value = text;
+            if (storeAndFlush(_store, key, PlistNode::makeString(value))) deleteLegacyNode(&doc, node);
+            return value;
+        }
+        deleteLegacyNode(&doc, node);
+    }
+    PlistNode stored;
+    if (!_store->get(key, &stored)) return defaultValue;
+    if (stored.kind == Kind::String) return stored.text;
+    if (isNumber(stored)) return numberAsString(stored);
+    return defaultValue;
+}
+
+Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
+{
+    if (key == nullptr) return defaultValue;
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+        if (const char* text = node->GetText()) {
+            unsigned char* decoded = nullptr;
+            std::int64_t length = base64Decode(reinterpret_cast<const unsigned char*>(text),
+                                               static_cast<std::int64_t>(std::strlen(text)), &decoded);
+            if (decoded != nullptr) {
+                Data value;
+                value.fastSet(decoded, length);
+                if (storeAndFlush(_store, key, PlistNode::makeData(decoded, static_cast<size_t>(length))))
+                    deleteLegacyNode(&doc, node);
+                return value;
+            }
+            // Undecodable: the element stays and the store answers.
+        } else {
+            deleteLegacyNode(&doc, node);
+        }
+    }
+    PlistNode stored;
+    if (!_store->get(key, &stored) || stored.kind != Kind::Data) return defaultValue;
+    Data value;
+    value.copy(stored.data.data(), static_cast<std::int64_t>(stored.data.size()));
+    return value;
+}
+
+// ---- setters ----------------------------------------------------------------------
+//
+// A key also in the legacy file loses its element there: the new value wins.
+
+void UserDefault::setBoolForKey(const char* key, bool value)
+{
+    if (key == nullptr) return;
+    deleteLegacyKey(key);
+    _store->set(key, PlistNode::makeBoolean(value));
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value)
+{
+    if (key == nullptr) return;
+    deleteLegacyKey(key);
+    _store->set(key, PlistNode::makeInteger(value));
+}
+
+void UserDefault::setFloatForKey(const char* key, float value)
+{
+    if (key == nullptr) return;
+    deleteLegacyKey(key);
+    _store->set(key, PlistNode::makeReal(value));
+}
+
+void UserDefault::setDoubleForKey(const char* key, double value)
+{
+    if (key == nullptr) return;
+    deleteLegacyKey(key);
+    _store->set(key, PlistNode::makeReal(value));
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value)
+{
+    if (key == nullptr) return;
+    deleteLegacyKey(key);
+    _store->set(key, PlistNode::makeString(value));
+}
+
+void UserDefault::setDataForKey(const char* key, const Data& value)
+{
+    if (key == nullptr) return;
+    deleteLegacyKey(key);
+    _store->set(key, PlistNode::makeData(value.getBytes(), static_cast<size_t>(value.getSize())));
+}
+
+void UserDefault::flush()
+{
+    _store->synchronize();
+}
+
+void UserDefault::deleteValueForKey(const char* key)
+{
+    if (key == nullptr) return;
+    _store->remove(key);
+    flush();
+}
+
+}  // namespace gx

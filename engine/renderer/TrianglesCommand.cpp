@@ -1,0 +1,73 @@
+#include "renderer/TrianglesCommand.h"
+
+#include <xxhash.h>
+
+#include <cstring>
+
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
+
+namespace gx {
+
+TrianglesCommand::TrianglesCommand()
+{
+    _type = Type::TRIANGLES_COMMAND;
+}
+
+TrianglesCommand::~TrianglesCommand() = default;
+
+void TrianglesCommand::init(float globalOrder, GLuint textureName, GLProgramState* glProgramState,
+                            BlendFunc blendType, const Triangles& triangles, const Mat4& modelView, uint32_t flags)
+{
+    RenderCommand::init(globalOrder, modelView, flags);
+
+    _triangles = triangles;
+    if (_triangles.indexCount % 3 != 0)
+        _triangles.indexCount -= _triangles.indexCount % 3;
+    _mv = modelView;
+    _alphaTextureName = 0;
+
+    if (_textureName != textureName || _blendType.src != blendType.src || _blendType.dst != blendType.dst ||
+        _glProgramState != glProgramState) {
+        _textureName = textureName;
+        _blendType = blendType;
+        _glProgramState = glProgramState;
+        generateMaterialId();
+    }
+}
+
+void TrianglesCommand::init(float globalOrder, Texture2D* texture, GLProgramState* glProgramState,
+                            BlendFunc blendType, const Triangles& triangles, const Mat4& modelView, uint32_t flags)
+{
+    init(globalOrder, texture ? texture->getName() : 0, glProgramState, blendType, triangles, modelView, flags);
+    _alphaTextureName = texture ? texture->getAlphaName() : 0;
+}
+
+uint32_t TrianglesCommand::computeMaterialId(GLuint textureName, BlendFunc blendType, const GLProgramState* state)
+{
+    unsigned char record[24];
+    const uint32_t words[4] = {static_cast<uint32_t>(textureName), static_cast<uint32_t>(blendType.src),
+                               static_cast<uint32_t>(blendType.dst), 0};
+    const uint64_t pointer = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(state));
+    std::memcpy(record, words, sizeof(words));
+    std::memcpy(record + sizeof(words), &pointer, sizeof(pointer));
+    return XXH32(record, sizeof(record), 0);
+}
+
+void TrianglesCommand::generateMaterialId()
+{
+    _materialId = computeMaterialId(_textureName, _blendType, _glProgramState);
+}
+
+void TrianglesCommand::applyMaterial() const
+{
+    GL::bindTexture2D(_textureName);
+    if (_alphaTextureName != 0)
+        GL::bindTexture2DN(1, _alphaTextureName);
+    GL::blendFunc(_blendType.src, _blendType.dst);
+    if (_glProgramState)
+        _glProgramState->apply(_mv);
+}
+
+}  // namespace gx

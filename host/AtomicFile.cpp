@@ -1,0 +1,138 @@
+#include "host/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+std::atomic<unsigned> temporaryCounter{0};
+
+void fail(std::string* error, const std::string& what, const std::string& path, int err)
+{
+    if (error != nullptr) *error = what + " " + path + ": " + std::strerror(err);
+}
+
+// Writes every byte, going on after interruptions and partial writes.
+bool writeAll(int fd, const void* bytes, size_t size, int* err)
+{
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *err = errno;
+            return false;
+        }
+        if (n == 0) {
+            *err = ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeInPlace(const std::string& path, const void* bytes, size_t size, std::string* error)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        fail(error, "cannot open", path, errno);
+        return false;
+    }
+    int err = 0;
+    bool ok = writeAll(fd, bytes, size, &err);
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) fail(error, "cannot write", path, err);
+    return ok;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size, unsigned mode,
+                         std::string* error)
+{
+    if (path.empty()) {
+        if (error != nullptr) *error = "empty path";
+        return false;
+    }
+    if (size > 0 && bytes == nullptr) {
+        if (error != nullptr) *error = "no bytes to write";
+        return false;
+    }
+
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            fail(error, "cannot replace", path, EISDIR);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) return writeInPlace(path, bytes, size, error);
+    }
+
+    // A name of our own beside the target; O_EXCL makes it ours alone, so
+    // concurrent writers never share a temporary file.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
+                      temporaryCounter.fetch_add(1));
+        temporary = path + suffix;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        fail(error, "cannot create", temporary, errno);
+        return false;
+    }
+
+    int err = 0;
+    bool ok = writeAll(fd, bytes, size, &err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        fail(error, "cannot write", path, err);
+        return false;
+    }
+
+    // Make the rename itself durable; the file is complete either way.
+    int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace host

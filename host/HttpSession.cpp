@@ -1,0 +1,723 @@
+#include "host/HttpSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kResumeMagic[] = "GXRESUME1\n";
+constexpr long kMaxRedirects = 10;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b)
+{
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string trim(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' ||
+                           text[end - 1] == '\n'))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// A decimal number of the whole text; false for anything else.
+bool parseInt64(const std::string& text, int64_t* out)
+{
+    if (text.empty() || text.size() > 18) return false;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    *out = value;
+    return true;
+}
+
+bool hasControlCharacters(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+std::string base64(const unsigned char* bytes, size_t size)
+{
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    for (size_t i = 0; i < size; i += 3) {
+        unsigned v = static_cast<unsigned>(bytes[i]) << 16;
+        if (i + 1 < size) v |= static_cast<unsigned>(bytes[i + 1]) << 8;
+        if (i + 2 < size) v |= bytes[i + 2];
+        out += table[(v >> 18) & 63];
+        out += table[(v >> 12) & 63];
+        out += i + 1 < size ? table[(v >> 6) & 63] : '=';
+        out += i + 2 < size ? table[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string derToPem(const std::vector<unsigned char>& der)
+{
+    std::string encoded = base64(der.data(), der.size());
+    std::string pem = "-----BEGIN CERTIFICATE-----\n";
+    for (size_t i = 0; i < encoded.size(); i += 64) pem += encoded.substr(i, 64) + "\n";
+    pem += "-----END CERTIFICATE-----\n";
+    return pem;
+}
+
+struct ResumeState {
+    std::string url;
+    std::string validator;
+    int64_t total = -1;
+    std::vector<unsigned char> body;
+};
+
+std::vector<unsigned char> encodeResumeData(const ResumeState& state)
+{
+    std::string header = kResumeMagic;
+    header += "url=" + state.url + "\n";
+    header += "validator=" + state.validator + "\n";
+    header += "offset=" + std::to_string(state.body.size()) + "\n";
+    header += "total=" + std::to_string(state.total) + "\n\n";
+    std::vector<unsigned char> out(header.begin(), header.end());
+    out.insert(out.end(), state.body.begin(), state.body.end());
+    return out;
+}
+
+bool decodeResumeData(const std::vector<unsigned char>& data, ResumeState* state)
+{
+    const size_t magicLength = sizeof(kResumeMagic) - 1;
+    if (data.size() < magicLength || std::memcmp(data.data(), kResumeMagic, magicLength) != 0) return false;
+    size_t pos = magicLength;
+    bool haveUrl = false, haveValidator = false, haveOffset = false, haveTotal = false;
+    int64_t offset = 0;
+    for (;;) {
+        auto newline = std::find(data.begin() + static_cast<std::ptrdiff_t>(pos), data.end(), '\n');
+        if (newline == data.end()) return false;
+        std::string line(data.begin() + static_cast<std::ptrdiff_t>(pos), newline);
+        pos = static_cast<size_t>(newline - data.begin()) + 1;
+        if (line.empty()) break;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || hasControlCharacters(line)) return false;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "url") {
+            state->url = value;
+            haveUrl = true;
+        } else if (key == "validator") {
+            state->validator = value;
+            haveValidator = !value.empty();
+        } else if (key == "offset") {
+            haveOffset = parseInt64(value, &offset);
+        } else if (key == "total") {
+            if (value == "-1")
+                state->total = -1;
+            else if (!parseInt64(value, &state->total))
+                return false;
+            haveTotal = true;
+        } else {
+            return false;
+        }
+    }
+    if (!haveUrl || !haveValidator || !haveOffset || !haveTotal) return false;
+    if (offset <= 0 || static_cast<uint64_t>(offset) != data.size() - pos) return false;
+    if (state->total >= 0 && state->total <= offset) return false;
+    state->body.assign(data.begin() + static_cast<std::ptrdiff_t>(pos), data.end());
+    return true;
+}
+
+// "bytes START-END/TOTAL"; total is -1 for "*".
+bool parseContentRange(const std::string& value, int64_t* start, int64_t* total)
+{
+    if (value.compare(0, 6, "bytes ") != 0) return false;
+    size_t dash = value.find('-', 6), slash = value.find('/', 6);
+    if (dash == std::string::npos || slash == std::string::npos || dash > slash) return false;
+    int64_t end = 0;
+    if (!parseInt64(value.substr(6, dash - 6), start) || !parseInt64(value.substr(dash + 1, slash - dash - 1), &end))
+        return false;
+    std::string totalText = value.substr(slash + 1);
+    if (totalText == "*")
+        *total = -1;
+    else if (!parseInt64(totalText, total))
+        return false;
+    return end >= *start;
+}
+
+// Makes an empty file of mode 0600 in the folder; empty path on failure.
+std::string makeTemporaryFile(const std::string& directory, FILE** file)
+{
+    std::string folder = directory;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::string pattern = folder + ".gxdownload-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::string();
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    *file = ::fdopen(fd, "w+b");
+    if (*file == nullptr) {
+        ::close(fd);
+        ::unlink(name.data());
+        return std::string();
+    }
+    return std::string(name.data());
+}
+
+std::string systemTemporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+}
+
+}  // namespace
+
+struct HttpSession::Transfer {
+    TaskId id = 0;
+    Request request;
+    Callbacks callbacks;
+
+    CURL* easy = nullptr;
+    curl_slist* requestHeaders = nullptr;
+    std::string pinnedPem;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    FILE* file = nullptr;
+    std::string filePath;
+    bool fileFailed = false;
+
+    // Resumption: the validator and length the partial body was taken with.
+    bool resuming = false;
+    int64_t offset = 0;
+    std::string resumeValidator;
+    int64_t resumeTotal = -1;
+    bool restartFresh = false;
+    bool restarted = false;
+
+    // The response being read.
+    long status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool isFinal = false;  // its headers are complete and its body is the transfer's
+    int64_t received = 0;
+    int64_t expectedTotal = -1;
+    std::string etag;
+    std::string lastModified;
+
+    Clock::time_point lastActivity;
+    bool timedOut = false;
+
+    ~Transfer()
+    {
+        if (file != nullptr) std::fclose(file);
+        if (!filePath.empty()) ::unlink(filePath.c_str());
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        curl_slist_free_all(requestHeaders);
+    }
+
+    const std::string* header(const char* name) const
+    {
+        for (const auto& field : headers)
+            if (equalsIgnoringCase(field.first, name)) return &field.second;
+        return nullptr;
+    }
+
+    // Truncates the body file and forgets the partial body.
+    bool restartBody()
+    {
+        offset = 0;
+        resuming = false;
+        if (file == nullptr) return true;
+        std::fflush(file);
+        if (::ftruncate(::fileno(file), 0) != 0) return false;
+        std::rewind(file);
+        return true;
+    }
+};
+
+namespace {
+
+using Transfer = HttpSession::Transfer;
+
+// Called when a response's headers are complete. False aborts the transfer.
+bool onHeadersComplete(Transfer* t)
+{
+    if (t->status < 200) return true;  // an interim response
+    const bool redirect = (t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 ||
+                           t->status == 308) &&
+                          t->header("Location") != nullptr;
+    if (redirect) return true;  // followed; its body is not ours
+
+    t->isFinal = true;
+    t->received = 0;
+    int64_t length = -1;
+    if (const std::string* value = t->header("Content-Length"))
+        if (!parseInt64(*value, &length)) length = -1;
+    if (t->header("Transfer-Encoding") != nullptr) length = -1;
+    t->expectedTotal = length;
+    if (const std::string* value = t->header("ETag")) t->etag = *value;
+    if (const std::string* value = t->header("Last-Modified")) t->lastModified = *value;
+
+    if (t->resuming) {
+        if (t->status == 206) {
+            int64_t start = -1, total = -1;
+            const std::string* range = t->header("Content-Range");
+            bool ok = range != nullptr && parseContentRange(*range, &start, &total) && start == t->offset;
+            if (ok && t->resumeTotal >= 0 && total >= 0 && total != t->resumeTotal) ok = false;
+            // A server that ignored If-Range would show other validators.
+            const bool validatorIsTag = !t->resumeValidator.empty() && t->resumeValidator[0] == '"';
+            if (ok && validatorIsTag && !t->etag.empty() && t->etag != t->resumeValidator) ok = false;
+            if (ok && !validatorIsTag && !t->lastModified.empty() && t->lastModified != t->resumeValidator)
+                ok = false;
+            if (!ok) {
+                t->restartFresh = true;
+                return false;
+            }
+            if (total < 0 && length >= 0) total = t->offset + length;
+            t->expectedTotal = total;
+            if (t->callbacks.resumed) t->callbacks.resumed(t->offset, total);
+        } else if (t->status == 200) {
+            // The whole body comes again: the partial one is stale.
+            if (!t->restartBody()) {
+                t->fileFailed = true;
+                return false;
+            }
+        } else if (t->status < 400 || t->status == 416) {
+            t->restartFresh = true;
+            return false;
+        }
+    }
+    if (t->callbacks.response) {
+        HttpSession::Response response;
+        response.status = t->status;
+        response.headers = t->headers;
+        t->callbacks.response(response);
+    }
+    return true;
+}
+
+size_t headerCallback(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    t->lastActivity = Clock::now();
+    std::string line(buffer, length);
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        t->headers.clear();
+        t->isFinal = false;
+        t->status = 0;
+        size_t space = line.find(' ');
+        if (space != std::string::npos) t->status = std::strtol(line.c_str() + space + 1, nullptr, 10);
+        return length;
+    }
+    if (line == "\r\n" || line == "\n") return onHeadersComplete(t) ? length : 0;
+    size_t colon = line.find(':');
+    if (colon != std::string::npos && colon > 0 && line[0] != ' ' && line[0] != '\t')
+        t->headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+    return length;
+}
+
+size_t writeCallback(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    t->lastActivity = Clock::now();
+    if (!t->isFinal) return length;  // the body of a followed redirect
+    if (t->request.bodyToFile) {
+        if (t->file == nullptr || std::fwrite(buffer, 1, length, t->file) != length) {
+            t->fileFailed = true;
+            return 0;
+        }
+    } else if (t->callbacks.data) {
+        t->callbacks.data(reinterpret_cast<const unsigned char*>(buffer), length, t->expectedTotal);
+    }
+    t->received += static_cast<int64_t>(length);
+    if (t->callbacks.progress)
+        t->callbacks.progress(static_cast<int64_t>(length), t->offset + t->received, t->expectedTotal);
+    return length;
+}
+
+long idleTimeoutOf(const Transfer& t)
+{
+    return t.request.idleTimeoutMs > 0 ? t.request.idleTimeoutMs : HttpSession::kDefaultIdleTimeoutMs;
+}
+
+// Sets the partial body aside in the body file when the resume data fits
+// the request.
+void applyResumeData(Transfer* t)
+{
+    ResumeState state;
+    if (!t->request.bodyToFile || t->file == nullptr || t->request.resumeData.empty()) return;
+    if (!decodeResumeData(t->request.resumeData, &state) || state.url != t->request.url) return;
+    if (std::fwrite(state.body.data(), 1, state.body.size(), t->file) != state.body.size()) {
+        t->restartBody();
+        return;
+    }
+    t->resuming = true;
+    t->offset = static_cast<int64_t>(state.body.size());
+    t->resumeValidator = state.validator;
+    t->resumeTotal = state.total;
+}
+
+void setRangeRequest(Transfer* t)
+{
+    curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(t->requestHeaders);
+    t->requestHeaders = nullptr;
+    if (t->resuming) {
+        std::string range = std::to_string(t->offset) + "-";
+        curl_easy_setopt(t->easy, CURLOPT_RANGE, range.c_str());
+        t->requestHeaders = curl_slist_append(nullptr, ("If-Range: " + t->resumeValidator).c_str());
+        curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->requestHeaders);
+    } else {
+        curl_easy_setopt(t->easy, CURLOPT_RANGE, nullptr);
+    }
+}
+
+// Makes the easy handle and the body file. False when the body file cannot
+// be made.
+bool prepare(Transfer* t)
+{
+    if (t->request.bodyToFile) {
+        struct stat info;
+        std::string folder = t->request.fileDirectory;
+        if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            (t->filePath = makeTemporaryFile(folder, &t->file)).empty())
+            t->filePath = makeTemporaryFile(systemTemporaryFolder(), &t->file);
+        if (t->filePath.empty()) return false;
+        applyResumeData(t);
+    }
+
+    CURL* easy = t->easy = curl_easy_init();
+    if (easy == nullptr) return false;
+    curl_easy_setopt(easy, CURLOPT_URL, t->request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!t->request.pinnedCertificate.empty()) {
+        t->pinnedPem = derToPem(t->request.pinnedCertificate);
+        curl_blob blob;
+        blob.data = const_cast<char*>(t->pinnedPem.data());
+        blob.len = t->pinnedPem.size();
+        blob.flags = CURL_BLOB_COPY;
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, idleTimeoutOf(*t));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "gx");
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
+    setRangeRequest(t);
+    t->lastActivity = Clock::now();
+    return true;
+}
+
+// Resume data of a running file transfer, or empty.
+std::vector<unsigned char> resumeDataOf(Transfer* t)
+{
+    if (!t->request.bodyToFile || t->file == nullptr || !t->isFinal || t->fileFailed) return {};
+    if (t->status != 200 && t->status != 206) return {};
+    ResumeState state;
+    state.url = t->request.url;
+    if (!t->etag.empty() && t->etag.compare(0, 2, "W/") != 0)
+        state.validator = t->etag;
+    else
+        state.validator = t->lastModified;
+    if (state.validator.empty() || hasControlCharacters(state.validator)) return {};
+    const int64_t size = t->offset + t->received;
+    if (size <= 0 || (t->expectedTotal >= 0 && size >= t->expectedTotal)) return {};
+    state.total = t->expectedTotal;
+    std::fflush(t->file);
+    state.body.resize(static_cast<size_t>(size));
+    if (::pread(::fileno(t->file), state.body.data(), state.body.size(), 0) != static_cast<ssize_t>(size)) return {};
+    return encodeResumeData(state);
+}
+
+}  // namespace
+
+HttpSession::HttpSession()
+{
+    initCurlOnce();
+    _multi = curl_multi_init();
+    _thread = std::thread([this] { run(); });
+}
+
+HttpSession::~HttpSession()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    _thread.join();
+    curl_multi_cleanup(static_cast<CURLM*>(_multi));
+}
+
+HttpSession::TaskId HttpSession::create(Request request, Callbacks callbacks)
+{
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->callbacks = std::move(callbacks);
+    std::lock_guard<std::mutex> lock(_mutex);
+    TaskId id = _nextId++;
+    transfer->id = id;
+    _created[id] = std::move(transfer);
+    return id;
+}
+
+void HttpSession::resume(TaskId id)
+{
+    post(Command{Command::Resume, id, nullptr});
+}
+
+void HttpSession::cancel(TaskId id)
+{
+    post(Command{Command::Cancel, id, nullptr});
+}
+
+void HttpSession::cancelProducingResumeData(TaskId id, std::function<void(std::vector<unsigned char>)> done)
+{
+    post(Command{Command::CancelWithResume, id, std::move(done)});
+}
+
+void HttpSession::post(Command command)
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _commands.push_back(std::move(command));
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+}
+
+void HttpSession::run()
+{
+    CURLM* multi = static_cast<CURLM*>(_multi);
+    std::unordered_map<TaskId, std::unique_ptr<Transfer>> running;
+
+    auto complete = [](std::unique_ptr<Transfer> t, int error, const std::string& text) {
+        Result result;
+        result.status = t->isFinal ? t->status : 0;
+        result.error = error;
+        result.errorText = text;
+        if (t->file != nullptr) {
+            if (std::fclose(t->file) != 0 && result.error == 0) {
+                result.error = kErrorFile;
+                result.errorText = "cannot write the downloaded file";
+            }
+            t->file = nullptr;
+        }
+        if (result.error == 0 && t->request.bodyToFile) {
+            result.bodyFile = t->filePath;
+            t->filePath.clear();  // now the receiver's
+        }
+        Callbacks callbacks = std::move(t->callbacks);
+        t.reset();  // removes a body file that nobody takes
+        if (callbacks.complete) callbacks.complete(result);
+    };
+    auto stop = [&](TaskId id) -> std::unique_ptr<Transfer> {
+        auto it = running.find(id);
+        if (it == running.end()) return nullptr;
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        running.erase(it);
+        curl_multi_remove_handle(multi, t->easy);
+        return t;
+    };
+    auto takeCreated = [&](TaskId id) -> std::unique_ptr<Transfer> {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = _created.find(id);
+        if (it == _created.end()) return nullptr;
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        _created.erase(it);
+        return t;
+    };
+
+    for (;;) {
+        std::vector<Command> commands;
+        bool stopping;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            commands.swap(_commands);
+            stopping = _stopping;
+        }
+        for (Command& command : commands) {
+            if (command.kind == Command::Resume) {
+                std::unique_ptr<Transfer> t = takeCreated(command.id);
+                if (!t) continue;
+                if (!prepare(t.get())) {
+                    complete(std::move(t), kErrorFile, "cannot make a file for the download");
+                    continue;
+                }
+                curl_multi_add_handle(multi, t->easy);
+                running[command.id] = std::move(t);
+                continue;
+            }
+            std::unique_ptr<Transfer> t = stop(command.id);
+            std::vector<unsigned char> resumeData;
+            if (t && command.kind == Command::CancelWithResume) resumeData = resumeDataOf(t.get());
+            if (!t) t = takeCreated(command.id);
+            if (command.done) command.done(std::move(resumeData));
+            if (t) complete(std::move(t), kErrorCancelled, "cancelled");
+        }
+        if (stopping) {
+            for (auto& entry : running) curl_multi_remove_handle(multi, entry.second->easy);
+            for (auto& entry : running) complete(std::move(entry.second), kErrorCancelled, "cancelled");
+            running.clear();
+            std::unordered_map<TaskId, std::unique_ptr<Transfer>> created;
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                created.swap(_created);
+            }
+            for (auto& entry : created) complete(std::move(entry.second), kErrorCancelled, "cancelled");
+            return;
+        }
+
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* raw = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+            const CURLcode code = message->data.result;
+            std::unique_ptr<Transfer> t = stop(raw->id);
+            if (t->restartFresh && !t->restarted) {
+                // The partial body did not fit the server's answer: once more
+                // from the start.
+                t->restarted = true;
+                t->restartFresh = false;
+                t->isFinal = false;
+                t->status = 0;
+                if (t->restartBody()) {
+                    setRangeRequest(t.get());
+                    t->lastActivity = Clock::now();
+                    curl_multi_add_handle(multi, t->easy);
+                    running[t->id] = std::move(t);
+                    continue;
+                }
+                t->fileFailed = true;
+            }
+            if (t->fileFailed) {
+                complete(std::move(t), kErrorFile, "cannot write the downloaded file");
+            } else if (code != CURLE_OK) {
+                std::string text = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(code);
+                complete(std::move(t), static_cast<int>(code), text);
+            } else {
+                complete(std::move(t), 0, std::string());
+            }
+        }
+
+        // The inactivity limit.
+        const Clock::time_point now = Clock::now();
+        long wait = 1000;
+        std::vector<TaskId> idle;
+        for (auto& entry : running) {
+            const long limit = idleTimeoutOf(*entry.second);
+            const long quiet = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - entry.second->lastActivity).count());
+            if (quiet >= limit)
+                idle.push_back(entry.first);
+            else
+                wait = std::min(wait, limit - quiet);
+        }
+        for (TaskId id : idle) complete(stop(id), kErrorTimedOut, "The request timed out.");
+        if (!idle.empty()) continue;
+
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max(1L, wait)), nullptr);
+    }
+}
+
+std::string HttpSession::localizedStringForStatusCode(long status)
+{
+    switch (status) {
+    case 100: return "continue";
+    case 101: return "switching protocols";
+    case 200: return "no error";
+    case 201: return "created";
+    case 202: return "accepted";
+    case 203: return "non-authoritative information";
+    case 204: return "no content";
+    case 205: return "reset content";
+    case 206: return "partial content";
+    case 300: return "multiple choices";
+    case 301: return "moved permanently";
+    case 302: return "found";
+    case 303: return "see other";
+    case 304: return "not modified";
+    case 305: return "needs proxy";
+    case 307: return "temporarily redirected";
+    case 308: return "permanently redirected";
+    case 400: return "bad request";
+    case 401: return "unauthorized";
+    case 402: return "payment required";
+    case 403: return "forbidden";
+    case 404: return "not found";
+    case 405: return "method not allowed";
+    case 406: return "unacceptable";
+    case 407: return "proxy authentication required";
+    case 408: return "request timed out";
+    case 409: return "conflict";
+    case 410: return "no longer exists";
+    case 411: return "length required";
+    case 412: return "precondition failed";
+    case 413: return "request too large";
+    case 414: return "requested URL too long";
+    case 415: return "unsupported media type";
+    case 416: return "requested range not satisfiable";
+    case 417: return "expectation failed";
+    case 429: return "too many requests";
+    case 500: return "internal server error";
+    case 501: return "unimplemented";
+    case 502: return "bad gateway";
+    case 503: return "service unavailable";
+    case 504: return "gateway timed out";
+    case 505: return "unsupported version";
+    default: break;
+    }
+    if (status >= 100 && status < 200) return "informational";
+    if (status >= 200 && status < 300) return "success";
+    if (status >= 300 && status < 400) return "redirected";
+    if (status >= 400 && status < 500) return "client error";
+    if (status >= 500 && status < 600) return "server error";
+    return "server error";
+}
+
+}  // namespace host

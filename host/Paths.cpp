@@ -1,0 +1,144 @@
+#include "host/Paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+const char* const kApplicationId = "ios-tutorials";
+
+namespace {
+
+std::mutex resourceFolderMutex;
+std::string resourceFolderOption;
+
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+// A variable that is set and not empty.
+const char* environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return (value != nullptr && *value != '\0') ? value : nullptr;
+}
+
+std::string homeFolder()
+{
+    if (const char* home = environment("HOME")) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr)
+        return found->pw_dir;
+    return "/tmp";
+}
+
+// An XDG base folder: the variable when it holds an absolute path (the
+// specification says relative ones are ignored), else the fallback under
+// the home folder.
+std::string xdgFolder(const char* variable, const char* fallbackUnderHome)
+{
+    const char* value = environment(variable);
+    if (value != nullptr && value[0] == '/') return value;
+    return withSlash(homeFolder()) + fallbackUnderHome;
+}
+
+std::string executableFolder()
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return "./";
+    std::string path(buffer.data(), static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// The folder from the override variable or the XDG default, made if missing.
+std::string userFolder(const char* overrideVariable, const char* xdgVariable, const char* xdgFallback)
+{
+    std::string folder;
+    if (const char* value = environment(overrideVariable))
+        folder = value;
+    else
+        folder = withSlash(xdgFolder(xdgVariable, xdgFallback)) + kApplicationId;
+    folder = withSlash(folder);
+    createDirectories(folder, 0700);
+    return folder;
+}
+
+}  // namespace
+
+std::string resourceFolder()
+{
+    if (const char* value = environment("GX_RESOURCE_PATH")) return withSlash(value);
+    {
+        std::lock_guard<std::mutex> lock(resourceFolderMutex);
+        if (!resourceFolderOption.empty()) return withSlash(resourceFolderOption);
+    }
+    return executableFolder() + "resources/";
+}
+
+void setResourceFolder(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(resourceFolderMutex);
+    resourceFolderOption = path;
+}
+
+std::string pathForResource(const std::string& directory, const std::string& name)
+{
+    std::string path = resourceFolder() + withSlash(directory) + name;
+    return fileExists(path) ? path : std::string();
+}
+
+std::string documentsFolder()
+{
+    return userFolder("GX_WRITABLE_PATH", "XDG_DATA_HOME", ".local/share");
+}
+
+std::string cachesFolder()
+{
+    return userFolder("GX_CACHE_PATH", "XDG_CACHE_HOME", ".cache");
+}
+
+std::string preferencesFolder()
+{
+    return userFolder("GX_PREFERENCES_PATH", "XDG_CONFIG_HOME", ".config");
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool createDirectories(const std::string& path, unsigned mode)
+{
+    if (path.empty()) return false;
+    if (isDirectory(path)) return true;
+    // Make every prefix that ends before a "/", then the whole path.
+    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+        std::string prefix = path.substr(0, pos);
+        if (::mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+    }
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+    return isDirectory(path);
+}
+
+}  // namespace host

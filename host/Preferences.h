@@ -1,0 +1,55 @@
+// The user's preferences: a typed key-value store kept in one property-list
+// file. Changes are held in memory until synchronize() (or the end of the
+// process) writes the whole file atomically, so the file on disk always holds
+// a complete earlier or later state.
+#pragma once
+
+#include "host/PropertyList.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace host {
+
+class Preferences {
+public:
+    // The store of the current preferences file, "UserDefaults.plist" in
+    // preferencesFolder(). One object per file path for the whole process:
+    // when the folder changes (tests point GX_PREFERENCES_PATH elsewhere)
+    // the next call gives the store of the new file.
+    static Preferences& standard();
+    static std::string standardPath();
+
+    // A store over the file at `path`, read on first use. The file is created
+    // with mode 0600.
+    explicit Preferences(std::string path);
+    // Writes pending changes.
+    ~Preferences();
+
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // A copy of the value of the key; false when there is none.
+    bool get(const std::string& key, PlistNode* out);
+    void set(const std::string& key, PlistNode value);
+    void remove(const std::string& key);
+
+    // Writes pending changes. True when the file holds every change made so
+    // far (also when there was nothing to write); false when writing failed,
+    // and then the changes stay pending and the old file stays whole.
+    bool synchronize();
+
+    const std::string& path() const { return _path; }
+
+private:
+    void loadLocked();
+
+    std::mutex _mutex;
+    std::string _path;
+    std::map<std::string, PlistNode> _values;
+    bool _loaded = false;
+    bool _dirty = false;
+};
+
+}  // namespace host

@@ -1,0 +1,336 @@
+// The user-defaults store: typed values in the preferences file, the
+// migration of the legacy settings file, and a store that survives a
+// process killed while writing.
+#include "foundation/UserDefault.h"
+
+#include "host/Preferences.h"
+#include "support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using gx::UserDefault;
+using host::PlistNode;
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = gxtest::tempDir(std::string("userdefault/") + info->name());
+        preferences = root + "/config/";
+        caches = root + "/caches/";
+        ::setenv("GX_PREFERENCES_PATH", preferences.c_str(), 1);
+        ::setenv("GX_CACHE_PATH", caches.c_str(), 1);
+        UserDefault::destroyInstance();
+        ud = UserDefault::getInstance();
+        ASSERT_NE(ud, nullptr);
+        storePath = host::Preferences::standardPath();
+        legacyPath = caches + "UserDefault.xml";
+        ASSERT_EQ(UserDefault::getLegacyFilePath(), legacyPath);
+    }
+
+    void TearDown() override
+    {
+        UserDefault::destroyInstance();
+        ::unsetenv("GX_PREFERENCES_PATH");
+        ::unsetenv("GX_CACHE_PATH");
+    }
+
+    // The store as another process would find it on disk.
+    PlistNode onDisk(const std::string& key)
+    {
+        host::Preferences fresh(storePath);
+        PlistNode node;
+        fresh.get(key, &node);
+        return node;
+    }
+
+    void writeLegacy(const std::string& body)
+    {
+        std::ofstream out(legacyPath, std::ios::trunc);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>" << body << "</userDefaultRoot>\n";
+    }
+
+    std::string legacyText()
+    {
+        std::ifstream in(legacyPath);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static bool exists(const std::string& path)
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+
+    std::string root, preferences, caches, storePath, legacyPath;
+    UserDefault* ud = nullptr;
+};
+
+TEST_F(UserDefaultTest, MissingKeysGiveTheDefaults)
+{
+    EXPECT_EQ(ud->getIntegerForKey("missing", 7), 7);
+    EXPECT_EQ(ud->getIntegerForKey("missing"), 0);
+    EXPECT_FALSE(ud->getBoolForKey("missing"));
+    EXPECT_TRUE(ud->getBoolForKey("missing", true));
+    EXPECT_EQ(ud->getStringForKey("missing"), "");
+    EXPECT_EQ(ud->getStringForKey("missing", "d"), "d");
+    EXPECT_EQ(ud->getFloatForKey("missing", 1.5f), 1.5f);
+    EXPECT_EQ(ud->getDoubleForKey("missing", 2.5), 2.5);
+    gx::Data fallback;
+    fallback.copy(reinterpret_cast<const unsigned char*>("fb"), 2);
+    EXPECT_EQ(ud->getDataForKey("missing", fallback).getSize(), 2);
+    EXPECT_EQ(ud->getIntegerForKey(nullptr, 3), 3);
+    ud->setIntegerForKey(nullptr, 3);  // ignored
+}
+
+TEST_F(UserDefaultTest, ValuesPersistAcrossRuns)
+{
+    gx::Data bytes;
+    bytes.copy(reinterpret_cast<const unsigned char*>("a\0b"), 3);
+    ud->setBoolForKey("bool", true);
+    ud->setIntegerForKey("int", -123456);
+    ud->setFloatForKey("float", 0.1f);
+    ud->setDoubleForKey("double", 1.0 / 3.0);
+    ud->setStringForKey("string", "caf\xC3\xA9 <&>");
+    ud->setDataForKey("data", bytes);
+    ud->flush();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(storePath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the settings file is the user's alone";
+
+    // A new process reads the file.
+    EXPECT_TRUE(onDisk("bool").boolean);
+    EXPECT_EQ(onDisk("int").integer, -123456);
+    EXPECT_EQ(static_cast<float>(onDisk("float").real), 0.1f);
+    EXPECT_EQ(onDisk("double").real, 1.0 / 3.0);
+    EXPECT_EQ(onDisk("string").text, "caf\xC3\xA9 <&>");
+    EXPECT_EQ(onDisk("data").data, (std::vector<unsigned char>{'a', 0, 'b'}));
+
+    UserDefault::destroyInstance();
+    ud = UserDefault::getInstance();
+    EXPECT_TRUE(ud->getBoolForKey("bool"));
+    EXPECT_EQ(ud->getIntegerForKey("int"), -123456);
+    EXPECT_EQ(ud->getFloatForKey("float", 0), 0.1f);
+    EXPECT_EQ(ud->getDoubleForKey("double", 0), 1.0 / 3.0);
+    EXPECT_EQ(ud->getStringForKey("string"), "caf\xC3\xA9 <&>");
+    gx::Data back = ud->getDataForKey("data", gx::Data());
+    ASSERT_EQ(back.getSize(), 3);
+    EXPECT_EQ(std::memcmp(back.getBytes(), "a\0b", 3), 0);
+}
+
+TEST_F(UserDefaultTest, SettersWaitForFlushAndDeleteFlushes)
+{
+    ud->setIntegerForKey("n", 1);
+    EXPECT_FALSE(exists(storePath)) << "setters do not write";
+    EXPECT_EQ(ud->getIntegerForKey("n"), 1);
+    ud->flush();
+    EXPECT_EQ(onDisk("n").integer, 1);
+
+    ud->deleteValueForKey("n");
+    EXPECT_EQ(ud->getIntegerForKey("n", 9), 9);
+    EXPECT_EQ(onDisk("n").kind, PlistNode::Kind::Null) << "deleting writes at once";
+}
+
+TEST_F(UserDefaultTest, StoredValuesConvertLikeNumbersAndStrings)
+{
+    ud->setStringForKey("s-12abc", "12abc");
+    ud->setStringForKey("s-yes", "YES");
+    ud->setStringForKey("s-no", "no");
+    ud->setStringForKey("s-zero-one", "  001");
+    ud->setStringForKey("s-huge", "99999999999");
+    ud->setStringForKey("s-real", "2.5");
+    ud->setDoubleForKey("d-3.7", 3.7);
+    ud->setDoubleForKey("d-huge", 1e20);
+    ud->setIntegerForKey("i-42", 42);
+    ud->setBoolForKey("b-true", true);
+    gx::Data bytes;
+    bytes.copy(reinterpret_cast<const unsigned char*>("x"), 1);
+    ud->setDataForKey("data", bytes);
+
+    EXPECT_EQ(ud->getIntegerForKey("s-12abc"), 12);
+    EXPECT_TRUE(ud->getBoolForKey("s-yes"));
+    EXPECT_FALSE(ud->getBoolForKey("s-no", true));
+    EXPECT_TRUE(ud->getBoolForKey("s-zero-one"));
+    EXPECT_EQ(ud->getIntegerForKey("s-huge"), INT_MAX);
+    EXPECT_EQ(ud->getDoubleForKey("s-real", 0), 2.5);
+    EXPECT_EQ(ud->getIntegerForKey("d-3.7"), 3);
+    EXPECT_EQ(ud->getIntegerForKey("d-huge"), INT_MAX);
+    EXPECT_EQ(ud->getStringForKey("d-3.7"), "3.7");
+    EXPECT_EQ(ud->getStringForKey("i-42"), "42");
+    EXPECT_EQ(ud->getStringForKey("b-true"), "1");
+    EXPECT_EQ(ud->getFloatForKey("i-42", 0), 42.0f);
+    EXPECT_TRUE(ud->getDataForKey("i-42", gx::Data()).isNull()) << "a number is not data";
+    EXPECT_EQ(ud->getIntegerForKey("data", -1), -1) << "data is not a number";
+    EXPECT_EQ(ud->getStringForKey("data", "d"), "d");
+}
+
+// ---- the legacy settings file ---------------------------------------------------------
+
+TEST_F(UserDefaultTest, LegacyValueMigratesOnFirstRead)
+{
+    writeLegacy("<sound>true</sound><level>4</level>");
+    EXPECT_TRUE(ud->getBoolForKey("sound"));
+    EXPECT_TRUE(onDisk("sound").boolean) << "stored and flushed";
+    EXPECT_EQ(legacyText().find("sound"), std::string::npos) << "removed from the legacy file";
+    EXPECT_NE(legacyText().find("<level>4</level>"), std::string::npos) << "other keys stay";
+
+    // The second read comes from the store.
+    ud->setBoolForKey("sound", false);
+    EXPECT_FALSE(ud->getBoolForKey("sound", true));
+
+    EXPECT_EQ(ud->getIntegerForKey("level"), 4);
+    EXPECT_EQ(onDisk("level").integer, 4);
+    // The root is empty now: the next look deletes the file.
+    EXPECT_EQ(ud->getIntegerForKey("other", 5), 5);
+    EXPECT_FALSE(exists(legacyPath));
+}
+
+TEST_F(UserDefaultTest, LegacyTextsConvertByKind)
+{
+    writeLegacy(
+        "<b1>TRUE</b1><b2>1</b2><b3>true</b3>"
+        "<i1>abc</i1><i2>-17</i2><i3>99999999999</i3>"
+        "<f>2.5</f><d>0.125</d><s> spaced &amp; kept </s><data>aGVsbG8=</data>");
+    EXPECT_FALSE(ud->getBoolForKey("b1", true));
+    EXPECT_FALSE(ud->getBoolForKey("b2", true));
+    EXPECT_TRUE(ud->getBoolForKey("b3", false));
+    EXPECT_EQ(ud->getIntegerForKey("i1", 7), 0);
+    EXPECT_EQ(ud->getIntegerForKey("i2"), -17);
+    EXPECT_EQ(ud->getIntegerForKey("i3"), INT_MAX);
+    EXPECT_EQ(ud->getFloatForKey("f", 0), 2.5f);
+    EXPECT_EQ(ud->getDoubleForKey("d", 0), 0.125);
+    EXPECT_EQ(ud->getStringForKey("s"), " spaced & kept ");
+    gx::Data data = ud->getDataForKey("data", gx::Data());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize())),
+              "hello");
+    EXPECT_EQ(onDisk("data").data.size(), 5u);
+    EXPECT_EQ(onDisk("i1").integer, 0) << "migrated as 0";
+}
+
+TEST_F(UserDefaultTest, SettingALegacyKeyDropsTheOldValue)
+{
+    writeLegacy("<score>10</score><name>ann</name>");
+    ud->setIntegerForKey("score", 3);
+    EXPECT_EQ(legacyText().find("score"), std::string::npos);
+    EXPECT_EQ(ud->getIntegerForKey("score"), 3);
+    EXPECT_NE(legacyText().find("<name>ann</name>"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, LegacyElementsWithoutUsableTextLeaveTheStoreToAnswer)
+{
+    writeLegacy("<empty></empty><blob>Q</blob><keep>1</keep>");
+    ud->setStringForKey("empty", "stored");
+    writeLegacy("<empty></empty><blob>Q</blob><keep>1</keep>");
+    EXPECT_EQ(ud->getStringForKey("empty"), "stored");
+    EXPECT_EQ(legacyText().find("empty"), std::string::npos) << "an element without text is removed";
+
+    // Base64 that decodes to nothing: the element stays for a later version.
+    EXPECT_TRUE(ud->getDataForKey("blob", gx::Data()).isNull());
+    EXPECT_NE(legacyText().find("<blob>Q</blob>"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, EmptyLegacyRootDeletesTheFile)
+{
+    writeLegacy("");
+    ud->setIntegerForKey("k", 2);
+    EXPECT_FALSE(exists(legacyPath));
+    writeLegacy("");
+    EXPECT_EQ(ud->getIntegerForKey("k"), 2);
+    EXPECT_FALSE(exists(legacyPath));
+}
+
+TEST_F(UserDefaultTest, UnreadableLegacyFileLeavesTheStoreToAnswer)
+{
+    ud->setIntegerForKey("k", 8);
+    for (const char* text : {"", "not xml at all <", "<?xml version=\"1.0\"?>"}) {
+        std::ofstream(legacyPath, std::ios::trunc) << text;
+        EXPECT_EQ(ud->getIntegerForKey("k"), 8) << text;
+        EXPECT_TRUE(exists(legacyPath)) << text;
+    }
+}
+
+TEST_F(UserDefaultTest, MigrationThatCannotBeSavedKeepsTheLegacyValue)
+{
+    // A folder where the store's file should be: every write fails.
+    ASSERT_EQ(::mkdir(storePath.c_str(), 0700), 0);
+    writeLegacy("<coins>250</coins>");
+    EXPECT_EQ(ud->getIntegerForKey("coins"), 250);
+    EXPECT_NE(legacyText().find("<coins>250</coins>"), std::string::npos)
+        << "the only copy on disk must survive a failed save";
+}
+
+// ---- a process killed while writing -------------------------------------------------------
+
+TEST_F(UserDefaultTest, KilledWriterLeavesTheOldOrTheNewStore)
+{
+    // A child rewrites a large store as fast as it can: a counter and a
+    // block whose every byte equals the counter's low byte. Killed at any
+    // moment, the file must parse and hold one consistent state, never older
+    // than what was already seen.
+    constexpr size_t kBlock = 256 * 1024;
+    std::int64_t seen = -1;
+    for (int round = 0; round < 6; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            host::Preferences store(storePath);
+            PlistNode counter;
+            std::int64_t n = store.get("counter", &counter) ? counter.integer + 1 : 0;
+            std::vector<unsigned char> block(kBlock);
+            for (;; ++n) {
+                std::fill(block.begin(), block.end(), static_cast<unsigned char>(n));
+                store.set("counter", PlistNode::makeInteger(n));
+                store.set("block", PlistNode::makeData(block.data(), block.size()));
+                if (!store.synchronize()) ::_exit(3);
+            }
+        }
+
+        // Let it write a few times, then kill it at an arbitrary point.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::int64_t now = seen;
+        while (now < seen + 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            host::Preferences reader(storePath);
+            PlistNode counter;
+            if (reader.get("counter", &counter)) now = counter.integer;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(700 * (round + 1)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+
+        host::Preferences after(storePath);
+        PlistNode counter;
+        PlistNode block;
+        ASSERT_TRUE(after.get("counter", &counter)) << "round " << round;
+        ASSERT_TRUE(after.get("block", &block)) << "round " << round;
+        EXPECT_GE(counter.integer, now);
+        ASSERT_EQ(block.data.size(), kBlock);
+        EXPECT_EQ(block.data.front(), static_cast<unsigned char>(counter.integer));
+        EXPECT_EQ(block.data.back(), static_cast<unsigned char>(counter.integer));
+        seen = counter.integer;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// A small HTTP/1.1 server on 127.0.0.1 for the network tests: one thread
+// accepts, one thread per connection answers one request and closes it.
+// Every wait is bounded, and the destructor stops it all.
+//
+// Paths:
+//   /body/N             N bytes of body(N), with a length, an ETag and a
+//                       Last-Modified date; honours "Range: bytes=S-" with
+//                       If-Range (206, or 200 when the validator is stale,
+//                       416 when S >= N); "/body/N?badrange" answers a
+//                       range with a 206 of the wrong part
+//   /nolength/N         N bytes, no length: the end of the body is the close
+//   /status/C           status C with a short text body
+//   /redirect/P         302 to the path /P
+//   /goto?U             302 to U exactly
+//   /stall/N/M          says N bytes, sends M, then sends nothing more
+//   /slow/N/K/T         N bytes in K pieces, T ms apart
+//   /hold/N/M           says N bytes (with validators), sends M, waits for
+//                       release() and sends the rest; "/hold/N/M?weak" has
+//                       only a weak ETag; a range request is answered as
+//                       for /body/N
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gxtest {
+
+class TestHttpServer {
+public:
+    struct Seen {
+        std::string path;
+        std::string range;    // the Range header, or empty
+        std::string ifRange;  // the If-Range header, or empty
+    };
+
+    TestHttpServer();
+    ~TestHttpServer();
+
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    uint16_t port() const { return _port; }
+    // "http://127.0.0.1:<port>" followed by the path.
+    std::string url(const std::string& path) const;
+
+    // The bytes of a body of `size` at the given content version.
+    static std::vector<unsigned char> body(size_t size, int version = 1);
+    // Changes the content (and its validators) from now on.
+    void setVersion(int version);
+    // Lets held bodies go on.
+    void release();
+
+    // The requests so far, in arrival order.
+    std::vector<Seen> requests();
+    // Connections accepted so far.
+    int connectionCount() const { return _connections.load(); }
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    // Waits up to `ms` (or until stop); true when stopping.
+    bool pause(int ms);
+
+    int _listener = -1;
+    uint16_t _port = 0;
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _connections{0};
+    std::thread _acceptor;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::vector<std::thread> _workers;
+    std::vector<Seen> _seen;
+    int _version = 1;
+    bool _released = false;
+};
+
+}  // namespace gxtest
