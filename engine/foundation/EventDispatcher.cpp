@@ -404,40 +404,33 @@ void EventDispatcher::removeAllEventListeners()
 
 void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
 {
-    if (!target)
-        return;
-    auto found = _nodeListenersMap.find(target);
-    if (found != _nodeListenersMap.end()) {
-        for (EventListener* listener : *found->second)
-            listener->setPaused(true);
-    }
-    for (EventListener* listener : _toAddedListeners) {
-        if (listener->getNode() == target)
-            listener->setPaused(true);
-    }
-    if (recursive) {
-        for (Node* child : target->getChildren())
-            pauseEventListenersForTarget(child, true);
-    }
+    setPausedForTarget(target, true, recursive);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive)
+{
+    setPausedForTarget(target, false, recursive);
+}
+
+void EventDispatcher::setPausedForTarget(Node* target, bool paused, bool recursive)
 {
     if (!target)
         return;
     auto found = _nodeListenersMap.find(target);
     if (found != _nodeListenersMap.end()) {
         for (EventListener* listener : *found->second)
-            listener->setPaused(false);
+            listener->setPaused(paused);
     }
     for (EventListener* listener : _toAddedListeners) {
         if (listener->getNode() == target)
-            listener->setPaused(false);
+            listener->setPaused(paused);
     }
-    setDirtyForNode(target);
+    // Resumed listeners take their place in the order again.
+    if (!paused)
+        setDirtyForNode(target);
     if (recursive) {
         for (Node* child : target->getChildren())
-            resumeEventListenersForTarget(child, true);
+            setPausedForTarget(child, paused, true);
     }
 }
 
@@ -639,54 +632,25 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* us
 // index.
 void EventDispatcher::dispatchEventToListeners(ListenerBucket* bucket, const Handler& onEvent)
 {
-    std::vector<EventListener*>* fixed = bucket->getFixedPriorityListeners();
-    std::vector<EventListener*>* sceneGraph = bucket->getSceneGraphPriorityListeners();
-    const size_t negativeCount = static_cast<size_t>(bucket->getNegativeCount());
-
-    size_t i = 0;
-    if (fixed) {
-        for (; i < negativeCount && i < fixed->size(); ++i) {
-            EventListener* listener = (*fixed)[i];
+    dispatchAroundSceneGraph(bucket, onEvent, [&](const std::vector<EventListener*>& sceneGraph) {
+        for (size_t j = 0; j < sceneGraph.size(); ++j) {
+            EventListener* listener = sceneGraph[j];
             if (isEligible(listener) && onEvent(listener))
-                return;
+                return true;
         }
-    }
-    if (sceneGraph) {
-        for (size_t j = 0; j < sceneGraph->size(); ++j) {
-            EventListener* listener = (*sceneGraph)[j];
-            if (isEligible(listener) && onEvent(listener))
-                return;
-        }
-    }
-    if (fixed) {
-        for (; i < fixed->size(); ++i) {
-            EventListener* listener = (*fixed)[i];
-            if (isEligible(listener) && onEvent(listener))
-                return;
-        }
-    }
+        return false;
+    });
 }
 
 void EventDispatcher::dispatchTouchEventToListeners(ListenerBucket* bucket, const Handler& onEvent)
 {
-    std::vector<EventListener*>* fixed = bucket->getFixedPriorityListeners();
-    std::vector<EventListener*>* sceneGraph = bucket->getSceneGraphPriorityListeners();
-    const size_t negativeCount = static_cast<size_t>(bucket->getNegativeCount());
-
-    size_t i = 0;
-    if (fixed) {
-        for (; i < negativeCount && i < fixed->size(); ++i) {
-            EventListener* listener = (*fixed)[i];
-            if (isEligible(listener) && onEvent(listener))
-                return;
-        }
-    }
-
-    Scene* scene = sceneGraph ? Director::getInstance()->getRunningScene() : nullptr;
-    if (scene) {
+    dispatchAroundSceneGraph(bucket, onEvent, [&](const std::vector<EventListener*>& sceneGraph) {
+        Scene* scene = Director::getInstance()->getRunningScene();
+        if (!scene)
+            return false;
         std::vector<EventListener*> listeners;
-        listeners.reserve(sceneGraph->size());
-        for (EventListener* listener : *sceneGraph) {
+        listeners.reserve(sceneGraph.size());
+        for (EventListener* listener : sceneGraph) {
             if (isEligible(listener))
                 listeners.push_back(listener);
         }
@@ -717,10 +681,27 @@ void EventDispatcher::dispatchTouchEventToListeners(ListenerBucket* bucket, cons
         }
         Camera::setVisitingCamera(nullptr);
         scene->release();
-        if (stopped)
-            return;
-    }
+        return stopped;
+    });
+}
 
+void EventDispatcher::dispatchAroundSceneGraph(ListenerBucket* bucket, const Handler& onEvent,
+                                               const SceneGraphWalk& walkSceneGraph)
+{
+    std::vector<EventListener*>* fixed = bucket->getFixedPriorityListeners();
+    std::vector<EventListener*>* sceneGraph = bucket->getSceneGraphPriorityListeners();
+    const size_t negativeCount = static_cast<size_t>(bucket->getNegativeCount());
+
+    size_t i = 0;
+    if (fixed) {
+        for (; i < negativeCount && i < fixed->size(); ++i) {
+            EventListener* listener = (*fixed)[i];
+            if (isEligible(listener) && onEvent(listener))
+                return;
+        }
+    }
+    if (sceneGraph && walkSceneGraph(*sceneGraph))
+        return;
     if (fixed) {
         for (; i < fixed->size(); ++i) {
             EventListener* listener = (*fixed)[i];

@@ -168,6 +168,15 @@ private:
     // The general walk and the touch walk.
     void dispatchEventToListeners(ListenerBucket* bucket, const Handler& onEvent);
     void dispatchTouchEventToListeners(ListenerBucket* bucket, const Handler& onEvent);
+    // What both walks share: the fixed listeners below 0, then the
+    // scene-graph list through `walkSceneGraph` (true: the event stopped),
+    // then the other fixed ones; a handler returning true ends the walk.
+    using SceneGraphWalk = std::function<bool(const std::vector<EventListener*>&)>;
+    void dispatchAroundSceneGraph(ListenerBucket* bucket, const Handler& onEvent, const SceneGraphWalk& walkSceneGraph);
+
+    // Pauses or resumes the listeners of `target` (and of its descendants
+    // when `recursive`).
+    void setPausedForTarget(Node* target, bool paused, bool recursive);
 
     // Applies the changes queued during dispatches (outermost dispatch
     // only).

@@ -12,14 +12,7 @@ EventListenerAcceleration* EventListenerAcceleration::create(
     const std::function<void(Acceleration*, Event*)>& callback)
 {
     auto* listener = new (std::nothrow) EventListenerAcceleration();
-    if (!listener)
-        return nullptr;
-    if (!listener->init(callback)) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener && listener->init(callback));
 }
 
 bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Event*)>& callback)

@@ -12,14 +12,7 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  const std::function<void(EventCustom*)>& callback)
 {
     auto* listener = new (std::nothrow) EventListenerCustom();
-    if (!listener)
-        return nullptr;
-    if (!listener->init(eventName, callback)) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener && listener->init(eventName, callback));
 }
 
 bool EventListenerCustom::init(const ListenerID& listenerId, const std::function<void(EventCustom*)>& callback)

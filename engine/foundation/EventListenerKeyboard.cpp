@@ -11,14 +11,7 @@ EventListenerKeyboard::EventListenerKeyboard() = default;
 EventListenerKeyboard* EventListenerKeyboard::create()
 {
     auto* listener = new (std::nothrow) EventListenerKeyboard();
-    if (!listener)
-        return nullptr;
-    if (!listener->init()) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener && listener->init());
 }
 
 bool EventListenerKeyboard::init()

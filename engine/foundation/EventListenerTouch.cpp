@@ -36,14 +36,7 @@ EventListenerTouchOneByOne::~EventListenerTouchOneByOne()
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
 {
     auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-    if (!listener)
-        return nullptr;
-    if (!listener->init()) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener && listener->init());
 }
 
 bool EventListenerTouchOneByOne::init()
@@ -87,14 +80,7 @@ EventListenerTouchAllAtOnce::~EventListenerTouchAllAtOnce() = default;
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create()
 {
     auto* listener = new (std::nothrow) EventListenerTouchAllAtOnce();
-    if (!listener)
-        return nullptr;
-    if (!listener->init()) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener && listener->init());
 }
 
 bool EventListenerTouchAllAtOnce::init()

@@ -49,4 +49,30 @@ private:
     bool _rooted = false;
 };
 
+// Points `slot` at `object` (either may be null): retains the new object,
+// then releases the old one, so assigning the object already held is safe.
+template <class T, class U>
+void assignRetained(T*& slot, U* object)
+{
+    if (object)
+        object->retain();
+    if (slot)
+        slot->release();
+    slot = object;
+}
+
+// The end of a `create` function: hands a newly made object to the release
+// pool and returns it when its initialisation succeeded; deletes it and
+// returns null otherwise (also when `object` is null).
+template <class T>
+T* autoreleasedOrNull(T* object, bool initialised)
+{
+    if (object && initialised) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
 }  // namespace gx

@@ -124,6 +124,12 @@ private:
     bool readPkm(const unsigned char* data, std::int64_t dataLen);
     bool readDds(const unsigned char* data, std::int64_t dataLen);
     bool readKtx(const unsigned char* data, std::int64_t dataLen);
+    // What the PowerVR readers share once a header is read, and what the DDS
+    // and KTX readers share (ImageContainers.cpp).
+    struct PvrLevelData;
+    struct BlockLevelData;
+    bool takePvrLevels(const PvrLevelData& in);
+    bool takeBlockLevels(const BlockLevelData& in);
 
     // The format as the device takes it: PVRTC without PVRTC support becomes
     // RGBA8888, ETC without ETC support RGB888; others stay.

@@ -248,6 +248,61 @@ bool Image::readPvr(const unsigned char* data, std::int64_t dataLen)
     return readPvrV2(data, dataLen) || readPvrV3(data, dataLen);
 }
 
+// The level data of a PowerVR file, both versions.
+struct Image::PvrLevelData {
+    // From the first level to the end of the file, all kept when the GPU
+    // takes the levels.
+    const unsigned char* bytes;
+    size_t payload;
+    // Of those, the bytes the levels may occupy.
+    size_t available;
+    uint32_t width;
+    uint32_t height;
+    // As stored, and as the device takes it.
+    PixelFormat fileFormat;
+    PixelFormat format;
+    int bitsPerPixel;
+    // 0: levels while bytes remain.
+    int levelCount;
+};
+
+bool Image::takePvrLevels(const PvrLevelData& in)
+{
+    const LevelKind kind = levelKindOf(in.fileFormat);
+    const bool softwareDecode = kind != LevelKind::Plain && in.format != in.fileFormat;
+    const int width = int(in.width);
+    const int height = int(in.height);
+
+    Levels levels;
+    if (softwareDecode) {
+        if (!walkPvrLevels(in.bytes, in.available, width, height, kind, 0, true, in.levelCount, levels))
+            return false;
+    } else {
+        if (in.payload == 0)
+            return false;
+        _data = static_cast<unsigned char*>(std::malloc(in.payload));
+        if (!_data)
+            return false;
+        std::memcpy(_data, in.bytes, in.payload);
+        _dataLen = std::int64_t(in.payload);
+        if (!walkPvrLevels(_data, in.available, width, height, kind, in.bitsPerPixel, false, in.levelCount, levels))
+            return false;
+    }
+
+    _width = width;
+    _height = height;
+    _renderFormat = in.format;
+    _unpack = softwareDecode;
+    _numberOfMipmaps = levels.count;
+    for (int i = 0; i < levels.count; ++i)
+        _mipmaps[i] = levels.level[i];
+    if (_unpack) {
+        _data = _mipmaps[0].address;
+        _dataLen = _mipmaps[0].len;
+    }
+    return true;
+}
+
 bool Image::readPvrV2(const unsigned char* data, std::int64_t dataLen)
 {
     constexpr size_t kHeaderSize = 52;
@@ -276,43 +331,13 @@ bool Image::readPvrV2(const unsigned char* data, std::int64_t dataLen)
     if (bitsPerPixel == 0)
         return false;
 
-    const LevelKind kind = levelKindOf(fileFormat);
-    const bool softwareDecode = kind != LevelKind::Plain && format != fileFormat;
     const size_t payload = size_t(dataLen) - kHeaderSize;
     // Level data that the header promises beyond the end of the file means
     // the file was cut short.
     if (levelDataLength > payload)
         return false;
-    const size_t available = levelDataLength;
-
-    Levels levels;
-    if (softwareDecode) {
-        if (!walkPvrLevels(data + kHeaderSize, available, int(width), int(height), kind, 0, true, 0, levels))
-            return false;
-    } else {
-        if (payload == 0)
-            return false;
-        _data = static_cast<unsigned char*>(std::malloc(payload));
-        if (!_data)
-            return false;
-        std::memcpy(_data, data + kHeaderSize, payload);
-        _dataLen = std::int64_t(payload);
-        if (!walkPvrLevels(_data, available, int(width), int(height), kind, bitsPerPixel, false, 0, levels))
-            return false;
-    }
-
-    _width = int(width);
-    _height = int(height);
-    _renderFormat = format;
-    _unpack = softwareDecode;
-    _numberOfMipmaps = levels.count;
-    for (int i = 0; i < levels.count; ++i)
-        _mipmaps[i] = levels.level[i];
-    if (_unpack) {
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    }
-    return true;
+    return takePvrLevels({data + kHeaderSize, payload, levelDataLength, width, height, fileFormat, format,
+                          bitsPerPixel, 0});
 }
 
 bool Image::readPvrV3(const unsigned char* data, std::int64_t dataLen)
@@ -352,37 +377,7 @@ bool Image::readPvrV3(const unsigned char* data, std::int64_t dataLen)
     // level or the level slots end at those.
     const int levelCount = mipmapCount == 0 ? 1 : mipmapCount > uint32_t(MIPMAP_MAX) ? MIPMAP_MAX : int(mipmapCount);
 
-    const LevelKind kind = levelKindOf(fileFormat);
-    const bool softwareDecode = kind != LevelKind::Plain && format != fileFormat;
-
-    Levels levels;
-    if (softwareDecode) {
-        if (!walkPvrLevels(levelData, payload, int(width), int(height), kind, 0, true, levelCount, levels))
-            return false;
-    } else {
-        if (payload == 0)
-            return false;
-        _data = static_cast<unsigned char*>(std::malloc(payload));
-        if (!_data)
-            return false;
-        std::memcpy(_data, levelData, payload);
-        _dataLen = std::int64_t(payload);
-        if (!walkPvrLevels(_data, payload, int(width), int(height), kind, bitsPerPixel, false, levelCount, levels))
-            return false;
-    }
-
-    _width = int(width);
-    _height = int(height);
-    _renderFormat = format;
-    _unpack = softwareDecode;
-    _numberOfMipmaps = levels.count;
-    for (int i = 0; i < levels.count; ++i)
-        _mipmaps[i] = levels.level[i];
-    if (_unpack) {
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    }
-    return true;
+    return takePvrLevels({levelData, payload, payload, width, height, fileFormat, format, bitsPerPixel, levelCount});
 }
 
 // ---- PKM (ETC1) ----------------------------------------------------------------
@@ -410,6 +405,81 @@ bool Image::readPkm(const unsigned char* data, std::int64_t dataLen)
         _data = nullptr;
         _dataLen = 0;
         return false;
+    }
+    return true;
+}
+
+// ---- block-compressed levels (DDS, KTX) ----------------------------------------
+
+// The levels of a DDS or KTX file and how to read their blocks.
+struct Image::BlockLevelData {
+    // From the first level's blocks to the end of the file.
+    const unsigned char* encoded;
+    size_t encodedLength;
+    // Bytes between one level's blocks and the next's (KTX: the next
+    // level's size field).
+    size_t levelGap;
+    int width;
+    int height;
+    int levelCount;
+    // Whether the GPU takes the blocks as they are.
+    bool deviceTakesBlocks;
+    PixelFormat compressedFormat;
+    int variant;
+    size_t (*encodedSize)(int width, int height, int variant);
+    bool (*decode)(const uint8_t* encoded, size_t encodedLength, uint8_t* output, int width, int height,
+                   int variant);
+};
+
+bool Image::takeBlockLevels(const BlockLevelData& in)
+{
+    _width = in.width;
+    _height = in.height;
+    if (in.deviceTakesBlocks) {
+        // The GPU takes the blocks: one copy, the levels point into it.
+        if (in.encodedLength == 0)
+            return false;
+        _data = static_cast<unsigned char*>(std::malloc(in.encodedLength));
+        if (!_data)
+            return false;
+        std::memcpy(_data, in.encoded, in.encodedLength);
+        _dataLen = std::int64_t(in.encodedLength);
+        _renderFormat = in.compressedFormat;
+        size_t offset = 0;
+        for (int i = 0, w = _width, h = _height; i < in.levelCount; ++i, w >>= 1, h >>= 1) {
+            const size_t size = in.encodedSize(atLeastOne(w), atLeastOne(h), in.variant);
+            if (offset > in.encodedLength || size == 0 || size > in.encodedLength - offset)
+                return false;
+            _mipmaps[i] = {_data + offset, int(size)};
+            _numberOfMipmaps = i + 1;
+            offset += size + in.levelGap;
+        }
+        return true;
+    }
+
+    // Decoded in software: every level, one after the other, in one buffer.
+    _renderFormat = PixelFormat::RGBA8888;
+    size_t decodedTotal = 0;
+    for (int i = 0, w = _width, h = _height; i < in.levelCount; ++i, w >>= 1, h >>= 1)
+        decodedTotal += size_t(atLeastOne(w)) * size_t(atLeastOne(h)) * 4;
+    _data = static_cast<unsigned char*>(std::malloc(decodedTotal));
+    if (!_data)
+        return false;
+    _dataLen = std::int64_t(decodedTotal);
+    size_t encodedOffset = 0, decodedOffset = 0;
+    for (int i = 0, w = _width, h = _height; i < in.levelCount; ++i, w >>= 1, h >>= 1) {
+        const int lw = atLeastOne(w), lh = atLeastOne(h);
+        const size_t size = in.encodedSize(lw, lh, in.variant);
+        if (encodedOffset > in.encodedLength || size == 0 || size > in.encodedLength - encodedOffset)
+            return false;
+        unsigned char* out = _data + decodedOffset;
+        if (!in.decode(in.encoded + encodedOffset, size, out, lw, lh, in.variant))
+            return false;
+        const size_t decodedSize = size_t(lw) * size_t(lh) * 4;
+        _mipmaps[i] = {out, int(decodedSize)};
+        _numberOfMipmaps = i + 1;
+        encodedOffset += size + in.levelGap;
+        decodedOffset += decodedSize;
     }
     return true;
 }
@@ -445,55 +515,9 @@ bool Image::readDds(const unsigned char* data, std::int64_t dataLen)
     const size_t encodedLength = size_t(dataLen) - kHeaderSize;
     const int levelCount = blockLevelCount(int(width), int(height), mipmapCount <= 1 ? 1 : mipmapCount);
 
-    _width = int(width);
-    _height = int(height);
-    if (deviceTextureSupport().s3tc) {
-        // The GPU takes the blocks: one copy, the levels point into it.
-        if (encodedLength == 0)
-            return false;
-        _data = static_cast<unsigned char*>(std::malloc(encodedLength));
-        if (!_data)
-            return false;
-        std::memcpy(_data, encoded, encodedLength);
-        _dataLen = std::int64_t(encodedLength);
-        _renderFormat = compressedFormat;
-        size_t offset = 0;
-        for (int i = 0, w = _width, h = _height; i < levelCount; ++i, w >>= 1, h >>= 1) {
-            const size_t size = s3tcEncodedSize(atLeastOne(w), atLeastOne(h), variant);
-            if (size == 0 || size > encodedLength - offset)
-                return false;
-            _mipmaps[i] = {_data + offset, int(size)};
-            _numberOfMipmaps = i + 1;
-            offset += size;
-        }
-        return true;
-    }
-
-    // Decoded in software: every level, one after the other, in one buffer.
-    _renderFormat = PixelFormat::RGBA8888;
-    size_t decodedTotal = 0;
-    for (int i = 0, w = _width, h = _height; i < levelCount; ++i, w >>= 1, h >>= 1)
-        decodedTotal += size_t(atLeastOne(w)) * size_t(atLeastOne(h)) * 4;
-    _data = static_cast<unsigned char*>(std::malloc(decodedTotal));
-    if (!_data)
-        return false;
-    _dataLen = std::int64_t(decodedTotal);
-    size_t encodedOffset = 0, decodedOffset = 0;
-    for (int i = 0, w = _width, h = _height; i < levelCount; ++i, w >>= 1, h >>= 1) {
-        const int lw = atLeastOne(w), lh = atLeastOne(h);
-        const size_t size = s3tcEncodedSize(lw, lh, variant);
-        if (size == 0 || size > encodedLength - encodedOffset)
-            return false;
-        unsigned char* out = _data + decodedOffset;
-        if (!decodeS3tcImage(encoded + encodedOffset, size, out, lw, lh, variant))
-            return false;
-        const size_t decodedSize = size_t(lw) * size_t(lh) * 4;
-        _mipmaps[i] = {out, int(decodedSize)};
-        _numberOfMipmaps = i + 1;
-        encodedOffset += size;
-        decodedOffset += decodedSize;
-    }
-    return true;
+    return takeBlockLevels({encoded, encodedLength, 0, int(width), int(height), levelCount,
+                            deviceTextureSupport().s3tc, compressedFormat, variant, s3tcEncodedSize,
+                            decodeS3tcImage});
 }
 
 // ---- KTX (ATC) -----------------------------------------------------------------
@@ -538,53 +562,9 @@ bool Image::readKtx(const unsigned char* data, std::int64_t dataLen)
     const size_t levelDataLength = size_t(dataLen) - kHeaderSize - keyValueLength - kImageSizeField;
     const int levelCount = blockLevelCount(int(width), int(height), mipmapCount == 0 ? 1 : mipmapCount);
 
-    _width = int(width);
-    _height = int(height);
-    if (deviceTextureSupport().atitc) {
-        if (levelDataLength == 0)
-            return false;
-        _data = static_cast<unsigned char*>(std::malloc(levelDataLength));
-        if (!_data)
-            return false;
-        std::memcpy(_data, levelData, levelDataLength);
-        _dataLen = std::int64_t(levelDataLength);
-        _renderFormat = compressedFormat;
-        size_t offset = 0;
-        for (int i = 0, w = _width, h = _height; i < levelCount; ++i, w >>= 1, h >>= 1) {
-            const size_t size = atitcEncodedSize(atLeastOne(w), atLeastOne(h), variant);
-            if (offset > levelDataLength || size == 0 || size > levelDataLength - offset)
-                return false;
-            _mipmaps[i] = {_data + offset, int(size)};
-            _numberOfMipmaps = i + 1;
-            offset += size + kImageSizeField;
-        }
-        return true;
-    }
-
-    _renderFormat = PixelFormat::RGBA8888;
-    size_t decodedTotal = 0;
-    for (int i = 0, w = _width, h = _height; i < levelCount; ++i, w >>= 1, h >>= 1)
-        decodedTotal += size_t(atLeastOne(w)) * size_t(atLeastOne(h)) * 4;
-    _data = static_cast<unsigned char*>(std::malloc(decodedTotal));
-    if (!_data)
-        return false;
-    _dataLen = std::int64_t(decodedTotal);
-    size_t encodedOffset = 0, decodedOffset = 0;
-    for (int i = 0, w = _width, h = _height; i < levelCount; ++i, w >>= 1, h >>= 1) {
-        const int lw = atLeastOne(w), lh = atLeastOne(h);
-        const size_t size = atitcEncodedSize(lw, lh, variant);
-        if (encodedOffset > levelDataLength || size == 0 || size > levelDataLength - encodedOffset)
-            return false;
-        unsigned char* out = _data + decodedOffset;
-        if (!decodeAtitcImage(levelData + encodedOffset, size, out, lw, lh, variant))
-            return false;
-        const size_t decodedSize = size_t(lw) * size_t(lh) * 4;
-        _mipmaps[i] = {out, int(decodedSize)};
-        _numberOfMipmaps = i + 1;
-        encodedOffset += size + kImageSizeField;
-        decodedOffset += decodedSize;
-    }
-    return true;
+    return takeBlockLevels({levelData, levelDataLength, kImageSizeField, int(width), int(height), levelCount,
+                            deviceTextureSupport().atitc, compressedFormat, variant, atitcEncodedSize,
+                            decodeAtitcImage});
 }
 
 }  // namespace gx

@@ -304,11 +304,7 @@ GLProgramState::~GLProgramState()
 
 bool GLProgramState::init(GLProgram* program)
 {
-    if (program)
-        program->retain();
-    if (_glprogram)
-        _glprogram->release();
-    _glprogram = program;
+    assignRetained(_glprogram, program);
     _uniforms.clear();
     _uniformsByName.clear();
     _attributes.clear();

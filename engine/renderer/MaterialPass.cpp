@@ -91,22 +91,14 @@ void MaterialPass::setGLProgramState(GLProgramState* state)
 {
     if (state == _glProgramState)
         return;
-    if (state)
-        state->retain();
-    if (_glProgramState)
-        _glProgramState->release();
-    _glProgramState = state;
+    assignRetained(_glProgramState, state);
 }
 
 void MaterialPass::setVertexAttributeBinding(VertexLayoutBinding* binding)
 {
     if (binding == _vertexAttributeBinding)
         return;
-    if (binding)
-        binding->retain();
-    if (_vertexAttributeBinding)
-        _vertexAttributeBinding->release();
-    _vertexAttributeBinding = binding;
+    assignRetained(_vertexAttributeBinding, binding);
 }
 
 void MaterialPass::bind(const Mat4& modelView, bool bindAttributes)

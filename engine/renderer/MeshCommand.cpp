@@ -39,22 +39,14 @@ void MeshDrawCommand::setProgramState(GLProgramState* state)
 {
     if (state == _glProgramState)
         return;
-    if (state)
-        state->retain();
-    if (_glProgramState)
-        _glProgramState->release();
-    _glProgramState = state;
+    assignRetained(_glProgramState, state);
 }
 
 void MeshDrawCommand::setStateBlock(RenderState::StateBlock* block)
 {
     if (block == _stateBlock)
         return;
-    if (block)
-        block->retain();
-    if (_stateBlock)
-        _stateBlock->release();
-    _stateBlock = block;
+    assignRetained(_stateBlock, block);
 }
 
 void MeshDrawCommand::init(float globalOrder, GLuint textureName, GLProgramState* glProgramState,
@@ -69,12 +61,7 @@ void MeshDrawCommand::init(float globalOrder, GLuint textureName, GLProgramState
     _textureName = textureName;
     setProgramState(glProgramState);
     setStateBlock(stateBlock);
-    _vertexBuffer = vertexBuffer;
-    _indexBuffer = indexBuffer;
-    _primitive = primitive;
-    _indexFormat = indexFormat;
-    _indexCount = indexCount;
-    _mv = modelView;
+    setGeometry(vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, modelView);
 }
 
 void MeshDrawCommand::init(float globalOrder, const std::vector<MaterialPass*>& passes, GLuint vertexBuffer,
@@ -86,6 +73,12 @@ void MeshDrawCommand::init(float globalOrder, const std::vector<MaterialPass*>& 
     setPasses(passes);
     setProgramState(nullptr);
     setStateBlock(nullptr);
+    setGeometry(vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, modelView);
+}
+
+void MeshDrawCommand::setGeometry(GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat,
+                                  int64_t indexCount, const Mat4& modelView)
+{
     _vertexBuffer = vertexBuffer;
     _indexBuffer = indexBuffer;
     _primitive = primitive;

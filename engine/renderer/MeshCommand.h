@@ -55,6 +55,9 @@ private:
     void setPasses(const std::vector<MaterialPass*>& passes);
     void setProgramState(GLProgramState* state);
     void setStateBlock(RenderState::StateBlock* block);
+    // What both inits take alike: the buffers, how to draw them, and where.
+    void setGeometry(GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat,
+                     int64_t indexCount, const Mat4& modelView);
     bool hasMaterial() const { return !_passes.empty(); }
 
     int32_t _materialID = 0;

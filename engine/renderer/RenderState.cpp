@@ -232,22 +232,14 @@ void RenderState::setStateBlock(StateBlock* block)
 {
     if (block == _state)
         return;
-    if (block)
-        block->retain();
-    if (_state)
-        _state->release();
-    _state = block;
+    assignRetained(_state, block);
 }
 
 void RenderState::setTexture(Texture2D* texture)
 {
     if (texture == _texture)
         return;
-    if (texture)
-        texture->retain();
-    if (_texture)
-        _texture->release();
-    _texture = texture;
+    assignRetained(_texture, texture);
 }
 
 GLProgramState* RenderState::getTargetProgramState() const

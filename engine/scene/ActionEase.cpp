@@ -14,23 +14,13 @@ namespace {
 template <class T>
 T* makeEase(T* ease, ActionInterval* inner)
 {
-    if (ease && ease->initWithAction(inner)) {
-        ease->autorelease();
-        return ease;
-    }
-    delete ease;
-    return nullptr;
+    return autoreleasedOrNull(ease, ease && ease->initWithAction(inner));
 }
 
 template <class T>
 T* makeRateEase(T* ease, ActionInterval* inner, float rate)
 {
-    if (ease && ease->initWithAction(inner, rate)) {
-        ease->autorelease();
-        return ease;
-    }
-    delete ease;
-    return nullptr;
+    return autoreleasedOrNull(ease, ease && ease->initWithAction(inner, rate));
 }
 
 }  // namespace
@@ -42,10 +32,7 @@ bool ActionEase::initWithAction(ActionInterval* action)
     if (!action)
         return false;
     ActionInterval::initWithDuration(action->getDuration());
-    action->retain();
-    if (_inner)
-        _inner->release();
-    _inner = action;
+    assignRetained(_inner, action);
     return true;
 }
 

@@ -7,21 +7,6 @@
 
 namespace gx {
 
-namespace {
-
-template <class T>
-T* autoreleasedOrNull(T* action, bool initialised)
-{
-    if (action && initialised) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
-}
-
-}  // namespace
-
 // ============================================================ ActionInstant
 
 bool ActionInstant::isDone() const
@@ -121,11 +106,7 @@ CallFunc::~CallFunc()
 
 void CallFunc::setSelector(Ref* selectorTarget, Callback callback)
 {
-    if (selectorTarget)
-        selectorTarget->retain();
-    if (_selectorTarget)
-        _selectorTarget->release();
-    _selectorTarget = selectorTarget;
+    assignRetained(_selectorTarget, selectorTarget);
     _callFunc = callback;
 }
 

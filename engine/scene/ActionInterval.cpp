@@ -12,23 +12,6 @@
 
 namespace gx {
 
-namespace {
-
-// Hands a new action to the release pool when its initialisation succeeded;
-// deletes it otherwise.
-template <class T>
-T* autoreleasedOrNull(T* action, bool initialised)
-{
-    if (action && initialised) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
-}
-
-}  // namespace
-
 // ============================================================ ActionInterval
 
 bool ActionInterval::initWithDuration(float duration)
@@ -998,6 +981,21 @@ void FadeTo::update(float t)
 
 // ============================================================ FadeIn
 
+namespace {
+
+// The opposite fade (a fade-out for a fade-in and the other way round) of
+// the same duration, linked back to `fade`.
+template <class Opposite, class Fade>
+FadeTo* linkedReverse(const Fade* fade)
+{
+    Opposite* opposite = Opposite::create(fade->getDuration());
+    if (opposite)
+        opposite->setReverseAction(const_cast<Fade*>(fade));
+    return opposite;
+}
+
+}  // namespace
+
 FadeIn* FadeIn::create(float duration)
 {
     auto* fade = new (std::nothrow) FadeIn();
@@ -1012,11 +1010,7 @@ FadeIn::~FadeIn()
 
 void FadeIn::setReverseAction(FadeTo* fade)
 {
-    if (fade)
-        fade->retain();
-    if (_reverseAction)
-        _reverseAction->release();
-    _reverseAction = fade;
+    assignRetained(_reverseAction, fade);
 }
 
 FadeIn* FadeIn::clone() const
@@ -1026,10 +1020,7 @@ FadeIn* FadeIn::clone() const
 
 FadeTo* FadeIn::reverse() const
 {
-    FadeOut* fade = FadeOut::create(_duration);
-    if (fade)
-        fade->setReverseAction(const_cast<FadeIn*>(this));
-    return fade;
+    return linkedReverse<FadeOut>(this);
 }
 
 void FadeIn::startWithTarget(Node* target)
@@ -1054,11 +1045,7 @@ FadeOut::~FadeOut()
 
 void FadeOut::setReverseAction(FadeTo* fade)
 {
-    if (fade)
-        fade->retain();
-    if (_reverseAction)
-        _reverseAction->release();
-    _reverseAction = fade;
+    assignRetained(_reverseAction, fade);
 }
 
 FadeOut* FadeOut::clone() const
@@ -1068,10 +1055,7 @@ FadeOut* FadeOut::clone() const
 
 FadeTo* FadeOut::reverse() const
 {
-    FadeIn* fade = FadeIn::create(_duration);
-    if (fade)
-        fade->setReverseAction(const_cast<FadeOut*>(this));
-    return fade;
+    return linkedReverse<FadeIn>(this);
 }
 
 void FadeOut::startWithTarget(Node* target)

@@ -109,12 +109,7 @@ Node::~Node()
 Node* Node::create()
 {
     auto* node = new (std::nothrow) Node();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleasedOrNull(node, node && node->init());
 }
 
 bool Node::init()
@@ -206,7 +201,11 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 
     child->setParent(this);
     child->updateOrderOfArrival();
+    enterAddedChild(child);
+}
 
+void Node::enterAddedChild(Node* child)
+{
     if (_running) {
         child->onEnter();
         if (_isTransitionFinished)
@@ -362,8 +361,13 @@ void Node::removeChild(Node* child, bool cleanup)
 
 void Node::detachChild(Node* child, ssize_t /*index*/, bool doCleanup)
 {
-    // The exit callbacks may change this node's children (or drop the last
-    // other reference to the child), so keep the child alive and erase it by
+    detachFromList(_children, child, doCleanup);
+}
+
+void Node::detachFromList(Vector<Node*>& list, Node* child, bool doCleanup)
+{
+    // The exit callbacks may change the list (or drop the last other
+    // reference to the child), so keep the child alive and erase it by
     // pointer afterwards rather than at an index taken before.
     child->retain();
 
@@ -377,9 +381,9 @@ void Node::detachChild(Node* child, ssize_t /*index*/, bool doCleanup)
     // A callback may already have taken the child out.
     if (child->_parent == this) {
         child->setParent(nullptr);
-        auto it = _children.find(child);
-        if (it != _children.end())
-            _children.erase(it);
+        auto it = list.find(child);
+        if (it != list.end())
+            list.erase(it);
     }
 
     child->release();
@@ -404,13 +408,18 @@ void Node::removeAllChildren()
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
-    if (_children.empty())
+    detachAllFromList(_children, cleanup);
+}
+
+void Node::detachAllFromList(Vector<Node*>& list, bool doCleanup)
+{
+    if (list.empty())
         return;
 
-    // Callbacks may add or remove children while the loop runs: walk a
-    // retained copy, detach only the children still here, and afterwards
-    // take out exactly those.
-    const Vector<Node*> removing(_children);
+    // Callbacks may add or remove nodes while the loop runs: walk a retained
+    // copy, detach only the nodes still here, and afterwards take out
+    // exactly those.
+    const Vector<Node*> removing(list);
     std::vector<Node*> detached;
     detached.reserve(removing.size());
     for (Node* child : removing) {
@@ -420,7 +429,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
             child->onExitTransitionDidStart();
             child->onExit();
         }
-        if (cleanup)
+        if (doCleanup)
             child->cleanup();
         if (child->_parent == this) {
             child->setParent(nullptr);
@@ -428,11 +437,11 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
         }
     }
 
-    if (detached == _children.getData()) {
-        _children.clear();
+    if (detached == list.getData()) {
+        list.clear();
     } else {
         for (Node* child : detached)
-            _children.eraseObject(child);
+            list.eraseObject(child);
     }
     // `removing` releases the last references here.
 }
@@ -476,11 +485,7 @@ void Node::setName(const std::string& name)
 
 void Node::setUserObject(Ref* userObject)
 {
-    if (userObject)
-        userObject->retain();
-    if (_userObject)
-        _userObject->release();
-    _userObject = userObject;
+    assignRetained(_userObject, userObject);
 }
 
 // --- Program state ---
@@ -622,11 +627,7 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher)
         return;
     if (_eventDispatcher)
         _eventDispatcher->removeEventListenersForTarget(this, false);
-    if (dispatcher)
-        dispatcher->retain();
-    if (_eventDispatcher)
-        _eventDispatcher->release();
-    _eventDispatcher = dispatcher;
+    assignRetained(_eventDispatcher, dispatcher);
 }
 
 void Node::setActionManager(ActionManager* actionManager)
@@ -635,11 +636,7 @@ void Node::setActionManager(ActionManager* actionManager)
         return;
     if (_actionManager)
         _actionManager->removeAllActionsFromTarget(this);
-    if (actionManager)
-        actionManager->retain();
-    if (_actionManager)
-        _actionManager->release();
-    _actionManager = actionManager;
+    assignRetained(_actionManager, actionManager);
 }
 
 void Node::setScheduler(Scheduler* scheduler)
@@ -648,11 +645,7 @@ void Node::setScheduler(Scheduler* scheduler)
         return;
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
-    if (scheduler)
-        scheduler->retain();
-    if (_scheduler)
-        _scheduler->release();
-    _scheduler = scheduler;
+    assignRetained(_scheduler, scheduler);
 }
 
 Action* Node::runAction(Action* action)

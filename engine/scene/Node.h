@@ -441,6 +441,15 @@ protected:
     // The run-time steps shared with ProtectedNode.
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // After `child` is parented to this node and put in one of its lists:
+    // the enter callbacks while running, and the cascades.
+    void enterAddedChild(Node* child);
+    // Takes `child` (or every node) out of `list`, this node's children or
+    // another list of nodes parented to it: the exit callbacks while
+    // running, cleanup when asked, then unparented and erased unless a
+    // callback took it out already.
+    void detachFromList(Vector<Node*>& list, Node* child, bool doCleanup);
+    void detachAllFromList(Vector<Node*>& list, bool doCleanup);
     // Calls `function` with each node of `list` (this node's children or
     // another list of nodes parented to it) that is still parented to this
     // node when its turn comes; the nodes may change the list meanwhile.
@@ -532,5 +541,14 @@ private:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 };
+
+// The hit test of menus and widgets: whether the ray through the window
+// point `pt` (points from the bottom-left corner), seen through `camera`,
+// meets the rectangle `rect` of the plane z = 0 of the space that
+// `worldToLocal` maps the world into, edges included. Where the ray meets
+// the plane is stored in `p` when it is not null. False without a camera,
+// for a rectangle of no width or height, and for a ray parallel to the
+// plane.
+bool isScreenPointInRect(const Vec2& pt, Camera* camera, const Mat4& worldToLocal, const Rect& rect, Vec3* p);
 
 }  // namespace gx

@@ -47,17 +47,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
     child->setGlobalZOrder(_globalZOrder);
     child->setParent(this);
     child->updateOrderOfArrival();
-
-    if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished)
-            child->onEnterTransitionDidFinish();
-    }
-
-    if (_cascadeColorEnabled)
-        updateCascadeColor();
-    if (_cascadeOpacityEnabled)
-        updateCascadeOpacity();
+    enterAddedChild(child);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag)
@@ -73,23 +63,7 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
 {
     if (_protectedChildren.empty() || !_protectedChildren.contains(child))
         return;
-
-    // As for children: the exit callbacks may change the list or drop other
-    // references to the child, so keep it alive and erase it by pointer.
-    child->retain();
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    if (cleanup)
-        child->cleanup();
-    if (child->getParent() == this) {
-        child->setParent(nullptr);
-        auto it = _protectedChildren.find(child);
-        if (it != _protectedChildren.end())
-            _protectedChildren.erase(it);
-    }
-    child->release();
+    detachFromList(_protectedChildren, child, cleanup);
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
@@ -105,33 +79,7 @@ void ProtectedNode::removeAllProtectedChildren()
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 {
-    if (_protectedChildren.empty())
-        return;
-
-    const Vector<Node*> removing(_protectedChildren);
-    std::vector<Node*> detached;
-    detached.reserve(removing.size());
-    for (Node* child : removing) {
-        if (child->getParent() != this)
-            continue;
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup)
-            child->cleanup();
-        if (child->getParent() == this) {
-            child->setParent(nullptr);
-            detached.push_back(child);
-        }
-    }
-
-    if (detached == _protectedChildren.getData()) {
-        _protectedChildren.clear();
-    } else {
-        for (Node* child : detached)
-            _protectedChildren.eraseObject(child);
-    }
+    detachAllFromList(_protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)

@@ -27,10 +27,6 @@ using Strings = std::vector<std::string>;
 
 class ActionCompositeTest : public gxtest::ActionTest {
 protected:
-    CallFunc* note(const std::string& entry)
-    {
-        return CallFunc::create([this, entry] { log.push_back(entry); });
-    }
     // Steps until the node has no action left (at most `limit` steps);
     // returns the number of steps taken.
     static void expectAt(const gx::Node* target, float x, float y)

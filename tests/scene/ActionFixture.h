@@ -14,6 +14,7 @@
 #include "SceneGraphFixture.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "scene/ActionInstant.h"
 #include "scene/ActionInterval.h"
 #include "scene/ActionManager.h"
 
@@ -115,6 +116,12 @@ protected:
             manager->update(dt);
     }
     void step(float dt = 0.25f) { manager->update(dt); }
+
+    // A callback that appends `entry` to the log.
+    gx::CallFunc* note(const std::string& entry)
+    {
+        return gx::CallFunc::create([this, entry] { log.push_back(entry); });
+    }
 
     gx::ActionManager* manager = nullptr;
     Probe* node = nullptr;

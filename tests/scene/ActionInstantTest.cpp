@@ -53,13 +53,7 @@ public:
     }
 };
 
-class ActionInstantTest : public gxtest::ActionTest {
-protected:
-    CallFunc* note(const std::string& entry)
-    {
-        return CallFunc::create([this, entry] { log.push_back(entry); });
-    }
-};
+class ActionInstantTest : public gxtest::ActionTest {};
 
 TEST_F(ActionInstantTest, ACallbackRunByItsNodeIsCalledOnceAtTheNextPass)
 {

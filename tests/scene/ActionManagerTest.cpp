@@ -24,14 +24,7 @@ using gxtest::Probe;
 using gxtest::Recorder;
 using Strings = std::vector<std::string>;
 
-class ActionManagerTest : public gxtest::ActionTest {
-protected:
-    // A callback that appends `entry` to the log.
-    CallFunc* note(const std::string& entry)
-    {
-        return CallFunc::create([this, entry] { log.push_back(entry); });
-    }
-};
+class ActionManagerTest : public gxtest::ActionTest {};
 
 // --- the stepping rule ----------------------------------------------------------
 
