@@ -14,7 +14,7 @@ cmake --build "$build" -j "$(nproc)"
 
 # Test programs whose threads also run under ThreadSanitizer, in a build of
 # their own.
-tsan_suites=(foundation)
+tsan_suites=(foundation renderer)
 tsan=build/tsan
 if [[ ! -f $tsan/CMakeCache.txt ]]; then
   cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_TSAN=ON
@@ -22,10 +22,14 @@ fi
 tsan_targets=()
 for suite in "${tsan_suites[@]}"; do tsan_targets+=("gx_${suite}_tests"); done
 cmake --build "$tsan" -j "$(nproc)" --target "${tsan_targets[@]}"
+tsan_supp="$PWD/tests/tsan.supp"
 for suite in "${tsan_suites[@]}"; do
   echo "ThreadSanitizer: $suite"
-  (cd "$tsan/tests" && SDL_VIDEODRIVER=offscreen GX_TEST_TMP="$PWD/tmp/tsan-$suite" \
-     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "./gx_${suite}_tests" --gtest_brief=1)
+  # LP_NUM_THREADS=0: the software GL driver rasterises on the calling
+  # thread, so that its own worker threads are not reported.
+  (cd "$tsan/tests" && SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 GX_TEST_TMP="$PWD/tmp/tsan-$suite" \
+     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$tsan_supp" \
+     "./gx_${suite}_tests" --gtest_brief=1)
 done
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"

@@ -1,5 +1,7 @@
 #include "host/Surface.h"
 
+#include "host/Input.h"
+
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
 #include <png.h>
@@ -24,6 +26,39 @@ bool envSet(const char* name) {
 
 // SDL's video subsystem is process-wide; surfaces share one reference.
 int g_videoUsers = 0;
+bool g_forceHeadless = false;
+
+Key translateKey(SDL_Keycode code) {
+    if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+    if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (code - SDLK_0));
+    switch (code) {
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return Key::Ctrl;
+    case SDLK_LALT:
+    case SDLK_RALT: return Key::Alt;
+    case SDLK_MENU:
+    case SDLK_APPLICATION: return Key::Menu;
+    case SDLK_AC_BACK: return Key::Back;
+    default: return Key::Unknown;
+    }
+}
 
 bool acquireVideo(bool headless, std::string* error) {
     if (g_videoUsers == 0) {
@@ -47,6 +82,21 @@ void releaseVideo() {
 
 }  // namespace
 
+void setForceHeadless(bool headless) { g_forceHeadless = headless; }
+
+bool forceHeadless() { return g_forceHeadless; }
+
+namespace {
+std::string& windowTitle() {
+    static std::string title = "gx";
+    return title;
+}
+}  // namespace
+
+void setDefaultWindowTitle(const std::string& title) { windowTitle() = title; }
+
+std::string defaultWindowTitle() { return windowTitle(); }
+
 bool displayUnavailable() {
     const char* forced = std::getenv("GX_HEADLESS");
     if (forced && *forced && std::strcmp(forced, "0") != 0) return true;
@@ -63,7 +113,7 @@ std::unique_ptr<Surface> Surface::create(const SurfaceConfig& config, std::strin
         setError(error, "surface size out of range");
         return nullptr;
     }
-    const bool headless = config.headless || displayUnavailable();
+    const bool headless = config.headless || g_forceHeadless || displayUnavailable();
     if (!acquireVideo(headless, error)) return nullptr;
 
     std::unique_ptr<Surface> surface(new Surface());
@@ -101,6 +151,8 @@ std::unique_ptr<Surface> Surface::create(const SurfaceConfig& config, std::strin
     }
     SDL_GL_MakeCurrent(surface->_impl->window, surface->_impl->context);
     if (!headless) SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
+    // Text arrives only while something asks for it.
+    SDL_StopTextInput();
     return surface;
 }
 
@@ -119,13 +171,103 @@ void Surface::present() {
     SDL_GL_SwapWindow(_impl->window);
 }
 
-bool Surface::pumpEvents() {
+bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& onWindowEvent) {
     SDL_Event event;
     bool open = true;
+    const Uint32 ownId = SDL_GetWindowID(_impl->window);
+    // Window coordinates to drawable pixels, then to view points.
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(_impl->window, &ww, &wh);
+    SDL_GL_GetDrawableSize(_impl->window, &dw, &dh);
+    const float contentScale = input ? input->contentScale() : 1.0f;
+    const float toPointsX = (ww > 0 ? static_cast<float>(dw) / ww : 1.0f) / contentScale;
+    const float toPointsY = (wh > 0 ? static_cast<float>(dh) / wh : 1.0f) / contentScale;
+    const float fingerX = static_cast<float>(dw) / contentScale;
+    const float fingerY = static_cast<float>(dh) / contentScale;
+
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) open = false;
+        switch (event.type) {
+        case SDL_QUIT:
+            open = false;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != ownId) break;
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (input) input->cancelAll();
+                if (onWindowEvent) onWindowEvent(WindowEvent::Minimized);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (onWindowEvent) onWindowEvent(WindowEvent::Restored);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (onWindowEvent) onWindowEvent(WindowEvent::Resized);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (input) input->cancelAll();
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touch screens also send mouse events of their own; the fingers
+            // are handled below.
+            if (!input || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                input->mouseDown(event.button.x * toPointsX, event.button.y * toPointsY);
+            else
+                input->mouseUp(event.button.x * toPointsX, event.button.y * toPointsY);
+            break;
+        case SDL_MOUSEMOTION:
+            if (!input || event.motion.which == SDL_TOUCH_MOUSEID) break;
+            input->mouseMove(event.motion.x * toPointsX, event.motion.y * toPointsY);
+            break;
+        case SDL_FINGERDOWN:
+            if (input)
+                input->fingerDown(event.tfinger.touchId, event.tfinger.fingerId, event.tfinger.x * fingerX,
+                                  event.tfinger.y * fingerY, event.tfinger.pressure);
+            break;
+        case SDL_FINGERMOTION:
+            if (input)
+                input->fingerMove(event.tfinger.touchId, event.tfinger.fingerId, event.tfinger.x * fingerX,
+                                  event.tfinger.y * fingerY, event.tfinger.pressure);
+            break;
+        case SDL_FINGERUP:
+            if (input)
+                input->fingerUp(event.tfinger.touchId, event.tfinger.fingerId, event.tfinger.x * fingerX,
+                                event.tfinger.y * fingerY);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (input) input->key(translateKey(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT:
+            if (input) input->text(event.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            if (input) input->textEditing(event.edit.text);
+            break;
+        default:
+            break;
+        }
     }
     return open;
+}
+
+bool Surface::isCurrent() const {
+    return _impl && _impl->context && SDL_GL_GetCurrentContext() == _impl->context;
+}
+
+void Surface::setTextInputActive(bool active) {
+    if (active)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 int Surface::width() const {

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace host {
+
+class Input;
 
 struct SurfaceConfig {
     int width = 1334;
@@ -28,6 +31,22 @@ struct SurfaceConfig {
 // GX_HEADLESS is set to a non-empty value other than "0".
 bool displayUnavailable();
 
+// When set, every surface made afterwards is offscreen (the application's
+// headless option).
+void setForceHeadless(bool headless);
+bool forceHeadless();
+
+// The title that windows made by the platform view get.
+void setDefaultWindowTitle(const std::string& title);
+std::string defaultWindowTitle();
+
+// What happened to the window, as the application's lifecycle sees it.
+enum class WindowEvent {
+    Minimized,  // gone from the screen
+    Restored,   // back on the screen
+    Resized,    // the drawable changed size
+};
+
 class Surface {
 public:
     // Creates the surface and makes its context current on the calling
@@ -41,8 +60,17 @@ public:
     bool makeCurrent();
     void present();
 
-    // Handles pending window events; false once the window was asked to close.
-    bool pumpEvents();
+    // Handles pending window events; false once the window was asked to
+    // close. Pointer, touch, key and text events go to `input` (in view
+    // points: pixels divided by its content scale) when given; window
+    // changes to `onWindowEvent`. Losing the focus cancels the fingers down.
+    bool pumpEvents(Input* input = nullptr, const std::function<void(WindowEvent)>& onWindowEvent = {});
+
+    // Whether this surface's context is the calling thread's current one.
+    bool isCurrent() const;
+
+    // Starts or stops the delivery of text (and input-method composition).
+    void setTextInputActive(bool active);
 
     // Drawable size in pixels.
     int width() const;

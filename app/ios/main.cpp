@@ -1,41 +1,37 @@
-// Application entry point. For now it opens the surface, clears it every
-// frame and can stop after a number of frames or seconds and save the last
-// frame as a PNG.
-#include "host/Surface.h"
-
-#include <GLES2/gl2.h>
-
-#include <chrono>
+// The application's entry point: reads the options and hands the process to
+// the application controller.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "AppController.h"
+#include "host/DeviceProfile.h"
+
 namespace {
 
-struct Options {
-    bool headless = false;
-    long frames = -1;      // < 0: unbounded
-    double seconds = -1;   // < 0: unbounded
-    int width = 1334;
-    int height = 750;
-    std::string screenshot;
-};
-
-void usage(const char* argv0) {
+void usage(const char* argv0)
+{
     std::printf(
-        "usage: %s [--headless] [--frames N] [--seconds S] [--size WxH] [--screenshot FILE.png]\n"
+        "usage: %s [--headless] [--frames N] [--seconds S] [--size WxH] [--device phone|tablet]\n"
+        "          [--scale S] [--screenshot FILE.png]\n"
         "  --headless        draw offscreen even when a display is available\n"
-        "  --frames N        stop after N frames\n"
+        "  --frames N        stop after N frames (N >= 1)\n"
         "  --seconds S       stop after S seconds\n"
-        "  --size WxH        surface size in pixels (default 1334x750)\n"
+        "  --size WxH        screen size in pixels (default 1334x750, 2048x1536 for a tablet)\n"
+        "  --device D        phone or tablet (default: from the size's shape)\n"
+        "  --scale S         pixels per point (default: from the device)\n"
         "  --screenshot F    save the last frame to F as a PNG\n"
-        "Without a display the application always runs headless; headless runs\n"
-        "stop after 60 frames unless --frames or --seconds says otherwise.\n",
+        "GX_SIZE, GX_DEVICE and GX_SCALE give defaults for --size, --device and --scale;\n"
+        "GX_HEADLESS=1 forces headless mode. Without a display the application always\n"
+        "runs headless; headless runs stop after 60 frames unless --frames or --seconds\n"
+        "says otherwise.\n",
         argv0);
 }
 
-bool parse(int argc, char** argv, Options& o) {
+bool parse(int argc, char** argv, LaunchOptions& options)
+{
+    host::DeviceOptions device;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto next = [&](const char* name) -> const char* {
@@ -46,26 +42,47 @@ bool parse(int argc, char** argv, Options& o) {
             return argv[++i];
         };
         if (!std::strcmp(a, "--headless")) {
-            o.headless = true;
+            options.headless = true;
         } else if (!std::strcmp(a, "--frames")) {
             const char* v = next(a);
-            if (!v) return false;
+            if (!v)
+                return false;
             char* end = nullptr;
-            o.frames = std::strtol(v, &end, 10);
-            if (*end || o.frames < 0) return false;
+            options.frames = std::strtol(v, &end, 10);
+            if (end == v || *end || options.frames < 1) {
+                std::fprintf(stderr, "--frames needs a whole number of at least 1\n");
+                return false;
+            }
         } else if (!std::strcmp(a, "--seconds")) {
             const char* v = next(a);
-            if (!v) return false;
+            if (!v)
+                return false;
             char* end = nullptr;
-            o.seconds = std::strtod(v, &end);
-            if (*end || !(o.seconds >= 0)) return false;
+            options.seconds = std::strtod(v, &end);
+            if (end == v || *end || !(options.seconds >= 0) || options.seconds > 1e6) {
+                std::fprintf(stderr, "--seconds needs a number of seconds\n");
+                return false;
+            }
         } else if (!std::strcmp(a, "--size")) {
             const char* v = next(a);
-            if (!v || std::sscanf(v, "%dx%d", &o.width, &o.height) != 2) return false;
+            if (!v)
+                return false;
+            device.size = v;
+        } else if (!std::strcmp(a, "--device")) {
+            const char* v = next(a);
+            if (!v)
+                return false;
+            device.device = v;
+        } else if (!std::strcmp(a, "--scale")) {
+            const char* v = next(a);
+            if (!v)
+                return false;
+            device.scale = v;
         } else if (!std::strcmp(a, "--screenshot")) {
             const char* v = next(a);
-            if (!v) return false;
-            o.screenshot = v;
+            if (!v)
+                return false;
+            options.screenshot = v;
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
             usage(argv[0]);
             std::exit(0);
@@ -74,64 +91,23 @@ bool parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
+    std::string error;
+    if (!host::makeDeviceProfile(host::withEnvironment(device), &options.device, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
     return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Options opt;
-    if (!parse(argc, argv, opt)) {
+int main(int argc, char** argv)
+{
+    LaunchOptions options;
+    if (!parse(argc, argv, options)) {
         usage(argv[0]);
         return 2;
     }
-    host::SurfaceConfig config;
-    config.width = opt.width;
-    config.height = opt.height;
-    config.headless = opt.headless;
-    config.title = "iOS Tutorials";
-    std::string error;
-    auto surface = host::Surface::create(config, &error);
-    if (!surface) {
-        std::fprintf(stderr, "cannot open the surface: %s\n", error.c_str());
-        return 1;
-    }
-    if (surface->isHeadless() && opt.frames < 0 && opt.seconds < 0) opt.frames = 60;
-
-    auto drawFrame = [&] {
-        glViewport(0, 0, surface->width(), surface->height());
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    };
-    auto saveScreenshot = [&]() -> bool {
-        auto pixels = surface->readPixels();
-        if (!host::writePng(opt.screenshot, pixels.data(), surface->width(), surface->height(), &error)) {
-            std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
-            return false;
-        }
-        opt.screenshot.clear();
-        return true;
-    };
-
-    const auto start = std::chrono::steady_clock::now();
-    long frame = 0;
-    for (;;) {
-        if (opt.frames >= 0 && frame >= opt.frames) break;
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (opt.seconds >= 0 && elapsed >= opt.seconds) break;
-        if (!surface->pumpEvents()) break;
-
-        drawFrame();
-        ++frame;
-        // The back buffer is read before it is presented.
-        if (opt.frames >= 0 && frame >= opt.frames && !opt.screenshot.empty() && !saveScreenshot()) return 1;
-        surface->present();
-    }
-    if (!opt.screenshot.empty()) {
-        drawFrame();
-        if (!saveScreenshot()) return 1;
-    }
-    std::printf("ran %ld frames\n", frame);
-    return 0;
+    AppController controller;
+    return controller.runApplication(options);
 }

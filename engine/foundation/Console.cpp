@@ -1,16 +1,988 @@
 #include "foundation/Console.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+#include <utility>
+
+#include "foundation/Base64.h"
+#include "foundation/Configuration.h"
+#include "foundation/Director.h"
+#include "foundation/Scheduler.h"
+#include "platform/FileUtils.h"
+#include "platform/GLView.h"
+#include "renderer/TextureCache.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
 namespace gx {
 
-Console::Console() = default;
+const char* const Console::PROMPT = "> ";
+const char* const Console::UPLOAD_FOLDER = "console-uploads/";
 
-Console::~Console() = default;
+namespace {
+
+constexpr size_t kSendChunk = 512;
+constexpr size_t kPrintfBufferSize = 16386;
+// Longest command name and longest argument text of one line.
+constexpr size_t kMaxCommandName = 64;
+constexpr size_t kMaxArguments = 16384;
+// The upload's file name is read up to this many bytes.
+constexpr size_t kMaxUploadNameBytes = 511;
+
+const char* const kVersion = "gx-3.16";
+
+enum class ReadEnd { Delimiter, Full, EndOfStream, Error };
+
+// Reads one byte at a time into *out until `delimiter` (not stored), until
+// `limit` bytes are stored, or until the stream ends.
+ReadEnd readUntil(int fd, std::string* out, size_t limit, const char* delimiters, char* found = nullptr)
+{
+    while (out->size() < limit) {
+        char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadEnd::Error;
+        }
+        if (n == 0)
+            return ReadEnd::EndOfStream;
+        if (std::strchr(delimiters, c) && c != '\0') {
+            if (found)
+                *found = c;
+            return ReadEnd::Delimiter;
+        }
+        out->push_back(c);
+    }
+    return ReadEnd::Full;
+}
+
+void trimRight(std::string* text)
+{
+    while (!text->empty() && (text->back() == '\r' || text->back() == ' '))
+        text->pop_back();
+}
+
+void trimLeft(std::string* text)
+{
+    size_t i = 0;
+    while (i < text->size() && (*text)[i] == ' ')
+        ++i;
+    text->erase(0, i);
+}
+
+// Upload names: letters, digits, '_', '-' and '.', at most 255 characters,
+// not starting with a dot and without "..". Nothing else can reach outside
+// the upload folder or hide there.
+bool isSafeUploadName(const std::string& name)
+{
+    if (name.empty() || name.size() > 255 || name[0] == '.')
+        return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok)
+            return false;
+    }
+    return name.find("..") == std::string::npos;
+}
+
+bool isBase64Char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Decodes one group of base64 text (two to four characters; a short group
+// is the unpadded end of the data). False when the group is malformed;
+// *padded tells whether the group ended the data.
+bool decodeGroup(std::string group, std::string* bytes, bool* padded)
+{
+    *padded = false;
+    if (group.size() < 2 || group.size() > 4)
+        return false;
+    while (group.size() < 4)
+        group.push_back('=');
+    if (!isBase64Char(group[0]) || !isBase64Char(group[1]))
+        return false;
+    if (group[2] == '=') {
+        if (group[3] != '=')
+            return false;
+        *padded = true;
+    } else if (!isBase64Char(group[2])) {
+        return false;
+    } else if (group[3] == '=') {
+        *padded = true;
+    } else if (!isBase64Char(group[3])) {
+        return false;
+    }
+    unsigned char* out = nullptr;
+    const std::int64_t n =
+        base64Decode(reinterpret_cast<const unsigned char*>(group.data()), static_cast<std::int64_t>(group.size()), &out);
+    if (n <= 0 || !out) {
+        std::free(out);
+        return false;
+    }
+    bytes->assign(reinterpret_cast<char*>(out), static_cast<size_t>(n));
+    std::free(out);
+    return true;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file utilities keep their cache of resolved names to themselves; the
+// console's report reads it through a member pointer taken in a subclass.
+struct FileUtilsCacheAccess : FileUtils {
+    using Cache = std::unordered_map<std::string, std::string>;
+    static Cache FileUtils::*cache() { return &FileUtilsCacheAccess::_fullPathCache; }
+    static std::mutex FileUtils::*mutex() { return &FileUtilsCacheAccess::_cacheMutex; }
+};
+
+void describeTree(int fd, Node* node, int depth, int* count)
+{
+    std::string line(static_cast<size_t>(depth), '-');
+    line += " ";
+    line += node->getDescription();
+    line += "\n";
+    Console::sendText(fd, line);
+    ++*count;
+    for (Node* child : node->getChildren())
+        describeTree(fd, child, depth + 1, count);
+}
+
+}  // namespace
+
+// --- construction -------------------------------------------------------------
+
+Console::Console() : _mainThreadId(std::this_thread::get_id())
+{
+    registerCommands();
+}
+
+Console::~Console()
+{
+    std::lock_guard<std::mutex> lock(_fdsMutex);
+    for (int fd : _fds)
+        ::close(fd);
+    _fds.clear();
+}
+
+void Console::registerCommands()
+{
+    auto bind = [this](void (Console::*handler)(int, const std::string&)) -> Callback {
+        return [this, handler](int fd, const std::string& args) { (this->*handler)(fd, args); };
+    };
+
+    addCommand({"allocator", "Display allocator diagnostics for all allocators. Args: [-h | help | ]",
+                bind(&Console::commandAllocator), {}});
+    addCommand({"config", "Print the Configuration object. Args: [-h | help | ]", bind(&Console::commandConfig), {}});
+
+    addCommand({"debugmsg",
+                "Whether or not to forward the debug messages on the console. Args: [-h | help | on | off | ]",
+                bind(&Console::commandDebugMsg), {}});
+    addSubCommand("debugmsg", {"on", "enable debug logging", bind(&Console::commandDebugMsgSubCommandOnOff), {}});
+    addSubCommand("debugmsg", {"off", "disable debug logging", bind(&Console::commandDebugMsgSubCommandOnOff), {}});
+
+    addCommand({"director", "director commands, type -h or [director help] to list supported directives", nullptr, {}});
+    addSubCommand("director", {"pause", "pause all scheduled timers, the draw rate will be 4 FPS to reduce CPU consumption",
+                               bind(&Console::commandDirectorSubCommandPause), {}});
+    addSubCommand("director",
+                  {"resume", "resume all scheduled timers", bind(&Console::commandDirectorSubCommandResume), {}});
+    addSubCommand("director",
+                  {"stop", "Stops the animation. Nothing will be drawn.", bind(&Console::commandDirectorSubCommandStop), {}});
+    addSubCommand("director",
+                  {"start", "Restart the animation again, Call this function only if [director stop] was called earlier",
+                   bind(&Console::commandDirectorSubCommandStart), {}});
+    addSubCommand("director", {"end", "exit this app.", bind(&Console::commandDirectorSubCommandEnd), {}});
+
+    addCommand({"exit", "Close connection to the console. Args: [-h | help | ]", bind(&Console::commandExit), {}});
+
+    addCommand({"fileutils", "Flush or print the FileUtils info. Args: [-h | help | flush | ]",
+                bind(&Console::commandFileUtils), {}});
+    addSubCommand("fileutils",
+                  {"flush", "Purges the file searching cache.", bind(&Console::commandFileUtilsSubCommandFlush), {}});
+
+    addCommand({"fps", "Turn on / off the FPS. Args: [-h | help | on | off | ]", bind(&Console::commandFps), {}});
+    addSubCommand("fps",
+                  {"on", "Display the FPS on the bottom-left corner.", bind(&Console::commandFpsSubCommandOnOff), {}});
+    addSubCommand("fps", {"off", "Hide the FPS on the bottom-left corner.", bind(&Console::commandFpsSubCommandOnOff), {}});
+
+    addCommand({"help", "Print this message. Args: [ ]", bind(&Console::commandHelp), {}});
+
+    addCommand({"projection", "Change or print the current projection. Args: [-h | help | 2d | 3d | ]",
+                bind(&Console::commandProjection), {}});
+    addSubCommand("projection", {"2d", "sets a 2D projection (orthogonal projection).",
+                                 bind(&Console::commandProjectionSubCommand2d), {}});
+    addSubCommand("projection", {"3d", "sets a 3D projection with a fovy=60, znear=0.5f and zfar=1500.",
+                                 bind(&Console::commandProjectionSubCommand3d), {}});
+
+    addCommand({"resolution",
+                "Change or print the window resolution. Args: [-h | help | width height resolution_policy | ]",
+                bind(&Console::commandResolution), {}});
+    addSubCommand("resolution", {"", "", bind(&Console::commandResolutionSubCommandEmpty), {}});
+
+    addCommand({"scenegraph", "Print the scene graph", bind(&Console::commandSceneGraph), {}});
+
+    addCommand({"texture", "Flush or print the TextureCache info. Args: [-h | help | flush | ] ",
+                bind(&Console::commandTextures), {}});
+    addSubCommand("texture", {"flush", "Purges the dictionary of loaded textures.",
+                              bind(&Console::commandTexturesSubCommandFlush), {}});
+
+    addCommand({"touch", "simulate touch event via console, type -h or [touch help] to list supported directives",
+                nullptr, {}});
+    addSubCommand("touch", {"tap", "touch tap x y: simulate touch tap at (x,y).",
+                            bind(&Console::commandTouchSubCommandTap), {}});
+    addSubCommand("touch", {"swipe", "touch swipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).",
+                            bind(&Console::commandTouchSubCommandSwipe), {}});
+
+    // The upload reads its own arguments from the peer (see parseCommand);
+    // this handler only sees a line that ended before any.
+    addCommand({"upload", "upload file. Args: [filename base64_encoded_data]",
+                [](int fd, const std::string&) { printfText(fd, "upload: invalid file name!\n"); }, {}});
+
+    addCommand({"version", "print version string ", bind(&Console::commandVersion), {}});
+}
+
+void Console::addCommand(const CommandEntry& command)
+{
+    _commands[command.name] = command;
+}
+
+void Console::addSubCommand(const std::string& commandName, const CommandEntry& subCommand)
+{
+    auto it = _commands.find(commandName);
+    if (it != _commands.end())
+        it->second.subCommands[subCommand.name] = subCommand;
+}
+
+const Console::CommandEntry* Console::getCommand(const std::string& name) const
+{
+    auto it = _commands.find(name);
+    return it == _commands.end() ? nullptr : &it->second;
+}
+
+// --- the log ------------------------------------------------------------------
 
 void Console::queueDebugMessage(const std::string& message)
 {
     std::lock_guard<std::mutex> lock(_debugStringsMutex);
     if (_sendDebugStrings)
         _debugStrings.push_back(message);
+}
+
+bool Console::isForwardingDebugMessages() const
+{
+    std::lock_guard<std::mutex> lock(_debugStringsMutex);
+    return _sendDebugStrings;
+}
+
+void Console::sendDebugMessages()
+{
+    std::vector<std::string> messages;
+    {
+        std::lock_guard<std::mutex> lock(_debugStringsMutex);
+        messages.swap(_debugStrings);
+    }
+    if (messages.empty())
+        return;
+    std::vector<int> peers;
+    {
+        std::lock_guard<std::mutex> lock(_fdsMutex);
+        peers = _fds;
+    }
+    for (int fd : peers) {
+        for (const auto& message : messages)
+            sendText(fd, message);
+    }
+}
+
+// --- peers --------------------------------------------------------------------
+
+void Console::addClient(int fd)
+{
+    if (fd < 0)
+        return;
+    std::lock_guard<std::mutex> lock(_fdsMutex);
+    if (std::find(_fds.begin(), _fds.end(), fd) == _fds.end())
+        _fds.push_back(fd);
+}
+
+bool Console::isClient(int fd) const
+{
+    std::lock_guard<std::mutex> lock(_fdsMutex);
+    return std::find(_fds.begin(), _fds.end(), fd) != _fds.end();
+}
+
+void Console::removeClient(int fd)
+{
+    std::lock_guard<std::mutex> lock(_fdsMutex);
+    auto it = std::find(_fds.begin(), _fds.end(), fd);
+    if (it != _fds.end()) {
+        _fds.erase(it);
+        ::close(fd);
+    }
+}
+
+void Console::sendPrompt(int fd) const
+{
+    // Not through sendText, which refuses the prompt on its own.
+    const size_t length = std::strlen(PROMPT);
+    ::send(fd, PROMPT, length, MSG_NOSIGNAL);
+}
+
+void Console::discardLine(int fd)
+{
+    for (;;) {
+        std::string ignored;
+        const ReadEnd end = readUntil(fd, &ignored, 4096, "\n");
+        if (end != ReadEnd::Full)
+            return;
+    }
+}
+
+bool Console::parseCommand(int fd)
+{
+    if (!isClient(fd))
+        return false;
+
+    std::string name;
+    char delimiter = 0;
+    const ReadEnd nameEnd = readUntil(fd, &name, kMaxCommandName, " \n", &delimiter);
+    if (nameEnd == ReadEnd::Error || (nameEnd == ReadEnd::EndOfStream && name.empty())) {
+        removeClient(fd);
+        return false;
+    }
+    trimRight(&name);
+    const bool lineGoesOn = nameEnd == ReadEnd::Full || (nameEnd == ReadEnd::Delimiter && delimiter == ' ');
+
+    _answerDeferred = false;
+    if (nameEnd == ReadEnd::Full) {
+        discardLine(fd);
+        printfText(fd, "Unknown command. Type 'help' for options\n");
+    } else if (name == "upload" && lineGoesOn) {
+        // The data can be long: the upload reads the rest of the line itself.
+        commandUpload(fd);
+    } else {
+        std::string args;
+        if (lineGoesOn) {
+            const ReadEnd argsEnd = readUntil(fd, &args, kMaxArguments, "\n");
+            if (argsEnd == ReadEnd::Full) {
+                discardLine(fd);
+                printfText(fd, "%s: arguments too long.\n", name.c_str());
+                sendPrompt(fd);
+                return true;
+            }
+        }
+        trimLeft(&args);
+        trimRight(&args);
+
+        if (!name.empty()) {
+            auto it = _commands.find(name);
+            if (it == _commands.end())
+                printfText(fd, "Unknown command %s. Type 'help' for options\n", name.c_str());
+            else
+                dispatch(fd, it->second, args);
+        }
+    }
+
+    if (!isClient(fd))
+        return false;  // "exit"
+    if (!_answerDeferred)
+        sendPrompt(fd);
+    sendDebugMessages();
+    return true;
+}
+
+void Console::dispatch(int fd, const CommandEntry& command, const std::string& args)
+{
+    if (args == "-h" || args == "help") {
+        if (!command.subCommands.empty())
+            sendCommandHelp(fd, command.subCommands, "\n" + command.help + "\n");
+        else
+            printfText(fd, "%s\n", command.help.c_str());
+        return;
+    }
+
+    if (args.empty()) {
+        auto empty = command.subCommands.find("");
+        if (empty != command.subCommands.end() && empty->second.callback) {
+            empty->second.callback(fd, args);
+            return;
+        }
+    } else {
+        const std::string first = args.substr(0, args.find(' '));
+        auto sub = command.subCommands.find(first);
+        if (sub != command.subCommands.end() && sub->second.callback) {
+            // Sub-commands get the whole argument text, their own name first.
+            sub->second.callback(fd, args);
+            return;
+        }
+    }
+
+    if (command.callback)
+        command.callback(fd, args);
+    else
+        sendCommandHelp(fd, command.subCommands, "\n" + command.help + "\n");
+}
+
+void Console::runOnMainThread(int fd, std::function<void(int)> work)
+{
+    _answerDeferred = true;
+    Director::getInstance()->getScheduler()->performFunctionInGxThread([this, fd, work = std::move(work)] {
+        // The peer may have left (and its descriptor number been reused)
+        // since the work was queued: answer only a current peer.
+        if (!isClient(fd))
+            return;
+        work(fd);
+        sendPrompt(fd);
+    });
+}
+
+// --- text helpers -------------------------------------------------------------
+
+ssize_t Console::sendText(int fd, const char* bytes, size_t length)
+{
+    if (length == std::strlen(PROMPT) && std::memcmp(bytes, PROMPT, length) == 0) {
+        std::fprintf(stderr, "bad parameter error: a buffer is the prompt string.\n");
+        return 0;
+    }
+    ssize_t total = 0;
+    size_t offset = 0;
+    while (offset < length) {
+        const size_t chunk = std::min(kSendChunk, length - offset);
+        const ssize_t n = ::send(fd, bytes + offset, chunk, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        total += n;
+        offset += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+ssize_t Console::printfText(int fd, const char* format, ...)
+{
+    char buffer[kPrintfBufferSize];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (n < 0)
+        return -1;
+    const size_t length = std::min(static_cast<size_t>(n), sizeof(buffer) - 1);
+    return sendText(fd, buffer, length);
+}
+
+void Console::sendCommandHelp(int fd, const std::map<std::string, CommandEntry>& commands, const std::string& heading)
+{
+    sendText(fd, heading);
+    for (const auto& item : commands) {
+        const CommandEntry& command = item.second;
+        if (command.help.empty())
+            continue;
+        std::string line = "\t" + command.name;
+        if (command.name.size() <= 23) {
+            const size_t tabs = 3 - command.name.size() / 8;
+            line.append(tabs, '\t');
+        }
+        line += command.help;
+        line += "\n";
+        sendText(fd, line);
+    }
+}
+
+std::vector<std::string> Console::splitWords(const std::string& text, char delimiter)
+{
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(delimiter, start);
+        if (end == std::string::npos) {
+            words.push_back(text.substr(start));
+            return words;
+        }
+        words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+bool Console::isFloatWord(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(begin, &end);
+    return end == begin + text.size() && errno != ERANGE && std::isfinite(value);
+}
+
+ssize_t Console::readUntilNewline(int fd, char* buffer, size_t count, bool* more)
+{
+    if (more)
+        *more = false;
+    std::string bytes;
+    const ReadEnd end = readUntil(fd, &bytes, count, "\n");
+    if (end == ReadEnd::Error)
+        return -1;
+    if (end == ReadEnd::EndOfStream && bytes.empty())
+        return 0;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    if (end == ReadEnd::Full && more)
+        *more = true;
+    return static_cast<ssize_t>(bytes.size());
+}
+
+// --- commands answered at once ------------------------------------------------
+
+void Console::commandAllocator(int fd, const std::string&)
+{
+    printfText(fd,
+               "allocator diagnostics not available. GX_ENABLE_ALLOCATOR_DIAGNOSTICS must be set to 1 in gxConfig\n");
+}
+
+void Console::commandDebugMsg(int fd, const std::string&)
+{
+    printfText(fd, "Debug message is: %s\n", isForwardingDebugMessages() ? "on" : "off");
+}
+
+void Console::commandDebugMsgSubCommandOnOff(int, const std::string& args)
+{
+    std::lock_guard<std::mutex> lock(_debugStringsMutex);
+    _sendDebugStrings = args == "on";
+}
+
+void Console::commandExit(int fd, const std::string&)
+{
+    removeClient(fd);
+}
+
+void Console::commandHelp(int fd, const std::string&)
+{
+    sendCommandHelp(fd, _commands, "\nAvailable commands:\n");
+}
+
+void Console::commandVersion(int fd, const std::string&)
+{
+    printfText(fd, "%s\n", kVersion);
+}
+
+// --- commands run on the main thread ------------------------------------------
+
+void Console::commandConfig(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int peer) { printfText(peer, "%s", Configuration::getInstance()->getInfo().c_str()); });
+}
+
+void Console::commandDirectorSubCommandPause(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int) { Director::getInstance()->pause(); });
+}
+
+void Console::commandDirectorSubCommandResume(int fd, const std::string&)
+{
+    // A paused director runs no scheduler passes, so queued work would wait
+    // for a resume that never comes. On the main thread the resume happens
+    // at once.
+    Director* director = Director::getInstance();
+    if (director->isPaused() && std::this_thread::get_id() == _mainThreadId) {
+        director->resume();
+        return;
+    }
+    runOnMainThread(fd, [](int) { Director::getInstance()->resume(); });
+}
+
+void Console::commandDirectorSubCommandStop(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int) { Director::getInstance()->stopAnimation(); });
+}
+
+void Console::commandDirectorSubCommandStart(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int) { Director::getInstance()->startAnimation(); });
+}
+
+void Console::commandDirectorSubCommandEnd(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int) { Director::getInstance()->end(); });
+}
+
+void Console::commandFileUtils(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int peer) {
+        FileUtils* fileUtils = FileUtils::getInstance();
+        if (!fileUtils)
+            return;
+        sendText(peer, "\nSearch Paths:\n");
+        for (const auto& path : fileUtils->getSearchPaths())
+            printfText(peer, "%s\n", path.c_str());
+        sendText(peer, "\nResolution Order:\n");
+        for (const auto& order : fileUtils->getSearchResolutionsOrder())
+            printfText(peer, "%s\n", order.c_str());
+        sendText(peer, "\nWritable Path:\n");
+        printfText(peer, "%s\n", fileUtils->getWritablePath().c_str());
+        sendText(peer, "\nFull Path Cache:\n");
+        FileUtilsCacheAccess::Cache cache;
+        {
+            std::lock_guard<std::mutex> lock(fileUtils->*FileUtilsCacheAccess::mutex());
+            cache = fileUtils->*FileUtilsCacheAccess::cache();
+        }
+        for (const auto& entry : cache)
+            printfText(peer, "%s -> %s\n", entry.first.c_str(), entry.second.c_str());
+    });
+}
+
+void Console::commandFileUtilsSubCommandFlush(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int) {
+        if (FileUtils* fileUtils = FileUtils::getInstance())
+            fileUtils->purgeCachedEntries();
+    });
+}
+
+void Console::commandFps(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int peer) {
+        printfText(peer, "FPS is: %s\n", Director::getInstance()->isDisplayStats() ? "on" : "off");
+    });
+}
+
+void Console::commandFpsSubCommandOnOff(int fd, const std::string& args)
+{
+    const bool on = args == "on";
+    runOnMainThread(fd, [on](int) { Director::getInstance()->setDisplayStats(on); });
+}
+
+void Console::commandProjection(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int peer) {
+        const char* name = "unknown";
+        switch (Director::getInstance()->getProjection()) {
+        case Director::Projection::TwoD:
+            name = "2d";
+            break;
+        case Director::Projection::ThreeD:
+            name = "3d";
+            break;
+        case Director::Projection::Custom:
+            name = "custom";
+            break;
+        }
+        printfText(peer, "Current projection: %s\n", name);
+    });
+}
+
+void Console::commandProjectionSubCommand2d(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int) { Director::getInstance()->setProjection(Director::Projection::TwoD); });
+}
+
+void Console::commandProjectionSubCommand3d(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int) { Director::getInstance()->setProjection(Director::Projection::ThreeD); });
+}
+
+void Console::commandResolution(int fd, const std::string& args)
+{
+    const std::vector<std::string> words = splitWords(args, ' ');
+    long values[3] = {0, 0, 0};
+    bool valid = words.size() == 3;
+    for (size_t i = 0; valid && i < 3; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        values[i] = std::strtol(words[i].c_str(), &end, 10);
+        valid = !words[i].empty() && *end == '\0' && errno == 0;
+    }
+    // A zero or negative size would leave the view without a scale, and the
+    // policy must be one of the five.
+    valid = valid && values[0] > 0 && values[0] <= 65536 && values[1] > 0 && values[1] <= 65536 &&
+            values[2] >= static_cast<long>(ResolutionPolicy::EXACT_FIT) &&
+            values[2] <= static_cast<long>(ResolutionPolicy::FIXED_WIDTH);
+    if (!valid) {
+        printfText(fd, "resolution: invalid arguments.\n");
+        return;
+    }
+    const float width = static_cast<float>(values[0]);
+    const float height = static_cast<float>(values[1]);
+    const auto policy = static_cast<ResolutionPolicy>(values[2]);
+    runOnMainThread(fd, [width, height, policy](int) {
+        if (GLView* view = Director::getInstance()->getOpenGLView())
+            view->setDesignResolutionSize(width, height, policy);
+    });
+}
+
+void Console::commandResolutionSubCommandEmpty(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int peer) {
+        Director* director = Director::getInstance();
+        const Size points = director->getWinSize();
+        const Size pixels = director->getWinSizeInPixels();
+        GLView* view = director->getOpenGLView();
+        const Size design = view ? view->getDesignResolutionSize() : Size();
+        const int policy = static_cast<int>(view ? view->getResolutionPolicy() : ResolutionPolicy::UNKNOWN);
+        const Rect visible = view ? view->getVisibleRect() : Rect();
+        printfText(peer,
+                   "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design resolution)\n"
+                   "Resolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: %d x %d\n",
+                   static_cast<int>(points.width), static_cast<int>(points.height), static_cast<int>(pixels.width),
+                   static_cast<int>(pixels.height), static_cast<int>(design.width), static_cast<int>(design.height),
+                   policy, static_cast<int>(visible.origin.x), static_cast<int>(visible.origin.y),
+                   static_cast<int>(visible.size.width), static_cast<int>(visible.size.height));
+    });
+}
+
+void Console::commandSceneGraph(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int peer) {
+        sendText(peer, "\n");
+        int count = 0;
+        if (Scene* scene = Director::getInstance()->getRunningScene())
+            describeTree(peer, scene, 1, &count);
+        printfText(peer, "Total Nodes: %d\n", count);
+    });
+}
+
+void Console::commandTextures(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int peer) {
+        if (TextureCache* cache = Director::getInstance()->getTextureCache())
+            printfText(peer, "%s", cache->getCachedTextureInfo().c_str());
+    });
+}
+
+void Console::commandTexturesSubCommandFlush(int fd, const std::string&)
+{
+    runOnMainThread(fd, [](int) {
+        if (TextureCache* cache = Director::getInstance()->getTextureCache())
+            cache->removeAllTextures();
+    });
+}
+
+// --- touches ------------------------------------------------------------------
+
+namespace {
+
+enum class TouchPhase { Began, Moved, Ended };
+
+void injectTouch(TouchPhase phase, intptr_t id, float x, float y)
+{
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (!view)
+        return;
+    intptr_t ids[1] = {id};
+    float xs[1] = {x};
+    float ys[1] = {y};
+    switch (phase) {
+    case TouchPhase::Began:
+        view->handleTouchesBegin(1, ids, xs, ys);
+        break;
+    case TouchPhase::Moved:
+        view->handleTouchesMove(1, ids, xs, ys);
+        break;
+    case TouchPhase::Ended:
+        view->handleTouchesEnd(1, ids, xs, ys);
+        break;
+    }
+}
+
+}  // namespace
+
+void Console::commandTouchSubCommandTap(int fd, const std::string& args)
+{
+    const std::vector<std::string> words = splitWords(args, ' ');
+    if (words.size() != 3 || !isFloatWord(words[1]) || !isFloatWord(words[2])) {
+        printfText(fd, "touch: invalid arguments.\n");
+        return;
+    }
+    const float x = std::strtof(words[1].c_str(), nullptr);
+    const float y = std::strtof(words[2].c_str(), nullptr);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    _touchId = std::rand();
+    const intptr_t id = _touchId;
+    runOnMainThread(fd, [id, x, y](int) {
+        injectTouch(TouchPhase::Began, id, x, y);
+        injectTouch(TouchPhase::Ended, id, x, y);
+    });
+}
+
+void Console::commandTouchSubCommandSwipe(int fd, const std::string& args)
+{
+    const std::vector<std::string> words = splitWords(args, ' ');
+    if (words.size() != 5 || !isFloatWord(words[1]) || !isFloatWord(words[2]) || !isFloatWord(words[3]) ||
+        !isFloatWord(words[4])) {
+        printfText(fd, "touch: invalid arguments.\n");
+        return;
+    }
+    const float x1 = std::strtof(words[1].c_str(), nullptr);
+    const float y1 = std::strtof(words[2].c_str(), nullptr);
+    const float x2 = std::strtof(words[3].c_str(), nullptr);
+    const float y2 = std::strtof(words[4].c_str(), nullptr);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    _touchId = std::rand();
+    const intptr_t id = _touchId;
+
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    scheduler->performFunctionInGxThread([id, x1, y1] { injectTouch(TouchPhase::Began, id, x1, y1); });
+
+    // One move per point along the longer axis; the other coordinate shares
+    // out what is left of its distance evenly over the remaining steps, so
+    // the moves stay on the line between the two points.
+    float x = x1;
+    float y = y1;
+    const bool alongX = std::fabs(x1 - x2) > std::fabs(y1 - y2);
+    float remainingMain = alongX ? std::fabs(x1 - x2) : std::fabs(y1 - y2);
+    float remainingOther = alongX ? std::fabs(y1 - y2) : std::fabs(x1 - x2);
+    const float mainSign = alongX ? (x2 >= x1 ? 1.0f : -1.0f) : (y2 >= y1 ? 1.0f : -1.0f);
+    const float otherSign = alongX ? (y2 >= y1 ? 1.0f : -1.0f) : (x2 >= x1 ? 1.0f : -1.0f);
+    while (remainingMain > 1.0f) {
+        const float otherStep = remainingOther / remainingMain;
+        if (alongX) {
+            x += mainSign;
+            y += otherSign * otherStep;
+        } else {
+            y += mainSign;
+            x += otherSign * otherStep;
+        }
+        remainingOther -= otherStep;
+        remainingMain -= 1.0f;
+        const float mx = x;
+        const float my = y;
+        scheduler->performFunctionInGxThread([id, mx, my] { injectTouch(TouchPhase::Moved, id, mx, my); });
+    }
+    runOnMainThread(fd, [id, x2, y2](int) { injectTouch(TouchPhase::Ended, id, x2, y2); });
+}
+
+// --- upload -------------------------------------------------------------------
+
+void Console::commandUpload(int fd)
+{
+    // The name: up to the first space.
+    std::string name;
+    char delimiter = 0;
+    static const char kBadNameBytes[] = ":/\\?%*<>\"|\r\n\t ";
+    ReadEnd end = readUntil(fd, &name, kMaxUploadNameBytes, kBadNameBytes, &delimiter);
+    if (end == ReadEnd::EndOfStream || end == ReadEnd::Error)
+        return;  // the peer is gone; parseCommand notices at the next read
+    if (end != ReadEnd::Delimiter || delimiter != ' ' || !isSafeUploadName(name)) {
+        if (!(end == ReadEnd::Delimiter && delimiter == '\n'))
+            discardLine(fd);
+        printfText(fd, "upload: invalid file name!\n");
+        return;
+    }
+
+    // Uploads go to their own folder below the writable one, are written to a
+    // temporary file first and never replace an existing file.
+    FileUtils* fileUtils = FileUtils::getInstance();
+    const std::string folder = (fileUtils ? fileUtils->getWritablePath() : std::string()) + UPLOAD_FOLDER;
+    struct stat info {};
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        discardLine(fd);
+        printfText(fd, "can't create file!\n");
+        return;
+    }
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        discardLine(fd);
+        printfText(fd, "can't create file!\n");
+        return;
+    }
+    const std::string path = folder + name;
+    if (::lstat(path.c_str(), &info) == 0) {
+        discardLine(fd);
+        printfText(fd, "upload: file exists!\n");
+        return;
+    }
+    std::string tempPath = folder + ".upload-XXXXXX";
+    const int out = ::mkstemp(&tempPath[0]);
+    if (out < 0) {
+        discardLine(fd);
+        printfText(fd, "can't create file!\n");
+        return;
+    }
+    auto abandon = [&](const char* answer, bool discard) {
+        ::close(out);
+        ::unlink(tempPath.c_str());
+        if (discard)
+            discardLine(fd);
+        if (answer)
+            printfText(fd, "%s", answer);
+    };
+
+    // The data: base64 in groups of four characters up to the end of the line.
+    size_t written = 0;
+    bool finished = false;  // a padded group ended the data
+    for (;;) {
+        std::string group;
+        end = readUntil(fd, &group, 4, "\n");
+        if (end == ReadEnd::EndOfStream || end == ReadEnd::Error) {
+            abandon(nullptr, false);  // cut off: keep nothing
+            return;
+        }
+        const bool lastGroup = end == ReadEnd::Delimiter;
+        if (lastGroup)
+            trimRight(&group);
+        if (group.empty()) {
+            if (lastGroup)
+                break;
+            continue;
+        }
+        std::string bytes;
+        bool padded = false;
+        if (finished || (!lastGroup && group.size() != 4) || !decodeGroup(group, &bytes, &padded)) {
+            abandon("upload: invalid data!\n", !lastGroup);
+            return;
+        }
+        finished = padded;
+        written += bytes.size();
+        if (written > _uploadSizeLimit) {
+            abandon("upload: file too large!\n", !lastGroup);
+            return;
+        }
+        if (!writeAll(out, bytes)) {
+            abandon("can't create file!\n", !lastGroup);
+            return;
+        }
+        if (lastGroup)
+            break;
+    }
+
+    if (::fsync(out) != 0 || ::close(out) != 0) {
+        ::unlink(tempPath.c_str());
+        printfText(fd, "can't create file!\n");
+        return;
+    }
+    // link() fails when the name exists by now: nothing is replaced.
+    const int linked = ::link(tempPath.c_str(), path.c_str());
+    const int linkError = errno;
+    ::unlink(tempPath.c_str());
+    if (linked != 0)
+        printfText(fd, "%s", linkError == EEXIST ? "upload: file exists!\n" : "can't create file!\n");
 }
 
 }  // namespace gx

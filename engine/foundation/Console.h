@@ -1,8 +1,14 @@
-// The engine's debug console: it receives every logged line.
+// The engine's debug console: a table of text commands for remote debugging,
+// and the receiver of every logged line.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -11,21 +17,164 @@
 namespace gx {
 
 // The director makes one console and hands it to the log (setLogConsole).
-// No connection is ever opened: the console never listens on a socket. It
-// keeps a copy of each logged line only while debug-message forwarding is
-// on, which it is not by default.
+//
+// The console never opens a socket and never listens: it has no transport of
+// its own. Whoever holds an already connected descriptor (one end of a socket
+// pair, for example) hands it over with addClient and feeds the console one
+// command line at a time with parseCommand; every answer is written back to
+// that descriptor. A line is a command name, optionally followed by a space
+// and its arguments; "<command> -h" or "<command> help" answers the command's
+// help (or the list of its sub-commands).
+//
+// Work that touches the director, the scene graph, the texture cache, the
+// file utilities or the GL view is queued to the main thread
+// (Scheduler::performFunctionInGxThread) and answered during a later
+// scheduler pass, followed by the prompt. Everything else is answered at
+// once, also followed by the prompt.
+//
+// The console keeps a copy of each logged line only while debug-message
+// forwarding is on ("debugmsg on"), which it is not by default; the copies
+// go to the peers at the next parseCommand.
 class Console : public Ref, public LogConsole {
 public:
+    // What a command does: it answers on the peer's descriptor; the second
+    // argument is the argument text of the line.
+    using Callback = std::function<void(int fd, const std::string& args)>;
+
+    struct CommandEntry {
+        std::string name;
+        std::string help;
+        // Null for commands that only have sub-commands.
+        Callback callback;
+        std::map<std::string, CommandEntry> subCommands;
+    };
+
+    // The process-wide prompt, "> ".
+    static const char* const PROMPT;
+    // Uploads are written below the writable folder, in this sub-folder.
+    static const char* const UPLOAD_FOLDER;
+    // The largest upload by default, in decoded bytes.
+    static constexpr size_t MAX_UPLOAD_SIZE = 16 * 1024 * 1024;
+
+    // Registers the built-in commands ("allocator" to "version").
     Console();
+    // Closes the descriptors of the remaining peers.
     ~Console() override;
+
+    // Inserts the command or replaces the one of the same name.
+    void addCommand(const CommandEntry& command);
+    // Adds a sub-command to the named command; nothing when there is none.
+    void addSubCommand(const std::string& commandName, const CommandEntry& subCommand);
+    // The command of that name, or null.
+    const CommandEntry* getCommand(const std::string& name) const;
+    const std::map<std::string, CommandEntry>& getCommands() const { return _commands; }
 
     // Called by the log for every line, from any thread.
     void queueDebugMessage(const std::string& message) override;
+    bool isForwardingDebugMessages() const;
+
+    // Uploads larger than this many decoded bytes are refused.
+    void setUploadSizeLimit(size_t bytes) { _uploadSizeLimit = bytes; }
+    size_t getUploadSizeLimit() const { return _uploadSizeLimit; }
+
+    // ---- serving a peer (no listening socket: the caller connects) -------
+
+    // Takes a connected descriptor as a peer. The console owns it from now
+    // on and closes it on "exit", at the end of its stream, or with the
+    // console. Nothing is sent.
+    void addClient(int fd);
+    // Whether fd is one of the peers.
+    bool isClient(int fd) const;
+    // Reads one command line from the peer and runs it (blocking until the
+    // line is complete). Returns false when the peer is gone: the stream
+    // ended or failed, or the peer said "exit"; its descriptor is closed
+    // then. False without reading for a descriptor that is not a peer.
+    bool parseCommand(int fd);
+    // Sends the forwarded log lines kept so far to every peer and forgets
+    // them. parseCommand calls it.
+    void sendDebugMessages();
+
+    // ---- text helpers ----------------------------------------------------
+
+    // Sends length bytes in chunks of at most 512; returns the number sent,
+    // or -1 when a send fails. Refuses (returns 0, sends nothing) a buffer
+    // that is exactly the prompt, after a line on standard error.
+    static ssize_t sendText(int fd, const char* bytes, size_t length);
+    static ssize_t sendText(int fd, const std::string& text) { return sendText(fd, text.data(), text.size()); }
+    // Formats into a 16386-byte buffer (longer texts are cut) and sends it.
+    static ssize_t printfText(int fd, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The heading, then "\t<name><tabs><help>\n" for every command with a
+    // help text, in name order; names of up to 23 characters are padded with
+    // 3 - length / 8 tabs.
+    static void sendCommandHelp(int fd, const std::map<std::string, CommandEntry>& commands,
+                                const std::string& heading);
+    // The pieces between delimiters, in order (empty pieces included).
+    static std::vector<std::string> splitWords(const std::string& text, char delimiter);
+    // True when the whole text reads as one float.
+    static bool isFloatWord(const std::string& text);
+    // Reads up to count bytes one at a time, stopping at "\n" (not stored).
+    // Returns the number of bytes stored; 0 at the end of the stream, -1 on
+    // an error. *more is set when count bytes came without a newline.
+    static ssize_t readUntilNewline(int fd, char* buffer, size_t count, bool* more);
 
 private:
+    void registerCommands();
+    void dispatch(int fd, const CommandEntry& command, const std::string& args);
+    // Runs work on the main thread; the peer gets the prompt afterwards (when
+    // it is still connected).
+    void runOnMainThread(int fd, std::function<void(int)> work);
+    void removeClient(int fd);
+    void sendPrompt(int fd) const;
+    void discardLine(int fd);
+
+    // Handlers that need more than one line.
+    void commandAllocator(int fd, const std::string& args);
+    void commandConfig(int fd, const std::string& args);
+    void commandDebugMsg(int fd, const std::string& args);
+    void commandDebugMsgSubCommandOnOff(int fd, const std::string& args);
+    void commandDirectorSubCommandPause(int fd, const std::string& args);
+    void commandDirectorSubCommandResume(int fd, const std::string& args);
+    void commandDirectorSubCommandStop(int fd, const std::string& args);
+    void commandDirectorSubCommandStart(int fd, const std::string& args);
+    void commandDirectorSubCommandEnd(int fd, const std::string& args);
+    void commandExit(int fd, const std::string& args);
+    void commandFileUtils(int fd, const std::string& args);
+    void commandFileUtilsSubCommandFlush(int fd, const std::string& args);
+    void commandFps(int fd, const std::string& args);
+    void commandFpsSubCommandOnOff(int fd, const std::string& args);
+    void commandHelp(int fd, const std::string& args);
+    void commandProjection(int fd, const std::string& args);
+    void commandProjectionSubCommand2d(int fd, const std::string& args);
+    void commandProjectionSubCommand3d(int fd, const std::string& args);
+    void commandResolution(int fd, const std::string& args);
+    void commandResolutionSubCommandEmpty(int fd, const std::string& args);
+    void commandSceneGraph(int fd, const std::string& args);
+    void commandTextures(int fd, const std::string& args);
+    void commandTexturesSubCommandFlush(int fd, const std::string& args);
+    void commandTouchSubCommandTap(int fd, const std::string& args);
+    void commandTouchSubCommandSwipe(int fd, const std::string& args);
+    void commandUpload(int fd);
+    void commandVersion(int fd, const std::string& args);
+
+    // The peers' descriptors. Guarded, because answers queued to the main
+    // thread look a peer up before writing to it.
+    std::vector<int> _fds;
+    mutable std::mutex _fdsMutex;
+    std::map<std::string, CommandEntry> _commands;
+
     bool _sendDebugStrings = false;
-    std::mutex _debugStringsMutex;
+    mutable std::mutex _debugStringsMutex;
     std::vector<std::string> _debugStrings;
+
+    size_t _uploadSizeLimit = MAX_UPLOAD_SIZE;
+
+    // The id of the simulated touch.
+    int _touchId = 0;
+
+    // Set while a handler runs when it queued its answer to the main thread.
+    bool _answerDeferred = false;
+    // The thread that made the console: the director's (main) thread.
+    std::thread::id _mainThreadId;
 };
 
 }  // namespace gx

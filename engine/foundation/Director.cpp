@@ -18,6 +18,8 @@
 #include "foundation/ScriptBridge.h"
 #include "platform/GLView.h"
 #include "renderer/FrameBuffer.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
@@ -169,6 +171,7 @@ Director::~Director()
     releaseAndClear(_runningScene);
     releaseAndClear(_scheduler);
     releaseAndClear(_actionManager);
+    releaseAndClear(_defaultFBO);
 
     releaseAndClear(_eventBeforeSetNextScene);
     releaseAndClear(_eventAfterSetNextScene);
@@ -435,6 +438,14 @@ void Director::setOpenGLView(GLView* view)
     applyGLDefaults();
     _renderer->initGLView();
     _eventDispatcher->setEnabled(true);
+
+    experimental::FrameBuffer* defaultFBO = experimental::FrameBuffer::getOrCreateDefaultFBO(view);
+    if (defaultFBO != _defaultFBO) {
+        if (defaultFBO)
+            defaultFBO->retain();
+        releaseAndClear(_defaultFBO);
+        _defaultFBO = defaultFBO;
+    }
 }
 
 void Director::applyGLDefaults()
@@ -704,6 +715,9 @@ void Director::reset()
     FontAtlasCache::purgeCachedData();
     FontFreeType::shutdownFreeType();
 
+    // Programs keep the director they were made under.
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
     BackgroundTaskQueue::destroyInstance();
 
     GL::invalidateStateCache();

@@ -27,6 +27,10 @@ class Scene;
 class Scheduler;
 class TextureCache;
 
+namespace experimental {
+class FrameBuffer;
+}
+
 // One director exists at a time, made on first use. It owns the scheduler,
 // the action manager, the event dispatcher, the renderer, the texture cache
 // and the debug console, holds the running scene and the stack of scenes,
@@ -91,8 +95,9 @@ public:
 
     // Takes `view` (retained) as the surface to draw into: gathers the GPU
     // information, takes its design size as the window size, applies the GL
-    // defaults (and so the projection) and enables the event dispatcher. The
-    // same view again does nothing.
+    // defaults (and so the projection), enables the event dispatcher and
+    // keeps the default frame buffer (the framebuffer bound at this moment).
+    // The same view again does nothing.
     void setOpenGLView(GLView* view);
     // Premultiplied-alpha blending, no depth test, the current projection.
     void applyGLDefaults();
@@ -181,6 +186,11 @@ protected:
     void destroyTextureCache();
 
 private:
+    // The GL view writes the win size when its design resolution changes;
+    // the platform view draws a frame when it is laid out.
+    friend class GLView;
+    friend class GXEAGLView;
+
     bool _purgeDirectorInNextLoop = false;
     // No operation requests a restart; the restart sequence is kept whole.
     bool _restartDirectorInNextLoop = false;
@@ -207,6 +217,8 @@ private:
     bool _deltaTimePassedByCaller = false;
 
     GLView* _openGLView = nullptr;
+    // The frame buffer of the GL view (retained), from setOpenGLView on.
+    experimental::FrameBuffer* _defaultFBO = nullptr;
     TextureCache* _textureCache = nullptr;
 
     float _animationInterval = 0.0f;

@@ -495,13 +495,8 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
     Vec3 center(hx, hy, 0.0f);
     transform.transformPoint(&center);
 
-    // Window coordinates of the centre. During a pass the director's
-    // projection holds the visiting camera's view-projection.
-    const Mat4& viewProjection = director->getMatrix(Director::MatrixStackType::Projection);
-    Vec4 clip(center.x, center.y, center.z, 1.0f);
-    viewProjection.transformVector(&clip);
-    const Size& window = director->getWinSize();
-    const Vec2 p((clip.x / clip.w + 1.0f) * 0.5f * window.width, (clip.y / clip.w + 1.0f) * 0.5f * window.height);
+    // Window coordinates of the centre.
+    const Vec2 p = visiting->projectToWindow(center);
 
     const float* m = transform.m;
     const float w = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));

@@ -648,4 +648,35 @@ void Node::setCascadeColorEnabled(bool cascadeColorEnabled)
         disableCascadeColor();
 }
 
+// --- Hit test ---
+
+bool isScreenPointInRect(const Vec2& pt, Camera* camera, const Mat4& worldToLocal, const Rect& rect, Vec3* p)
+{
+    if (!camera || rect.size.width <= 0.0f || rect.size.height <= 0.0f)
+        return false;
+
+    // Two points of the ray under the window point, in local space.
+    Vec3 nearPoint = camera->unproject(Vec3(pt.x, pt.y, -1.0f));
+    Vec3 farPoint = camera->unproject(Vec3(pt.x, pt.y, 1.0f));
+    worldToLocal.transformPoint(&nearPoint);
+    worldToLocal.transformPoint(&farPoint);
+
+    const Vec3 direction = farPoint - nearPoint;
+    const Vec3 a(rect.origin.x, rect.origin.y, 0.0f);
+    const Vec3 b(rect.size.width, 0.0f, 0.0f);
+    const Vec3 c(0.0f, rect.size.height, 0.0f);
+    Vec3 normal;
+    Vec3::cross(b, c, &normal);
+
+    const float d = Vec3::dot(normal, direction);
+    if (d == 0.0f)
+        return false;
+
+    const float t = (Vec3::dot(normal, a) - Vec3::dot(normal, nearPoint)) / d;
+    const Vec3 hit = nearPoint + direction * t;
+    if (p)
+        *p = hit;
+    return rect.containsPoint(Vec2(hit.x, hit.y));
+}
+
 }  // namespace gx

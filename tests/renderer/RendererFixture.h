@@ -54,7 +54,8 @@ private:
 };
 
 // A texture object whose GL name and alpha companion the tests set (the
-// texture's own loading is not needed here).
+// texture's own loading is not needed here). The texture's destructor
+// deletes the GL name and releases the companion.
 class TestTexture : public gx::Texture2D {
 public:
     // A new texture of width x height RGBA texels (rows bottom-up), nearest
@@ -75,14 +76,6 @@ public:
         return texture;
     }
     static TestTexture* solid(gx::Color4B color) { return create(1, 1, {color}); }
-
-    ~TestTexture() override
-    {
-        if (_alphaTexture)
-            _alphaTexture->release();
-        if (_name)
-            gx::GL::deleteTexture(_name);
-    }
 
     // Makes `alpha` (retained) the alpha companion.
     void attachAlpha(gx::Texture2D* alpha)

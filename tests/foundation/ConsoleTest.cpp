@@ -1,0 +1,535 @@
+#include "foundation/Console.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/Director.h"
+#include "foundation/ReleasePool.h"
+#include "platform/FileUtils.h"
+#include "platform/GLView.h"
+#include "platform/Image.h"
+#include "renderer/TextureCache.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "support/GLTestContext.h"
+
+namespace {
+
+using gx::Console;
+using gx::Director;
+
+// A GL view that records the touches handed to it.
+class TouchRecordingView : public gx::GLView {
+public:
+    struct Touch {
+        char phase;  // 'b', 'm' or 'e'
+        intptr_t id;
+        float x, y;
+    };
+
+    TouchRecordingView(float width, float height)
+    {
+        _screenSize = gx::Size(width, height);
+        _designResolutionSize = gx::Size(width, height);
+    }
+
+    void end() override { release(); }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+
+    void handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[]) override { record('b', num, ids, xs, ys); }
+    void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]) override { record('m', num, ids, xs, ys); }
+    void handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[]) override { record('e', num, ids, xs, ys); }
+
+    std::vector<Touch> touches;
+
+private:
+    void record(char phase, int num, intptr_t ids[], float xs[], float ys[])
+    {
+        for (int i = 0; i < num; ++i)
+            touches.push_back({phase, ids[i], xs[i], ys[i]});
+    }
+};
+
+// A console over one end of a socket pair; the test talks through the other.
+class ConsoleTest : public gxtest::GLTest {
+protected:
+    void SetUp() override
+    {
+        gxtest::GLTest::SetUp();
+        drain();
+        director = Director::getInstance();
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        // The test's end never blocks: answers are read as far as they came.
+        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        // A console waiting for bytes that never come fails instead of
+        // hanging the test.
+        timeval timeout{2, 0};
+        ::setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        console = new Console();
+        console->addClient(fds[1]);
+    }
+
+    void TearDown() override
+    {
+        console->release();  // closes its end
+        ::close(fds[0]);
+        if (director) {
+            director->end();
+            director->mainLoop();
+        }
+        drain();
+        gxtest::GLTest::TearDown();
+    }
+
+    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
+
+    // Sends one line and lets the console run it; returns what was answered
+    // at once.
+    std::string ask(const std::string& line)
+    {
+        send(line);
+        lastParse = console->parseCommand(fds[1]);
+        return receive();
+    }
+
+    void send(const std::string& bytes)
+    {
+        ASSERT_EQ(::write(fds[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    std::string receive()
+    {
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+    // Gives the director a GL view of that size (held by the director).
+    TouchRecordingView* useView(float width, float height)
+    {
+        auto* view = new TouchRecordingView(width, height);
+        director->setOpenGLView(view);
+        view->release();
+        return view;
+    }
+
+    // One director frame: the scheduler pass runs the queued main-thread
+    // work. Returns what that work answered.
+    std::string frame()
+    {
+        director->mainLoop(1.0f / 60.0f);
+        return receive();
+    }
+
+    Director* director = nullptr;
+    Console* console = nullptr;
+    int fds[2] = {-1, -1};
+    bool lastParse = false;
+};
+
+TEST_F(ConsoleTest, HelpListsEveryCommandInNameOrderAlignedWithTabs)
+{
+    const std::string expected =
+        "\nAvailable commands:\n"
+        "\tallocator\t\tDisplay allocator diagnostics for all allocators. Args: [-h | help | ]\n"
+        "\tconfig\t\t\tPrint the Configuration object. Args: [-h | help | ]\n"
+        "\tdebugmsg\t\tWhether or not to forward the debug messages on the console. Args: [-h | help | on | off | ]\n"
+        "\tdirector\t\tdirector commands, type -h or [director help] to list supported directives\n"
+        "\texit\t\t\tClose connection to the console. Args: [-h | help | ]\n"
+        "\tfileutils\t\tFlush or print the FileUtils info. Args: [-h | help | flush | ]\n"
+        "\tfps\t\t\tTurn on / off the FPS. Args: [-h | help | on | off | ]\n"
+        "\thelp\t\t\tPrint this message. Args: [ ]\n"
+        "\tprojection\t\tChange or print the current projection. Args: [-h | help | 2d | 3d | ]\n"
+        "\tresolution\t\tChange or print the window resolution. Args: [-h | help | width height resolution_policy | ]\n"
+        "\tscenegraph\t\tPrint the scene graph\n"
+        "\ttexture\t\t\tFlush or print the TextureCache info. Args: [-h | help | flush | ] \n"
+        "\ttouch\t\t\tsimulate touch event via console, type -h or [touch help] to list supported directives\n"
+        "\tupload\t\t\tupload file. Args: [filename base64_encoded_data]\n"
+        "\tversion\t\t\tprint version string \n"
+        "> ";
+    EXPECT_EQ(ask("help\n"), expected);
+    EXPECT_TRUE(lastParse);
+    EXPECT_EQ(console->getCommands().size(), 15u);
+}
+
+TEST_F(ConsoleTest, SubCommandHelpAndSimpleAnswers)
+{
+    EXPECT_EQ(ask("director -h\n"),
+              "\ndirector commands, type -h or [director help] to list supported directives\n"
+              "\tend\t\t\texit this app.\n"
+              "\tpause\t\t\tpause all scheduled timers, the draw rate will be 4 FPS to reduce CPU consumption\n"
+              "\tresume\t\t\tresume all scheduled timers\n"
+              "\tstart\t\t\tRestart the animation again, Call this function only if [director stop] was called "
+              "earlier\n"
+              "\tstop\t\t\tStops the animation. Nothing will be drawn.\n"
+              "> ");
+    // A command without sub-commands answers its help line.
+    EXPECT_EQ(ask("version help\n"), "print version string \n> ");
+    EXPECT_EQ(ask("version\r\n"), "gx-3.16\n> ");
+    EXPECT_EQ(ask("allocator\n"),
+              "allocator diagnostics not available. GX_ENABLE_ALLOCATOR_DIAGNOSTICS must be set to 1 in gxConfig\n> ");
+    EXPECT_EQ(ask("\n"), "> ");
+    EXPECT_EQ(ask("frobnicate now\n"), "Unknown command frobnicate. Type 'help' for options\n> ");
+}
+
+TEST_F(ConsoleTest, TextHelpers)
+{
+    // The prompt alone is refused.
+    EXPECT_EQ(Console::sendText(fds[1], "> ", 2), 0);
+    EXPECT_EQ(receive(), "");
+    // Longer texts go out whole, in chunks.
+    const std::string big(1500, 'x');
+    EXPECT_EQ(Console::sendText(fds[1], big), 1500);
+    EXPECT_EQ(receive(), big);
+    EXPECT_EQ(Console::printfText(fds[1], "%d-%s", 7, "seven"), 7);
+    EXPECT_EQ(receive(), "7-seven");
+
+    EXPECT_EQ(Console::splitWords("tap 1 2", ' '), (std::vector<std::string>{"tap", "1", "2"}));
+    EXPECT_EQ(Console::splitWords("a  b", ' '), (std::vector<std::string>{"a", "", "b"}));
+
+    struct FloatCase {
+        const char* text;
+        bool isFloat;
+    };
+    const FloatCase floats[] = {{"1", true},     {"-2.5", true}, {"1e3", true}, {"", false},
+                                {"1.5x", false}, {"abc", false}, {"nan", false}};
+    for (const auto& c : floats)
+        EXPECT_EQ(Console::isFloatWord(c.text), c.isFloat) << c.text;
+
+    // readUntilNewline: a line, a full buffer without newline, the end.
+    send("ab\ncdefg");
+    ::shutdown(fds[0], SHUT_WR);
+    char buffer[8] = {};
+    bool more = true;
+    EXPECT_EQ(Console::readUntilNewline(fds[1], buffer, 4, &more), 2);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(std::string(buffer, 2), "ab");
+    EXPECT_EQ(Console::readUntilNewline(fds[1], buffer, 4, &more), 4);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(std::string(buffer, 4), "cdef");
+    EXPECT_EQ(Console::readUntilNewline(fds[1], buffer, 4, &more), 1);
+    EXPECT_EQ(Console::readUntilNewline(fds[1], buffer, 4, &more), 0);
+}
+
+TEST_F(ConsoleTest, DirectorPauseAndResumeRunOnTheMainThread)
+{
+    // Queued: nothing happens, and nothing is answered, before a frame.
+    EXPECT_EQ(ask("director pause\n"), "");
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_EQ(frame(), "> ");
+    EXPECT_TRUE(director->isPaused());
+
+    // A paused director runs no scheduler passes; the resume still works.
+    EXPECT_EQ(ask("director resume\n"), "> ");
+    EXPECT_FALSE(director->isPaused());
+}
+
+TEST_F(ConsoleTest, FpsReportsAndSwitchesTheStatistics)
+{
+    director->setDisplayStats(false);
+    ask("fps\n");
+    EXPECT_EQ(frame(), "FPS is: off\n> ");
+
+    ask("fps on\n");
+    frame();
+    EXPECT_TRUE(director->isDisplayStats());
+    ask("fps\n");
+    EXPECT_EQ(frame(), "FPS is: on\n> ");
+
+    ask("fps off\n");
+    frame();
+    EXPECT_FALSE(director->isDisplayStats());
+}
+
+TEST_F(ConsoleTest, ProjectionAndDebugMessages)
+{
+    useView(200, 200);
+    director->setProjection(Director::Projection::TwoD);
+    ask("projection\n");
+    EXPECT_EQ(frame(), "Current projection: 2d\n> ");
+
+    EXPECT_EQ(ask("debugmsg\n"), "Debug message is: off\n> ");
+    console->queueDebugMessage("dropped\n");
+    EXPECT_EQ(ask("debugmsg on\n"), "> ");
+    EXPECT_TRUE(console->isForwardingDebugMessages());
+    console->queueDebugMessage("kept line\n");
+    // Forwarded lines follow the next answer.
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> kept line\n");
+    EXPECT_EQ(ask("debugmsg off\n"), "> ");
+    console->queueDebugMessage("dropped again\n");
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+}
+
+TEST_F(ConsoleTest, TextureListingAndFlush)
+{
+    useView(200, 200);
+    std::vector<unsigned char> pixels(4 * 4 * 4, 0xff);
+    auto* image = new gx::Image();
+    const bool decoded = image->initWithRawData(pixels.data(), static_cast<std::int64_t>(pixels.size()), 4, 4, 8);
+    gx::Texture2D* texture = decoded ? director->getTextureCache()->addImage(image, "console-test-texture") : nullptr;
+    image->release();
+    ASSERT_NE(texture, nullptr);
+
+    ask("texture\n");
+    const std::string listing = frame();
+    EXPECT_NE(listing.find("\"console-test-texture\" rc=1"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("TextureCache dumpDebugInfo: 1 textures"), std::string::npos) << listing;
+    EXPECT_EQ(listing.substr(listing.size() - 2), "> ");
+
+    ask("texture flush\n");
+    EXPECT_EQ(frame(), "> ");
+    ask("texture\n");
+    const std::string empty = frame();
+    EXPECT_NE(empty.find("TextureCache dumpDebugInfo: 0 textures"), std::string::npos) << empty;
+}
+
+TEST_F(ConsoleTest, SceneGraphCountsEveryNode)
+{
+    gx::Scene* scene = gx::Scene::create();
+    scene->addChild(gx::Node::create());
+    director->runWithScene(scene);
+    frame();
+
+    ask("scenegraph\n");
+    const std::string graph = frame();
+    EXPECT_EQ(graph.substr(0, 10), "\n- <Scene ") << graph;
+    EXPECT_NE(graph.find("\n-- "), std::string::npos) << graph;
+    // The scene, its default camera and the node.
+    EXPECT_NE(graph.find("Total Nodes: 3\n> "), std::string::npos) << graph;
+}
+
+TEST_F(ConsoleTest, TouchArgumentsAreChecked)
+{
+    const char* bad[] = {"touch tap 10\n", "touch tap a b\n", "touch tap 1 2 3\n", "touch swipe 1 2 3\n",
+                         "touch swipe 1 2 3 x\n"};
+    for (const char* line : bad)
+        EXPECT_EQ(ask(line), "touch: invalid arguments.\n> ") << line;
+    EXPECT_EQ(frame(), "");
+}
+
+TEST_F(ConsoleTest, TapAndSwipeReachTheGLView)
+{
+    TouchRecordingView* view = useView(200, 200);
+
+    ask("touch tap 12 34\n");
+    EXPECT_EQ(frame(), "> ");
+    ASSERT_EQ(view->touches.size(), 2u);
+    EXPECT_EQ(view->touches[0].phase, 'b');
+    EXPECT_EQ(view->touches[1].phase, 'e');
+    EXPECT_EQ(view->touches[0].id, view->touches[1].id);
+    EXPECT_FLOAT_EQ(view->touches[1].x, 12.0f);
+    EXPECT_FLOAT_EQ(view->touches[1].y, 34.0f);
+
+    // A swipe: one move per point along the longer axis, on the straight
+    // line between the ends, then the end at the last point.
+    view->touches.clear();
+    ask("touch swipe 10 10 110 60\n");
+    EXPECT_EQ(frame(), "> ");
+    ASSERT_EQ(view->touches.size(), 101u);
+    EXPECT_EQ(view->touches.front().phase, 'b');
+    EXPECT_EQ(view->touches.back().phase, 'e');
+    EXPECT_FLOAT_EQ(view->touches.back().x, 110.0f);
+    EXPECT_FLOAT_EQ(view->touches.back().y, 60.0f);
+    float lastX = 10.0f;
+    for (size_t i = 1; i + 1 < view->touches.size(); ++i) {
+        const auto& t = view->touches[i];
+        EXPECT_EQ(t.phase, 'm');
+        EXPECT_NEAR(t.x, lastX + 1.0f, 1e-3f);
+        EXPECT_NEAR(t.y - 10.0f, (t.x - 10.0f) / 2.0f, 1e-3f) << "move " << i;
+        lastX = t.x;
+    }
+    EXPECT_LT(view->touches[view->touches.size() - 2].y, 60.0f);
+}
+
+TEST_F(ConsoleTest, ResolutionReportAndChecks)
+{
+    TouchRecordingView* view = useView(300, 200);
+
+    ask("resolution\n");
+    const std::string report = frame();
+    EXPECT_EQ(report.substr(0, 43), "Window Size:\n\t300 x 200 (points)\n\t300 x 200") << report;
+
+    EXPECT_EQ(ask("resolution 0 100 2\n"), "resolution: invalid arguments.\n> ");
+    EXPECT_EQ(ask("resolution 100 x 2\n"), "resolution: invalid arguments.\n> ");
+    EXPECT_EQ(ask("resolution 100 100 9\n"), "resolution: invalid arguments.\n> ");
+
+    ask("resolution 150 100 2\n");
+    EXPECT_EQ(frame(), "> ");
+    EXPECT_FLOAT_EQ(view->getDesignResolutionSize().width, 150.0f);
+    EXPECT_EQ(view->getResolutionPolicy(), gx::ResolutionPolicy::SHOW_ALL);
+}
+
+TEST_F(ConsoleTest, ExitClosesThePeer)
+{
+    EXPECT_EQ(ask("exit\n"), "");
+    EXPECT_FALSE(lastParse);
+    EXPECT_FALSE(console->isClient(fds[1]));
+    char c;
+    EXPECT_EQ(::read(fds[0], &c, 1), 0);  // the end of the stream
+    // A descriptor that is no peer is not read.
+    EXPECT_FALSE(console->parseCommand(fds[1]));
+}
+
+TEST_F(ConsoleTest, MainThreadAnswersSkipAPeerThatLeft)
+{
+    ask("fps\n");
+    // The peer leaves before the main thread answers: nothing is written to
+    // its (closed, maybe reused) descriptor.
+    ask("exit\n");
+    int spare[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, spare), 0);
+    frame();
+    ::fcntl(spare[0], F_SETFL, ::fcntl(spare[0], F_GETFL) | O_NONBLOCK);
+    char buffer[64];
+    EXPECT_LT(::read(spare[0], buffer, sizeof(buffer)), 0);
+    ::close(spare[0]);
+    ::close(spare[1]);
+}
+
+// --- upload -----------------------------------------------------------------------
+
+class ConsoleUploadTest : public ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        writable = gxtest::tempDir("console-upload") + "/";
+        gx::FileUtils::getInstance()->setWritablePath(writable);
+        uploads = writable + Console::UPLOAD_FOLDER;
+    }
+
+    void TearDown() override
+    {
+        gx::FileUtils::getInstance()->setWritablePath("");
+        ConsoleTest::TearDown();
+    }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // The names in a folder (none when it does not exist).
+    static std::vector<std::string> list(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    names.push_back(name);
+            }
+            ::closedir(dir);
+        }
+        return names;
+    }
+
+    std::string writable;
+    std::string uploads;
+};
+
+TEST_F(ConsoleUploadTest, UnsafeNamesAreRefusedAndTheStreamStaysInStep)
+{
+    const std::string bad[] = {
+        "../escape",  "..",        ".hidden",  "a..b",         "sub/file", "back\\slash", "what?",
+        "star*",      "pipe|x",    "col:on",   "per%cent",     "quo\"te",  "tab\there",   std::string(300, 'n'),
+        "semi;colon", "dollar$x",
+    };
+    for (const std::string& name : bad) {
+        EXPECT_EQ(ask("upload " + name + " aGVsbG8=\n"), "upload: invalid file name!\n> ") << name;
+        // The data of the refused upload is not taken for a command.
+        EXPECT_EQ(ask("version\n"), "gx-3.16\n> ") << name;
+    }
+    // A name without data, and no name at all.
+    EXPECT_EQ(ask("upload lonely\n"), "upload: invalid file name!\n> ");
+    EXPECT_EQ(ask("upload\n"), "upload: invalid file name!\n> ");
+    // Refused before anything was made.
+    EXPECT_TRUE(list(writable).empty());
+}
+
+TEST_F(ConsoleUploadTest, GoodNameIsWrittenIntoTheUploadFolder)
+{
+    // "\x00\x01binary\xff" in base64, and an unpadded text.
+    EXPECT_EQ(ask("upload data-1.bin AAFiaW5hcnn/\n"), "> ");
+    EXPECT_EQ(readFile(uploads + "data-1.bin"), std::string("\x00\x01" "binary\xff", 9));
+    EXPECT_EQ(ask("upload note.txt aGk\n"), "> ");
+    EXPECT_EQ(readFile(uploads + "note.txt"), "hi");
+    EXPECT_EQ(ask("upload empty\n"), "upload: invalid file name!\n> ");
+    EXPECT_EQ(ask("upload empty \n"), "> ");
+    EXPECT_EQ(readFile(uploads + "empty"), "");
+    // No temporary file is left behind, and nothing lands outside the folder.
+    std::vector<std::string> files = list(uploads);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"data-1.bin", "empty", "note.txt"}));
+    EXPECT_EQ(list(writable), (std::vector<std::string>{"console-uploads"}));
+    struct stat info {};
+    ASSERT_EQ(::stat(uploads.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(ConsoleUploadTest, FailedUploadsKeepWhatWasThere)
+{
+    ASSERT_EQ(ask("upload keep.txt b3JpZ2luYWw=\n"), "> ");  // "original"
+
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    console->setUploadSizeLimit(8);
+    const Case cases[] = {
+        {"upload keep.txt bmV3\n", "upload: file exists!\n> "},
+        {"upload bad.txt aGVs!G8=\n", "upload: invalid data!\n> "},
+        {"upload bad.txt aGVsbG8=aGVs\n", "upload: invalid data!\n> "},  // data after the padding
+        {"upload bad.txt aGVsb\n", "upload: invalid data!\n> "},        // one character left over
+        {"upload big.txt MDEyMzQ1Njc4OQ==\n", "upload: file too large!\n> "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ask(c.line), c.answer) << c.line;
+        EXPECT_EQ(ask("version\n"), "gx-3.16\n> ") << c.line;
+    }
+    EXPECT_EQ(readFile(uploads + "keep.txt"), "original");
+    EXPECT_EQ(list(uploads), (std::vector<std::string>{"keep.txt"}));
+}
+
+TEST_F(ConsoleUploadTest, UnusableFolderAndCutOffStream)
+{
+    // Something that is not a folder in the upload folder's place.
+    std::ofstream(writable + "console-uploads") << "in the way";
+    EXPECT_EQ(ask("upload a.txt aGk=\n"), "can't create file!\n> ");
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+    ::unlink((writable + "console-uploads").c_str());
+
+    // The peer goes away in the middle of the data: nothing is kept.
+    send("upload cut.txt aGVsbG8g");
+    ::shutdown(fds[0], SHUT_WR);
+    console->parseCommand(fds[1]);
+    EXPECT_FALSE(console->parseCommand(fds[1]));
+    EXPECT_TRUE(list(uploads).empty());
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Input as the platform view receives it: finger tracking, the mouse as one
+// finger, touch-screen fingers, keys and text.
+#include "host/Input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Input;
+using host::Key;
+using host::TouchPhase;
+using host::TouchPoint;
+
+struct Batch {
+    TouchPhase phase;
+    std::vector<TouchPoint> points;
+};
+
+class Recorder : public host::InputHandler {
+public:
+    void onTouches(TouchPhase phase, const TouchPoint* points, int count) override
+    {
+        batches.push_back(Batch{phase, std::vector<TouchPoint>(points, points + count)});
+    }
+    void onKey(Key key, bool pressed) override { keys.emplace_back(key, pressed); }
+    void onText(const std::string& utf8) override { texts.push_back(utf8); }
+    void onTextEditing(const std::string& utf8) override { editing.push_back(utf8); }
+    void onKeyboardNotification(const host::KeyboardNotification& n) override { notifications.push_back(n); }
+
+    std::vector<Batch> batches;
+    std::vector<std::pair<Key, bool>> keys;
+    std::vector<std::string> texts;
+    std::vector<std::string> editing;
+    std::vector<host::KeyboardNotification> notifications;
+};
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override { input.setHandler(&recorder); }
+    Input input;
+    Recorder recorder;
+};
+
+TEST_F(InputTest, FingersAreTrackedFromBeganToEnded)
+{
+    input.touches(TouchPhase::Began, {{7, 1, 2}, {8, 3, 4}});
+    input.touch(TouchPhase::Began, 7, 5, 6);   // already down: dropped
+    input.touch(TouchPhase::Moved, 9, 5, 6);   // never went down: dropped
+    input.touches(TouchPhase::Moved, {{9, 0, 0}, {8, 30, 40}});  // only 8 moves
+    input.touch(TouchPhase::Ended, 7, 1, 2);
+    input.touch(TouchPhase::Ended, 7, 1, 2);   // already up: dropped
+    EXPECT_EQ(input.activeTouchCount(), 1u);
+
+    ASSERT_EQ(recorder.batches.size(), 3u);
+    EXPECT_EQ(recorder.batches[0].phase, TouchPhase::Began);
+    EXPECT_EQ(recorder.batches[0].points.size(), 2u);
+    EXPECT_EQ(recorder.batches[1].phase, TouchPhase::Moved);
+    ASSERT_EQ(recorder.batches[1].points.size(), 1u);
+    EXPECT_EQ(recorder.batches[1].points[0].id, 8);
+    EXPECT_FLOAT_EQ(recorder.batches[1].points[0].x, 30.0f);
+    EXPECT_EQ(recorder.batches[2].phase, TouchPhase::Ended);
+
+    input.cancelAll();
+    ASSERT_EQ(recorder.batches.size(), 4u);
+    EXPECT_EQ(recorder.batches[3].phase, TouchPhase::Cancelled);
+    EXPECT_EQ(recorder.batches[3].points[0].id, 8);
+    EXPECT_EQ(input.activeTouchCount(), 0u);
+}
+
+TEST_F(InputTest, TheMouseIsOneFingerWhileItsButtonIsHeld)
+{
+    input.mouseMove(1, 1);  // hovering is not a touch
+    input.mouseDown(10, 20);
+    input.mouseMove(11, 21);
+    input.mouseUp(12, 22);
+    input.mouseMove(13, 23);
+    ASSERT_EQ(recorder.batches.size(), 3u);
+    EXPECT_EQ(recorder.batches[0].phase, TouchPhase::Began);
+    EXPECT_EQ(recorder.batches[1].phase, TouchPhase::Moved);
+    EXPECT_EQ(recorder.batches[2].phase, TouchPhase::Ended);
+    for (const Batch& b : recorder.batches)
+        EXPECT_EQ(b.points.at(0).id, Input::kMouseTouchId);
+    EXPECT_FLOAT_EQ(recorder.batches[2].points[0].y, 22.0f);
+}
+
+TEST_F(InputTest, TouchScreenFingersGetIdsOfTheirOwnUntilTheyLift)
+{
+    input.fingerDown(1, 100, 5, 5, 0.5f);
+    input.fingerDown(1, 101, 6, 6, 0.0f);
+    input.fingerDown(1, 100, 7, 7, 0.5f);  // down twice: once
+    input.fingerMove(1, 100, 8, 8, 0.75f);
+    input.fingerUp(1, 100, 8, 8);
+    input.fingerDown(1, 100, 9, 9, 0.5f);  // the same finger again: a new touch
+    ASSERT_EQ(recorder.batches.size(), 5u);
+    const intptr_t a = recorder.batches[0].points[0].id;
+    const intptr_t b = recorder.batches[1].points[0].id;
+    const intptr_t c = recorder.batches[4].points[0].id;
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_NE(a, Input::kMouseTouchId);
+    EXPECT_EQ(recorder.batches[2].points[0].id, a);
+    EXPECT_FLOAT_EQ(recorder.batches[2].points[0].force, 0.75f);
+    EXPECT_FLOAT_EQ(recorder.batches[2].points[0].maxForce, 1.0f);
+    EXPECT_EQ(recorder.batches[3].phase, TouchPhase::Ended);
+}
+
+TEST_F(InputTest, KeysTextAndKeyboardNotificationsReachTheHandler)
+{
+    input.key(Key::A, true);
+    input.key(Key::A, false);
+    input.text("h\xC3\xA9");
+    input.text("");  // nothing typed: nothing delivered
+    input.textEditing("ni");
+    host::KeyboardNotification shown;
+    shown.kind = host::KeyboardNotificationKind::DidShow;
+    input.keyboardNotification(shown);
+    EXPECT_EQ(recorder.keys, (std::vector<std::pair<Key, bool>>{{Key::A, true}, {Key::A, false}}));
+    EXPECT_EQ(recorder.texts, (std::vector<std::string>{"h\xC3\xA9"}));
+    EXPECT_EQ(recorder.editing, (std::vector<std::string>{"ni"}));
+    EXPECT_EQ(recorder.notifications.size(), 1u);
+
+    // Without a handler, input goes nowhere and breaks nothing.
+    input.setHandler(nullptr);
+    input.mouseDown(1, 1);
+    input.key(Key::B, true);
+    EXPECT_EQ(recorder.batches.size(), 0u);
+}
+
+}  // namespace
