@@ -9,6 +9,10 @@ namespace gx {
 
 class Texture2D;
 
+// Each character of the text shows the cell of its code minus the first
+// character code, counted along the rows of the texture's grid. The label is
+// as wide as the text's cells and one cell high; a character without a cell
+// in the grid leaves its place empty.
 class LabelAtlas : public AtlasNode {
 public:
     // A new, empty, autoreleased label, or null.
@@ -17,21 +21,27 @@ public:
     ~LabelAtlas() override;
 
     // Sets the label up over `texture`, whose cells are itemWidth x
-    // itemHeight and show the characters from `startCharMap` on, and sets
-    // the text. False when no atlas can be made (no texture).
+    // itemHeight (points, or texture pixels when the label ignores the
+    // content scale factor) and show the characters from `startCharMap` on,
+    // and sets the text. False when no atlas can be made.
     bool initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
                         int startCharMap);
 
-    // Replaces the text, one cell per character.
+    // Replaces the text and rebuilds the quads, one cell per character.
+    // Before initWithString only the text is kept.
     void setString(const std::string& label);
     const std::string& getString() const { return _string; }
+
+    // Writes one quad per character of the text.
+    void updateAtlasValues() override;
 
 protected:
     LabelAtlas();
 
+    // The displayed colour and opacity into every quad in use.
+    void updateColor() override;
+
     std::string _string;
-    int _itemWidth = 0;
-    int _itemHeight = 0;
     int _mapStartChar = 0;
 };
 
