@@ -19,6 +19,10 @@
 #include "platform/GLView.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/GLProgramCache.h"
+#include "scene/AnimationCache.h"
+#include "scene/SpriteFrameCache.h"
+#include "platform/FileUtils.h"
+#include "foundation/UserDefault.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
@@ -715,10 +719,18 @@ void Director::reset()
     FontAtlasCache::purgeCachedData();
     FontFreeType::shutdownFreeType();
 
+    // The loader thread reads files through the file utilities, which go
+    // away below: let it finish first.
+    if (_textureCache)
+        _textureCache->waitForQuit();
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     // Programs keep the director they were made under.
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
+    FileUtils::destroyInstance();
     BackgroundTaskQueue::destroyInstance();
+    UserDefault::destroyInstance();
 
     GL::invalidateStateCache();
     RenderState::finalize();
