@@ -23,15 +23,6 @@ namespace {
 // Velocities at or below this (in every component) leave the orientation.
 constexpr float kOrientationSpeed = 0.3f;
 
-Scene* sceneOf(Node* node)
-{
-    if (!node)
-        return nullptr;
-    if (auto* scene = dynamic_cast<Scene*>(node))
-        return scene;
-    return node->getScene();
-}
-
 Mat4 parentToWorld(Node* node)
 {
     Node* parent = node->getParent();

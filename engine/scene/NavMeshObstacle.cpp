@@ -20,15 +20,6 @@ namespace {
 // Differences below this count as no move.
 constexpr float kEpsilon = 1e-4f;
 
-Scene* sceneOf(Node* node)
-{
-    if (!node)
-        return nullptr;
-    if (auto* scene = dynamic_cast<Scene*>(node))
-        return scene;
-    return node->getScene();
-}
-
 bool differs(float a, float b)
 {
     return std::fabs(a - b) > kEpsilon;

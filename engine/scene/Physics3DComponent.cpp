@@ -29,16 +29,6 @@ void normalizeAxes(Mat4* m)
     }
 }
 
-// The scene a node belongs to (the node itself when it is one).
-Scene* sceneOf(Node* node)
-{
-    if (!node)
-        return nullptr;
-    if (auto* scene = dynamic_cast<Scene*>(node))
-        return scene;
-    return node->getScene();
-}
-
 }  // namespace
 
 BodySyncComponent3D::BodySyncComponent3D()

@@ -232,29 +232,26 @@ void Scene::setPhysicsWorld2D(PhysicsWorld2D* world)
 
 void Scene::setPhysics3DWorld(DynamicsWorld3D* world)
 {
-    if (world)
-        world->retain();
-    if (_physics3DWorld)
-        _physics3DWorld->release();
-    _physics3DWorld = world;
+    assignRetained(_physics3DWorld, world);
 }
 
 void Scene::setPhysics3DDebugCamera(Camera* camera)
 {
-    if (camera)
-        camera->retain();
-    if (_physics3DDebugCamera)
-        _physics3DDebugCamera->release();
-    _physics3DDebugCamera = camera;
+    assignRetained(_physics3DDebugCamera, camera);
 }
 
 void Scene::setNavMesh(NavigationMesh* navMesh)
 {
-    if (navMesh)
-        navMesh->retain();
-    if (_navMesh)
-        _navMesh->release();
-    _navMesh = navMesh;
+    assignRetained(_navMesh, navMesh);
+}
+
+Scene* sceneOf(Node* node)
+{
+    if (!node)
+        return nullptr;
+    if (auto* scene = dynamic_cast<Scene*>(node))
+        return scene;
+    return node->getScene();
 }
 
 // Defined here rather than with the GL view: the platform layer sits below

@@ -108,4 +108,8 @@ private:
     Camera* _navMeshDebugCamera = nullptr;
 };
 
+// The scene a node belongs to (the node itself when it is one); null for
+// null or a node outside any scene.
+Scene* sceneOf(Node* node);
+
 }  // namespace gx

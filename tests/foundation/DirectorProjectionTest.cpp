@@ -10,11 +10,11 @@
 #include "foundation/EventCustom.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Mat4.h"
-#include "foundation/ReleasePool.h"
 #include "foundation/Vec4.h"
 #include "platform/GLView.h"
 #include "renderer/Camera.h"
-#include "support/GLTestContext.h"
+#include "support/DirectorViewFixture.h"
+#include "support/TestGLView.h"
 
 namespace {
 
@@ -26,18 +26,9 @@ using Stack = gx::Director::MatrixStackType;
 using Projection = gx::Director::Projection;
 
 // A view of a given design size over the tests' headless surface.
-class TestGLView : public gx::GLView {
+class TestGLView : public gxtest::TestGLView {
 public:
-    TestGLView(float width, float height)
-    {
-        _screenSize = Size(width, height);
-        _designResolutionSize = Size(width, height);
-    }
-
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
+    using gxtest::TestGLView::TestGLView;
 
     Size getVisibleSize() const override { return visibleSize; }
     gx::Vec2 getVisibleOrigin() const override { return visibleOrigin; }
@@ -61,13 +52,11 @@ Mat4 translation(float x, float y, float z)
     return m;
 }
 
-class DirectorProjectionTest : public gxtest::GLTest {
+class DirectorProjectionTest : public gxtest::DirectorViewTest<TestGLView> {
 protected:
     void SetUp() override
     {
-        gxtest::GLTest::SetUp();
-        drain();
-        director = Director::getInstance();
+        DirectorViewTest::SetUp();
         director->getEventDispatcher()->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
                                                                [this](gx::EventCustom* event) {
                                                                    EXPECT_EQ(event->getUserData(), director);
@@ -75,25 +64,6 @@ protected:
                                                                });
     }
 
-    void TearDown() override
-    {
-        director->end();
-        director->mainLoop();
-        drain();
-        gxtest::GLTest::TearDown();
-    }
-
-    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
-
-    TestGLView* setView(float width, float height)
-    {
-        auto* view = new TestGLView(width, height);
-        director->setOpenGLView(view);
-        view->release();
-        return view;
-    }
-
-    Director* director = nullptr;
     int projectionEvents = 0;
 };
 

@@ -97,6 +97,8 @@ TestScene* makeScene(const std::string& name, Log* log)
 TestTransition* makeTransition(const std::string& name, Log* log)
 {
     auto* scene = new TestTransition(name, log);
+    // A long fade into an unrecorded scene: the frames of a test never end it.
+    scene->initWithDuration(100.0f, gx::Scene::create());
     scene->autorelease();
     return scene;
 }
@@ -612,17 +614,19 @@ TEST_F(DirectorTest, TransitionsHandTheLifecycleOverThemselves)
     TestScene* a = static_cast<TestScene*>(director->getRunningScene());
     a->retain();  // a transition would hold the outgoing scene
 
-    // To a transition: the outgoing scene is left alone.
+    // To a transition: the director leaves the outgoing scene to the
+    // transition, which starts its exit when it enters.
     log.clear();
     director->replaceScene(makeTransition("T", &log));
     director->mainLoop(0.1f);
-    EXPECT_EQ(log, (Log{"T.onEnter", "T.onEnterTransitionDidFinish"}));
+    EXPECT_EQ(log, (Log{"A.onExitTransitionDidStart", "T.onEnter", "T.onEnterTransitionDidFinish"}));
 
     // From a transition: the incoming scene was entered by the transition.
     log.clear();
     director->replaceScene(makeScene("B", &log));
     director->mainLoop(0.1f);
-    EXPECT_EQ(log, (Log{"T.onExitTransitionDidStart", "T.onExit", "T.cleanup", "T.deleted"}));
+    // (A's exit comes from the transition's own exit, not from the director.)
+    EXPECT_EQ(log, (Log{"T.onExitTransitionDidStart", "A.onExit", "T.onExit", "T.cleanup", "T.deleted"}));
     EXPECT_EQ(director->getRunningScene()->isRunning(), false);
 
     log.clear();

@@ -11,6 +11,7 @@
 #include "foundation/Touch.h"
 #include "platform/GLView.h"
 #include "support/GLTestContext.h"
+#include "support/TestGLView.h"
 
 namespace {
 
@@ -62,18 +63,7 @@ TEST(TouchTest, TheFirstPointIsAlsoTheStartAndThePreviousPoint)
     EXPECT_EQ(touch.getCurrentForce(), 0.0f);
 }
 
-class TestGLView : public gx::GLView {
-public:
-    TestGLView(float width, float height)
-    {
-        _screenSize = gx::Size(width, height);
-        _designResolutionSize = gx::Size(width, height);
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
+using gxtest::TestGLView;
 
 // A director with a 1334 x 750 view under the 2-D projection.
 class TouchLocationTest : public gxtest::GLTest {

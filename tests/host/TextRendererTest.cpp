@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
+#include "support/Ink.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ constexpr const char* kCJK = "WenQuanYi Micro Hei";
 constexpr const char* kArabic = "Amiri";
 constexpr const char* kAmiriFile = "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf";
 
-struct Ink {
-    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; right < left when empty
-    long count = 0;
-    bool empty() const { return count == 0; }
-    int width() const { return right - left + 1; }
-};
+using gxtest::Ink;
 
 // A drawn RGBA bitmap.
 struct Bitmap {
@@ -40,22 +36,7 @@ struct Bitmap {
     const unsigned char* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
 
     // Pixels whose alpha is above the threshold.
-    Ink ink(int threshold = 0) const
-    {
-        Ink ink;
-        ink.left = width;
-        ink.top = height;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (at(x, y)[3] > threshold) {
-                    ink.left = std::min(ink.left, x);
-                    ink.right = std::max(ink.right, x);
-                    ink.top = std::min(ink.top, y);
-                    ink.bottom = std::max(ink.bottom, y);
-                    ++ink.count;
-                }
-        return ink;
-    }
+    Ink ink(int threshold = 0) const { return gxtest::inkOf(pixels.data(), width, height, threshold); }
 };
 
 host::Font fontOf(const char* name, double size)

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -20,17 +19,14 @@
 #include "host/TextRenderer.h"
 #include "FileUtilsFixture.h"
 #include "support/GLTestContext.h"
+#include "support/Ink.h"
 
 namespace {
 
 using gx::Device;
 using Align = gx::Device::AlignCode;
 
-struct Ink {
-    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    long count = 0;
-    bool empty() const { return count == 0; }
-};
+using gxtest::Ink;
 
 // One result of getTextureDataForText with its out-parameters.
 struct Rendered {
@@ -40,20 +36,7 @@ struct Rendered {
     bool premultiplied = false;
 
     const unsigned char* at(int x, int y) const { return data.getBytes() + (static_cast<size_t>(y) * width + x) * 4; }
-    Ink ink(int threshold = 64) const
-    {
-        Ink ink;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (at(x, y)[3] > threshold) {
-                    ink.left = std::min(ink.left, x);
-                    ink.right = std::max(ink.right, x);
-                    ink.top = std::min(ink.top, y);
-                    ink.bottom = std::max(ink.bottom, y);
-                    ++ink.count;
-                }
-        return ink;
-    }
+    Ink ink(int threshold = 64) const { return gxtest::inkOf(data.getBytes(), width, height, threshold); }
     std::vector<unsigned char> bytes() const
     {
         return std::vector<unsigned char>(data.getBytes(), data.getBytes() + data.getSize());

@@ -14,6 +14,7 @@
 #include "platform/GLView.h"
 #include "scene/Scene.h"
 #include "support/GLTestContext.h"
+#include "support/TestGLView.h"
 
 namespace {
 
@@ -23,18 +24,7 @@ using host::ApplicationState;
 
 constexpr double kPeriod = 1.0 / 60.0;
 
-class TestGLView : public gx::GLView {
-public:
-    TestGLView()
-    {
-        _screenSize = gx::Size(64, 64);
-        _designResolutionSize = gx::Size(64, 64);
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
+using gxtest::TestGLView;
 
 // Launches as the application's delegate does: 60 frames per second and a
 // first scene; stops and starts the animation with the background.
@@ -59,7 +49,7 @@ protected:
         host::RunLoop::setMain(&loop);
         drain();
         director = Director::getInstance();
-        auto* view = new TestGLView();
+        auto* view = new TestGLView(64, 64);
         director->setOpenGLView(view);
         view->release();
         // The platform relays the lifecycle to the application.

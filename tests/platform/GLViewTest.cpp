@@ -13,9 +13,9 @@
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerTouch.h"
 #include "foundation/EventTouch.h"
-#include "foundation/ReleasePool.h"
 #include "foundation/Touch.h"
-#include "support/GLTestContext.h"
+#include "support/DirectorViewFixture.h"
+#include "support/TestGLView.h"
 
 namespace {
 
@@ -26,17 +26,9 @@ using gx::Touch;
 using gx::Vec2;
 using Code = gx::EventTouch::EventCode;
 
-class TestGLView : public gx::GLView {
+class TestGLView : public gxtest::TestGLView {
 public:
-    TestGLView(float width, float height)
-    {
-        _screenSize = Size(width, height);
-        _designResolutionSize = Size(width, height);
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
+    using gxtest::TestGLView::TestGLView;
     using gx::GLView::setFrameSize;
 };
 
@@ -48,33 +40,8 @@ struct Seen {
     std::vector<Vec2> points;
 };
 
-class GLViewTest : public gxtest::GLTest {
+class GLViewTest : public gxtest::DirectorViewTest<TestGLView> {
 protected:
-    void SetUp() override
-    {
-        gxtest::GLTest::SetUp();
-        drain();
-        director = Director::getInstance();
-    }
-
-    void TearDown() override
-    {
-        director->end();
-        director->mainLoop();
-        drain();
-        gxtest::GLTest::TearDown();
-    }
-
-    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
-
-    TestGLView* setView(float width, float height)
-    {
-        auto* view = new TestGLView(width, height);
-        director->setOpenGLView(view);
-        view->release();
-        return view;
-    }
-
     // Records every touch event (fixed priority: no scene is needed).
     void listen()
     {
@@ -102,7 +69,6 @@ protected:
     }
     static void end(gx::GLView* view, intptr_t id, float x, float y) { view->handleTouchesEnd(1, &id, &x, &y); }
 
-    Director* director = nullptr;
     std::vector<Seen> events;
 };
 

@@ -11,7 +11,7 @@
 
 #include "foundation/Configuration.h"
 #include "foundation/Director.h"
-#include "foundation/Log.h"
+#include "support/LogCapture.h"
 #include "foundation/Mat4.h"
 #include "foundation/Types.h"
 #include "renderer/GLExtensions.h"
@@ -20,38 +20,6 @@
 #include "support/GLTestContext.h"
 
 namespace gxtest {
-
-// Collects the engine's log lines while it is installed.
-class LogCapture : public gx::LogConsole {
-public:
-    LogCapture() : _previous(gx::getLogConsole()) { gx::setLogConsole(this); }
-    ~LogCapture() override { gx::setLogConsole(_previous); }
-
-    void queueDebugMessage(const std::string& message) override
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _lines.push_back(message);
-    }
-    bool contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        for (const auto& line : _lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-    size_t count() const
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _lines.size();
-    }
-
-private:
-    gx::LogConsole* _previous;
-    mutable std::mutex _mutex;
-    std::vector<std::string> _lines;
-};
 
 // A texture object whose GL name and alpha companion the tests set (the
 // texture's own loading is not needed here). The texture's destructor

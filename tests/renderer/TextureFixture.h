@@ -23,44 +23,11 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Texture2D.h"
+#include "support/PngEncode.h"
 
 namespace gxtest {
 
 using Bytes = std::vector<uint8_t>;
-
-inline void pngAppend(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-inline void pngNoFlush(png_structp) {}
-
-// An 8-bit PNG of the colour type (PNG_COLOR_TYPE_GRAY, _GRAY_ALPHA, _RGB or
-// _RGBA) from packed rows, top row first.
-inline Bytes encodePng(int width, int height, int colorType, const Bytes& pixels)
-{
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "PNG encoding failed";
-        return {};
-    }
-    png_set_write_fn(png, &out, pngAppend, pngNoFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < height; ++y)
-        rows.push_back(const_cast<png_bytep>(pixels.data()) + size_t(y) * rowBytes);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
 
 // A PKM (ETC1) file of width x height (multiples of 4) repeating one block.
 inline Bytes encodePkm(int width, int height, const Bytes& block)

@@ -253,7 +253,7 @@ TEST_F(ActionCompositeTest, MisuseIsLoggedAndAnsweredWithNull)
         SCOPED_TRACE(c.name);
         LogCapture capture;
         EXPECT_TRUE(c.attempt());
-        EXPECT_TRUE(capture.contains(c.line));
+        EXPECT_TRUE(capture.hasLine(c.line));
     }
 }
 

@@ -12,32 +12,13 @@
 #include <vector>
 
 #include "SceneGraphFixture.h"
-#include "foundation/Log.h"
+#include "support/LogCapture.h"
 #include "foundation/StringUtils.h"
 #include "scene/ActionInstant.h"
 #include "scene/ActionInterval.h"
 #include "scene/ActionManager.h"
 
 namespace gxtest {
-
-// Collects every line logged while it exists.
-class LogCapture : public gx::LogConsole {
-public:
-    LogCapture() : _previous(gx::getLogConsole()) { gx::setLogConsole(this); }
-    ~LogCapture() override { gx::setLogConsole(_previous); }
-
-    void queueDebugMessage(const std::string& message) override { lines.push_back(message); }
-
-    bool contains(const std::string& line) const
-    {
-        return std::find(lines.begin(), lines.end(), line + "\n") != lines.end();
-    }
-
-    std::vector<std::string> lines;
-
-private:
-    gx::LogConsole* _previous;
-};
 
 // An interval action that records "name@t" for each update (t with up to
 // three decimals), "name.stop" and "name.deleted".

@@ -62,7 +62,7 @@ TEST_F(ActionManagerTest, IntervalProgressFollowsTheSummedDeltasAfterTheFirstSte
         // Done after the last step: stopped and removed by the pass.
         EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
         EXPECT_EQ(steps.back(), "r.stop");
-        EXPECT_EQ(!capture.lines.empty(), c.logged);
+        EXPECT_EQ(capture.count() != 0, c.logged);
         drain();
     }
 }

@@ -301,9 +301,9 @@ TEST_F(ActionPropertyTest, NegativeCountsAreRefused)
 {
     LogCapture capture;
     EXPECT_EQ(JumpTo::create(1.0f, Vec2(), 10.0f, -1), nullptr);
-    EXPECT_TRUE(capture.contains("JumpTo::initWithDuration error:Number of jumps must be >= 0"));
+    EXPECT_TRUE(capture.hasLine("JumpTo::initWithDuration error:Number of jumps must be >= 0"));
     EXPECT_EQ(Blink::create(1.0f, -1), nullptr);
-    EXPECT_TRUE(capture.contains("Blink::initWithDuration error:blinks should be >= 0"));
+    EXPECT_TRUE(capture.hasLine("Blink::initWithDuration error:blinks should be >= 0"));
 }
 
 TEST_F(ActionPropertyTest, ActionsToAnEndHaveNoReverse)

@@ -354,7 +354,7 @@ TEST_F(AnimateTest, BadArgumentsAreRefusedOrIgnored)
 {
     gxtest::LogCapture logged;
     EXPECT_EQ(Animate::create(nullptr), nullptr);
-    EXPECT_TRUE(logged.contains("Animate::initWithAnimation: argument Animation must be non-nullptr"));
+    EXPECT_TRUE(logged.hasLine("Animate::initWithAnimation: argument Animation must be non-nullptr"));
 
     // A target that is not a sprite is left alone.
     gx::Node* node = gx::Node::create();

@@ -18,6 +18,7 @@
 #include "renderer/Renderer.h"
 #include "scene/DrawNode.h"
 #include "scene/Scene.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -25,25 +26,7 @@ using gx::Color4F;
 using gx::Vec2;
 using gxtest::Pixel;
 
-// Collects the engine's log lines while it lives.
-class LogLines : public gx::LogConsole {
-public:
-    LogLines() : _previous(gx::getLogConsole()) { gx::setLogConsole(this); }
-    ~LogLines() override { gx::setLogConsole(_previous); }
-    void queueDebugMessage(const std::string& message) override { lines.push_back(message); }
-    bool contains(const std::string& text) const
-    {
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    gx::LogConsole* _previous;
-};
+using gxtest::LogCapture;
 
 // A draw node with its buffers in view.
 class ProbeNode : public gx::DrawNode {
@@ -116,7 +99,7 @@ TEST_F(DrawNodeTest, PolygonVertexCounts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogLines log;
+        LogCapture log;
         auto* node = ProbeNode::make();
         node->drawPolygon(c.points.data(), static_cast<int>(c.points.size()), fill, c.width, c.border);
         EXPECT_EQ(node->triangles().count, c.vertices);

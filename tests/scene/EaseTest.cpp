@@ -183,7 +183,7 @@ TEST_F(EaseTest, AnEaseNeedsAnInnerActionAndATarget)
     Recorder* inner = Recorder::create("inner", &steps);
     auto* ease = gx::EaseSineOut::create(inner);
     ease->startWithTarget(nullptr);
-    EXPECT_TRUE(capture.contains("ActionEase::startWithTarget error: target or _inner is nullptr!"));
+    EXPECT_TRUE(capture.hasLine("ActionEase::startWithTarget error: target or _inner is nullptr!"));
     EXPECT_EQ(inner->getTarget(), nullptr);
     EXPECT_EQ(inner->getStartNode(), nullptr);
 }

@@ -32,6 +32,8 @@
 #include "scene/ParticleBatchNode.h"
 #include "scene/ParticleSystemQuad.h"
 #include "scene/Scene.h"
+#include "support/LogCapture.h"
+#include "support/PngEncode.h"
 
 namespace {
 
@@ -48,24 +50,7 @@ using PositionType = ParticleSystem::PositionType;
 
 // --- helpers --------------------------------------------------------------------
 
-class LogLines : public gx::LogConsole {
-public:
-    LogLines() : _previous(gx::getLogConsole()) { gx::setLogConsole(this); }
-    ~LogLines() override { gx::setLogConsole(_previous); }
-    void queueDebugMessage(const std::string& message) override { lines.push_back(message); }
-    bool contains(const std::string& text) const
-    {
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    gx::LogConsole* _previous;
-};
+using gxtest::LogCapture;
 
 // The emitters' random sequence, written out from its definition.
 struct Lcg {
@@ -78,37 +63,13 @@ struct Lcg {
     float spread(float base, float variance) { return base + variance * next(); }
 };
 
-void pngAppend(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void pngNoFlush(png_structp) {}
-
 // An RGBA PNG of one colour.
 Bytes encodePng(int width, int height, Pixel colour)
 {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "PNG encoding failed";
-        return {};
-    }
-    png_set_write_fn(png, &out, pngAppend, pngNoFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    Bytes row;
-    for (int x = 0; x < width; ++x)
-        row.insert(row.end(), {colour.r, colour.g, colour.b, colour.a});
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    Bytes pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
+    return gxtest::encodePng(width, height, PNG_COLOR_TYPE_RGBA, pixels);
 }
 
 Bytes gzip(const Bytes& in)
@@ -744,7 +705,7 @@ TEST_F(ParticleSystemTest, TextureNamesAreTakenRelativeToTheList)
 
     // Without a directory, a name as it stands must stay among the
     // resources.
-    LogLines log;
+    LogCapture log;
     ValueMap list = gravityList();
     list["textureFileName"] = Value(dir + "spark.png");
     auto* e = ParticleSystemQuad::createWithTotalParticles(1);
@@ -790,9 +751,9 @@ TEST_F(ParticleSystemTest, BadListsGiveNoEmitter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        LogLines log;
+        LogCapture log;
         EXPECT_EQ(ParticleSystemQuad::create(c.path), nullptr);
-        EXPECT_TRUE(log.contains(c.logged)) << (log.lines.empty() ? "" : log.lines.front());
+        EXPECT_TRUE(log.contains(c.logged)) << (log.count() == 0 ? "" : log.lines().front());
     }
 }
 
@@ -842,7 +803,7 @@ TEST_F(ParticleSystemTest, CapacityGrowsAndShrinks)
     EXPECT_EQ(e->getTotalParticles(), 3);
     EXPECT_EQ(e->getAllocatedParticles(), 10);
 
-    LogLines log;
+    LogCapture log;
     e->setTotalParticles(ParticleSystem::MAX_PARTICLES + 1);
     EXPECT_EQ(e->getTotalParticles(), 3);
     EXPECT_TRUE(log.contains("outside 1 to"));
@@ -971,7 +932,7 @@ TEST_F(ParticleSystemTest, BatchedEmitterWritesTheBatchAtlas)
 
     // No room at index 8 for 4 quads: refused, still self-drawn.
     {
-        LogLines log;
+        LogCapture log;
         e->setAtlasIndex(8);
         e->setBatchNode(batch);
         EXPECT_EQ(e->getBatchNode(), nullptr);

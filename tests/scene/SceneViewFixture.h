@@ -12,24 +12,9 @@
 #include "foundation/ReleasePool.h"
 #include "platform/GLView.h"
 #include "support/GLTestContext.h"
+#include "support/TestGLView.h"
 
 namespace gxtest {
-
-// A view whose screen and design sizes are the test surface's; presenting
-// does nothing, so the last frame stays in the framebuffer to be read.
-class TestGLView : public gx::GLView {
-public:
-    TestGLView(float width, float height)
-    {
-        _screenSize = gx::Size(width, height);
-        _designResolutionSize = gx::Size(width, height);
-    }
-
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
 
 class SceneViewTest : public GLTest {
 protected:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/Director.h"
-#include "foundation/Log.h"
+#include "support/LogCapture.h"
 #include "foundation/Types.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -23,27 +23,6 @@
 #include "scene/SceneViewFixture.h"
 
 namespace gxtest {
-
-// Collects the engine's log lines while it exists.
-class LogLines : public gx::LogConsole {
-public:
-    LogLines() : _previous(gx::getLogConsole()) { gx::setLogConsole(this); }
-    ~LogLines() override { gx::setLogConsole(_previous); }
-
-    void queueDebugMessage(const std::string& message) override { _lines.push_back(message); }
-    // Whether a line contains `text`.
-    bool contains(const std::string& text) const
-    {
-        for (const std::string& line : _lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    gx::LogConsole* _previous;
-    std::vector<std::string> _lines;
-};
 
 // A picture of `inner` colour, w x h, with a transparent border of `border`
 // pixels on every side.

@@ -159,7 +159,7 @@ TEST_F(SpriteBatchNodeTest, GrowthStopsAtTheAtlasLimit)
     batch->insertQuadFromSprite(beyond, ssize_t(limit + 10));
     EXPECT_EQ(beyond->getBatchNode(), nullptr);
     EXPECT_EQ(atlas->getTotalQuads(), limit);
-    EXPECT_TRUE(logged.contains("SpriteBatchNode: cannot grow the texture atlas beyond 16384 quads"));
+    EXPECT_TRUE(logged.hasLine("SpriteBatchNode: cannot grow the texture atlas beyond 16384 quads"));
     beyond->release();
 }
 

@@ -23,7 +23,7 @@ using gx::SpriteFrame;
 using gx::SpriteFrameCache;
 using gx::Texture2D;
 using gx::Vec2;
-using gxtest::LogLines;
+using gxtest::LogCapture;
 
 const Color4B RED(255, 0, 0, 255);
 const Color4B GREEN(0, 255, 0, 255);
@@ -340,7 +340,7 @@ TEST_F(SpriteFrameCacheTest, BadMeshDataIsDroppedAndTheFrameKept)
                                   key("textureRotated", "<false/>") + key("vertices", str(c.vertices)) +
                                   key("verticesUV", str(c.uvs)) + key("triangles", str(c.triangles)) + "</dict>";
         gxtest::writeText(plist, gxtest::sheetPlist(key(name, frame), metadata(3, c.size)));
-        LogLines logs;
+        LogCapture logs;
         cache->addSpriteFramesWithFile(plist, texture);
         SpriteFrame* loaded = cache->getSpriteFrameByName(name);
         ASSERT_NE(loaded, nullptr);
@@ -392,7 +392,7 @@ TEST_F(SpriteFrameCacheTest, UnreadableSheetsAddNothingLogWhyAndAreReadOnceRepai
         if (!c.texture.empty())
             gxtest::writeText(texture, c.texture);
         {
-            LogLines logs;
+            LogCapture logs;
             cache->addSpriteFramesWithFile(plist, texture);
             EXPECT_EQ(cache->getSpriteFrameByName("ok.png"), nullptr);
             EXPECT_TRUE(logs.contains(c.log));
@@ -423,7 +423,7 @@ TEST_F(SpriteFrameCacheTest, FramesOutsideTheTextureAreSkipped)
                                              // 40 wide, stored turned: 40 rows from y 30.
                                              key("turned.png", frame("{{0,30},{40,4}}", true)),
                                          metadata(2)));
-    LogLines logs;
+    LogCapture logs;
     cache->addSpriteFramesWithFile(dir + "/s.plist", texture);
     EXPECT_NE(cache->getSpriteFrameByName("in.png"), nullptr);
     for (const char* name : {"right.png", "below.png", "negative.png", "turned.png"}) {
