@@ -27,7 +27,13 @@ struct ActionTargetElement {
 }  // namespace detail
 
 // A walk over the table that survives deletions: deleteElement moves every
-// open walk standing before a deleted element on to the one after it.
+// open walk standing before a deleted element on to the one after it. A walk
+// lives on the stack and unlinks itself when it ends, which GCC's dangling-
+// pointer check cannot see.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 struct ActionManager::Walk {
     explicit Walk(ActionManager* manager) : _manager(manager), _outer(manager->_walks) { manager->_walks = this; }
     ~Walk() { _manager->_walks = _outer; }
@@ -36,6 +42,9 @@ struct ActionManager::Walk {
     Walk* _outer;
     Element* next = nullptr;
 };
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 ActionManager::ActionManager() = default;
 

@@ -8,6 +8,8 @@
 // frame as a sprite refills its command. Quads that share texture, program
 // and blend function go out in one draw call per staging-buffer load
 // (16,384 quads).
+#include "BenchArgs.h"
+
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -68,39 +70,16 @@ GLuint makeTexture()
     return name;
 }
 
-void usage()
-{
-    std::fprintf(stderr, "usage: gx_renderer_bench [--frames F] [N ...]\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int frames = 30;
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--frames" && i + 1 < argc) {
-            frames = std::atoi(argv[++i]);
-        } else if (arg == "--help" || arg == "-h") {
-            usage();
-            return 0;
-        } else {
-            const int n = std::atoi(arg.c_str());
-            if (n <= 0) {
-                usage();
-                return 2;
-            }
-            counts.push_back(n);
-        }
-    }
-    if (frames <= 0) {
-        usage();
-        return 2;
-    }
-    if (counts.empty())
-        counts = {1000, 2000, 5000, 10000, 20000, 50000};
+    bench::Args args;
+    const int exitCode = bench::parseArgs(argc, argv, "gx_renderer_bench", {1000, 2000, 5000, 10000, 20000, 50000}, args);
+    if (exitCode >= 0)
+        return exitCode;
+    const int frames = args.frames;
+    const std::vector<int>& counts = args.counts;
 
     host::SurfaceConfig config;
     config.width = kWidth;

@@ -16,6 +16,8 @@
 // machine. The program exits non-zero when, at N >= 20,000, gx's better
 // median is slower than SDL2's, or when gx needs more draw calls than one
 // per 16,384 sprites.
+#include "BenchArgs.h"
+
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
@@ -283,39 +285,16 @@ struct SdlReference {
     }
 };
 
-void usage()
-{
-    std::fprintf(stderr, "usage: gx_sprite_bench [--frames F] [N ...]\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int frames = 30;
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--frames" && i + 1 < argc) {
-            frames = std::atoi(argv[++i]);
-        } else if (arg == "--help" || arg == "-h") {
-            usage();
-            return 0;
-        } else {
-            const int n = std::atoi(arg.c_str());
-            if (n <= 0) {
-                usage();
-                return 2;
-            }
-            counts.push_back(n);
-        }
-    }
-    if (frames <= 0) {
-        usage();
-        return 2;
-    }
-    if (counts.empty())
-        counts = {1000, 5000, 10000, 20000, 50000};
+    bench::Args args;
+    const int exitCode = bench::parseArgs(argc, argv, "gx_sprite_bench", {1000, 5000, 10000, 20000, 50000}, args);
+    if (exitCode >= 0)
+        return exitCode;
+    const int frames = args.frames;
+    const std::vector<int>& counts = args.counts;
 
     host::SurfaceConfig config;
     config.width = kWidth;
