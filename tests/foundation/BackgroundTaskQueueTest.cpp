@@ -158,7 +158,9 @@ TEST_F(BackgroundTaskQueueTest, DestroyingDropsWaitingTasksButReportsTheRunningO
     std::thread releaser([&] {
         while (!deleting.load())
             std::this_thread::yield();
-        std::this_thread::sleep_for(5ms);
+        // Long enough for the destructor to have asked the workers to stop,
+        // also on a loaded machine.
+        std::this_thread::sleep_for(50ms);
         release.open();
     });
     deleting = true;

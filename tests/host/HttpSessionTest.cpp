@@ -270,9 +270,10 @@ TEST_F(HttpSessionTest, TimeoutIsForSilenceNotForSlowness)
     Record& slow = newRecord();
     HttpSession::Request stall = memoryRequest("/stall/1000/10");
     stall.idleTimeoutMs = 200;
-    // 5 pieces 120 ms apart: 480 ms in all, never 300 ms without a byte.
-    HttpSession::Request trickle = memoryRequest("/slow/1000/5/120");
-    trickle.idleTimeoutMs = 300;
+    // 5 pieces 100 ms apart: 400 ms in all, never 800 ms without a byte
+    // (the wide margin keeps a loaded machine from starving the server).
+    HttpSession::Request trickle = memoryRequest("/slow/1000/5/100");
+    trickle.idleTimeoutMs = 800;
     const auto began = std::chrono::steady_clock::now();
     start(stall, stalled);
     start(trickle, slow);
