@@ -61,6 +61,23 @@ private:
 // Listeners whose last reference the dispatcher drops are released only
 // once its own tables are consistent again: a listener's destructor may
 // come back into the dispatcher.
+// Takes the listeners that `match` picks out of `queue`, marks them
+// unregistered and appends them to `taken`.
+template <typename Match>
+void takeQueuedListeners(std::vector<EventListener*>& queue, Match match, std::vector<EventListener*>& taken)
+{
+    for (auto it = queue.begin(); it != queue.end();) {
+        EventListener* listener = *it;
+        if (match(listener)) {
+            listener->setRegistered(false);
+            taken.push_back(listener);
+            it = queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void releaseAll(const std::vector<EventListener*>& listeners)
 {
     for (EventListener* listener : listeners)
@@ -318,17 +335,10 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
     }
 
     std::vector<EventListener*> released;
-    for (auto it = _toAddedListeners.begin(); it != _toAddedListeners.end();) {
-        EventListener* listener = *it;
-        if (listener->getNode() == target) {
-            listener->setNode(nullptr);
-            listener->setRegistered(false);
-            released.push_back(listener);
-            it = _toAddedListeners.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    takeQueuedListeners(
+        _toAddedListeners, [target](EventListener* listener) { return listener->getNode() == target; }, released);
+    for (EventListener* listener : released)
+        listener->setNode(nullptr);
     releaseAll(released);
 
     if (recursive) {
@@ -371,16 +381,9 @@ void EventDispatcher::removeListenersWithId(const EventListener::ListenerID& lis
             _listenerMap.erase(found);
     }
 
-    for (auto it = _toAddedListeners.begin(); it != _toAddedListeners.end();) {
-        EventListener* listener = *it;
-        if (listener->getListenerId() == listenerId) {
-            listener->setRegistered(false);
-            released.push_back(listener);
-            it = _toAddedListeners.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    takeQueuedListeners(
+        _toAddedListeners,
+        [&listenerId](EventListener* listener) { return listener->getListenerId() == listenerId; }, released);
     releaseAll(released);
 }
 
