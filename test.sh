@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine (as root), builds the project with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and runs the tests. Extra arguments go to ctest.
+# and UndefinedBehaviorSanitizer, and runs the tests. Extra arguments go to ctest;
+# GX_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -10,7 +11,8 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
 fi
-cmake --build "$build" -j "$(nproc)"
+jobs=${GX_JOBS:-$(nproc)}
+cmake --build "$build" -j "$jobs"
 
 # Test programs whose threads also run under ThreadSanitizer, in a build of
 # their own.
@@ -21,7 +23,7 @@ if [[ ! -f $tsan/CMakeCache.txt ]]; then
 fi
 tsan_targets=()
 for suite in "${tsan_suites[@]}"; do tsan_targets+=("gx_${suite}_tests"); done
-cmake --build "$tsan" -j "$(nproc)" --target "${tsan_targets[@]}"
+cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 tsan_supp="$PWD/tests/tsan.supp"
 for suite in "${tsan_suites[@]}"; do
   echo "ThreadSanitizer: $suite"
@@ -36,4 +38,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "$jobs" "$@"
