@@ -1,0 +1,39 @@
+// The resource check: proves the application package complete and consistent.
+// Each concern (art, course and lessons, interface texts, question banks) adds
+// its checks in a file of its own and registers them here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rescheck {
+
+// Where the check looks.
+struct Inputs {
+    std::string package;  // the built application package (the resources folder)
+    std::string sources;  // the repository's resources/ folder (content sources)
+    std::string site;     // the content-server site laid out by the build ("" when not given)
+};
+
+// Problems found: one clear line each.
+class Problems {
+public:
+    void add(const std::string& line) { _lines.push_back(line); }
+    const std::vector<std::string>& lines() const { return _lines; }
+    bool empty() const { return _lines.empty(); }
+
+private:
+    std::vector<std::string> _lines;
+};
+
+using CheckFunction = std::function<void(const Inputs&, Problems&)>;
+
+// Registers a check under a name; used from static initialisers of the
+// check files (the program links them directly, so none is dropped).
+bool registerCheck(const char* name, CheckFunction check);
+
+// Runs every registered check (or only those named) and returns the problems.
+Problems runChecks(const Inputs& inputs, const std::vector<std::string>& only = {});
+
+}  // namespace rescheck
