@@ -7,7 +7,7 @@
 #include "foundation/EventFocus.h"
 #include "foundation/EventListenerTouch.h"
 #include "foundation/Touch.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 
 namespace gx {
 namespace ui {

@@ -13,9 +13,9 @@
 #include "platform/Device.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
-#include "scene/ActionEase.h"
-#include "scene/ActionInstant.h"
-#include "scene/ActionInterval.h"
+#include "scene/actions/ActionEase.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
 
 namespace gx {
 namespace extension {

@@ -10,18 +10,12 @@
 #include "foundation/Vec2.h"
 #include "renderer/CustomCommand.h"
 #include "scene/Layer.h"
+#include "scene/actions/ActionTweenDelegate.h"
 
 namespace gx {
 
 class Action;
 class EventListenerTouchOneByOne;
-
-// Something driven by a tween: a named float value changes over time.
-class ActionTweenDelegate {
-public:
-    virtual ~ActionTweenDelegate() = default;
-    virtual void updateTweenAction(float value, const std::string& key) = 0;
-};
 
 namespace extension {
 
