@@ -8,6 +8,7 @@
 #include "foundation/EventListenerTouch.h"
 #include "foundation/Touch.h"
 #include "scene/Camera.h"
+#include "ui/Layout.h"
 
 namespace gx {
 namespace ui {
@@ -151,10 +152,26 @@ bool Widget::hitTest(const Vec2& pt, Camera* camera, Vec3* p) const
     return isScreenPointInRect(pt, camera, getWorldToNodeTransform(), rect, p);
 }
 
-bool Widget::isClippingParentContainsPoint(const Vec2& /*pt*/)
+bool Widget::isClippingParentContainsPoint(const Vec2& pt)
 {
     _affectByClipping = false;
-    return true;
+    Layout* clippingParent = nullptr;
+    for (Node* node = _parent; node; node = node->getParent()) {
+        auto* layout = dynamic_cast<Layout*>(node);
+        if (layout && layout->isClippingEnabled()) {
+            clippingParent = layout;
+            break;
+        }
+    }
+    if (!clippingParent)
+        return true;
+    _affectByClipping = true;
+    Camera* camera = Camera::getVisitingCamera();
+    if (!camera)
+        camera = _hittedByCamera;
+    if (!clippingParent->hitTest(pt, camera, nullptr))
+        return false;
+    return clippingParent->isClippingParentContainsPoint(pt);
 }
 
 Widget* Widget::getWidgetParent() const
@@ -558,6 +575,13 @@ Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)
             return next;
         }
     }
+    if (!isFocused() && !dynamic_cast<Layout*>(current))
+        return current;
+    if (auto* layout = dynamic_cast<Layout*>(_parent))
+        return layout->findNextFocusedWidget(direction, current);
+    // The outermost layout wraps the focus around itself.
+    if (dynamic_cast<Layout*>(current))
+        return current->findNextFocusedWidget(direction, current);
     return current;
 }
 
