@@ -419,7 +419,7 @@ TEST_F(LayoutTest, AnImageBackgroundPlainOrNineSliced)
     EXPECT_EQ(pixel(50, 50), kGreenPixel);
 }
 
-TEST_F(LayoutTest, AcloneCarriesTheLayoutsOwnSettings)
+TEST_F(LayoutTest, ACloneCarriesTheLayoutsOwnSettings)
 {
     Layout* model = layoutOf(Layout::Type::VERTICAL, 100, 80);
     model->setBackGroundColorType(Layout::BackGroundColorType::GRADIENT);

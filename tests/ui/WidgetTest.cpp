@@ -389,7 +389,7 @@ TEST_F(WidgetTest, LayoutParametersAreKeptPerType)
     linear->release();
 }
 
-TEST_F(WidgetTest, AcloneCarriesTheModelButNotItsGenericCallback)
+TEST_F(WidgetTest, ACloneCarriesTheModelButNotItsGenericCallback)
 {
     Probe* model = placed("model");
     model->setTag(7);
