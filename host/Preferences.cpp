@@ -1,5 +1,6 @@
 #include "host/Preferences.h"
 
+#include "host/AtomicFile.h"
 #include "host/Paths.h"
 
 #include <cerrno>
@@ -97,6 +98,11 @@ Preferences::~Preferences()
 void Preferences::loadLocked()
 {
     if (_loaded) return;
+    if (!_opened) {
+        // Writers killed midway leave their temporary files behind.
+        _opened = true;
+        removeStaleTemporaries(_path);
+    }
     std::vector<char> bytes;
     std::string error;
     PlistNode root;

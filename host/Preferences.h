@@ -30,6 +30,8 @@ public:
     // before: until then the store answers with the changes made since. A
     // file that is no property list of a dictionary is moved aside to
     // "<path>.damaged-<n>" and a new store starts. Each case logs one line.
+    // Opening the store removes the temporary files that writers killed
+    // midway left beside it.
     explicit Preferences(std::string path);
     // Writes pending changes.
     ~Preferences();
@@ -58,6 +60,7 @@ private:
     std::map<std::string, PlistNode> _values;
     // Keys removed while the file could not be read.
     std::set<std::string> _removed;
+    bool _opened = false;
     bool _loaded = false;
     bool _unreadableReported = false;
     bool _dirty = false;

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,6 +76,19 @@ protected:
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // Temporary files of the store's writers beside it.
+    int temporaries()
+    {
+        int n = 0;
+        const std::string prefix = "UserDefaults.plist.tmp-";
+        if (DIR* dir = ::opendir(preferences.c_str())) {
+            while (const dirent* entry = ::readdir(dir))
+                if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) ++n;
+            ::closedir(dir);
+        }
+        return n;
     }
 
     static bool exists(const std::string& path)
@@ -361,6 +375,25 @@ TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideBeforeANewOneIsWritten)
     EXPECT_EQ(onDisk("x").integer, 1);
 }
 
+TEST_F(UserDefaultTest, OpeningTheStoreRemovesTemporariesOfKilledWriters)
+{
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = storePath + ".tmp-" + std::to_string(gone) + "-0";
+    const std::string running = storePath + ".tmp-" + std::to_string(::getpid()) + "-999";
+    const std::string otherFile = preferences + "Other.plist.tmp-" + std::to_string(gone) + "-0";
+    const std::string notATemporary = storePath + ".tmp-notes";
+    for (const std::string& path : {dead, running, otherFile, notATemporary}) std::ofstream(path) << "x";
+
+    EXPECT_EQ(ud->getIntegerForKey("k", 4), 4);
+    EXPECT_FALSE(exists(dead)) << "its writer is gone";
+    EXPECT_TRUE(exists(running)) << "its writer may still rename it";
+    EXPECT_TRUE(exists(otherFile));
+    EXPECT_TRUE(exists(notATemporary));
+}
+
 // ---- a process killed while writing -------------------------------------------------------
 
 TEST_F(UserDefaultTest, KilledWriterLeavesTheOldOrTheNewStore)
@@ -411,6 +444,7 @@ TEST_F(UserDefaultTest, KilledWriterLeavesTheOldOrTheNewStore)
         ASSERT_EQ(block.data.size(), kBlock);
         EXPECT_EQ(block.data.front(), static_cast<unsigned char>(counter.integer));
         EXPECT_EQ(block.data.back(), static_cast<unsigned char>(counter.integer));
+        EXPECT_EQ(temporaries(), 0) << "round " << round << ": the killed writer's temporary is gone";
         seen = counter.integer;
     }
 }
