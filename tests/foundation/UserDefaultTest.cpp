@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -283,6 +284,38 @@ TEST_F(UserDefaultTest, UnreadableLegacyFileLeavesTheStoreToAnswer)
         EXPECT_EQ(ud->getIntegerForKey("k"), 8) << text;
         EXPECT_TRUE(exists(legacyPath)) << text;
     }
+}
+
+TEST_F(UserDefaultTest, LegacyFileIsParsedOnceWhileItStaysTheSame)
+{
+    writeLegacy("<a>1</a><b>2</b>");
+    EXPECT_EQ(ud->getIntegerForKey("c", 5), 5);
+    ud->setIntegerForKey("c", 6);
+
+    // Other bytes in the same file, with its size and time kept: a store
+    // that read the file again would find them.
+    struct stat before {};
+    ASSERT_EQ(::stat(legacyPath.c_str(), &before), 0);
+    std::string text = legacyText();
+    size_t at = text.find("<b>2</b>");
+    ASSERT_NE(at, std::string::npos);
+    {
+        std::fstream file(legacyPath, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(at + 3));
+        file.put('3');
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, legacyPath.c_str(), times, 0), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ud->getIntegerForKey("c"), 6);
+        ud->setIntegerForKey("c", 6);
+    }
+    EXPECT_EQ(ud->getIntegerForKey("b"), 2) << "answered from the document parsed first";
+    EXPECT_EQ(ud->getIntegerForKey("a"), 1);
+
+    // A file replaced on disk is read again.
+    writeLegacy("<d>8</d>");
+    EXPECT_EQ(ud->getIntegerForKey("d"), 8);
 }
 
 TEST_F(UserDefaultTest, MigrationThatCannotBeSavedKeepsTheLegacyValue)
