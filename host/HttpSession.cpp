@@ -294,11 +294,11 @@ bool onHeadersComplete(Transfer* t)
             const std::string* range = t->header("Content-Range");
             bool ok = range != nullptr && parseContentRange(*range, &start, &total) && start == t->offset;
             if (ok && t->resumeTotal >= 0 && total >= 0 && total != t->resumeTotal) ok = false;
-            // A server that ignored If-Range would show other validators.
+            // The part must carry the validator the partial body was taken
+            // with: a server that ignored If-Range, or names no validator,
+            // may be sending a part of other content.
             const bool validatorIsTag = !t->resumeValidator.empty() && t->resumeValidator[0] == '"';
-            if (ok && validatorIsTag && !t->etag.empty() && t->etag != t->resumeValidator) ok = false;
-            if (ok && !validatorIsTag && !t->lastModified.empty() && t->lastModified != t->resumeValidator)
-                ok = false;
+            if (ok && (validatorIsTag ? t->etag : t->lastModified) != t->resumeValidator) ok = false;
             if (!ok) {
                 t->restartFresh = true;
                 return false;

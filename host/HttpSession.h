@@ -46,7 +46,8 @@ public:
         // What cancelProducingResumeData gave for an earlier transfer of the
         // same URL. Data that is malformed, belongs to another URL, or is
         // refused by the server's validators is not used: the body is then
-        // fetched from the start.
+        // fetched from the start. So is a partial answer that does not carry
+        // the validator the partial body was taken with.
         std::vector<unsigned char> resumeData;
         // A certificate (DER) that becomes the only trust anchor of TLS
         // connections, in place of the system's anchors.

@@ -324,24 +324,27 @@ TEST_F(HttpSessionTest, StaleOrForeignResumeDataIsNotUsed)
         int version;
         bool rangeSent;  // the first request asked for the rest only
         size_t requests;
+        bool renamed;  // the resume data names the case's path
     };
     std::vector<unsigned char> truncated(resume.begin(), resume.end() - 1);
     std::vector<unsigned char> garbage(resume.size(), 'x');
     const std::vector<Case> cases = {
         // the content changed: the server answers the If-Range with the whole new body
-        {"changed", "/hold/50000/20000", resume, 2, true, 1},
+        {"changed", "/hold/50000/20000", resume, 2, true, 1, false},
         // the server sends another part than asked: once more without a range
-        {"wrong part", "/body/50000?badrange", resume, 1, true, 2},
-        {"other url", "/body/50000", resume, 1, false, 1},
-        {"truncated", "/hold/50000/20000", truncated, 1, false, 1},
-        {"garbage", "/hold/50000/20000", garbage, 1, false, 1},
+        {"wrong part", "/body/50000?badrange", resume, 1, true, 2, true},
+        // a part of changed content with no validator to tell: once more
+        // without a range
+        {"no validator", "/body/50000?novalidator", resume, 2, true, 2, true},
+        {"other url", "/body/50000", resume, 1, false, 1, false},
+        {"truncated", "/hold/50000/20000", truncated, 1, false, 1, false},
+        {"garbage", "/hold/50000/20000", garbage, 1, false, 1, false},
     };
     for (const Case& c : cases) {
         server.setVersion(c.version);
-        if (c.name == std::string("wrong part")) {
-            // resume data that names this URL
+        if (c.renamed) {
             std::string text(resume.begin(), resume.end());
-            const std::string from = server.url("/hold/50000/20000"), to = server.url("/body/50000?badrange");
+            const std::string from = server.url("/hold/50000/20000"), to = server.url(c.path);
             text.replace(text.find(from), from.size(), to);
             const_cast<Case&>(c).data.assign(text.begin(), text.end());
         }
