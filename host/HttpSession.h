@@ -27,6 +27,7 @@ public:
     static constexpr int kErrorTimedOut = 28;      // nothing arrived for the idle timeout
     static constexpr int kErrorUntrusted = 60;     // the server's certificate was refused
     static constexpr int kErrorFile = 23;          // the body file could not be written
+    static constexpr int kErrorBadResponse = 8;    // a response that cannot be taken as it stands
 
     // The inactivity limit when a request names none.
     static constexpr long kDefaultIdleTimeoutMs = 60000;

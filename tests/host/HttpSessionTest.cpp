@@ -369,6 +369,36 @@ TEST_F(HttpSessionTest, StaleOrForeignResumeDataIsNotUsed)
     }
 }
 
+TEST_F(HttpSessionTest, ConflictingLengthsFailTheTransfer)
+{
+    const struct {
+        const char* path;
+        bool ok;
+    } cases[] = {
+        {"/twolengths/1000/500", false},
+        {"/twolengths/1000/2000", false},
+        {"/twolengths/1000/abc", false},
+        {"/twolengths/1000/1000", true},
+        {"/twolengths/1000/1000,1000", true},
+    };
+    for (const auto& c : cases) {
+        Record& record = newRecord();
+        start(fileRequest(c.path), record);
+        ASSERT_TRUE(record.waitDone()) << c.path;
+        if (c.ok) {
+            ASSERT_EQ(record.result.error, 0) << c.path << ": " << record.result.errorText;
+            EXPECT_EQ(readFile(record.result.bodyFile), TestHttpServer::body(1000)) << c.path;
+            EXPECT_EQ(record.expected.back(), 1000) << c.path;
+            fs::remove(record.result.bodyFile);
+        } else {
+            EXPECT_EQ(record.result.error, HttpSession::kErrorBadResponse) << c.path;
+            EXPECT_NE(record.result.errorText.find("Content-Length"), std::string::npos) << record.result.errorText;
+            EXPECT_TRUE(record.result.bodyFile.empty()) << c.path;
+        }
+        EXPECT_EQ(filesInFolder(), 0u) << c.path;
+    }
+}
+
 TEST_F(HttpSessionTest, NoResumeDataWithoutAStrongValidator)
 {
     EXPECT_TRUE(interruptedDownload("/hold/50000/10000?weak", 10000).empty());

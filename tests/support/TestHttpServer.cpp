@@ -245,6 +245,11 @@ void TestHttpServer::serve(int fd)
                              "Connection: close\r\n\r\n");
         }
         sendAll(fd, bytes.data() + start, size - start);
+    } else if (kind == "twolengths") {
+        std::vector<unsigned char> bytes = body(number(1), version);
+        sendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(number(1)) + "\r\n" + validators +
+                         "Content-Length: " + (parts.size() > 2 ? parts[2] : std::string()) + "\r\nConnection: close\r\n\r\n");
+        sendAll(fd, bytes.data(), bytes.size());
     } else if (kind == "nolength") {
         std::vector<unsigned char> bytes = body(number(1), version);
         sendText(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
