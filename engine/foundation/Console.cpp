@@ -179,7 +179,7 @@ void describeTree(int fd, Node* node, int depth, int* count)
 
 // --- construction -------------------------------------------------------------
 
-Console::Console() : _mainThreadId(std::this_thread::get_id())
+Console::Console() : _self(std::make_shared<Console*>(this)), _mainThreadId(std::this_thread::get_id())
 {
     registerCommands();
 }
@@ -453,13 +453,16 @@ void Console::dispatch(int fd, const CommandEntry& command, const std::string& a
 void Console::runOnMainThread(int fd, std::function<void(int)> work)
 {
     _answerDeferred = true;
-    Director::getInstance()->getScheduler()->performFunctionInGxThread([this, fd, work = std::move(work)] {
-        // The peer may have left (and its descriptor number been reused)
-        // since the work was queued: answer only a current peer.
-        if (!isClient(fd))
+    std::weak_ptr<Console*> self = _self;
+    Director::getInstance()->getScheduler()->performFunctionInGxThread([self, fd, work = std::move(work)] {
+        // The console may be gone, or the peer may have left (and its
+        // descriptor number been reused), since the work was queued: answer
+        // only a current peer of a live console.
+        std::shared_ptr<Console*> console = self.lock();
+        if (!console || !(*console)->isClient(fd))
             return;
         work(fd);
-        sendPrompt(fd);
+        (*console)->sendPrompt(fd);
     });
 }
 

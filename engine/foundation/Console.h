@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -173,6 +174,9 @@ private:
 
     // Set while a handler runs when it queued its answer to the main thread.
     bool _answerDeferred = false;
+    // Work queued to the main thread holds a weak reference to this and is
+    // dropped when the console is gone by the time it runs.
+    std::shared_ptr<Console*> _self;
     // The thread that made the console: the director's (main) thread.
     std::thread::id _mainThreadId;
 };

@@ -87,7 +87,8 @@ protected:
 
     void TearDown() override
     {
-        console->release();  // closes its end
+        if (console)
+            console->release();  // closes its end
         ::close(fds[0]);
         if (director) {
             director->end();
@@ -243,6 +244,16 @@ TEST_F(ConsoleTest, DirectorPauseAndResumeRunOnTheMainThread)
 
     // A paused director runs no scheduler passes; the resume still works.
     EXPECT_EQ(ask("director resume\n"), "> ");
+    EXPECT_FALSE(director->isPaused());
+}
+
+TEST_F(ConsoleTest, WorkQueuedByAReleasedConsoleIsDropped)
+{
+    EXPECT_EQ(ask("config\n"), "");
+    EXPECT_EQ(ask("director pause\n"), "");
+    console->release();
+    console = nullptr;
+    EXPECT_EQ(frame(), "") << "its peers went with it";
     EXPECT_FALSE(director->isPaused());
 }
 
