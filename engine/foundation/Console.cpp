@@ -794,6 +794,9 @@ namespace {
 
 enum class TouchPhase { Began, Moved, Ended };
 
+// The most moves one simulated swipe makes.
+constexpr size_t kMaxSwipeMoves = 10000;
+
 void injectTouch(TouchPhase phase, intptr_t id, float x, float y)
 {
     GLView* view = Director::getInstance()->getOpenGLView();
@@ -854,29 +857,33 @@ void Console::commandTouchSubCommandSwipe(int fd, const std::string& args)
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     scheduler->performFunctionInGxThread([id, x1, y1] { injectTouch(TouchPhase::Began, id, x1, y1); });
 
-    // One move per point along the longer axis; the other coordinate shares
-    // out what is left of its distance evenly over the remaining steps, so
-    // the moves stay on the line between the two points.
-    float x = x1;
-    float y = y1;
+    // One move per point along the longer axis, while more than one point
+    // of it is left; the other coordinate shares out its distance evenly, so
+    // the moves stay on the line between the two points. A swipe longer than
+    // kMaxSwipeMoves points spreads that many moves evenly over its length.
     const bool alongX = std::fabs(x1 - x2) > std::fabs(y1 - y2);
-    float remainingMain = alongX ? std::fabs(x1 - x2) : std::fabs(y1 - y2);
-    float remainingOther = alongX ? std::fabs(y1 - y2) : std::fabs(x1 - x2);
-    const float mainSign = alongX ? (x2 >= x1 ? 1.0f : -1.0f) : (y2 >= y1 ? 1.0f : -1.0f);
-    const float otherSign = alongX ? (y2 >= y1 ? 1.0f : -1.0f) : (x2 >= x1 ? 1.0f : -1.0f);
-    while (remainingMain > 1.0f) {
-        const float otherStep = remainingOther / remainingMain;
-        if (alongX) {
-            x += mainSign;
-            y += otherSign * otherStep;
+    const double mainFrom = alongX ? x1 : y1;
+    const double mainTo = alongX ? x2 : y2;
+    const double otherFrom = alongX ? y1 : x1;
+    const double otherTo = alongX ? y2 : x2;
+    const double mainDistance = std::fabs(mainTo - mainFrom);
+    size_t moves = 0;
+    double stride = 1.0;
+    if (mainDistance > 1.0) {
+        if (mainDistance - 1.0 <= static_cast<double>(kMaxSwipeMoves)) {
+            moves = static_cast<size_t>(std::ceil(mainDistance)) - 1;
         } else {
-            y += mainSign;
-            x += otherSign * otherStep;
+            moves = kMaxSwipeMoves;
+            stride = mainDistance / static_cast<double>(kMaxSwipeMoves + 1);
         }
-        remainingOther -= otherStep;
-        remainingMain -= 1.0f;
-        const float mx = x;
-        const float my = y;
+    }
+    const double mainSign = mainTo >= mainFrom ? 1.0 : -1.0;
+    for (size_t i = 1; i <= moves; ++i) {
+        const double along = stride * static_cast<double>(i);
+        const double main = mainFrom + mainSign * along;
+        const double other = otherFrom + (otherTo - otherFrom) * (along / mainDistance);
+        const float mx = static_cast<float>(alongX ? main : other);
+        const float my = static_cast<float>(alongX ? other : main);
         scheduler->performFunctionInGxThread([id, mx, my] { injectTouch(TouchPhase::Moved, id, mx, my); });
     }
     runOnMainThread(fd, [id, x2, y2](int) { injectTouch(TouchPhase::Ended, id, x2, y2); });
