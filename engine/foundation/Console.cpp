@@ -21,6 +21,7 @@
 #include "foundation/Configuration.h"
 #include "foundation/Director.h"
 #include "foundation/Scheduler.h"
+#include "host/RunLoop.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/TextureCache.h"
@@ -450,11 +451,11 @@ void Console::dispatch(int fd, const CommandEntry& command, const std::string& a
         sendCommandHelp(fd, command.subCommands, "\n" + command.help + "\n");
 }
 
-void Console::runOnMainThread(int fd, std::function<void(int)> work)
+std::function<void()> Console::deferAnswer(int fd, std::function<void(int)> work)
 {
     _answerDeferred = true;
     std::weak_ptr<Console*> self = _self;
-    Director::getInstance()->getScheduler()->performFunctionInGxThread([self, fd, work = std::move(work)] {
+    return [self, fd, work = std::move(work)] {
         // The console may be gone, or the peer may have left (and its
         // descriptor number been reused), since the work was queued: answer
         // only a current peer of a live console.
@@ -463,7 +464,20 @@ void Console::runOnMainThread(int fd, std::function<void(int)> work)
             return;
         work(fd);
         (*console)->sendPrompt(fd);
-    });
+    };
+}
+
+void Console::runOnMainThread(int fd, std::function<void(int)> work)
+{
+    Director::getInstance()->getScheduler()->performFunctionInGxThread(deferAnswer(fd, std::move(work)));
+}
+
+void Console::runOnMainThreadWithoutFrames(int fd, std::function<void(int)> work)
+{
+    if (std::this_thread::get_id() == _mainThreadId)
+        work(fd);
+    else
+        host::RunLoop::main().post(deferAnswer(fd, std::move(work)));
 }
 
 // --- text helpers -------------------------------------------------------------
@@ -611,15 +625,9 @@ void Console::commandDirectorSubCommandPause(int fd, const std::string&)
 
 void Console::commandDirectorSubCommandResume(int fd, const std::string&)
 {
-    // A paused director runs no scheduler passes, so queued work would wait
-    // for a resume that never comes. On the main thread the resume happens
-    // at once.
-    Director* director = Director::getInstance();
-    if (director->isPaused() && std::this_thread::get_id() == _mainThreadId) {
-        director->resume();
-        return;
-    }
-    runOnMainThread(fd, [](int) { Director::getInstance()->resume(); });
+    // A paused director runs no scheduler passes, so work queued there
+    // would wait for a resume that never comes.
+    runOnMainThreadWithoutFrames(fd, [](int) { Director::getInstance()->resume(); });
 }
 
 void Console::commandDirectorSubCommandStop(int fd, const std::string&)
@@ -629,7 +637,9 @@ void Console::commandDirectorSubCommandStop(int fd, const std::string&)
 
 void Console::commandDirectorSubCommandStart(int fd, const std::string&)
 {
-    runOnMainThread(fd, [](int) { Director::getInstance()->startAnimation(); });
+    // A stopped director draws no frames, so work queued to its scheduler
+    // would wait for a start that never comes.
+    runOnMainThreadWithoutFrames(fd, [](int) { Director::getInstance()->startAnimation(); });
 }
 
 void Console::commandDirectorSubCommandEnd(int fd, const std::string&)

@@ -15,10 +15,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Director.h"
 #include "foundation/ReleasePool.h"
+#include "host/RunLoop.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/Image.h"
@@ -245,6 +247,35 @@ TEST_F(ConsoleTest, DirectorPauseAndResumeRunOnTheMainThread)
     // A paused director runs no scheduler passes; the resume still works.
     EXPECT_EQ(ask("director resume\n"), "> ");
     EXPECT_FALSE(director->isPaused());
+}
+
+TEST_F(ConsoleTest, DirectorStartAfterStopStartsTheAnimationAgain)
+{
+    EXPECT_EQ(ask("director stop\n"), "");
+    EXPECT_EQ(frame(), "> ");
+    const unsigned int stoppedAt = director->getTotalFrames();
+    EXPECT_EQ(frame(), "");
+    EXPECT_EQ(director->getTotalFrames(), stoppedAt) << "a stopped director draws nothing";
+
+    // On the main thread the start happens at once.
+    EXPECT_EQ(ask("director start\n"), "> ");
+    frame();
+    EXPECT_EQ(director->getTotalFrames(), stoppedAt + 1);
+
+    // From another thread it goes through the main run loop, which runs
+    // while the director draws nothing.
+    ask("director stop\n");
+    frame();
+    const unsigned int stoppedAgainAt = director->getTotalFrames();
+    send("director start\n");
+    std::thread peer([this] { lastParse = console->parseCommand(fds[1]); });
+    peer.join();
+    EXPECT_TRUE(lastParse);
+    EXPECT_EQ(receive(), "");
+    host::RunLoop::main().runOnce();
+    EXPECT_EQ(receive(), "> ");
+    frame();
+    EXPECT_EQ(director->getTotalFrames(), stoppedAgainAt + 1);
 }
 
 TEST_F(ConsoleTest, WorkQueuedByAReleasedConsoleIsDropped)
