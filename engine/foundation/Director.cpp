@@ -375,8 +375,8 @@ void Director::startAnimation(SetIntervalReason reason)
     _lastUpdate = std::chrono::steady_clock::now();
     _invalid = false;
     _gxThreadId = std::this_thread::get_id();
-    if (Application* application = Application::getInstance())
-        application->setAnimationInterval(_animationInterval, reason);
+    if (FrameDriver* driver = getFrameDriver())
+        driver->setAnimationInterval(_animationInterval, reason);
     _nextDeltaTimeZero = true;
 }
 

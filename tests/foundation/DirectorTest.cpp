@@ -19,7 +19,7 @@
 #include "foundation/Log.h"
 #include "foundation/ReleasePool.h"
 #include "foundation/Scheduler.h"
-#include "platform/Application.h"
+#include "foundation/FrameDriver.h"
 #include "platform/GLView.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
@@ -135,12 +135,13 @@ private:
     Log* _log;
 };
 
-// The engine application: records each interval it is given and why.
-class TestApplication : public gx::Application {
+// The application's frame driver: records each interval it is given and
+// why, while it is installed.
+class TestFrameDriver : public gx::FrameDriver {
 public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
+    TestFrameDriver() { gx::setFrameDriver(this); }
+    ~TestFrameDriver() override { gx::setFrameDriver(nullptr); }
+
     void setAnimationInterval(float interval, SetIntervalReason reason) override
     {
         intervals.emplace_back(interval, reason);
@@ -481,9 +482,9 @@ TEST_F(DirectorTest, WhilePausedFramesAreDrawnButNothingIsUpdated)
     director->getScheduler()->unscheduleUpdate(&target);
 }
 
-TEST_F(DirectorTest, IntervalChangesReachTheApplicationWithTheirReason)
+TEST_F(DirectorTest, IntervalChangesReachTheFrameDriverWithTheirReason)
 {
-    TestApplication app;
+    TestFrameDriver driver;
     director->startAnimation();
     director->setAnimationInterval(1.0f / 30.0f);
     director->pause();
@@ -498,21 +499,21 @@ TEST_F(DirectorTest, IntervalChangesReachTheApplicationWithTheirReason)
         {0.25f, SetIntervalReason::BY_DIRECTOR_PAUSE},
         {1.0f / 30.0f, SetIntervalReason::BY_ENGINE},
     };
-    ASSERT_EQ(app.intervals.size(), expected.size());
+    ASSERT_EQ(driver.intervals.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_FLOAT_EQ(app.intervals[i].first, expected[i].first) << i;
-        EXPECT_EQ(app.intervals[i].second, expected[i].second) << i;
+        EXPECT_FLOAT_EQ(driver.intervals[i].first, expected[i].first) << i;
+        EXPECT_EQ(driver.intervals[i].second, expected[i].second) << i;
     }
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 30.0f);
 
     // A stopped director keeps the interval and tells nobody until started.
-    app.intervals.clear();
+    driver.intervals.clear();
     director->stopAnimation();
     director->setAnimationInterval(0.05f);
-    EXPECT_TRUE(app.intervals.empty());
+    EXPECT_TRUE(driver.intervals.empty());
     director->startAnimation();
-    ASSERT_EQ(app.intervals.size(), 1u);
-    EXPECT_FLOAT_EQ(app.intervals[0].first, 0.05f);
+    ASSERT_EQ(driver.intervals.size(), 1u);
+    EXPECT_FLOAT_EQ(driver.intervals[0].first, 0.05f);
 }
 
 TEST_F(DirectorTest, AStoppedDirectorDrawsNothingUntilStarted)
@@ -536,13 +537,13 @@ TEST_F(DirectorTest, AStoppedDirectorDrawsNothingUntilStarted)
 
 TEST_F(DirectorTest, ARunSceneIsEnteredInTheFirstFrameAndReplacedInTheNext)
 {
-    TestApplication app;
+    TestFrameDriver driver;
     TestScene* a = makeScene("A", &log);
     director->runWithScene(a);
     EXPECT_FALSE(director->isSendCleanupToScene());
     EXPECT_EQ(director->getRunningScene(), nullptr);
-    ASSERT_EQ(app.intervals.size(), 1u);
-    EXPECT_EQ(app.intervals[0].second, SetIntervalReason::BY_ENGINE);
+    ASSERT_EQ(driver.intervals.size(), 1u);
+    EXPECT_EQ(driver.intervals[0].second, SetIntervalReason::BY_ENGINE);
 
     director->mainLoop(0.1f);
     EXPECT_EQ(director->getRunningScene(), a);
@@ -580,11 +581,11 @@ TEST_F(DirectorTest, ReplacingWithThePendingSceneDoesNothing)
 
 TEST_F(DirectorTest, ReplacingWithoutARunningSceneRunsTheScene)
 {
-    TestApplication app;
+    TestFrameDriver driver;
     TestScene* a = makeScene("A", &log);
     director->replaceScene(a);
     EXPECT_FALSE(director->isSendCleanupToScene());
-    EXPECT_EQ(app.intervals.size(), 1u);
+    EXPECT_EQ(driver.intervals.size(), 1u);
     director->mainLoop(0.3f);
     EXPECT_EQ(director->getRunningScene(), a);
     EXPECT_EQ(director->getDeltaTime(), 0.0f);  // the animation was started
