@@ -1,6 +1,7 @@
 #include "foundation/UserDefault.h"
 
 #include "foundation/Base64.h"
+#include "foundation/PurgeRegistry.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/Preferences.h"
@@ -219,6 +220,11 @@ void UserDefault::destroyInstance()
     delete s_userDefault;
     s_userDefault = nullptr;
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Foundation, &UserDefault::destroyInstance);
+}  // namespace
 
 const std::string& UserDefault::getLegacyFilePath()
 {

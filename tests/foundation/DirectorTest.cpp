@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -16,15 +17,20 @@
 #include "foundation/EventCustom.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerCustom.h"
+#include "foundation/FrameDriver.h"
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "foundation/ReleasePool.h"
 #include "foundation/Scheduler.h"
-#include "foundation/FrameDriver.h"
+#include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "scene/AnimationCache.h"
 #include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
 #include "support/GLTestContext.h"
 
@@ -751,6 +757,47 @@ TEST_F(DirectorTest, PurgingDropsTimersListenersAndTheConfiguration)
     director = Director::getInstance();
     director->mainLoop(0.1f);
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(DirectorTest, RegisteredPurgesRunOnceAtEachResetAfterTheScenesAreGone)
+{
+    director->runWithScene(makeScene("A", &log));
+    director->mainLoop(0.1f);
+    {
+        gx::PurgeRegistration registration(gx::PurgeStage::Application, [this] { log.push_back("purge"); });
+        log.clear();
+        purge();
+        EXPECT_EQ(log, (Log{"A.onExit", "A.cleanup", "A.deleted", "purge"}));
+        director = Director::getInstance();
+    }
+    log.clear();
+    purge();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DirectorTest, ResetLetsGoOfTheEngineCachesSoTheNextDirectorBuildsNewOnes)
+{
+    // Held here, the old caches stay alive, so new ones cannot take their
+    // address.
+    gx::Ref* const old[] = {gx::SpriteFrameCache::getInstance(), gx::AnimationCache::getInstance(),
+                            gx::GLProgramCache::getInstance()};
+    for (gx::Ref* cache : old)
+        cache->retain();
+    gx::FileUtils::getInstance()->setSearchPaths({"/purged/by/reset"});
+
+    purge();
+    director = Director::getInstance();
+
+    const gx::Ref* const fresh[] = {gx::SpriteFrameCache::getInstance(), gx::AnimationCache::getInstance(),
+                                    gx::GLProgramCache::getInstance()};
+    for (size_t i = 0; i < std::size(old); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(fresh[i], old[i]);
+        EXPECT_EQ(old[i]->getReferenceCount(), 1u);
+        old[i]->release();
+    }
+    for (const std::string& path : gx::FileUtils::getInstance()->getSearchPaths())
+        EXPECT_EQ(path.find("/purged/by/reset"), std::string::npos) << path;
 }
 
 TEST_F(DirectorTest, ResetDestroysTheWorkerQueueSoANewDirectorGetsANewOne)
