@@ -1,6 +1,7 @@
 #include "host/SoundFile.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <vector>
@@ -62,7 +63,12 @@ bool SoundFile::open(const std::string& path)
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
+        struct stat status {};
         _error = sndfileError(nullptr);
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            _error = "no such file";
+        else if (_error.find("does not exist") != std::string::npos)
+            _error = "not a sound file that can be read";  // libsndfile's words for a file it cannot make out
         return false;
     }
     if (info.channels <= 0 || info.samplerate <= 0) {

@@ -86,9 +86,10 @@ TEST_F(AudioFileReadersTest, FilesNeitherReaderTakesAreRefusedWithTheirReason)
         {put("float.wav", wavBytes(sine(300, 1), 1, 32, kRate, 3)), "floating-point"},
         {put("deep.wav", wavBytes(sine(300, 1), 1, 24)), "24-bit"},
         {put("cut.wav", wav16.substr(0, 30)), ""},
-        {put("garbage.mp3", "This is a text file, not an MPEG stream at all.\n"), ""},
+        {put("garbage.mp3", "This is a text file, not an MPEG stream at all.\n"), "not a sound file"},
         {put("empty.wav", ""), ""},
-        {package + "missing.wav", ""},
+        {package + "missing.wav", "no such file"},
+        {package, "no such file"},
         {"", "no file name"},
     };
     for (const Case& c : cases) {
