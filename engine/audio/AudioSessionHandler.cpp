@@ -48,7 +48,7 @@ void sessionInterruptionListener(void* /*userData*/, unsigned int state)
         alcMakeContextCurrent(nullptr);
     } else if (state == 0) {
         int error = 0;
-        if (!host::AudioSession::shared().setActive(true, &error)) gx::log("Error setting audio session active! %d\n", error);
+        if (!host::AudioSession::shared().setActive(true, &error)) gx::log("Error setting audio session active! %d", error);
         alcMakeContextCurrent(s_ALContext);
     }
 }
