@@ -117,12 +117,7 @@ std::int64_t SoundFile::readBytes(void* destination, std::int64_t bytes)
     }
     const std::int64_t whole = bytes / _impl->bytesPerFrame * _impl->bytesPerFrame;
     if (whole <= 0) return 0;
-    const sf_count_t read = sf_read_raw(_impl->file, destination, whole);
-    if (read < 0 || (read == 0 && sf_error(_impl->file) != SF_ERR_NO_ERROR)) {
-        _error = sndfileError(_impl->file);
-        return -1;
-    }
-    return read;
+    return readResult(sf_read_raw(_impl->file, destination, whole));
 }
 
 std::int64_t SoundFile::readFrames16(std::int16_t* destination, std::int64_t frames)
@@ -132,7 +127,11 @@ std::int64_t SoundFile::readFrames16(std::int16_t* destination, std::int64_t fra
         return -1;
     }
     if (frames <= 0) return 0;
-    const sf_count_t read = sf_readf_short(_impl->file, destination, frames);
+    return readResult(sf_readf_short(_impl->file, destination, frames));
+}
+
+std::int64_t SoundFile::readResult(std::int64_t read)
+{
     if (read < 0 || (read == 0 && sf_error(_impl->file) != SF_ERR_NO_ERROR)) {
         _error = sndfileError(_impl->file);
         return -1;

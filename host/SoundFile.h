@@ -48,6 +48,9 @@ public:
     std::int64_t readFrames16(std::int16_t* destination, std::int64_t frames);
 
 private:
+    // What a read answered: its count, or -1 with the reason kept.
+    std::int64_t readResult(std::int64_t read);
+
     struct Impl;
     std::unique_ptr<Impl> _impl;
     SoundFileFormat _format;

@@ -268,10 +268,12 @@ void GSAudioManager::setResignBehavior(int resignBehavior, bool autoHandle)
     if (autoHandle && !_isObservingAppEvents) {
         _lifecycleLoop = &host::RunLoop::main();
         _lifecycleObserver = _lifecycleLoop->addLifecycleObserver([this](host::LifecycleEvent event) {
-            if (event == host::LifecycleEvent::WillResignActive)
-                applicationWillResignActive(Notification{UIApplicationWillResignActiveNotification, std::nullopt});
-            else if (event == host::LifecycleEvent::DidBecomeActive)
-                applicationDidBecomeActive(Notification{UIApplicationDidBecomeActiveNotification, std::nullopt});
+            const std::optional<Notification> notification = lifecycleNotification(event);
+            if (!notification) return;
+            if (notification->name == UIApplicationWillResignActiveNotification)
+                applicationWillResignActive(*notification);
+            else
+                applicationDidBecomeActive(*notification);
         });
         _isObservingAppEvents = true;
     }
@@ -324,8 +326,7 @@ void GSAudioManager::applicationWillTerminate(const Notification& /*notification
 void GSAudioManager::handleInterruption(const Notification& notification)
 {
     if (notification.name != AVAudioSessionInterruptionNotification || !notification.userInfo) return;
-    const auto found = notification.userInfo->find(AVAudioSessionInterruptionTypeKey);
-    const int type = found != notification.userInfo->end() ? found->second.asInt() : -1;
+    const int type = interruptionType(notification).value_or(-1);
     if (type == 1)
         audioSessionInterrupted();
     else if (type == 0)

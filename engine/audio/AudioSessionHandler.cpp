@@ -65,10 +65,8 @@ AudioEngineSessionHandler::AudioEngineSessionHandler()
             [this](std::optional<long> type) { handleInterruption(interruptionNotification(type)); });
         _lifecycleLoop = &host::RunLoop::main();
         _lifecycleObserver = _lifecycleLoop->addLifecycleObserver([this](host::LifecycleEvent event) {
-            if (event == host::LifecycleEvent::DidBecomeActive)
-                handleInterruption(Notification{UIApplicationDidBecomeActiveNotification, std::nullopt});
-            else if (event == host::LifecycleEvent::WillResignActive)
-                handleInterruption(Notification{UIApplicationWillResignActiveNotification, std::nullopt});
+            if (const std::optional<Notification> notification = lifecycleNotification(event))
+                handleInterruption(*notification);
         });
     }
     if (!host::AudioSession::shared().setCategory(AVAudioSessionCategoryAmbient))
@@ -85,11 +83,7 @@ void AudioEngineSessionHandler::handleInterruption(const Notification& notificat
 {
     AudioSessionFlags& flags = audioSessionFlags();
     if (notification.name == AVAudioSessionInterruptionNotification) {
-        int type = -1;
-        if (notification.userInfo) {
-            const auto found = notification.userInfo->find(AVAudioSessionInterruptionTypeKey);
-            if (found != notification.userInfo->end()) type = found->second.asInt();
-        }
+        const int type = interruptionType(notification).value_or(-1);
         if (type == 1) {
             flags.audioSessionInterrupted = true;
             if (applicationIsActive()) {

@@ -25,6 +25,23 @@ Notification interruptionNotification(std::optional<long> type)
     return notification;
 }
 
+std::optional<int> interruptionType(const Notification& notification)
+{
+    if (!notification.userInfo) return std::nullopt;
+    const auto found = notification.userInfo->find(AVAudioSessionInterruptionTypeKey);
+    if (found == notification.userInfo->end()) return std::nullopt;
+    return found->second.asInt();
+}
+
+std::optional<Notification> lifecycleNotification(host::LifecycleEvent event)
+{
+    switch (event) {
+    case host::LifecycleEvent::WillResignActive: return Notification{UIApplicationWillResignActiveNotification, std::nullopt};
+    case host::LifecycleEvent::DidBecomeActive: return Notification{UIApplicationDidBecomeActiveNotification, std::nullopt};
+    default: return std::nullopt;
+    }
+}
+
 NotificationCenter& NotificationCenter::defaultCenter()
 {
     // Kept for the life of the process: the audio engine's teardown at exit

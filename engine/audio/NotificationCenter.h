@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/Value.h"
+#include "host/RunLoop.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,11 @@ struct Notification {
 
 // The interruption announcement for a type (none: no user information).
 Notification interruptionNotification(std::optional<long> type);
+// The type an interruption announcement carries; none without one.
+std::optional<int> interruptionType(const Notification& notification);
+// The application's announcement of a change of its active state: will
+// resign or did become active; none for the other steps.
+std::optional<Notification> lifecycleNotification(host::LifecycleEvent event);
 
 class NotificationCenter {
 public:

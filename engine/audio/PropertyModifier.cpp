@@ -42,13 +42,6 @@ GSPropertyModifier::GSPropertyModifier(std::shared_ptr<void> target, int type, f
 
 GSPropertyModifier::~GSPropertyModifier() = default;
 
-void GSPropertyModifier::bind(std::function<float()> get, std::function<void(float)> set, std::function<void()> stop)
-{
-    _get = std::move(get);
-    _set = std::move(set);
-    _stop = std::move(stop);
-}
-
 void GSPropertyModifier::modify(float t)
 {
     if (t < 1.0f) {
@@ -74,38 +67,33 @@ void GSPropertyModifier::setEndValue(float value)
 GSSoundSourceFader::GSSoundSourceFader(std::shared_ptr<GSSoundSource> target, int type, float startVal, float endVal)
     : GSPropertyModifier(target, type, startVal, endVal)
 {
-    GSSoundSource* s = target.get();
-    bind([s] { return s->gain(); }, [s](float v) { s->setGain(v); }, [s] { s->stop(); });
+    bind(target.get(), &GSSoundSource::gain, &GSSoundSource::setGain, &GSSoundSource::stop);
 }
 
 GSSoundSourcePanner::GSSoundSourcePanner(std::shared_ptr<GSSoundSource> target, int type, float startVal, float endVal)
     : GSPropertyModifier(target, type, startVal, endVal)
 {
-    GSSoundSource* s = target.get();
-    bind([s] { return s->pan(); }, [s](float v) { s->setPan(v); }, [s] { s->stop(); });
+    bind(target.get(), &GSSoundSource::pan, &GSSoundSource::setPan, &GSSoundSource::stop);
 }
 
 GSSoundSourcePitchBender::GSSoundSourcePitchBender(std::shared_ptr<GSSoundSource> target, int type, float startVal,
                                                    float endVal)
     : GSPropertyModifier(target, type, startVal, endVal)
 {
-    GSSoundSource* s = target.get();
-    bind([s] { return s->pitch(); }, [s](float v) { s->setPitch(v); }, [s] { s->stop(); });
+    bind(target.get(), &GSSoundSource::pitch, &GSSoundSource::setPitch, &GSSoundSource::stop);
 }
 
 GSSoundEngineFader::GSSoundEngineFader(std::shared_ptr<GSSoundEngine> target, int type, float startVal, float endVal)
     : GSPropertyModifier(target, type, startVal, endVal)
 {
-    GSSoundEngine* e = target.get();
-    bind([e] { return e->masterGain(); }, [e](float v) { e->setMasterGain(v); }, [e] { e->stopAllSounds(); });
+    bind(target.get(), &GSSoundEngine::masterGain, &GSSoundEngine::setMasterGain, &GSSoundEngine::stopAllSounds);
 }
 
 GSLongAudioSourceFader::GSLongAudioSourceFader(std::shared_ptr<GSLongAudioSource> target, int type, float startVal,
                                                float endVal)
     : GSPropertyModifier(target, type, startVal, endVal)
 {
-    GSLongAudioSource* l = target.get();
-    bind([l] { return l->volume(); }, [l](float v) { l->setVolume(v); }, [l] { l->pause(); });
+    bind(target.get(), &GSLongAudioSource::volume, &GSLongAudioSource::setVolume, &GSLongAudioSource::pause);
 }
 
 }  // namespace GxSound

@@ -65,8 +65,15 @@ public:
     float targetProperty() const { return _get ? _get() : 0.0f; }
 
 protected:
-    // What a subclass moves, and how its target stops.
-    void bind(std::function<float()> get, std::function<void(float)> set, std::function<void()> stop);
+    // What a subclass moves (a getter and a setter of its target), and how
+    // its target stops.
+    template <typename Target, typename Stopped>
+    void bind(Target* target, float (Target::*get)() const, void (Target::*set)(float), Stopped (Target::*stop)())
+    {
+        _get = [target, get] { return (target->*get)(); };
+        _set = [target, set](float value) { (target->*set)(value); };
+        _stop = [target, stop] { (void)(target->*stop)(); };
+    }
 
 private:
     std::unique_ptr<GSFloatInterpolator> _interpolator;

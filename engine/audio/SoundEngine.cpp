@@ -50,6 +50,21 @@ float durationFactor(int format)
     }
 }
 
+// Muting keeps the gain and writes 0; unmuting writes the kept gain back.
+template <typename Gain, typename Write>
+void switchMute(bool mute, bool& muted, float& preMuteGain, Gain gain, Write write)
+{
+    if (mute == muted) return;
+    if (mute) {
+        preMuteGain = gain();
+        write(0.0f);
+        muted = true;
+    } else {
+        muted = false;
+        write(preMuteGain);
+    }
+}
+
 // A bad context makes a failed start worth announcing: the audio manager
 // restores the context after an interruption.
 void announceIfNoContext()
@@ -437,13 +452,7 @@ std::uint32_t GSSoundEngine::playSound(int soundId, int sourceGroupId, float pit
 {
     if (!_enabled || !_functioning) return kGSPlayRefused;
     ALuint buffer = 0;
-    {
-        std::lock_guard<std::mutex> lock(_tableMutex);
-        if (soundId < 0 || soundId >= static_cast<int>(_buffers.size()) ||
-            _buffers[static_cast<size_t>(soundId)].state != GSBufferStateReady)
-            return kGSPlayRefused;
-        buffer = _buffers[static_cast<size_t>(soundId)].alBuffer;
-    }
+    if (!bufferName(soundId, true, &buffer)) return kGSPlayRefused;
     if (sourceGroupId < 0 || sourceGroupId >= static_cast<int>(_sourceGroups.size())) return kGSNoSource;
     if (!_sourceGroups[static_cast<size_t>(sourceGroupId)].enabled) return kGSPlayRefused;
 
@@ -451,11 +460,7 @@ std::uint32_t GSSoundEngine::playSound(int soundId, int sourceGroupId, float pit
     if (sourceIndex < 0) return kGSNoSource;
     const ALuint source = _sources[static_cast<size_t>(sourceIndex)].alSource;
 
-    clearALError();
-    ALint state = AL_STOPPED;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) alSourceStop(source);
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    stopAndAttach(source, buffer);
     alSourcef(source, AL_PITCH, pitch);
     alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     alSourcef(source, AL_GAIN, gain);
@@ -468,32 +473,46 @@ std::uint32_t GSSoundEngine::playSound(int soundId, int sourceGroupId, float pit
         announceIfNoContext();
         return kGSNoSource;
     }
-    std::lock_guard<std::mutex> lock(_tableMutex);
-    _sources[static_cast<size_t>(sourceIndex)].attachedBuffer = buffer;
+    recordAttachment(sourceIndex, buffer);
     return source;
 }
 
-bool GSSoundEngine::attachBuffer(int sourceIndex, int soundId)
+bool GSSoundEngine::bufferName(int soundId, bool ready, std::uint32_t* buffer) const
 {
-    ALuint buffer = 0;
-    {
-        std::lock_guard<std::mutex> lock(_tableMutex);
-        if (soundId < 0 || soundId >= static_cast<int>(_buffers.size())) return false;
-        buffer = _buffers[static_cast<size_t>(soundId)].alBuffer;
-    }
-    const ALuint source = _sources[static_cast<size_t>(sourceIndex)].alSource;
+    std::lock_guard<std::mutex> lock(_tableMutex);
+    if (soundId < 0 || soundId >= static_cast<int>(_buffers.size())) return false;
+    const BufferInfo& entry = _buffers[static_cast<size_t>(soundId)];
+    if (ready && entry.state != GSBufferStateReady) return false;
+    *buffer = entry.alBuffer;
+    return true;
+}
+
+void GSSoundEngine::stopAndAttach(std::uint32_t source, std::uint32_t buffer)
+{
     clearALError();
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING) alSourceStop(source);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+}
+
+void GSSoundEngine::recordAttachment(int sourceIndex, std::uint32_t buffer)
+{
+    std::lock_guard<std::mutex> lock(_tableMutex);
+    _sources[static_cast<size_t>(sourceIndex)].attachedBuffer = buffer;
+}
+
+bool GSSoundEngine::attachBuffer(int sourceIndex, int soundId)
+{
+    ALuint buffer = 0;
+    if (!bufferName(soundId, false, &buffer)) return false;
+    stopAndAttach(_sources[static_cast<size_t>(sourceIndex)].alSource, buffer);
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
         _lastErrorCode = error;
         return false;
     }
-    std::lock_guard<std::mutex> lock(_tableMutex);
-    _sources[static_cast<size_t>(sourceIndex)].attachedBuffer = buffer;
+    recordAttachment(sourceIndex, buffer);
     return true;
 }
 
@@ -601,16 +620,11 @@ void GSSoundEngine::setMasterGain(float gain)
 
 void GSSoundEngine::setMute(bool mute)
 {
-    if (mute == _mute) return;
-    if (mute) {
-        _preMuteGain = masterGain();
-        _mute = true;
-        alListenerf(AL_GAIN, 0.0f);
-        clearALError();
-    } else {
-        _mute = false;
-        setMasterGain(_preMuteGain);
-    }
+    switchMute(mute, _mute, _preMuteGain, [this] { return masterGain(); },
+               [](float gain) {
+                   alListenerf(AL_GAIN, gain);
+                   clearALError();
+               });
 }
 
 void GSSoundEngine::setEnabled(bool enabled)
@@ -784,15 +798,12 @@ bool GSSoundSource::rewind()
 
 void GSSoundSource::setMute(bool mute)
 {
-    if (mute == _mute) return;
-    if (mute) {
-        _preMuteGain = gain();
-        setGain(0.0f);
-        _mute = true;
-    } else {
-        _mute = false;
-        setGain(_preMuteGain);
-    }
+    switchMute(mute, _mute, _preMuteGain, [this] { return gain(); },
+               [this](float gain) {
+                   clearALError();
+                   alSourcef(_sourceId, AL_GAIN, gain);
+                   check();
+               });
 }
 
 void GSSoundSource::setEnabled(bool enabled)

@@ -153,6 +153,12 @@ private:
     bool defineGroups(const std::vector<int>& totals);
     int pickSource(int sourceGroupId);  // source index, or -1
     bool unloadBufferLocked(int soundId);
+    // The OpenAL buffer of a sound id in the table (and ready, if asked).
+    bool bufferName(int soundId, bool ready, std::uint32_t* buffer) const;
+    // Stops the source if it plays and attaches the buffer; the OpenAL error
+    // is left to read.
+    void stopAndAttach(std::uint32_t source, std::uint32_t buffer);
+    void recordAttachment(int sourceIndex, std::uint32_t buffer);
     // Attaches a sound's buffer to a source (stopping it first). With a
     // sound id outside the table nothing is attached.
     bool attachBuffer(int sourceIndex, int soundId);

@@ -50,7 +50,9 @@ TEST_F(AudioOutputTest, TheSystemsDefaultDeviceIsUsedWhenItOpens)
     auto engine = GxSound::GSSoundEngine::create();
     EXPECT_TRUE(engine->functioning());
     const char* drivers = std::getenv("ALSOFT_DRIVERS");
-    if (drivers != nullptr && std::strcmp(drivers, "null") == 0) EXPECT_EQ(AudioOutput::openKind(), AudioOutputKind::System);
+    if (drivers != nullptr && std::strcmp(drivers, "null") == 0) {
+        EXPECT_EQ(AudioOutput::openKind(), AudioOutputKind::System);
+    }
     EXPECT_EQ(AudioOutput::sampleRate(), AudioOutput::openKind() == AudioOutputKind::System ? 0 : 44100);
     EXPECT_EQ(engine->sourceTotal(), 32);
 }
