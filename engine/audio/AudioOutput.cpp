@@ -1,11 +1,14 @@
 #include "audio/AudioOutput.h"
 
+#include "audio/SimpleAudioEngine.h"
+
 #include "foundation/Log.h"
 
 #include <AL/alext.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +31,7 @@ struct OutputState {
 
     std::thread pump;
     std::atomic<bool> stopPump{false};
+    bool teardownRegistered = false;
 };
 
 OutputState& state()
@@ -75,6 +79,24 @@ void pumpLoop(OutputState* s, ALCdevice* device, int rate)
     }
 }
 
+void stopPump(OutputState& s)
+{
+    if (!s.pump.joinable()) return;
+    s.stopPump = true;
+    s.pump.join();
+}
+
+// At exit: everything the audio engine made goes, and with it the device;
+// a device someone else still holds at least stops being mixed, before
+// OpenAL itself is torn down.
+void closeAtExit()
+{
+    endAudioEngine();
+    OutputState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    stopPump(s);
+}
+
 }  // namespace
 
 void AudioOutput::select(AudioOutputKind kind, const std::string& deviceName)
@@ -117,6 +139,7 @@ ALCdevice* AudioOutput::acquire(int mixerRate)
             return nullptr;
         }
     }
+    if (!s.teardownRegistered) s.teardownRegistered = std::atexit(closeAtExit) == 0;
     s.device = device;
     s.users = 1;
     s.openKind = kind;
@@ -134,10 +157,7 @@ void AudioOutput::release(ALCdevice* device)
     std::unique_lock<std::mutex> lock(s.mutex);
     if (device == nullptr || device != s.device || s.users <= 0) return;
     if (--s.users > 0) return;
-    if (s.pump.joinable()) {
-        s.stopPump = true;
-        s.pump.join();
-    }
+    stopPump(s);
     alcCloseDevice(device);
     s.device = nullptr;
     s.rate = 0;

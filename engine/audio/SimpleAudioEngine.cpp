@@ -1,15 +1,11 @@
 #include "audio/SimpleAudioEngine.h"
 
-#include "audio/NotificationCenter.h"
 #include "audio/SimpleAudioEnginePlatform.h"
 
 #include "foundation/Log.h"
-#include "host/AudioSession.h"
-#include "host/RunLoop.h"
 #include "platform/FileUtils.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -19,7 +15,6 @@ namespace {
 
 SimpleAudioEngine* facadeInstance = nullptr;
 bool engineStarted = false;
-bool teardownRegistered = false;
 
 // The full path of a sound file; empty (and said once) when the file
 // utilities find nothing of that name.
@@ -32,17 +27,7 @@ std::string fullPath(const char* filePath, bool reportMissing)
     return path;
 }
 
-void start()
-{
-    engineStarted = true;
-    if (teardownRegistered) return;
-    // What the teardown uses is made first, so that it is still there when
-    // the teardown runs at exit.
-    (void)host::RunLoop::main();
-    (void)host::AudioSession::shared();
-    (void)NotificationCenter::defaultCenter();
-    teardownRegistered = std::atexit(endAudioEngine) == 0;
-}
+void start() { engineStarted = true; }
 
 float clampVolume(float volume)
 {

@@ -55,8 +55,8 @@ bool isAudioEngineStarted();
 // Ends everything the first preload or play made (the platform side, the
 // audio manager, the effect engine and the music channels, the sound
 // device) and puts the facade back to its state before the first preload or
-// play. It runs by itself at exit once the engine has started, so that the
-// sound output is closed before the libraries under it go.
+// play. It runs by itself at exit once a sound device has been opened, so
+// that the output is closed before the libraries under it go.
 void endAudioEngine();
 
 }  // namespace GxSound

@@ -6,6 +6,8 @@
 #include "audio/SoundEngine.h"
 #include "support/LogCapture.h"
 
+#include <gmock/gmock.h>
+
 #include <AL/al.h>
 
 #include <chrono>
@@ -87,6 +89,28 @@ TEST_F(AudioOutputTest, TheMixerRateSetForEnginesIsTheLoopbackRate)
         EXPECT_NEAR(static_cast<double>(soundEnd(render(4000))), 2205.0, 8.0);
     }
     GxSound::GSSoundEngine::setMixerSampleRate(44100.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace audiotest;
+
+class AudioExitTest : public LoopbackTest {};
+
+TEST_F(AudioExitTest, TheOutputIsClosedAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    putSound("tick.wav", host::SoundFileType::Wav16, sine(441, 1), 1);
+    EXPECT_EXIT(
+        {
+            GxSound::AudioOutput::select(GxSound::AudioOutputKind::Null);
+            GxSound::SimpleAudioEngine::getInstance()->playEffect("tick.wav", true);
+            GxSound::SimpleAudioEngine::getInstance()->playBackgroundMusic("tick.wav", true);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
 }
 
 }  // namespace
