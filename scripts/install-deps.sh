@@ -18,8 +18,12 @@ PACKAGES=(
   # text
   libpango1.0-dev libcairo2-dev libfontconfig-dev
   fonts-liberation fonts-wqy-microhei fonts-hosny-amiri
+  # the keyboard symbols (⌘ ⇧ ⌥) of the lesson screenshots
+  fonts-dejavu-core
   # sound and speech
   libsndfile1-dev libopenal-dev libespeak-ng-dev
+  # the content server that ./run.sh starts (busybox httpd: static files, range requests)
+  busybox
   # tests
   libgtest-dev libgmock-dev
 )
