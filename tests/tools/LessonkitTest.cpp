@@ -15,6 +15,7 @@
 #include "lessonkit/Lesson.h"
 #include "lessonkit/Screen.h"
 #include "support/GLTestContext.h"
+#include "tools/PlistFiles.h"
 
 namespace fs = std::filesystem;
 using namespace lessonkit;
@@ -73,14 +74,7 @@ std::string writeTemp(const std::string& dir, const std::string& name, const std
     return path;
 }
 
-host::PlistNode readPlist(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    host::PlistNode root;
-    EXPECT_TRUE(host::parsePropertyList(bytes.data(), bytes.size(), &root)) << path;
-    return root;
-}
+using toolstest::readPlist;
 
 TEST(LessonSource, ReadsStepsTargetsAndTexts)
 {

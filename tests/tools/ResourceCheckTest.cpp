@@ -17,6 +17,7 @@
 #include "host/PropertyList.h"
 #include "lessonkit/Builder.h"
 #include "support/GLTestContext.h"
+#include "tools/PlistFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -53,14 +54,7 @@ CheckRun runCheck(const std::vector<std::string>& args, const std::string& outPa
     return run;
 }
 
-host::PlistNode readPlist(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    host::PlistNode root;
-    EXPECT_TRUE(host::parsePropertyList(bytes.data(), bytes.size(), &root)) << path;
-    return root;
-}
+using toolstest::readPlist;
 
 void writePlist(const std::string& path, const host::PlistNode& root)
 {

@@ -213,6 +213,20 @@ private:
         }
     }
 
+    // Draws a screen and cuts out one of its elements (on a transparent
+    // picture of the screen's size); also gives the element's place.
+    Image renderElement(const ScreenInput& input, const std::string& element, int line, Rect* where = nullptr) const
+    {
+        ElementMap map;
+        const Image image = render(input, &map, line);
+        Rect r;
+        if (!map.find(element, &r))
+            failAt(line, "the screen has no element \"" + element + "\"");
+        if (where)
+            *where = r;
+        return cropTo(image, r);
+    }
+
     std::string screenshotName(int step) const
     {
         char name[64];
@@ -511,11 +525,7 @@ private:
             in.state["progress"] = std::to_string(i / 7.0);
             in.state["menu"] = "none";
             in.state["popover"] = "none";
-            ElementMap map;
-            const Image image = render(in, &map, a.line);
-            Rect activity;
-            map.find("toolbar.activity", &activity);
-            addFrame("bar" + std::to_string(i), cropTo(image, activity));
+            addFrame("bar" + std::to_string(i), renderElement(in, "toolbar.activity", a.line));
         }
         put(dict, "aniType", PlistNode::makeString("moniqi"));
         put(dict, "buildingBarPrefix", PlistNode::makeString(_framePrefix + "bar"));
@@ -526,12 +536,9 @@ private:
         if (onlyBuild) {
             after.state["status"] = "Build Succeeded";
             after.state["progress"] = "";
-            ElementMap map;
-            const Image done = render(after, &map, a.line);
-            Rect activity;
-            map.find("toolbar.activity", &activity);
             put(dict, "isOnlyBuild", PlistNode::makeBoolean(true));
-            put(dict, "buildImage", PlistNode::makeString(addFrame("built", cropTo(done, activity))));
+            put(dict, "buildImage",
+                PlistNode::makeString(addFrame("built", renderElement(after, "toolbar.activity", a.line))));
             return;
         }
         after.state["running"] = "yes";
@@ -541,20 +548,12 @@ private:
         put(dict, "moniqiBackScreen", PlistNode::makeString(addImageFile("simback", render(after, &backMap, a.line))));
         ScreenInput home = after;
         home.state["simulator"] = "home";
-        ElementMap homeMap;
-        const Image homeImage = render(home, &homeMap, a.line);
-        Rect device;
+        put(dict, "moniqi", PlistNode::makeString(addFrame("device", renderElement(home, "sim:device", a.line))));
         Rect icon;
-        homeMap.find("sim:device", &device);
-        homeMap.find("sim:icon", &icon);
-        put(dict, "moniqi", PlistNode::makeString(addFrame("device", cropTo(homeImage, device))));
+        renderElement(home, "sim:icon", a.line, &icon);
         ScreenInput app = after;
         app.state["simulator"] = "app";
-        ElementMap appMap;
-        const Image appImage = render(app, &appMap, a.line);
-        Rect screen;
-        appMap.find("sim:screen", &screen);
-        put(dict, "moniqiScreen", PlistNode::makeString(addFrame("app", cropTo(appImage, screen))));
+        put(dict, "moniqiScreen", PlistNode::makeString(addFrame("app", renderElement(app, "sim:screen", a.line))));
         put(dict, "appLocationFrom", PlistNode::makeString(pointText(icon.centerX(), kDesignHeight - icon.centerY())));
         put(dict, "appLocationTo",
             PlistNode::makeString(pointText(kDesignWidth / 2.0, kDesignHeight / 2.0)));
