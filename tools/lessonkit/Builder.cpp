@@ -3,6 +3,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "host/PropertyList.h"
 #include "sheetpack/SheetPacker.h"
@@ -727,48 +729,78 @@ void writeZip(const std::string& folder, const std::vector<std::string>& names, 
     }
 }
 
+namespace {
+
+// One lesson to build, and what building it gave.
+struct LessonJob {
+    LessonPlace place;
+    std::string path;
+    int steps = 0;
+    std::vector<std::string> files;
+    std::string error;
+};
+
+void runJob(LessonJob& job, const BuildOptions& options)
+{
+    try {
+        const Lesson lesson = readLesson(job.path);
+        job.steps = int(lesson.steps.size());
+        const LessonPlace& place = job.place;
+        if (place.builtIn()) {
+            for (const std::string& f : buildLesson(lesson, place, options.package).files)
+                job.files.push_back(options.package + "/" + f);
+            return;
+        }
+        const std::string name = packageName(place.course, place.chapter, place.lesson);
+        const std::string staging = options.site + "/.staging-" + name;
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        const LessonOutput out = buildLesson(lesson, place, staging);
+        const std::string zipPath = options.site + "/" + name + ".zip";
+        writeZip(staging, out.files, zipPath);
+        job.files.push_back(zipPath);
+        const std::string preview = options.site + "/" + previewName(place.course, place.chapter, place.lesson);
+        writePng(scaled(out.preview, 0.6), preview);
+        job.files.push_back(preview);
+        fs::remove_all(staging);
+    } catch (const std::exception& e) {
+        job.error = e.what();
+    }
+}
+
+// How many lessons are built at once: GX_JOBS when it is set, else one per
+// processor.
+unsigned workerCount(size_t jobs)
+{
+    unsigned n = std::thread::hardware_concurrency();
+    if (const char* env = std::getenv("GX_JOBS"))
+        if (std::atoi(env) > 0)
+            n = unsigned(std::atoi(env));
+    return unsigned(std::max<size_t>(1, std::min<size_t>(std::max(1u, n), jobs)));
+}
+
+}  // namespace
+
 BuildReport buildAll(const BuildOptions& options)
 {
     BuildReport report;
     const std::vector<CourseOutline> outlines = readOutlines(options.sources + "/course");
     fs::create_directories(options.package);
     fs::create_directories(options.site);
-    std::vector<std::vector<std::vector<int>>> stepCounts(kCourseCount);
+    std::vector<LessonJob> jobs;
     for (const CourseOutline& outline : outlines) {
-        const CourseInfo& info = courseInfo(outline.number);
-        const std::string lessonFolder = options.sources + "/lessons/" + info.lessonFolder;
+        const std::string lessonFolder = options.sources + "/lessons/" + courseInfo(outline.number).lessonFolder;
         std::set<std::string> listed;
-        stepCounts[size_t(outline.number - 1)].resize(outline.chapters.size());
         for (const Chapter& chapter : outline.chapters) {
             for (size_t i = 0; i < chapter.lessons.size(); ++i) {
                 const OutlineLesson& entry = chapter.lessons[i];
                 listed.insert(entry.slug + ".lesson");
-                const std::string path = lessonFolder + "/" + entry.slug + ".lesson";
-                if (!fs::exists(path))
-                    fail(outline.file, entry.line, "the lesson source " + path + " does not exist");
-                const Lesson lesson = readLesson(path);
-                const LessonPlace place{outline.number, chapter.number, int(i + 1)};
-                stepCounts[size_t(outline.number - 1)][size_t(chapter.number - 1)].push_back(
-                    int(lesson.steps.size()));
-                if (place.builtIn()) {
-                    for (const std::string& f : buildLesson(lesson, place, options.package).files)
-                        report.files.push_back(options.package + "/" + f);
-                } else {
-                    const std::string name = packageName(place.course, place.chapter, place.lesson);
-                    const std::string staging = options.site + "/.staging-" + name;
-                    fs::remove_all(staging);
-                    fs::create_directories(staging);
-                    const LessonOutput out = buildLesson(lesson, place, staging);
-                    const std::string zipPath = options.site + "/" + name + ".zip";
-                    writeZip(staging, out.files, zipPath);
-                    report.files.push_back(zipPath);
-                    const std::string preview =
-                        options.site + "/" + previewName(place.course, place.chapter, place.lesson);
-                    writePng(scaled(out.preview, 0.6), preview);
-                    report.files.push_back(preview);
-                    fs::remove_all(staging);
-                }
-                ++report.lessons;
+                LessonJob job;
+                job.place = LessonPlace{outline.number, chapter.number, int(i + 1)};
+                job.path = lessonFolder + "/" + entry.slug + ".lesson";
+                if (!fs::exists(job.path))
+                    fail(outline.file, entry.line, "the lesson source " + job.path + " does not exist");
+                jobs.push_back(std::move(job));
             }
         }
         // A lesson source that no outline lists is a mistake.
@@ -779,6 +811,29 @@ BuildReport buildAll(const BuildOptions& options)
                     throw SourceError(f.path().string() + ": the lesson is not listed in " + outline.file);
             }
         }
+    }
+
+    // The lessons are independent: build them side by side.
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned count = workerCount(jobs.size());
+    for (unsigned w = 0; w < count; ++w)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < jobs.size(); i = next++)
+                runJob(jobs[i], options);
+        });
+    for (std::thread& t : workers)
+        t.join();
+
+    std::vector<std::vector<std::vector<int>>> stepCounts(kCourseCount);
+    for (const CourseOutline& outline : outlines)
+        stepCounts[size_t(outline.number - 1)].resize(outline.chapters.size());
+    for (const LessonJob& job : jobs) {
+        if (!job.error.empty())
+            throw SourceError(job.error);
+        stepCounts[size_t(job.place.course - 1)][size_t(job.place.chapter - 1)].push_back(job.steps);
+        report.files.insert(report.files.end(), job.files.begin(), job.files.end());
+        ++report.lessons;
     }
     const std::string config = options.package + "/config.plist";
     writeFileAtomically(config, configPlist(outlines, stepCounts));
