@@ -21,6 +21,10 @@ PACKAGES=(
   # sound and speech (libsndfile decodes MP3 through mpg123 and encodes it
   # through LAME)
   libsndfile1-dev libmpg123-0 libmp3lame0 libopenal-dev libespeak-ng-dev
+  # the keyboard symbols (⌘ ⇧ ⌥) of the lesson screenshots
+  fonts-dejavu-core
+  # the content server that ./run.sh starts (busybox httpd: static files, range requests)
+  busybox
   # tests
   libgtest-dev libgmock-dev
 )
