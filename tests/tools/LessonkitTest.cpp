@@ -15,56 +15,19 @@
 #include "lessonkit/Lesson.h"
 #include "lessonkit/Screen.h"
 #include "support/GLTestContext.h"
-#include "tools/PlistFiles.h"
+#include "tools/ToolsFixtures.h"
 
 namespace fs = std::filesystem;
 using namespace lessonkit;
 
 namespace {
 
-const char* const kTexts = R"(
-    cn 点击。
-    en Click.
-    fr Cliquez.
-    de Klicke.
-    es Haz clic.
-    ar انقر.
-    ja クリック。
-)";
+using toolstest::smallLesson;
 
+// A step's head followed by its seven texts.
 std::string withTexts(const std::string& head, const char* indent = "  ")
 {
-    std::string t = kTexts;
-    std::string out;
-    size_t start = 1;
-    while (start < t.size()) {
-        const size_t end = t.find('\n', start);
-        std::string line = t.substr(start, end - start);
-        line.erase(0, line.find_first_not_of(' '));
-        out += indent + line + "\n";
-        start = end + 1;
-    }
-    return head + out;
-}
-
-// A small lesson: a tap on a navigator row, a key step, a menu revealed over
-// the previous screen, and the closing screen.
-std::string smallLesson()
-{
-    return "project Demo\n"
-           "  folder Demo\n"
-           "    file ContentView.swift\n"
-           "      | struct ContentView: View {\n"
-           "      |     var body: some View { Text(\"Hi\") }\n"
-           "      | }\n"
-           "app main\n"
-           "  text Hi\n"
-           "screen\n"
-           "  editor ContentView.swift\n" +
-           withTexts("step\n  tap navigator:ContentView.swift\n") +
-           withTexts("step\n  screen\n    selected ContentView.swift\n  keys command r\n") +
-           withTexts("step\n  screen\n    menu Product\n  animation reveal menu\n  tap menu:Run bar\n") +
-           "end\n  screen\n    menu none\n";
+    return head + toolstest::texts("Click.", indent);
 }
 
 std::string writeTemp(const std::string& dir, const std::string& name, const std::string& content)
@@ -87,7 +50,7 @@ TEST(LessonSource, ReadsStepsTargetsAndTexts)
     EXPECT_EQ(lesson.steps[1].target.keys, (std::vector<std::string>{"command", "r"}));
     EXPECT_TRUE(lesson.steps[2].target.bar);
     EXPECT_EQ(lesson.steps[2].target.places[0].text, "menu:Run");
-    EXPECT_EQ(lesson.steps[0].tip[5], "انقر.");
+    EXPECT_EQ(lesson.steps[0].tip[5], "Click. (ar)");
     EXPECT_TRUE(lesson.steps[3].closing);
     EXPECT_FALSE(lesson.steps[3].hasTip);
 }
