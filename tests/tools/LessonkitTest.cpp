@@ -163,6 +163,47 @@ TEST(LessonBuild, WritesAnEntryPerStepAndTargetsWhereTheElementsAre)
     EXPECT_EQ(built.preview.width, kDesignWidth);
 }
 
+TEST(LessonBuild, RectanglesAndFrameSeriesForDragSteps)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-drag");
+    const std::string source = "project Demo\n"
+                               "  folder Demo\n"
+                               "    file A.swift\n"
+                               "      | let a = 1\n"
+                               "step\n"
+                               "  tap {100,200,300,40} bar\n" +
+                               toolstest::texts("Tap.") +
+                               "step\n"
+                               "  screen\n"
+                               "    menu Product\n"
+                               "  animation dragFrame\n"
+                               "    imgPrefix @reveal(menu, 3)\n"
+                               "    frameCount 3\n"
+                               "    dragImage @frame(menu:Run)\n"
+                               "    dragStartLocation @point(menu:Run)\n"
+                               "  stroke menu:Run menu:Test\n" +
+                               toolstest::texts("Drag.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "drag.lesson", source));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 1, 2}, out);
+    host::PlistNode data = readPlist(out + "/data_m1l2.plist");
+    // The rectangle's centre, and a bar as wide as the rectangle.
+    EXPECT_EQ(data.find("location")->children[0].children[0].text, "{250,220}");
+    EXPECT_EQ(data.find("width")->children[0].integer, 300);
+    EXPECT_EQ(data.find("location")->children[1].children.size(), 2u);
+    const host::PlistNode& drag = data.find("animation")->children[1];
+    EXPECT_EQ(drag.find("aniType")->text, "dragFrame");
+    EXPECT_EQ(drag.find("frameCount")->integer, 3);
+    EXPECT_EQ(drag.find("dragStartLocation")->text, data.find("location")->children[1].children[0].text);
+    const host::PlistNode sheet = readPlist(out + "/ani_m1l2.plist");
+    const host::PlistNode* frames = sheet.find("frames");
+    ASSERT_NE(frames, nullptr);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NE(frames->find(drag.find("imgPrefix")->text + std::to_string(i) + ".png"), nullptr) << i;
+    EXPECT_NE(frames->find(drag.find("dragImage")->text), nullptr);
+}
+
 TEST(LessonBuild, AnUnknownElementNamesTheStepAndItsLine)
 {
     const std::string dir = gxtest::tempDir("lessonkit-unknown");
