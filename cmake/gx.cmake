@@ -1,11 +1,11 @@
 # gx_module(<name> [DEPS <targets>...])
-# Adds every .cpp file of the calling folder to the one engine library `gx`
-# (made in engine/CMakeLists.txt), with the libraries it needs. <name> becomes
-# an alias of `gx`. The include roots are engine/ (so "foundation/Ref.h") and
+# Adds every .cpp file of the calling folder and its subfolders to the one
+# engine library `gx` (made in engine/CMakeLists.txt), with the libraries it
+# needs. <name> becomes an alias of `gx`. The include roots are engine/ (so "foundation/Ref.h") and
 # the project root ("host/...").
 function(gx_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set_property(GLOBAL APPEND PROPERTY GX_SOURCES ${sources})
   foreach(dep IN LISTS ARG_DEPS)
     if(NOT dep MATCHES "^gx_" OR dep STREQUAL "gx_host")
@@ -16,12 +16,12 @@ function(gx_module name)
 endfunction()
 
 # gx_test(<module folder under tests/> DEPS <targets>...)
-# One test executable per folder of tests/, run by CTest as one test. The
-# program of a nested folder is named with "_" for "/" (app/core gives
-# gx_app_core_tests).
+# One test executable per folder of tests/ (with its subfolders), run by CTest
+# as one test. The program of a nested folder is named with "_" for "/"
+# (app/core gives gx_app_core_tests).
 function(gx_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
     return()
   endif()

@@ -29,7 +29,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "scene/ActionManager.h"
+#include "scene/actions/ActionManager.h"
 #include "scene/Scene.h"
 #include "scene/TransitionScene.h"
 #include "text/FontAtlasCache.h"

@@ -1,6 +1,6 @@
 #include "renderer/RenderCommand.h"
 
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 
 namespace gx {
 

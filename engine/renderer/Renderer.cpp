@@ -10,7 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/Mat4.h"
 #include "renderer/BatchCommand.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"

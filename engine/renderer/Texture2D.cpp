@@ -11,7 +11,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "platform/Device.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

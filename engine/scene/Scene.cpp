@@ -11,11 +11,11 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Vector.h"
 #include "platform/GLView.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "renderer/Renderer.h"
-#include "scene/NavMesh.h"
-#include "scene/Physics3DWorld.h"
-#include "scene/PhysicsWorld2D.h"
+#include "scene/physics/NavMesh.h"
+#include "scene/physics/Physics3DWorld.h"
+#include "scene/physics/PhysicsWorld2D.h"
 
 namespace gx {
 

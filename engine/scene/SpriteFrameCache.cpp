@@ -13,7 +13,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/NinePatchImageParser.h"
 #include "renderer/TextureCache.h"
 

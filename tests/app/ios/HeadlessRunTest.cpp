@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "support/GLTestContext.h"
 
 extern char** environ;
