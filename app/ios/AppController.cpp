@@ -1,11 +1,11 @@
-#include "AppController.h"
+#include "ios/AppController.h"
 
 #include <GLES2/gl2.h>
 
 #include <cstdio>
 
-#include "RootViewController.h"
-#include "Screens.h"
+#include "ios/RootViewController.h"
+#include "ios/Screens.h"
 #include "core/AppDelegate.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"

@@ -1,4 +1,4 @@
-#include "Screens.h"
+#include "ios/Screens.h"
 
 #include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kSources = std::string(GX_SOURCE_DIR) + "/resources";
+const std::string kSources = GX_SOURCES_DIR;
 
 std::string readAll(const std::string& path)
 {
