@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "core/EngineSoundOutput.h"
 #include "core/LanguageCode.h"
 #include "foundation/Log.h"
 #include "platform/FileUtils.h"
@@ -59,6 +60,8 @@ Global::Services Global::withDefaults(Services services)
         services.random = systemRandom;
     if (!services.clock)
         services.clock = systemClock;
+    if (!services.sound)
+        services.sound = EngineSoundOutput::shared();
     return services;
 }
 

@@ -43,7 +43,7 @@ public:
         std::function<std::uint32_t()> random;
         // The wall-clock time in milliseconds (default: the system's).
         std::function<std::int64_t()> clock;
-        // Where the interface sounds go (default: none until set).
+        // Where the interface sounds go (default: the engine's audio).
         SoundOutput* sound = nullptr;
     };
 
@@ -144,6 +144,7 @@ public:
     bool wasEndC3ReviewAsked() const;
 
     // ---- sounds ---------------------------------------------------------------------
+    // Null silences the interface sounds.
     void setSoundOutput(SoundOutput* sound) { _services.sound = sound; }
     // Effects volume 0.8, then the file once.
     void playEffect(const std::string& file);

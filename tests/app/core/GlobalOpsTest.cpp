@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "audio/SimpleAudioEngine.h"
 #include "core/SoundOutput.h"
 #include "foundation/ReleasePool.h"
 #include "scene/Node.h"
@@ -172,6 +173,26 @@ TEST_F(GlobalOpsTest, InterfaceSounds)
     // No output: nothing happens.
     g.setSoundOutput(nullptr);
     g.playClick();
+}
+
+// Through the engine's audio facade: the lesson end's low volume stays for
+// the conditional sounds until an unconditional one sets 0.8 again.
+TEST_F(GlobalOpsTest, TheAudioEngineKeepsTheLastVolume)
+{
+    Global& g = makeGlobal();
+    GxSound::SimpleAudioEngine* engine = GxSound::SimpleAudioEngine::getInstance();
+    // The first sound starts the engine; the volume set before it is the
+    // facade's to drop.
+    g.playClick();
+    g.playClick();
+    EXPECT_FLOAT_EQ(engine->getEffectsVolume(), 0.8f);
+    g.playLessonEnd();
+    EXPECT_FLOAT_EQ(engine->getEffectsVolume(), 0.2f);
+    g.playTapIfSoundOn();
+    g.playClickIfSoundOn();
+    EXPECT_FLOAT_EQ(engine->getEffectsVolume(), 0.2f);
+    g.playTap();
+    EXPECT_FLOAT_EQ(engine->getEffectsVolume(), 0.8f);
 }
 
 TEST(GlobalScreenTest, ScreenClassAndDesignScale)
