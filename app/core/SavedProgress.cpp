@@ -1,6 +1,7 @@
 #include "core/SavedProgress.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -22,6 +23,18 @@ const char* const kReviewAskedKey = "onceShowAskForReview";
 const char* const kEndC3ReviewAskedKey = "onceShowAskWhenEndC3";
 
 constexpr int kFirstCredits = 50;
+
+// A key from its printf format.
+std::string formatKey(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatKey(const char* format, ...)
+{
+    char key[96];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(key, sizeof key, format, arguments);
+    va_end(arguments);
+    return key;
+}
 
 int saturatingAdd(int value, int delta)
 {
@@ -77,65 +90,47 @@ std::string SavedProgress::readTimesKey(int course, int chapter, int lesson)
 {
     if (!CourseModel::info(course))
         return "";
-    char key[96];
-    std::snprintf(key, sizeof key, "readTimes_Menu%dlesson%d", chapter, lesson);
-    return CourseModel::keyPrefix(course) + key;
+    return CourseModel::keyPrefix(course) + formatKey("readTimes_Menu%dlesson%d", chapter, lesson);
 }
 
 std::string SavedProgress::tipReadKey(long index)
 {
-    char key[64];
-    std::snprintf(key, sizeof key, "tipReaded_%ld", index);
-    return key;
+    return formatKey("tipReaded_%ld", index);
 }
 
 std::string SavedProgress::practiceQuestionKey(int category)
 {
-    char key[64];
-    std::snprintf(key, sizeof key, "ShuaTi_%d_current", category);
-    return key;
+    return formatKey("ShuaTi_%d_current", category);
 }
 
 std::string SavedProgress::wrongBookKey(int question)
 {
-    char key[64];
-    std::snprintf(key, sizeof key, "CuotTi_%d", question);
-    return key;
+    return formatKey("CuotTi_%d", question);
 }
 
 std::string SavedProgress::groupCorrectKey(int category)
 {
-    char key[64];
-    std::snprintf(key, sizeof key, "currentGroupCorrectNum_%d", category);
-    return key;
+    return formatKey("currentGroupCorrectNum_%d", category);
 }
 
 std::string SavedProgress::groupWrongKey(int category)
 {
-    char key[64];
-    std::snprintf(key, sizeof key, "currentGroupWrongNum_%d", category);
-    return key;
+    return formatKey("currentGroupWrongNum_%d", category);
 }
 
 std::string SavedProgress::interviewPositionKey(int set)
 {
-    char key[64];
-    std::snprintf(key, sizeof key, "currentMianShiTi_%d", set);
-    return key;
+    return formatKey("currentMianShiTi_%d", set);
 }
 
 std::string SavedProgress::interviewAnswerKey(int set, int question)
 {
-    char key[64];
-    std::snprintf(key, sizeof key, "isMianShiTiOpen_%d_%d", set, question);
-    return key;
+    return formatKey("isMianShiTiOpen_%d_%d", set, question);
 }
 
 std::string SavedProgress::wrongBookAnswerKey(int question)
 {
-    char key[64];
-    std::snprintf(key, sizeof key, "isCuoTiOpen_%d", question);
-    return key;
+    return formatKey("isCuoTiOpen_%d", question);
 }
 
 // ---- settings -------------------------------------------------------------------

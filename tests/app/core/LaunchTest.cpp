@@ -17,17 +17,20 @@ namespace {
 
 using gx::ResolutionPolicy;
 
+// A screen in pixels and the design it gets.
+struct DesignCase {
+    float width;
+    float height;
+    float designWidth;
+    float designHeight;
+    ResolutionPolicy policy;
+};
+
 TEST(DesignResolutionTest, EveryScreenGetsItsDesign)
 {
     const ResolutionPolicy fit = ResolutionPolicy::EXACT_FIT;
     const ResolutionPolicy all = ResolutionPolicy::SHOW_ALL;
-    const struct {
-        float width;
-        float height;
-        float designWidth;
-        float designHeight;
-        ResolutionPolicy policy;
-    } cases[] = {
+    const DesignCase cases[] = {
         // The ten designs keep their own size.
         {1334, 750, 1334, 750, fit},
         {1792, 828, 1792, 828, fit},
@@ -109,13 +112,7 @@ protected:
 
 TEST_F(LaunchTest, TheHomeScreenRunsAtTheDesignResolution)
 {
-    const struct {
-        float width;
-        float height;
-        float designWidth;
-        float designHeight;
-        ResolutionPolicy policy;
-    } cases[] = {
+    const DesignCase cases[] = {
         {2436, 1125, 2436, 1125, ResolutionPolicy::EXACT_FIT},
         {2732, 2048, 2048, 1536, ResolutionPolicy::SHOW_ALL},
         {1136, 640, 1334, 750, ResolutionPolicy::EXACT_FIT},
