@@ -2,9 +2,11 @@
 // replacing its keys, and every address kept to https or this machine.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/HostSettings.h"
+#include "platform/FileUtils.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 
@@ -134,6 +136,28 @@ TEST_F(HostSettingsTest, FilesThatCannotBeReadAreSaidOnce)
     EXPECT_EQ(settings.contentServerOther, "");
     settings = HostSettings::load("", "");
     EXPECT_TRUE(log.contains("HostSettings: HostSettings.plist is not in the package"));
+}
+
+// The settings of the process: the package's file, then the file that
+// GX_HOST_SETTINGS names (here relative to the working folder). The only
+// test of this program that reads them.
+TEST_F(HostSettingsTest, TheProcessReadsThePackageThenTheEnvironment)
+{
+    const std::string package = folder + "/package";
+    std::filesystem::create_directories(package);
+    std::filesystem::rename(packageFile(), package + "/HostSettings.plist");
+    write("local.plist", plist(entry("contentServerOther", "http://127.0.0.1:4321/")));
+    const std::string relative = std::filesystem::relative(folder + "/local.plist").string();
+    ::setenv("GX_RESOURCE_PATH", package.c_str(), 1);
+    ::setenv("GX_HOST_SETTINGS", relative.c_str(), 1);
+    gx::FileUtils::getInstance()->purgeCachedEntries();
+    const HostSettings& settings = HostSettings::shared();
+    ::unsetenv("GX_RESOURCE_PATH");
+    ::unsetenv("GX_HOST_SETTINGS");
+    gx::FileUtils::getInstance()->purgeCachedEntries();
+    EXPECT_EQ(settings.contentServerChinese, "https://cn.lessons.example/");
+    EXPECT_EQ(settings.contentServerOther, "http://127.0.0.1:4321/");
+    EXPECT_EQ(&settings, &HostSettings::shared());
 }
 
 TEST(HostAddressTest, AllowedAddresses)
