@@ -4,6 +4,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "foundation/Scheduler.h"
 
 namespace gx {
@@ -24,6 +25,12 @@ void BackgroundTaskQueue::destroyInstance()
     delete s_instance;
     s_instance = nullptr;
 }
+
+namespace {
+// The director's reset destroys the queue (PurgeRegistry): a new director
+// gets one that hands results to its own scheduler.
+const PurgeRegistration s_purge(PurgeStage::Foundation, &BackgroundTaskQueue::destroyInstance);
+}  // namespace
 
 BackgroundTaskQueue::BackgroundTaskQueue(Scheduler* scheduler) : _scheduler(scheduler)
 {

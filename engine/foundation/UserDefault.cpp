@@ -1,6 +1,7 @@
 #include "foundation/UserDefault.h"
 
 #include "foundation/Base64.h"
+#include "foundation/PurgeRegistry.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/Preferences.h"
@@ -274,6 +275,11 @@ void UserDefault::destroyInstance()
     s_userDefault = nullptr;
     s_legacy = LegacyFile();
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Foundation, &UserDefault::destroyInstance);
+}  // namespace
 
 const std::string& UserDefault::getLegacyFilePath()
 {

@@ -7,7 +7,7 @@
 #include "foundation/EventListenerTouch.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Touch.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 
 namespace gx {
 

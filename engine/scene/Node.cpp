@@ -18,7 +18,7 @@
 #include "foundation/ScriptBridge.h"
 #include "foundation/StringUtils.h"
 #include "renderer/GLProgramState.h"
-#include "scene/ActionManager.h"
+#include "scene/actions/ActionManager.h"
 #include "scene/ComponentContainer.h"
 #include "scene/Scene.h"
 

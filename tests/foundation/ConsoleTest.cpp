@@ -23,7 +23,7 @@
 #include "host/RunLoop.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
