@@ -163,6 +163,7 @@ Director::~Director()
     releaseAndClear(_drawnBatchesLabel);
     releaseAndClear(_drawnVerticesLabel);
     releaseAndClear(_runningScene);
+    releaseAndClear(_sceneAfterTransition);
     releaseAndClear(_scheduler);
     releaseAndClear(_actionManager);
     releaseAndClear(_defaultFBO);
@@ -302,6 +303,18 @@ void Director::replaceScene(Scene* scene)
         runWithScene(scene);
         return;
     }
+    // While a transition runs, any change but its own hand-over waits for
+    // its end; the last request wins.
+    if (auto* transition = dynamic_cast<TransitionScene*>(_runningScene)) {
+        if (scene != transition->getInScene()) {
+            if (scene)
+                scene->retain();
+            if (_sceneAfterTransition)
+                _sceneAfterTransition->release();
+            _sceneAfterTransition = scene;
+            return;
+        }
+    }
     if (scene == _nextScene)
         return;
     if (_nextScene) {
@@ -351,6 +364,14 @@ void Director::switchToNextScene()
     }
 
     _eventDispatcher->dispatchEvent(_eventAfterSetNextScene);
+
+    // The change asked for during the transition now follows it.
+    if (runningIsTransition && _sceneAfterTransition) {
+        Scene* scene = _sceneAfterTransition;
+        _sceneAfterTransition = nullptr;
+        replaceScene(scene);
+        scene->release();
+    }
 }
 
 // --- animation --------------------------------------------------------------
@@ -692,6 +713,7 @@ void Director::reset()
     }
     _runningScene = nullptr;
     _nextScene = nullptr;
+    releaseAndClear(_sceneAfterTransition);
 
     _eventDispatcher->dispatchEvent(_eventResetDirector);
 
