@@ -18,6 +18,7 @@
 #include "foundation/ScriptBridge.h"
 #include "platform/GLView.h"
 #include "renderer/FrameBuffer.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -465,8 +466,11 @@ void Director::setOpenGLView(GLView* view)
 
 void Director::applyGLDefaults()
 {
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
+    // Through the GL state cache and the renderer, which must know what GL
+    // holds: a pair set behind the cache's back is skipped the next time
+    // the cache is asked for the one it remembers.
+    GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    _renderer->setDepthTest(false);
     setProjection(_projection);
 }
 
