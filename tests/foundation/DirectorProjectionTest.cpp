@@ -12,6 +12,7 @@
 #include "foundation/Mat4.h"
 #include "foundation/Vec4.h"
 #include "platform/GLView.h"
+#include "renderer/GLStateCache.h"
 #include "scene/Camera.h"
 #include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
@@ -108,6 +109,21 @@ TEST_F(DirectorProjectionTest, SettingTheViewAppliesTheProjectionAndTheGeometry)
     EXPECT_EQ(source, GL_ONE);
     EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(DirectorProjectionTest, ANewViewSetsItsBlendFunctionThroughTheGLStateCache)
+{
+    setView(1334, 750);
+    // Something drawn with another pair leaves it in the cache.
+    gx::GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setView(800, 600);
+    GLint source = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    EXPECT_EQ(source, GL_ONE);
+    // The cache knows: asking for the other pair again sets it.
+    gx::GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
 }
 
 TEST_F(DirectorProjectionTest, TheTwoDProjectionShowsTheWindowWithDepthFromMinus1024To1024)
