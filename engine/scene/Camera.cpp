@@ -17,7 +17,6 @@ namespace gx {
 namespace {
 
 Camera* s_visitingCamera = nullptr;
-experimental::Viewport s_defaultViewport{0.0f, 0.0f, 0.0f, 0.0f};
 
 }  // namespace
 
@@ -48,16 +47,17 @@ Camera* Camera::getVisitingCamera()
 void Camera::setVisitingCamera(Camera* camera)
 {
     s_visitingCamera = camera;
+    RenderView::setCurrent(camera);
 }
 
 const experimental::Viewport& Camera::getDefaultViewport()
 {
-    return s_defaultViewport;
+    return GLView::getDefaultViewport();
 }
 
 void Camera::setDefaultViewport(const experimental::Viewport& viewport)
 {
-    s_defaultViewport = viewport;
+    GLView::setDefaultViewport(viewport);
 }
 
 // --- construction ------------------------------------------------------------------
@@ -72,6 +72,7 @@ Camera::Camera()
 Camera::~Camera()
 {
     attachToScene(nullptr);
+    // (RenderView's destructor stops it being the current view.)
     if (s_visitingCamera == this)
         s_visitingCamera = nullptr;
     if (_brush)
@@ -211,6 +212,11 @@ Vec3 Camera::unprojectInViewport(const Size& size, const Vec3& point)
     return Vec3(r.x, r.y, r.z);
 }
 
+bool Camera::isDefaultView() const
+{
+    return this == getDefaultCamera();
+}
+
 float Camera::viewDepthOf(const Mat4& modelView)
 {
     // The view matrix is the inverse of the node-to-world transform.
@@ -283,8 +289,9 @@ void Camera::setGLViewport()
         glViewport(static_cast<GLint>(_viewport.left * width), static_cast<GLint>(_viewport.bottom * height),
                    static_cast<GLsizei>(_viewport.width * width), static_cast<GLsizei>(_viewport.height * height));
     } else {
-        glViewport(static_cast<GLint>(s_defaultViewport.left), static_cast<GLint>(s_defaultViewport.bottom),
-                   static_cast<GLsizei>(s_defaultViewport.width), static_cast<GLsizei>(s_defaultViewport.height));
+        const experimental::Viewport& screen = GLView::getDefaultViewport();
+        glViewport(static_cast<GLint>(screen.left), static_cast<GLint>(screen.bottom),
+                   static_cast<GLsizei>(screen.width), static_cast<GLsizei>(screen.height));
     }
 }
 
@@ -341,15 +348,6 @@ void Camera::attachToScene(Scene* scene)
             scene->setCameraOrderDirty();
         }
     }
-}
-
-// Defined here rather than with the GL view: the platform layer sits below
-// the cameras.
-void GLView::setViewPortInPoints(float x, float y, float w, float h)
-{
-    Camera::setDefaultViewport(experimental::Viewport(x * _scaleX + _viewPortRect.origin.x,
-                                                      y * _scaleY + _viewPortRect.origin.y, w * _scaleX,
-                                                      h * _scaleY));
 }
 
 }  // namespace gx

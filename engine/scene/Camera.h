@@ -10,6 +10,7 @@
 #include "foundation/Mat4.h"
 #include "foundation/Vec2.h"
 #include "foundation/Vec3.h"
+#include "renderer/RenderView.h"
 #include "scene/Node.h"
 
 namespace gx {
@@ -26,12 +27,15 @@ class FrameBuffer;
 // (and hear touches) in the passes of the cameras whose flag shares a bit
 // with the node's camera mask.
 //
+// The visiting camera is the renderer's current view (RenderView) for the
+// pass.
+//
 // The camera's view is the inverse of its node-to-world transform; its
 // projection is set up from the director's projection by initDefault. Before
 // a pass the camera binds its frame buffer (when it has one), sets the GL
 // viewport and lets its background brush prepare the depth buffer; after the
 // pass it puts both back. Main (GL) thread only.
-class Camera : public Node {
+class Camera : public Node, public RenderView {
 public:
     enum class Type : int32_t {
         PERSPECTIVE = 1,
@@ -52,8 +56,9 @@ public:
     // Set by the scene around each pass and by the event dispatcher around
     // its touch walk; null outside them.
     static void setVisitingCamera(Camera* camera);
-    // The viewport, in pixels, of cameras that draw to the screen; zero
-    // until the GL view sets it.
+    // The viewport, in pixels, of cameras that draw to the screen: the GL
+    // view's default viewport (GLView::getDefaultViewport), zero until the
+    // view sets it.
     static const experimental::Viewport& getDefaultViewport();
     static void setDefaultViewport(const experimental::Viewport& viewport);
 
@@ -87,7 +92,7 @@ public:
 
     // Where a world point lands in the window, in points from the
     // bottom-left corner.
-    Vec2 projectToWindow(const Vec3& point);
+    Vec2 projectToWindow(const Vec3& point) override;
     // The world point under a window point (x, y from the bottom-left
     // corner, z the depth from 0 near to 1 far).
     Vec3 unproject(const Vec3& point);
@@ -95,7 +100,9 @@ public:
     Vec3 unprojectInViewport(const Size& size, const Vec3& point);
     // How far in front of the camera the origin of a node with that
     // model-view matrix lies.
-    float viewDepthOf(const Mat4& modelView);
+    float viewDepthOf(const Mat4& modelView) override;
+    // Whether this is the running scene's default camera.
+    bool isDefaultView() const override;
 
     unsigned short getCameraFlag() const { return _cameraFlag; }
     void setCameraFlag(unsigned short flag) { _cameraFlag = flag; }

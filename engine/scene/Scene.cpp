@@ -254,12 +254,4 @@ Scene* sceneOf(Node* node)
     return node->getScene();
 }
 
-// Defined here rather than with the GL view: the platform layer sits below
-// the scene graph.
-void GLView::renderScene(Scene* scene, Renderer* renderer)
-{
-    if (scene)
-        scene->render(renderer, Mat4::IDENTITY, nullptr);
-}
-
 }  // namespace gx

@@ -11,6 +11,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "foundation/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "platform/image/Image.h"
@@ -209,6 +210,11 @@ void SpriteFrameCache::destroyInstance()
         cache->release();
     }
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Scene, &SpriteFrameCache::destroyInstance);
+}  // namespace
 
 SpriteFrameCache::SpriteFrameCache() = default;
 

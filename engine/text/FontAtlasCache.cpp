@@ -1,5 +1,6 @@
 #include "text/FontAtlasCache.h"
 
+#include "foundation/PurgeRegistry.h"
 #include "foundation/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -159,5 +160,10 @@ size_t FontAtlasCache::size()
 {
     return atlasMap().size();
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Text, &FontAtlasCache::purgeCachedData);
+}  // namespace
 
 }  // namespace gx

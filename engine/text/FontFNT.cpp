@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "foundation/PurgeRegistry.h"
 #include "foundation/Director.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
@@ -470,5 +471,10 @@ FontAtlas* FontFNT::createFontAtlas()
     atlas->addTexture(texture, 0);
     return atlas;
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Text, &FontFNT::purgeCachedData);
+}  // namespace
 
 }  // namespace gx

@@ -12,6 +12,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "foundation/PurgeRegistry.h"
 #include "foundation/Data.h"
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
@@ -678,5 +679,10 @@ void FontFreeType::renderCharAt(unsigned char* page, int pageWidth, int pageHeig
         std::copy(from, from + size_t(lastColumn - firstColumn) * bytesPerPixel, to);
     }
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::TextLibraries, &FontFreeType::shutdownFreeType);
+}  // namespace
 
 }  // namespace gx

@@ -12,7 +12,9 @@
 #include "scene/Camera.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/FrameBuffer.h"
+#include "renderer/RenderView.h"
 #include "scene/Node.h"
+#include "scene/Scene.h"
 #include "scene/SceneViewFixture.h"
 
 namespace {
@@ -243,6 +245,26 @@ TEST_F(CameraTest, ADeletedCameraIsNoLongerTheVisitingCamera)
     drain();
     camera->release();
     EXPECT_EQ(Camera::getVisitingCamera(), nullptr);
+    EXPECT_EQ(gx::RenderView::getCurrent(), nullptr);
+}
+
+TEST_F(CameraTest, TheVisitingCameraIsTheRenderersViewAndOnlyTheSceneDefaultIsTheDefaultView)
+{
+    useWindow(400, 300, Projection::TwoD);
+    gx::Scene* scene = gx::Scene::create();
+    director->runWithScene(scene);
+    frame();
+    Camera* extra = Camera::create();
+    scene->addChild(extra);
+
+    for (Camera* camera : {scene->getDefaultCamera(), extra}) {
+        Camera::setVisitingCamera(camera);
+        EXPECT_EQ(gx::RenderView::getCurrent(), static_cast<gx::RenderView*>(camera));
+    }
+    EXPECT_TRUE(scene->getDefaultCamera()->isDefaultView());
+    EXPECT_FALSE(extra->isDefaultView());
+    Camera::setVisitingCamera(nullptr);
+    EXPECT_EQ(gx::RenderView::getCurrent(), nullptr);
 }
 
 // --- the hit test --------------------------------------------------------------------------

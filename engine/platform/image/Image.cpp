@@ -195,7 +195,7 @@ void Image::releasePixels()
     _width = 0;
     _height = 0;
     _unpack = false;
-    _renderFormat = Texture2D::PixelFormat::NONE;
+    _renderFormat = PixelFormat::NONE;
     for (ImageMipLevel& level : _mipmaps)
         level = ImageMipLevel();
     _numberOfMipmaps = 0;
@@ -226,7 +226,7 @@ Image::DeviceTextureSupport Image::deviceTextureSupport()
 
 bool Image::isCompressed() const
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
+    const auto& table = getPixelFormatInfoMap();
     auto it = table.find(_renderFormat);
     return it != table.end() && it->second.compressed;
 }
@@ -336,7 +336,7 @@ bool Image::initWithRawData(const unsigned char* data, std::int64_t dataLen, int
     _width = width;
     _height = height;
     _hasPremultipliedAlpha = preMulti;
-    _renderFormat = Texture2D::PixelFormat::RGBA8888;
+    _renderFormat = PixelFormat::RGBA8888;
     return true;
 }
 
@@ -427,16 +427,16 @@ bool Image::readPng(const unsigned char* data, std::int64_t dataLen)
 
     switch (png_get_color_type(png, info)) {
     case PNG_COLOR_TYPE_GRAY:
-        _renderFormat = Texture2D::PixelFormat::I8;
+        _renderFormat = PixelFormat::I8;
         break;
     case PNG_COLOR_TYPE_RGB:
-        _renderFormat = Texture2D::PixelFormat::RGB888;
+        _renderFormat = PixelFormat::RGB888;
         break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
-        _renderFormat = Texture2D::PixelFormat::AI88;
+        _renderFormat = PixelFormat::AI88;
         break;
     case PNG_COLOR_TYPE_RGB_ALPHA:
-        _renderFormat = Texture2D::PixelFormat::RGBA8888;
+        _renderFormat = PixelFormat::RGBA8888;
         break;
     default:
         png_error(png, "unexpected colour type");
@@ -456,7 +456,7 @@ bool Image::readPng(const unsigned char* data, std::int64_t dataLen)
     png_read_image(png, rows);
     png_read_end(png, nullptr);
 
-    if (_renderFormat == Texture2D::PixelFormat::RGBA8888 && kPngPremultiply)
+    if (_renderFormat == PixelFormat::RGBA8888 && kPngPremultiply)
         premultiplyAlpha();
 
     std::free(rows);
@@ -489,10 +489,10 @@ bool Image::readJpeg(const unsigned char* data, std::int64_t dataLen)
     }
     if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
         cinfo.out_color_space = JCS_GRAYSCALE;
-        _renderFormat = Texture2D::PixelFormat::I8;
+        _renderFormat = PixelFormat::I8;
     } else {
         cinfo.out_color_space = JCS_RGB;
-        _renderFormat = Texture2D::PixelFormat::RGB888;
+        _renderFormat = PixelFormat::RGB888;
     }
 
     jpeg_start_decompress(&cinfo);
@@ -535,7 +535,7 @@ bool Image::readTiff(const unsigned char* data, std::int64_t dataLen)
         isPositiveDecodableSize(width, height)) {
         _width = int(width);
         _height = int(height);
-        _renderFormat = Texture2D::PixelFormat::RGBA8888;
+        _renderFormat = PixelFormat::RGBA8888;
         _dataLen = std::int64_t(width) * height * 4;
         _data = static_cast<unsigned char*>(std::malloc(size_t(_dataLen)));
         // The raster is packed ABGR words, which are R, G, B, A bytes in
@@ -567,12 +567,12 @@ bool Image::readWebp(const unsigned char* data, std::int64_t dataLen)
     int bytesPerPixel;
     if (config.input.has_alpha) {
         config.output.colorspace = MODE_rgbA;
-        _renderFormat = Texture2D::PixelFormat::RGBA8888;
+        _renderFormat = PixelFormat::RGBA8888;
         bytesPerPixel = 4;
         _hasPremultipliedAlpha = true;
     } else {
         config.output.colorspace = MODE_RGB;
-        _renderFormat = Texture2D::PixelFormat::RGB888;
+        _renderFormat = PixelFormat::RGB888;
         bytesPerPixel = 3;
         _hasPremultipliedAlpha = false;
     }
@@ -608,18 +608,18 @@ bool Image::readTga(const unsigned char* data, std::int64_t dataLen)
         return false;
     }
 
-    Texture2D::PixelFormat format = Texture2D::PixelFormat::NONE;
+    PixelFormat format = PixelFormat::NONE;
     if (tga->type == 2 || tga->type == 10) {
         if (tga->pixelDepth == 32)
-            format = Texture2D::PixelFormat::RGBA8888;
+            format = PixelFormat::RGBA8888;
         else if (tga->pixelDepth == 24)
-            format = Texture2D::PixelFormat::RGB888;
+            format = PixelFormat::RGB888;
         else if (tga->pixelDepth == 16)
-            format = Texture2D::PixelFormat::RGB5A1;
+            format = PixelFormat::RGB5A1;
     } else if (tga->type == 3 && tga->pixelDepth == 8) {
-        format = Texture2D::PixelFormat::I8;
+        format = PixelFormat::I8;
     }
-    if (format == Texture2D::PixelFormat::NONE) {
+    if (format == PixelFormat::NONE) {
         std::free(tga->imageData);
         std::free(tga);
         return false;

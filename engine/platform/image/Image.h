@@ -8,7 +8,7 @@
 
 #include "foundation/Ref.h"
 #include "platform/image/DecoderLimits.h"
-#include "renderer/Texture2D.h"
+#include "platform/image/PixelFormat.h"
 
 namespace gx {
 
@@ -86,7 +86,7 @@ public:
     std::int64_t getDataLen() const { return _dataLen; }
     FileType getFileType() const { return _fileType; }
     // The format of the pixel data as the texture will receive it.
-    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    PixelFormat getRenderFormat() const { return _renderFormat; }
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     int getNumberOfMipmaps() const { return _numberOfMipmaps; }
@@ -133,7 +133,7 @@ private:
 
     // The format as the device takes it: PVRTC without PVRTC support becomes
     // RGBA8888, ETC without ETC support RGB888; others stay.
-    static Texture2D::PixelFormat toDevicePixelFormat(Texture2D::PixelFormat format);
+    static PixelFormat toDevicePixelFormat(PixelFormat format);
     static DeviceTextureSupport deviceTextureSupport();
 
     static FileType sniffFormat(const unsigned char* data, std::int64_t dataLen);
@@ -153,7 +153,7 @@ private:
     // the pixel data is the first of them.
     bool _unpack = false;
     FileType _fileType = FileType::UNKNOWN;
-    Texture2D::PixelFormat _renderFormat = Texture2D::PixelFormat::NONE;
+    PixelFormat _renderFormat = PixelFormat::NONE;
     ImageMipLevel _mipmaps[MIPMAP_MAX];
     int _numberOfMipmaps = 0;
     bool _hasPremultipliedAlpha = false;

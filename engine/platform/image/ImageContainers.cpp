@@ -18,8 +18,6 @@ namespace gx {
 
 namespace {
 
-using PixelFormat = Texture2D::PixelFormat;
-
 // Whether version 2 PowerVR files carry premultiplied colours. Written at
 // start-up, read by decodes on any thread.
 std::atomic<bool> s_pvrHavePremultipliedAlpha{false};
@@ -197,7 +195,7 @@ LevelKind levelKindOf(PixelFormat format)
 // entry in the pixel-format table.
 int tableBitsPerPixel(PixelFormat format)
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
+    const auto& table = getPixelFormatInfoMap();
     auto it = table.find(format);
     return it == table.end() ? 0 : it->second.bpp;
 }

@@ -23,7 +23,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using PF = gx::Texture2D::PixelFormat;
+using PF = gx::PixelFormat;
 using FT = gx::Image::FileType;
 using Rgb = std::array<int, 3>;
 

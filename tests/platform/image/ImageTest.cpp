@@ -27,7 +27,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using PF = gx::Texture2D::PixelFormat;
+using PF = gx::PixelFormat;
 using FT = gx::Image::FileType;
 
 struct ImageDeleter {
