@@ -40,6 +40,14 @@ FontAtlas* FontAtlasCache::insert(const std::string& key, FontAtlas* atlas)
     return atlas;
 }
 
+FontAtlas* FontAtlasCache::makeAtlas(const std::string& key, Font* font)
+{
+    if (!font)
+        return nullptr;
+    FontAtlas* atlas = font->createFontAtlas();
+    return atlas ? insert(key, atlas) : nullptr;
+}
+
 FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig* config)
 {
     if (!config)
@@ -51,15 +59,8 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig* config)
         realFontFilename;
     if (FontAtlas* atlas = find(key))
         return atlas;
-
-    FontFreeType* font = FontFreeType::create(realFontFilename, config->fontSize, config->glyphs,
-                                              config->customGlyphs, useDistanceField, config->outlineSize);
-    if (!font)
-        return nullptr;
-    FontAtlas* atlas = font->createFontAtlas();
-    if (!atlas)
-        return nullptr;
-    return insert(key, atlas);
+    return makeAtlas(key, FontFreeType::create(realFontFilename, config->fontSize, config->glyphs,
+                                                config->customGlyphs, useDistanceField, config->outlineSize));
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset)
@@ -68,26 +69,14 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, cons
     const std::string key = StringUtils::format("%.2f %.2f ", imageOffset.x, imageOffset.y) + realFontFilename;
     if (FontAtlas* atlas = find(key))
         return atlas;
-    FontFNT* font = FontFNT::create(realFontFilename, imageOffset);
-    if (!font)
-        return nullptr;
-    FontAtlas* atlas = font->createFontAtlas();
-    if (!atlas)
-        return nullptr;
-    return insert(key, atlas);
+    return makeAtlas(key, FontFNT::create(realFontFilename, imageOffset));
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
 {
     if (FontAtlas* atlas = find(plistFile))
         return atlas;
-    FontCharMap* font = FontCharMap::create(plistFile);
-    if (!font)
-        return nullptr;
-    FontAtlas* atlas = font->createFontAtlas();
-    if (!atlas)
-        return nullptr;
-    return insert(plistFile, atlas);
+    return makeAtlas(plistFile, FontCharMap::create(plistFile));
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
@@ -98,13 +87,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth
         StringUtils::format("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
     if (FontAtlas* atlas = find(key))
         return atlas;
-    FontCharMap* font = FontCharMap::create(texture, itemWidth, itemHeight, startCharMap);
-    if (!font)
-        return nullptr;
-    FontAtlas* atlas = font->createFontAtlas();
-    if (!atlas)
-        return nullptr;
-    return insert(key, atlas);
+    return makeAtlas(key, FontCharMap::create(texture, itemWidth, itemHeight, startCharMap));
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
@@ -113,13 +96,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, i
     const std::string key = StringUtils::format("%d %d %d ", itemWidth, itemHeight, startCharMap) + charMapFile;
     if (FontAtlas* atlas = find(key))
         return atlas;
-    FontCharMap* font = FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap);
-    if (!font)
-        return nullptr;
-    FontAtlas* atlas = font->createFontAtlas();
-    if (!atlas)
-        return nullptr;
-    return insert(key, atlas);
+    return makeAtlas(key, FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
 bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas)

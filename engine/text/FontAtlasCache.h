@@ -9,6 +9,7 @@
 
 namespace gx {
 
+class Font;
 class FontAtlas;
 class Texture2D;
 
@@ -48,6 +49,9 @@ public:
 private:
     static FontAtlas* find(const std::string& key);
     static FontAtlas* insert(const std::string& key, FontAtlas* atlas);
+    // The font's new atlas, mapped under the key; null for a null font or
+    // atlas.
+    static FontAtlas* makeAtlas(const std::string& key, Font* font);
 };
 
 }  // namespace gx

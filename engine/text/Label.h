@@ -276,6 +276,9 @@ protected:
 
     // --- Glyph layout ---
     bool setTTFConfigInternal(const TTFConfig& ttfConfig);
+    // A character-map atlas from the cache (its reference given back), or
+    // null: the label resets.
+    bool setCharMapAtlas(FontAtlas* atlas);
     void computeHorizontalKernings(const std::u32string& stringToRender);
     bool multilineTextWrapByWord();
     bool multilineTextWrapByChar();

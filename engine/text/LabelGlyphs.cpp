@@ -97,43 +97,31 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
     return true;
 }
 
-bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+bool Label::setCharMapAtlas(FontAtlas* atlas)
 {
-    FontAtlas* newAtlas = FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
-    if (!newAtlas) {
+    if (!atlas) {
         reset();
         return false;
     }
     _currentLabelType = LabelType::CHARMAP;
-    setFontAtlas(newAtlas, false, false);
-    FontAtlasCache::releaseFontAtlas(newAtlas);
+    setFontAtlas(atlas, false, false);
+    FontAtlasCache::releaseFontAtlas(atlas);
     return true;
+}
+
+bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    return setCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
 bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
-    FontAtlas* newAtlas = FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap);
-    if (!newAtlas) {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelType::CHARMAP;
-    setFontAtlas(newAtlas, false, false);
-    FontAtlasCache::releaseFontAtlas(newAtlas);
-    return true;
+    return setCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap));
 }
 
 bool Label::setCharMap(const std::string& plistFile)
 {
-    FontAtlas* newAtlas = FontAtlasCache::getFontAtlasCharMap(plistFile);
-    if (!newAtlas) {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelType::CHARMAP;
-    setFontAtlas(newAtlas, false, false);
-    FontAtlasCache::releaseFontAtlas(newAtlas);
-    return true;
+    return setCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(plistFile));
 }
 
 void Label::setFontAtlas(FontAtlas* atlas, bool distanceFont, bool useA8Shader)

@@ -1,11 +1,13 @@
 // The layout of atlas labels: lines broken by word or by character within
 // the label width, kerning, alignment in the box, clipping at its edges,
 // shrinking to fit, and the letters' quads.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
+#include "platform/Device.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/SpriteBatchNode.h"
@@ -432,17 +434,7 @@ bool Label::shrinkLabelToContentSize(bool (Label::*clampTest)())
         return !(this->*clampTest)();
     };
     // The largest size below the current one that fits, down to 1 point.
-    long long low = 1;
-    long long high = whole;
-    if (fits(low)) {
-        while (high - low > 1) {
-            const long long middle = low + (high - low) / 2;
-            if (fits(middle))
-                low = middle;
-            else
-                high = middle;
-        }
-    }
+    const long long low = std::max(1LL, device_detail::largestFittingSize(whole - 1, fits));
     _lineHeight = originalLineHeight;
     _fontAtlas->setLetterDefinitions(original);
     scaleFontSizeDown(static_cast<float>(low));
