@@ -1,25 +1,32 @@
-# gx_module(<name> [DEPS <targets>...])
-# Adds every .cpp file of the calling folder to the one engine library `gx`
-# (made in engine/CMakeLists.txt), with the libraries it needs. <name> becomes
-# an alias of `gx`. The include roots are engine/ (so "foundation/Ref.h") and
-# the project root ("host/...").
+# gx_module(<name> [DEPS <libraries>...])
+# Adds every .cpp file of the calling folder and its subfolders to the one
+# engine library `gx` (made in engine/CMakeLists.txt), with the outside
+# libraries it needs. <name> becomes an alias of `gx`. The include roots are
+# engine/ (so "foundation/Ref.h") and the project root ("host/...").
+#
+# The folders are not separate libraries, so the order of the layers is not
+# written here: the layering test (tests/layering) checks it. DEPS names
+# outside libraries only.
 function(gx_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set_property(GLOBAL APPEND PROPERTY GX_SOURCES ${sources})
   foreach(dep IN LISTS ARG_DEPS)
-    if(NOT dep MATCHES "^gx_" OR dep STREQUAL "gx_host")
-      set_property(GLOBAL APPEND PROPERTY GX_DEPS ${dep})
+    if(dep MATCHES "^gx_")
+      message(FATAL_ERROR "gx_module(${name}): ${dep} is part of the one engine library; "
+                          "list outside libraries only (the layering test checks the order of the folders)")
     endif()
+    set_property(GLOBAL APPEND PROPERTY GX_DEPS ${dep})
   endforeach()
   set_property(GLOBAL APPEND PROPERTY GX_MODULES ${name})
 endfunction()
 
 # gx_test(<module folder under tests/> DEPS <targets>...)
-# One test executable per folder of tests/, run by CTest as one test.
+# One test executable per folder of tests/ (with its subfolders), run by CTest
+# as one test.
 function(gx_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
     return()
   endif()
@@ -29,5 +36,5 @@ function(gx_test name)
   add_test(NAME ${name} COMMAND ${target})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}")
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}")
 endfunction()

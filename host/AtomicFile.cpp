@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +69,22 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// What follows the target's name in a temporary's: ".tmp-<pid>-<counter>".
+const char kTemporaryMark[] = ".tmp-";
+
+// The writer's process id of a temporary's name suffix; 0 when the suffix is
+// not one of ours.
+long temporaryOwner(const char* suffix)
+{
+    char* end = nullptr;
+    long pid = std::strtol(suffix, &end, 10);
+    if (end == suffix || *end != '-' || pid <= 0) return 0;
+    const char* counter = end + 1;
+    std::strtoul(counter, &end, 10);
+    if (end == counter || *end != '\0') return 0;
+    return pid;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t size, unsigned mode,
@@ -95,7 +114,7 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
+        std::snprintf(suffix, sizeof suffix, "%s%ld-%u", kTemporaryMark, static_cast<long>(::getpid()),
                       temporaryCounter.fetch_add(1));
         temporary = path + suffix;
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -133,6 +152,27 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
         ::close(dir);
     }
     return true;
+}
+
+int removeStaleTemporaries(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = folderOf(path);
+    std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryMark;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        long owner = temporaryOwner(entry->d_name + prefix.size());
+        if (owner == 0 || owner == self) continue;
+        // A writer that still runs may rename its temporary at any moment.
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace host

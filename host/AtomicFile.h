@@ -19,4 +19,9 @@ namespace host {
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t size, unsigned mode = 0666,
                          std::string* error = nullptr);
 
+// Removes the temporary files that writers of `path` killed midway left
+// beside it: those whose writing process no longer runs. Temporaries of
+// running processes (this one included) stay. Returns how many went.
+int removeStaleTemporaries(const std::string& path);
+
 }  // namespace host

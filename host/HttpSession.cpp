@@ -224,6 +224,8 @@ struct HttpSession::Transfer {
     int64_t resumeTotal = -1;
     bool restartFresh = false;
     bool restarted = false;
+    // Why the response was refused; empty when it was not.
+    std::string badResponse;
 
     // The response being read.
     long status = 0;
@@ -269,6 +271,28 @@ namespace {
 
 using Transfer = HttpSession::Transfer;
 
+// The body length the response's Content-Length headers give, -1 when there
+// are none. False when a value is not a number or two of them differ (a
+// header may list the same value several times).
+bool contentLengthOf(const Transfer& t, int64_t* length)
+{
+    *length = -1;
+    for (const auto& field : t.headers) {
+        if (!equalsIgnoringCase(field.first, "Content-Length")) continue;
+        size_t start = 0;
+        for (;;) {
+            size_t comma = field.second.find(',', start);
+            int64_t value = 0;
+            if (!parseInt64(trim(field.second.substr(start, comma - start)), &value)) return false;
+            if (*length >= 0 && value != *length) return false;
+            *length = value;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return true;
+}
+
 // Called when a response's headers are complete. False aborts the transfer.
 bool onHeadersComplete(Transfer* t)
 {
@@ -281,8 +305,10 @@ bool onHeadersComplete(Transfer* t)
     t->isFinal = true;
     t->received = 0;
     int64_t length = -1;
-    if (const std::string* value = t->header("Content-Length"))
-        if (!parseInt64(*value, &length)) length = -1;
+    if (!contentLengthOf(*t, &length)) {
+        t->badResponse = "the response has conflicting or malformed Content-Length headers";
+        return false;
+    }
     if (t->header("Transfer-Encoding") != nullptr) length = -1;
     t->expectedTotal = length;
     if (const std::string* value = t->header("ETag")) t->etag = *value;
@@ -294,11 +320,11 @@ bool onHeadersComplete(Transfer* t)
             const std::string* range = t->header("Content-Range");
             bool ok = range != nullptr && parseContentRange(*range, &start, &total) && start == t->offset;
             if (ok && t->resumeTotal >= 0 && total >= 0 && total != t->resumeTotal) ok = false;
-            // A server that ignored If-Range would show other validators.
+            // The part must carry the validator the partial body was taken
+            // with: a server that ignored If-Range, or names no validator,
+            // may be sending a part of other content.
             const bool validatorIsTag = !t->resumeValidator.empty() && t->resumeValidator[0] == '"';
-            if (ok && validatorIsTag && !t->etag.empty() && t->etag != t->resumeValidator) ok = false;
-            if (ok && !validatorIsTag && !t->lastModified.empty() && t->lastModified != t->resumeValidator)
-                ok = false;
+            if (ok && (validatorIsTag ? t->etag : t->lastModified) != t->resumeValidator) ok = false;
             if (!ok) {
                 t->restartFresh = true;
                 return false;
@@ -635,7 +661,10 @@ void HttpSession::run()
                 }
                 t->fileFailed = true;
             }
-            if (t->fileFailed) {
+            if (!t->badResponse.empty()) {
+                std::string text = t->badResponse;
+                complete(std::move(t), kErrorBadResponse, text);
+            } else if (t->fileFailed) {
                 complete(std::move(t), kErrorFile, "cannot write the downloaded file");
             } else if (code != CURLE_OK) {
                 std::string text = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(code);

@@ -27,6 +27,7 @@ public:
     static constexpr int kErrorTimedOut = 28;      // nothing arrived for the idle timeout
     static constexpr int kErrorUntrusted = 60;     // the server's certificate was refused
     static constexpr int kErrorFile = 23;          // the body file could not be written
+    static constexpr int kErrorBadResponse = 8;    // a response that cannot be taken as it stands
 
     // The inactivity limit when a request names none.
     static constexpr long kDefaultIdleTimeoutMs = 60000;
@@ -46,7 +47,8 @@ public:
         // What cancelProducingResumeData gave for an earlier transfer of the
         // same URL. Data that is malformed, belongs to another URL, or is
         // refused by the server's validators is not used: the body is then
-        // fetched from the start.
+        // fetched from the start. So is a partial answer that does not carry
+        // the validator the partial body was taken with.
         std::vector<unsigned char> resumeData;
         // A certificate (DER) that becomes the only trust anchor of TLS
         // connections, in place of the system's anchors.

@@ -1,5 +1,6 @@
 #include "host/Preferences.h"
 
+#include "host/AtomicFile.h"
 #include "host/Paths.h"
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,41 +19,54 @@ namespace host {
 
 namespace {
 
-// Reads a whole regular file of at most `limit` bytes. Sets *missing when
-// there is no file.
-bool readSmallFile(const std::string& path, size_t limit, std::vector<char>* out, bool* missing,
-                   std::string* error)
+enum class ReadResult { Read, Missing, Unreadable, TooLarge };
+
+// Reads a whole regular file of at most `limit` bytes.
+ReadResult readSmallFile(const std::string& path, size_t limit, std::vector<char>* out, std::string* error)
 {
-    *missing = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        *missing = errno == ENOENT;
         *error = std::strerror(errno);
-        return false;
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
     }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok) {
+    ReadResult result = ReadResult::Read;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = "not a regular file";
+        result = ReadResult::Unreadable;
     } else if (static_cast<unsigned long long>(st.st_size) > limit) {
         *error = "file is too large";
-        ok = false;
+        result = ReadResult::TooLarge;
     } else {
         out->resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         while (done < out->size()) {
             ssize_t n = ::read(fd, out->data() + done, out->size() - done);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) *error = std::strerror(errno);
             if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
         if (done != out->size()) {
-            *error = "short read";
-            ok = false;
+            if (error->empty()) *error = "short read";
+            result = ReadResult::Unreadable;
         }
     }
     ::close(fd);
-    return ok;
+    return result;
+}
+
+// Moves a damaged file aside to the first free name "<path>.damaged-<n>";
+// empty when it could not be moved.
+std::string moveAside(const std::string& path)
+{
+    for (int n = 1; n <= 100; ++n) {
+        std::string aside = path + ".damaged-" + std::to_string(n);
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0) continue;
+        return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -83,25 +98,55 @@ Preferences::~Preferences()
 void Preferences::loadLocked()
 {
     if (_loaded) return;
-    _loaded = true;
+    if (!_opened) {
+        // Writers killed midway leave their temporary files behind.
+        _opened = true;
+        removeStaleTemporaries(_path);
+    }
     std::vector<char> bytes;
-    bool missing = false;
     std::string error;
-    if (!readSmallFile(_path, kMaxPropertyListBytes, &bytes, &missing, &error)) {
-        if (!missing) std::fprintf(stderr, "Preferences: cannot read %s: %s\n", _path.c_str(), error.c_str());
-        return;
-    }
     PlistNode root;
-    if (!parsePropertyList(bytes.data(), bytes.size(), &root, &error)) {
-        std::fprintf(stderr, "Preferences: cannot read %s: %s\n", _path.c_str(), error.c_str());
+    switch (readSmallFile(_path, kMaxPropertyListBytes, &bytes, &error)) {
+    case ReadResult::Missing:
+        _loaded = true;
+        return;
+    case ReadResult::Unreadable:
+        // Perhaps for a moment only (no file descriptor left, say): the file
+        // is read again on the next use and is never written over before.
+        if (!_unreadableReported)
+            std::fprintf(stderr, "Preferences: cannot read %s: %s; it is kept and read again later\n",
+                         _path.c_str(), error.c_str());
+        _unreadableReported = true;
+        return;
+    case ReadResult::TooLarge:
+        break;
+    case ReadResult::Read:
+        if (!parsePropertyList(bytes.data(), bytes.size(), &root, &error)) break;
+        if (root.kind != PlistNode::Kind::Dictionary) {
+            error = "it does not hold a dictionary";
+            break;
+        }
+        // Values changed before the file could be read stay as changed.
+        for (size_t i = 0; i < root.keys.size() && i < root.children.size(); ++i)
+            if (_removed.count(root.keys[i]) == 0) _values.emplace(root.keys[i], std::move(root.children[i]));
+        _removed.clear();
+        _loaded = true;
         return;
     }
-    if (root.kind != PlistNode::Kind::Dictionary) {
-        std::fprintf(stderr, "Preferences: %s does not hold a dictionary\n", _path.c_str());
+
+    // A file that is no store: kept aside, and a new store starts.
+    std::string aside = moveAside(_path);
+    if (aside.empty()) {
+        if (!_unreadableReported)
+            std::fprintf(stderr, "Preferences: cannot read %s: %s; it cannot be moved aside and is kept\n",
+                         _path.c_str(), error.c_str());
+        _unreadableReported = true;
         return;
     }
-    for (size_t i = 0; i < root.keys.size() && i < root.children.size(); ++i)
-        _values[root.keys[i]] = std::move(root.children[i]);
+    std::fprintf(stderr, "Preferences: cannot read %s: %s; it is kept as %s\n", _path.c_str(), error.c_str(),
+                 aside.c_str());
+    _removed.clear();
+    _loaded = true;
 }
 
 bool Preferences::get(const std::string& key, PlistNode* out)
@@ -119,6 +164,7 @@ void Preferences::set(const std::string& key, PlistNode value)
     std::lock_guard<std::mutex> lock(_mutex);
     loadLocked();
     _values[key] = std::move(value);
+    _removed.erase(key);
     _dirty = true;
 }
 
@@ -127,12 +173,17 @@ void Preferences::remove(const std::string& key)
     std::lock_guard<std::mutex> lock(_mutex);
     loadLocked();
     if (_values.erase(key) > 0) _dirty = true;
+    // The unread file may hold the key.
+    if (!_loaded && _removed.insert(key).second) _dirty = true;
 }
 
 bool Preferences::synchronize()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_dirty) return true;
+    // Only a store that was read may replace the file.
+    loadLocked();
+    if (!_loaded) return false;
     PlistNode root = PlistNode::makeDictionary();
     root.keys.reserve(_values.size());
     root.children.reserve(_values.size());

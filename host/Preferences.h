@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace host {
@@ -23,6 +24,14 @@ public:
 
     // A store over the file at `path`, read on first use. The file is created
     // with mode 0600.
+    //
+    // A file that cannot be read for the moment (no file descriptor left, an
+    // I/O error) is read again at the next use and never written over
+    // before: until then the store answers with the changes made since. A
+    // file that is no property list of a dictionary is moved aside to
+    // "<path>.damaged-<n>" and a new store starts. Each case logs one line.
+    // Opening the store removes the temporary files that writers killed
+    // midway left beside it.
     explicit Preferences(std::string path);
     // Writes pending changes.
     ~Preferences();
@@ -36,8 +45,9 @@ public:
     void remove(const std::string& key);
 
     // Writes pending changes. True when the file holds every change made so
-    // far (also when there was nothing to write); false when writing failed,
-    // and then the changes stay pending and the old file stays whole.
+    // far (also when there was nothing to write); false when writing failed
+    // or the file could not be read, and then the changes stay pending and
+    // the old file stays whole.
     bool synchronize();
 
     const std::string& path() const { return _path; }
@@ -48,7 +58,11 @@ private:
     std::mutex _mutex;
     std::string _path;
     std::map<std::string, PlistNode> _values;
+    // Keys removed while the file could not be read.
+    std::set<std::string> _removed;
+    bool _opened = false;
     bool _loaded = false;
+    bool _unreadableReported = false;
     bool _dirty = false;
 };
 

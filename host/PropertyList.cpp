@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace host {
 
@@ -132,6 +133,11 @@ bool checkXmlCharacters(const char* p, size_t size, std::string* error)
 }
 
 // Deepest element nesting of an XML document; stops counting past the limit.
+// Tags are read as the parser reads them: a quoted attribute value may hold
+// '>' and "/>", a processing instruction ends at "?>", a comment at "-->",
+// a CDATA section at "]]>" and a document type after its internal subset.
+// This only spares the parser a tree that is too deep; the depth of the tree
+// it builds is checked again afterwards.
 bool checkXmlNesting(const char* p, size_t size, std::string* error)
 {
     const char* end = p + size;
@@ -144,6 +150,27 @@ bool checkXmlNesting(const char* p, size_t size, std::string* error)
     auto startsWith = [end](const char* at, const char* text) {
         size_t len = std::strlen(text);
         return static_cast<size_t>(end - at) >= len && std::memcmp(at, text, len) == 0;
+    };
+    // The '>' that ends a tag, past quoted values (and, for a document type,
+    // past a bracketed internal subset).
+    auto tagEnd = [end](const char* from, bool subset) -> const char* {
+        char quote = 0;
+        int brackets = 0;
+        for (const char* q = from; q < end; ++q) {
+            char c = *q;
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (subset && c == '[') {
+                ++brackets;
+            } else if (subset && c == ']' && brackets > 0) {
+                --brackets;
+            } else if (c == '>' && brackets == 0) {
+                return q;
+            }
+        }
+        return nullptr;
     };
     int depth = 0;
     for (const char* q = p; q < end;) {
@@ -163,11 +190,17 @@ bool checkXmlNesting(const char* p, size_t size, std::string* error)
             q = close + 3;
             continue;
         }
-        close = static_cast<const char*>(std::memchr(next, '>', static_cast<size_t>(end - next)));
+        if (startsWith(lt, "<?")) {
+            close = findText(lt + 2, "?>");
+            if (close == nullptr) break;
+            q = close + 2;
+            continue;
+        }
+        close = tagEnd(next, *next == '!');
         if (close == nullptr) break;
-        if (next < end && (*next == '?' || *next == '!')) {
-            // declaration or doctype: no nesting
-        } else if (next < end && *next == '/') {
+        if (*next == '!') {
+            // document type: no nesting
+        } else if (*next == '/') {
             if (depth > 0) --depth;
         } else if (close[-1] != '/') {
             if (++depth > kMaxPropertyListDepth) {
@@ -356,6 +389,105 @@ private:
     size_t _table = 0;
 };
 
+// ---- the parsed tree's own depth --------------------------------------------
+//
+// Walked and, when too deep, freed without recursion: libplist frees a tree
+// recursively, and a tree nested deeply enough would overflow the stack.
+
+// The next container child of a container; null when none is left.
+struct DepthFrame {
+    plist_t node;
+    uint32_t next;
+    plist_dict_iter iter;
+};
+
+bool isContainer(plist_t node)
+{
+    plist_type type = plist_get_node_type(node);
+    return type == PLIST_ARRAY || type == PLIST_DICT;
+}
+
+bool deeperThan(plist_t root, size_t limit)
+{
+    if (!isContainer(root)) return false;
+    std::vector<DepthFrame> stack;
+    auto open = [&stack](plist_t node) {
+        DepthFrame frame{node, 0, nullptr};
+        if (plist_get_node_type(node) == PLIST_DICT) plist_dict_new_iter(node, &frame.iter);
+        stack.push_back(frame);
+    };
+    auto closeAll = [&stack]() {
+        for (DepthFrame& frame : stack) std::free(frame.iter);
+        stack.clear();
+    };
+    open(root);
+    while (!stack.empty()) {
+        DepthFrame& top = stack.back();
+        plist_t child = nullptr;
+        if (plist_get_node_type(top.node) == PLIST_ARRAY) {
+            if (top.next < plist_array_get_size(top.node)) child = plist_array_get_item(top.node, top.next++);
+        } else {
+            char* key = nullptr;
+            plist_dict_next_item(top.node, top.iter, &key, &child);
+            std::free(key);
+        }
+        if (child == nullptr) {
+            std::free(top.iter);
+            stack.pop_back();
+            continue;
+        }
+        if (!isContainer(child)) continue;
+        if (stack.size() >= limit) {
+            closeAll();
+            return true;
+        }
+        open(child);
+    }
+    return false;
+}
+
+// Frees leaves first, so that no call frees more than one level.
+void freeWithoutRecursion(plist_t root)
+{
+    plist_t node = root;
+    for (;;) {
+        for (;;) {
+            plist_t child = nullptr;
+            plist_type type = plist_get_node_type(node);
+            if (type == PLIST_ARRAY && plist_array_get_size(node) > 0) {
+                child = plist_array_get_item(node, 0);
+            } else if (type == PLIST_DICT && plist_dict_get_size(node) > 0) {
+                plist_dict_iter iter = nullptr;
+                plist_dict_new_iter(node, &iter);
+                char* key = nullptr;
+                plist_dict_next_item(node, iter, &key, &child);
+                std::free(key);
+                std::free(iter);
+            }
+            if (child == nullptr) break;
+            node = child;
+        }
+        plist_t parent = plist_get_parent(node);
+        if (parent == nullptr) {
+            plist_free(node);
+            return;
+        }
+        if (plist_get_node_type(parent) == PLIST_ARRAY) {
+            plist_array_remove_item(parent, 0);
+        } else {
+            char* key = nullptr;
+            plist_get_key_val(plist_dict_item_get_key(node), &key);
+            if (key == nullptr) {
+                // Cannot name it: leave the rest rather than recurse.
+                return;
+            }
+            plist_dict_remove_item(parent, key);
+            std::free(key);
+        }
+        node = parent;
+    }
+}
+
 // ---- libplist tree to PlistNode and back ----------------------------------
 
 void fromPlist(plist_t node, PlistNode* out)
@@ -521,6 +653,11 @@ bool parsePropertyList(const void* bytes, size_t size, PlistNode* out, std::stri
 
     plist_t parsed = nullptr;
     plist_from_memory(static_cast<const char*>(bytes), static_cast<uint32_t>(size), &parsed);
+    if (parsed != nullptr && deeperThan(parsed, static_cast<size_t>(kMaxPropertyListDepth))) {
+        freeWithoutRecursion(parsed);
+        setError(error, "property list nested too deep");
+        return false;
+    }
     PlistHandle root(parsed);
     if (!root) {
         setError(error, binary ? "binary property list is malformed" : "XML property list is malformed");

@@ -63,6 +63,31 @@ bool familyInstalled(FcConfig* config, const char* family)
     return found;
 }
 
+// Answers of installedFamily and whether any font is installed, by name,
+// for the font generation they were found in (fonts registered later may
+// change them). Guarded by the fontconfig lock.
+struct FamilyCache {
+    unsigned generation = 0;
+    std::map<std::string, std::string> families;
+    int anyFont = -1;
+
+    void refresh()
+    {
+        const unsigned now = fontGeneration.load();
+        if (now != generation) {
+            generation = now;
+            families.clear();
+            anyFont = -1;
+        }
+    }
+};
+
+FamilyCache& familyCache()
+{
+    static FamilyCache cache;
+    return cache;
+}
+
 // The installed family that a name stands for: the name itself or one of the
 // aliases that the configuration binds to it firmly (metric-compatible
 // replacements). The generic fallbacks that every name gets are weak and do
@@ -70,6 +95,10 @@ bool familyInstalled(FcConfig* config, const char* family)
 std::string installedFamily(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(fontconfigMutex());
+    FamilyCache& cache = familyCache();
+    cache.refresh();
+    const auto known = cache.families.find(name);
+    if (known != cache.families.end()) return known->second;
     FcConfig* config = currentConfig();
     if (config == nullptr) return "";
     FcPattern* pattern = FcPatternCreate();
@@ -88,6 +117,7 @@ std::string installedFamily(const std::string& name)
         }
     }
     FcPatternDestroy(pattern);
+    cache.families[name] = found;
     return found;
 }
 
@@ -137,6 +167,30 @@ PangoFontMap* threadFontMap()
     return map;
 }
 
+// This thread's Pango context with the options every layout uses, made
+// again when fonts were registered.
+PangoContext* threadContext()
+{
+    static thread_local PangoContext* context = nullptr;
+    static thread_local unsigned contextGeneration = 0;
+    PangoFontMap* map = threadFontMap();
+    const unsigned generation = fontGeneration.load();
+    if (context != nullptr && contextGeneration == generation) return context;
+    if (context != nullptr) g_object_unref(context);
+    contextGeneration = generation;
+    context = pango_font_map_create_context(map);
+    // Unhinted outlines at exact positions, so that sizes scale linearly and
+    // measuring agrees with drawing.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    return context;
+}
+
 int toPangoUnits(double pixels)
 {
     return static_cast<int>(std::ceil(std::min(pixels, kMaxLayoutWidth) * PANGO_SCALE));
@@ -159,16 +213,20 @@ bool systemFont(double size, Font* font)
     if (!validSize(size)) return false;
     {
         std::lock_guard<std::mutex> lock(fontconfigMutex());
-        FcConfig* config = currentConfig();
-        if (config == nullptr) return false;
-        FcPattern* all = FcPatternCreate();
-        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-        FcFontSet* fonts = FcFontList(config, all, objects);
-        const bool any = fonts != nullptr && fonts->nfont > 0;
-        if (fonts != nullptr) FcFontSetDestroy(fonts);
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(all);
-        if (!any) return false;
+        FamilyCache& cache = familyCache();
+        cache.refresh();
+        if (cache.anyFont < 0) {
+            FcConfig* config = currentConfig();
+            if (config == nullptr) return false;
+            FcPattern* all = FcPatternCreate();
+            FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+            FcFontSet* fonts = FcFontList(config, all, objects);
+            cache.anyFont = fonts != nullptr && fonts->nfont > 0 ? 1 : 0;
+            if (fonts != nullptr) FcFontSetDestroy(fonts);
+            FcObjectSetDestroy(objects);
+            FcPatternDestroy(all);
+        }
+        if (cache.anyFont == 0) return false;
     }
     font->family = kSystemFamily;
     font->size = size;
@@ -219,16 +277,8 @@ TextLayout::TextLayout(const char* utf8, const Font& font, TextAlignment alignme
     _impl->alignment = alignment;
     if (!isValidUTF8(utf8)) return;
 
-    _impl->context = pango_font_map_create_context(threadFontMap());
-    // Unhinted outlines at exact positions, so that sizes scale linearly and
-    // measuring agrees with drawing.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(_impl->context, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(_impl->context, FALSE);
+    _impl->context = threadContext();
+    g_object_ref(_impl->context);
 
     _impl->layout = pango_layout_new(_impl->context);
     pango_layout_set_wrap(_impl->layout, PANGO_WRAP_WORD_CHAR);
@@ -386,6 +436,16 @@ void TextBitmap::finish()
     // Cairo keeps each pixel as one native-endian 32-bit word A R G B.
     unsigned char* p = _impl->pixels;
     const size_t count = static_cast<size_t>(_impl->width) * static_cast<size_t>(_impl->height);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // B G R A in memory: swapping red and blue in each word gives R G B A
+    // (a loop the compiler vectorises).
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+        std::memcpy(p, &word, 4);
+    }
+#else
     for (size_t i = 0; i < count; ++i, p += 4) {
         uint32_t argb;
         std::memcpy(&argb, p, 4);
@@ -394,6 +454,7 @@ void TextBitmap::finish()
         p[2] = static_cast<unsigned char>(argb);
         p[3] = static_cast<unsigned char>(argb >> 24);
     }
+#endif
 }
 
 }  // namespace host

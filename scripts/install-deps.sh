@@ -18,8 +18,13 @@ PACKAGES=(
   # text
   libpango1.0-dev libcairo2-dev libfontconfig-dev
   fonts-liberation fonts-wqy-microhei fonts-hosny-amiri
-  # sound and speech
-  libsndfile1-dev libopenal-dev libespeak-ng-dev
+  # sound and speech (libsndfile decodes MP3 through mpg123 and encodes it
+  # through LAME)
+  libsndfile1-dev libmpg123-0 libmp3lame0 libopenal-dev libespeak-ng-dev
+  # the keyboard symbols (⌘ ⇧ ⌥) of the lesson screenshots
+  fonts-dejavu-core
+  # the content server that ./run.sh starts (busybox httpd: static files, range requests)
+  busybox
   # tests
   libgtest-dev libgmock-dev
 )

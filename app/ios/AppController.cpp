@@ -1,10 +1,10 @@
-#include "AppController.h"
+#include "ios/AppController.h"
 
 #include <GLES2/gl2.h>
 
 #include <cstdio>
 
-#include "RootViewController.h"
+#include "ios/RootViewController.h"
 #include "core/AppDelegate.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"

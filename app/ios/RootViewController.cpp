@@ -1,4 +1,4 @@
-#include "RootViewController.h"
+#include "ios/RootViewController.h"
 
 #include "foundation/Director.h"
 #include "platform/Application.h"

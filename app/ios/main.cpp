@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "AppController.h"
+#include "ios/AppController.h"
 #include "host/DeviceProfile.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "foundation/Scheduler.h"
 
 namespace gx {
@@ -25,6 +26,12 @@ void BackgroundTaskQueue::destroyInstance()
     s_instance = nullptr;
 }
 
+namespace {
+// The director's reset destroys the queue (PurgeRegistry): a new director
+// gets one that hands results to its own scheduler.
+const PurgeRegistration s_purge(PurgeStage::Foundation, &BackgroundTaskQueue::destroyInstance);
+}  // namespace
+
 BackgroundTaskQueue::BackgroundTaskQueue(Scheduler* scheduler) : _scheduler(scheduler)
 {
     _scheduler->retain();
@@ -34,6 +41,13 @@ BackgroundTaskQueue::BackgroundTaskQueue(Scheduler* scheduler) : _scheduler(sche
 
 BackgroundTaskQueue::~BackgroundTaskQueue()
 {
+    // Every worker stops, and every thread ends, before any worker goes
+    // away: a task still running may queue work on another worker, which is
+    // then dropped.
+    for (int i = WORKER_COUNT - 1; i >= 0; --i)
+        _workers[i]->stop();
+    for (int i = WORKER_COUNT - 1; i >= 0; --i)
+        _workers[i]->join();
     for (int i = WORKER_COUNT - 1; i >= 0; --i) {
         delete _workers[i];
         _workers[i] = nullptr;
@@ -58,6 +72,18 @@ BackgroundTaskQueue::Worker::Worker(Scheduler* scheduler) : _scheduler(scheduler
 
 BackgroundTaskQueue::Worker::~Worker()
 {
+    stop();
+    join();
+}
+
+void BackgroundTaskQueue::Worker::join()
+{
+    if (_thread.joinable())
+        _thread.join();
+}
+
+void BackgroundTaskQueue::Worker::stop()
+{
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _stop = true;
@@ -65,7 +91,6 @@ BackgroundTaskQueue::Worker::~Worker()
         _completions = {};
     }
     _condition.notify_all();
-    _thread.join();
 }
 
 void BackgroundTaskQueue::Worker::enqueue(const std::function<void(void*)>& callback, void* parameter,

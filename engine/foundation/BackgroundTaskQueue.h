@@ -29,7 +29,8 @@ public:
     // main-thread queue; the queue retains it.
     explicit BackgroundTaskQueue(Scheduler* scheduler);
     // Stops the workers in order 2, 1, 0: waiting tasks are dropped, a
-    // running one finishes and still reports.
+    // running one finishes and still reports, and work it queues meanwhile
+    // (on any worker) is dropped.
     ~BackgroundTaskQueue();
 
     BackgroundTaskQueue(const BackgroundTaskQueue&) = delete;
@@ -46,7 +47,14 @@ private:
     class Worker {
     public:
         explicit Worker(Scheduler* scheduler);
+        // Stops, then waits for the thread to end.
         ~Worker();
+
+        // Drops the waiting tasks and new ones from now on, and lets the
+        // thread end once its running task is done. Does not wait.
+        void stop();
+        // Waits for the thread to end.
+        void join();
 
         void enqueue(const std::function<void(void*)>& callback, void* parameter, const std::function<void()>& task);
 

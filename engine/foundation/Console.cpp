@@ -21,6 +21,7 @@
 #include "foundation/Configuration.h"
 #include "foundation/Director.h"
 #include "foundation/Scheduler.h"
+#include "host/RunLoop.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/TextureCache.h"
@@ -179,7 +180,7 @@ void describeTree(int fd, Node* node, int depth, int* count)
 
 // --- construction -------------------------------------------------------------
 
-Console::Console() : _mainThreadId(std::this_thread::get_id())
+Console::Console() : _self(std::make_shared<Console*>(this)), _mainThreadId(std::this_thread::get_id())
 {
     registerCommands();
 }
@@ -450,17 +451,33 @@ void Console::dispatch(int fd, const CommandEntry& command, const std::string& a
         sendCommandHelp(fd, command.subCommands, "\n" + command.help + "\n");
 }
 
-void Console::runOnMainThread(int fd, std::function<void(int)> work)
+std::function<void()> Console::deferAnswer(int fd, std::function<void(int)> work)
 {
     _answerDeferred = true;
-    Director::getInstance()->getScheduler()->performFunctionInGxThread([this, fd, work = std::move(work)] {
-        // The peer may have left (and its descriptor number been reused)
-        // since the work was queued: answer only a current peer.
-        if (!isClient(fd))
+    std::weak_ptr<Console*> self = _self;
+    return [self, fd, work = std::move(work)] {
+        // The console may be gone, or the peer may have left (and its
+        // descriptor number been reused), since the work was queued: answer
+        // only a current peer of a live console.
+        std::shared_ptr<Console*> console = self.lock();
+        if (!console || !(*console)->isClient(fd))
             return;
         work(fd);
-        sendPrompt(fd);
-    });
+        (*console)->sendPrompt(fd);
+    };
+}
+
+void Console::runOnMainThread(int fd, std::function<void(int)> work)
+{
+    Director::getInstance()->getScheduler()->performFunctionInGxThread(deferAnswer(fd, std::move(work)));
+}
+
+void Console::runOnMainThreadWithoutFrames(int fd, std::function<void(int)> work)
+{
+    if (std::this_thread::get_id() == _mainThreadId)
+        work(fd);
+    else
+        host::RunLoop::main().post(deferAnswer(fd, std::move(work)));
 }
 
 // --- text helpers -------------------------------------------------------------
@@ -608,15 +625,9 @@ void Console::commandDirectorSubCommandPause(int fd, const std::string&)
 
 void Console::commandDirectorSubCommandResume(int fd, const std::string&)
 {
-    // A paused director runs no scheduler passes, so queued work would wait
-    // for a resume that never comes. On the main thread the resume happens
-    // at once.
-    Director* director = Director::getInstance();
-    if (director->isPaused() && std::this_thread::get_id() == _mainThreadId) {
-        director->resume();
-        return;
-    }
-    runOnMainThread(fd, [](int) { Director::getInstance()->resume(); });
+    // A paused director runs no scheduler passes, so work queued there
+    // would wait for a resume that never comes.
+    runOnMainThreadWithoutFrames(fd, [](int) { Director::getInstance()->resume(); });
 }
 
 void Console::commandDirectorSubCommandStop(int fd, const std::string&)
@@ -626,7 +637,9 @@ void Console::commandDirectorSubCommandStop(int fd, const std::string&)
 
 void Console::commandDirectorSubCommandStart(int fd, const std::string&)
 {
-    runOnMainThread(fd, [](int) { Director::getInstance()->startAnimation(); });
+    // A stopped director draws no frames, so work queued to its scheduler
+    // would wait for a start that never comes.
+    runOnMainThreadWithoutFrames(fd, [](int) { Director::getInstance()->startAnimation(); });
 }
 
 void Console::commandDirectorSubCommandEnd(int fd, const std::string&)
@@ -791,6 +804,9 @@ namespace {
 
 enum class TouchPhase { Began, Moved, Ended };
 
+// The most moves one simulated swipe makes.
+constexpr size_t kMaxSwipeMoves = 10000;
+
 void injectTouch(TouchPhase phase, intptr_t id, float x, float y)
 {
     GLView* view = Director::getInstance()->getOpenGLView();
@@ -851,29 +867,33 @@ void Console::commandTouchSubCommandSwipe(int fd, const std::string& args)
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     scheduler->performFunctionInGxThread([id, x1, y1] { injectTouch(TouchPhase::Began, id, x1, y1); });
 
-    // One move per point along the longer axis; the other coordinate shares
-    // out what is left of its distance evenly over the remaining steps, so
-    // the moves stay on the line between the two points.
-    float x = x1;
-    float y = y1;
+    // One move per point along the longer axis, while more than one point
+    // of it is left; the other coordinate shares out its distance evenly, so
+    // the moves stay on the line between the two points. A swipe longer than
+    // kMaxSwipeMoves points spreads that many moves evenly over its length.
     const bool alongX = std::fabs(x1 - x2) > std::fabs(y1 - y2);
-    float remainingMain = alongX ? std::fabs(x1 - x2) : std::fabs(y1 - y2);
-    float remainingOther = alongX ? std::fabs(y1 - y2) : std::fabs(x1 - x2);
-    const float mainSign = alongX ? (x2 >= x1 ? 1.0f : -1.0f) : (y2 >= y1 ? 1.0f : -1.0f);
-    const float otherSign = alongX ? (y2 >= y1 ? 1.0f : -1.0f) : (x2 >= x1 ? 1.0f : -1.0f);
-    while (remainingMain > 1.0f) {
-        const float otherStep = remainingOther / remainingMain;
-        if (alongX) {
-            x += mainSign;
-            y += otherSign * otherStep;
+    const double mainFrom = alongX ? x1 : y1;
+    const double mainTo = alongX ? x2 : y2;
+    const double otherFrom = alongX ? y1 : x1;
+    const double otherTo = alongX ? y2 : x2;
+    const double mainDistance = std::fabs(mainTo - mainFrom);
+    size_t moves = 0;
+    double stride = 1.0;
+    if (mainDistance > 1.0) {
+        if (mainDistance - 1.0 <= static_cast<double>(kMaxSwipeMoves)) {
+            moves = static_cast<size_t>(std::ceil(mainDistance)) - 1;
         } else {
-            y += mainSign;
-            x += otherSign * otherStep;
+            moves = kMaxSwipeMoves;
+            stride = mainDistance / static_cast<double>(kMaxSwipeMoves + 1);
         }
-        remainingOther -= otherStep;
-        remainingMain -= 1.0f;
-        const float mx = x;
-        const float my = y;
+    }
+    const double mainSign = mainTo >= mainFrom ? 1.0 : -1.0;
+    for (size_t i = 1; i <= moves; ++i) {
+        const double along = stride * static_cast<double>(i);
+        const double main = mainFrom + mainSign * along;
+        const double other = otherFrom + (otherTo - otherFrom) * (along / mainDistance);
+        const float mx = static_cast<float>(alongX ? main : other);
+        const float my = static_cast<float>(alongX ? other : main);
         scheduler->performFunctionInGxThread([id, mx, my] { injectTouch(TouchPhase::Moved, id, mx, my); });
     }
     runOnMainThread(fd, [id, x2, y2](int) { injectTouch(TouchPhase::Ended, id, x2, y2); });

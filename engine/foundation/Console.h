@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -123,6 +124,13 @@ private:
     // Runs work on the main thread; the peer gets the prompt afterwards (when
     // it is still connected).
     void runOnMainThread(int fd, std::function<void(int)> work);
+    // Work for the peer wrapped for a later run on the main thread: it runs
+    // and answers the prompt only while the console and the peer are there.
+    std::function<void()> deferAnswer(int fd, std::function<void(int)> work);
+    // The same for work that must run while the director draws no frames
+    // (stopped or paused, so that no scheduler pass runs): at once when
+    // called on the main thread, otherwise through the main run loop.
+    void runOnMainThreadWithoutFrames(int fd, std::function<void(int)> work);
     void removeClient(int fd);
     void sendPrompt(int fd) const;
     void discardLine(int fd);
@@ -173,6 +181,9 @@ private:
 
     // Set while a handler runs when it queued its answer to the main thread.
     bool _answerDeferred = false;
+    // Work queued to the main thread holds a weak reference to this and is
+    // dropped when the console is gone by the time it runs.
+    std::shared_ptr<Console*> _self;
     // The thread that made the console: the director's (main) thread.
     std::thread::id _mainThreadId;
 };

@@ -5,12 +5,12 @@
 #include <cassert>
 #include <new>
 
-#include "foundation/BackgroundTaskQueue.h"
 #include "foundation/Configuration.h"
 #include "foundation/Console.h"
 #include "foundation/EventCustom.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "foundation/Vec3.h"
 #include "foundation/Vec4.h"
 #include "foundation/ReleasePool.h"
@@ -18,23 +18,13 @@
 #include "foundation/ScriptBridge.h"
 #include "platform/GLView.h"
 #include "renderer/FrameBuffer.h"
-#include "renderer/GLProgramCache.h"
-#include "scene/AnimationCache.h"
-#include "scene/SpriteFrameCache.h"
-#include "platform/FileUtils.h"
-#include "foundation/UserDefault.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "scene/ActionManager.h"
+#include "scene/actions/ActionManager.h"
 #include "scene/Scene.h"
 #include "scene/TransitionScene.h"
-#include "text/FontAtlasCache.h"
-#include "text/FontFNT.h"
-#include "text/FontFreeType.h"
 #include "text/LabelAtlas.h"
 
 namespace gx {
@@ -375,8 +365,8 @@ void Director::startAnimation(SetIntervalReason reason)
     _lastUpdate = std::chrono::steady_clock::now();
     _invalid = false;
     _gxThreadId = std::this_thread::get_id();
-    if (Application* application = Application::getInstance())
-        application->setAnimationInterval(_animationInterval, reason);
+    if (FrameDriver* driver = getFrameDriver())
+        driver->setAnimationInterval(_animationInterval, reason);
     _nextDeltaTimeZero = true;
 }
 
@@ -715,24 +705,15 @@ void Director::reset()
     releaseAndClear(_drawnBatchesLabel);
     releaseAndClear(_drawnVerticesLabel);
 
-    FontFNT::purgeCachedData();
-    FontAtlasCache::purgeCachedData();
-    FontFreeType::shutdownFreeType();
-
-    // The loader thread reads files through the file utilities, which go
-    // away below: let it finish first.
+    // The loader thread reads files through the file utilities, which a
+    // purge destroys: let it finish first.
     if (_textureCache)
         _textureCache->waitForQuit();
-    AnimationCache::destroyInstance();
-    SpriteFrameCache::destroyInstance();
-    // Programs keep the director they were made under.
-    GLProgramCache::destroyInstance();
-    GLProgramStateCache::destroyInstance();
-    FileUtils::destroyInstance();
-    BackgroundTaskQueue::destroyInstance();
-    UserDefault::destroyInstance();
+    // Every subsystem's caches and singletons, stage by stage: fonts, scene
+    // caches, programs, file utilities, the worker queue, user defaults and
+    // last the GL state cache.
+    PurgeRegistry::getInstance().run();
 
-    GL::invalidateStateCache();
     RenderState::finalize();
 
     destroyTextureCache();

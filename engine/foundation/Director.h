@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/FrameDriver.h"
 #include "foundation/Geometry.h"
 #include "foundation/Mat4.h"
 #include "foundation/Ref.h"
 #include "foundation/Vec2.h"
 #include "foundation/Vector.h"
-#include "platform/Application.h"
 
 namespace gx {
 

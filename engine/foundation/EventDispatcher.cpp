@@ -11,7 +11,7 @@
 #include "foundation/EventListenerTouch.h"
 #include "foundation/EventTouch.h"
 #include "foundation/Touch.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

@@ -1,6 +1,7 @@
 #include "foundation/UserDefault.h"
 
 #include "foundation/Base64.h"
+#include "foundation/PurgeRegistry.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/Preferences.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <fcntl.h>
@@ -62,27 +64,74 @@ bool readWholeFile(const std::string& path, std::string* out)
     return ok;
 }
 
-// Finds the element of `key` in the legacy file, parsed into `doc`; null when
-// the file, the key or the element is missing. An empty root deletes the file.
-tinyxml2::XMLElement* findLegacyNode(const char* key, tinyxml2::XMLDocument* doc)
+// The legacy file as last read: parsed once and kept while the file on disk
+// stays the one read (or the one written back after a removal).
+struct LegacyFile {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::unique_ptr<tinyxml2::XMLDocument> doc;  // null when it could not be read
+};
+LegacyFile s_legacy;
+
+bool sameFile(const LegacyFile& file, const struct stat& st)
+{
+    return file.known && file.device == st.st_dev && file.inode == st.st_ino && file.size == st.st_size &&
+           file.modified.tv_sec == st.st_mtim.tv_sec && file.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void rememberFile(LegacyFile* file, const struct stat& st)
+{
+    file->known = true;
+    file->device = st.st_dev;
+    file->inode = st.st_ino;
+    file->size = st.st_size;
+    file->modified = st.st_mtim;
+}
+
+// The root element of the legacy file; null when the file is missing or
+// cannot be read. The file is read and parsed only when it is not the one
+// read before.
+tinyxml2::XMLElement* legacyRoot()
 {
     const std::string& path = UserDefault::getLegacyFilePath();
-    if (key == nullptr || !host::fileExists(path)) return nullptr;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        s_legacy = LegacyFile();
+        return nullptr;
+    }
+    if (!sameFile(s_legacy, st)) {
+        s_legacy = LegacyFile();
+        rememberFile(&s_legacy, st);
+        std::string xml;
+        if (!readWholeFile(path, &xml) || xml.empty()) {
+            systemLog("can not read xml file");
+            return nullptr;
+        }
+        auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
+        doc->Parse(xml.data(), xml.size());
+        if (doc->Error() || doc->RootElement() == nullptr) {
+            systemLog("read root node error");
+            return nullptr;
+        }
+        s_legacy.doc = std::move(doc);
+    }
+    return s_legacy.doc ? s_legacy.doc->RootElement() : nullptr;
+}
 
-    std::string xml;
-    if (!readWholeFile(path, &xml) || xml.empty()) {
-        systemLog("can not read xml file");
-        return nullptr;
-    }
-    doc->Parse(xml.data(), xml.size());
-    tinyxml2::XMLElement* root = doc->Error() ? nullptr : doc->RootElement();
-    if (root == nullptr) {
-        systemLog("read root node error");
-        return nullptr;
-    }
+// Finds the element of `key` in the legacy file; null when the file, the key
+// or the element is missing. An empty root deletes the file.
+tinyxml2::XMLElement* findLegacyNode(const char* key)
+{
+    if (key == nullptr) return nullptr;
+    tinyxml2::XMLElement* root = legacyRoot();
+    if (root == nullptr) return nullptr;
     tinyxml2::XMLElement* node = root->FirstChildElement();
     if (node == nullptr) {
-        std::remove(path.c_str());
+        std::remove(UserDefault::getLegacyFilePath().c_str());
+        s_legacy = LegacyFile();
         return nullptr;
     }
     for (; node != nullptr; node = node->NextSiblingElement())
@@ -92,22 +141,28 @@ tinyxml2::XMLElement* findLegacyNode(const char* key, tinyxml2::XMLDocument* doc
 
 // Removes the element and writes the rest of the document back (replacing
 // the file atomically, so the keys not yet migrated are never lost).
-void deleteLegacyNode(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* node)
+void deleteLegacyNode(tinyxml2::XMLElement* node)
 {
     if (node == nullptr) return;
+    tinyxml2::XMLDocument* doc = node->GetDocument();
     node->Parent()->DeleteChild(node);
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc->Print(&printer);
     std::string error;
-    if (!host::writeFileAtomically(UserDefault::getLegacyFilePath(), printer.CStr(),
-                                   static_cast<size_t>(printer.CStrSize() - 1), 0600, &error))
+    const std::string& path = UserDefault::getLegacyFilePath();
+    struct stat st {};
+    if (!host::writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), 0600,
+                                   &error)) {
         std::fprintf(stderr, "UserDefault: cannot update the legacy settings file: %s\n", error.c_str());
+        s_legacy = LegacyFile();  // read it again next time
+    } else if (::stat(path.c_str(), &st) == 0) {
+        rememberFile(&s_legacy, st);
+    }
 }
 
 void deleteLegacyKey(const char* key)
 {
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    deleteLegacyNode(&doc, findLegacyNode(key, &doc));
+    deleteLegacyNode(findLegacyNode(key));
 }
 
 // A decimal integer clamped to the 32-bit range; 0 when there are no digits.
@@ -218,7 +273,13 @@ void UserDefault::destroyInstance()
 {
     delete s_userDefault;
     s_userDefault = nullptr;
+    s_legacy = LegacyFile();
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Foundation, &UserDefault::destroyInstance);
+}  // namespace
 
 const std::string& UserDefault::getLegacyFilePath()
 {
@@ -263,14 +324,13 @@ std::string UserDefault::getStringForKey(const char* key)
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
         if (const char* text = node->GetText()) {
             bool value = std::strcmp(text, "true") == 0;
-            if (storeAndFlush(_store, key, PlistNode::makeBoolean(value))) deleteLegacyNode(&doc, node);
+            if (storeAndFlush(_store, key, PlistNode::makeBoolean(value))) deleteLegacyNode(node);
             return value;
         }
-        deleteLegacyNode(&doc, node);
+        deleteLegacyNode(node);
     }
     PlistNode stored;
     if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
@@ -280,14 +340,13 @@ bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
 int UserDefault::getIntegerForKey(const char* key, int defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
         if (const char* text = node->GetText()) {
             int value = textToInt(text);
-            if (storeAndFlush(_store, key, PlistNode::makeInteger(value))) deleteLegacyNode(&doc, node);
+            if (storeAndFlush(_store, key, PlistNode::makeInteger(value))) deleteLegacyNode(node);
             return value;
         }
-        deleteLegacyNode(&doc, node);
+        deleteLegacyNode(node);
     }
     PlistNode stored;
     if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
@@ -297,14 +356,13 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue)
 float UserDefault::getFloatForKey(const char* key, float defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
         if (const char* text = node->GetText()) {
             float value = doubleToFloat(std::strtod(text, nullptr));
-            if (storeAndFlush(_store, key, PlistNode::makeReal(value))) deleteLegacyNode(&doc, node);
+            if (storeAndFlush(_store, key, PlistNode::makeReal(value))) deleteLegacyNode(node);
             return value;
         }
-        deleteLegacyNode(&doc, node);
+        deleteLegacyNode(node);
     }
     PlistNode stored;
     if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
@@ -314,14 +372,13 @@ float UserDefault::getFloatForKey(const char* key, float defaultValue)
 double UserDefault::getDoubleForKey(const char* key, double defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
         if (const char* text = node->GetText()) {
             double value = std::strtod(text, nullptr);
-            if (storeAndFlush(_store, key, PlistNode::makeReal(value))) deleteLegacyNode(&doc, node);
+            if (storeAndFlush(_store, key, PlistNode::makeReal(value))) deleteLegacyNode(node);
             return value;
         }
-        deleteLegacyNode(&doc, node);
+        deleteLegacyNode(node);
     }
     PlistNode stored;
     if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
@@ -331,14 +388,13 @@ double UserDefault::getDoubleForKey(const char* key, double defaultValue)
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
         if (const char* text = node->GetText()) {
             std::string value = text;
-            if (storeAndFlush(_store, key, PlistNode::makeString(value))) deleteLegacyNode(&doc, node);
+            if (storeAndFlush(_store, key, PlistNode::makeString(value))) deleteLegacyNode(node);
             return value;
         }
-        deleteLegacyNode(&doc, node);
+        deleteLegacyNode(node);
     }
     PlistNode stored;
     if (!_store->get(key, &stored)) return defaultValue;
@@ -350,8 +406,7 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
 Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (tinyxml2::XMLElement* node = findLegacyNode(key, &doc)) {
+    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
         if (const char* text = node->GetText()) {
             unsigned char* decoded = nullptr;
             std::int64_t length = base64Decode(reinterpret_cast<const unsigned char*>(text),
@@ -360,12 +415,12 @@ Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
                 Data value;
                 value.fastSet(decoded, length);
                 if (storeAndFlush(_store, key, PlistNode::makeData(decoded, static_cast<size_t>(length))))
-                    deleteLegacyNode(&doc, node);
+                    deleteLegacyNode(node);
                 return value;
             }
             // Undecodable: the element stays and the store answers.
         } else {
-            deleteLegacyNode(&doc, node);
+            deleteLegacyNode(node);
         }
     }
     PlistNode stored;

@@ -59,12 +59,15 @@ ApplicationProtocol::~ApplicationProtocol()
 Application::Application()
 {
     s_sharedApplication = this;
+    setFrameDriver(this);
 }
 
 Application::~Application()
 {
     if (s_sharedApplication == this)
         s_sharedApplication = nullptr;
+    if (getFrameDriver() == this)
+        setFrameDriver(nullptr);
 }
 
 Application* Application::getInstance()

@@ -4,14 +4,9 @@
 
 #include <string>
 
-namespace gx {
+#include "foundation/FrameDriver.h"
 
-// Why the animation interval changes; passed along with the interval.
-enum class SetIntervalReason : int {
-    BY_APPLICATION = 0,     // a plain setAnimationInterval by the application
-    BY_ENGINE = 1,          // the engine's own start and resume
-    BY_DIRECTOR_PAUSE = 4,  // the director's pause
-};
+namespace gx {
 
 // The device's language.
 enum class SystemLanguage : int {
@@ -43,8 +38,9 @@ enum class TargetPlatform : int {
 };
 
 // What an application answers and does. Destroying it destroys the script
-// bridge registry and then the release-pool stack.
-class ApplicationProtocol {
+// bridge registry and then the release-pool stack. It is the director's frame
+// driver (FrameDriver).
+class ApplicationProtocol : public FrameDriver {
 public:
     virtual ~ApplicationProtocol();
 
@@ -54,7 +50,7 @@ public:
     virtual void applicationWillEnterForeground() = 0;
 
     virtual void setAnimationInterval(float interval) = 0;
-    virtual void setAnimationInterval(float interval, SetIntervalReason reason) = 0;
+    void setAnimationInterval(float interval, SetIntervalReason reason) override = 0;
     virtual void initGLContextAttrs() = 0;
     virtual SystemLanguage getCurrentLanguage() = 0;
     virtual const char* getCurrentLanguageCode() = 0;
@@ -67,7 +63,8 @@ protected:
     ApplicationProtocol() = default;
 };
 
-// The engine application. The object constructed last is the instance.
+// The engine application. The object constructed last is the instance, and
+// the director's frame driver (setFrameDriver) while it lives.
 class Application : public ApplicationProtocol {
 public:
     ~Application() override;

@@ -1,5 +1,6 @@
 #include "platform/Device.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,8 @@ namespace {
 constexpr double kUnboundedExtent = 10000.0;
 
 int cachedDPI = -1;
+
+std::atomic<unsigned long long> bitmapsDrawn{0};
 
 // A box dimension as an unsigned whole number of pixels: truncated, with
 // negative and NaN values giving 0 and huge ones the largest value.
@@ -65,38 +68,38 @@ struct FittedText {
 };
 
 // The largest whole size, from the layout's size down, at which the text fits
-// the box (boxWidth x boxHeight; a dimension of 0 takes the first measured
-// one). The layout is left at the size returned. A text that fits at no size
-// above 0 measures 0 x 0.
+// the box (boxWidth x boxHeight; a dimension of 0 takes the text's own at the
+// layout's size), found by bisection. The layout is left at the size
+// returned. A text that fits at no size above 0 measures 0 x 0.
 FittedText shrinkToFit(host::TextLayout& layout, bool wrap, unsigned boxWidth, unsigned boxHeight)
 {
     double bw = boxWidth;
     double bh = boxHeight;
-    double measuredWidth = bw + 1.0;
-    double measuredHeight = bh + 1.0;
-    long long size = static_cast<long long>(layout.getFont().size) + 1;
-    for (;;) {
-        if (measuredWidth <= bw && measuredHeight <= bh) break;
-        size -= 1;
-        if (size < 0) {
-            measuredWidth = 0.0;
-            measuredHeight = 0.0;
-            break;
-        }
+    const long long original = static_cast<long long>(layout.getFont().size);
+    auto measureAt = [&](long long size) {
         layout.setFontSize(static_cast<double>(size));
-        const host::TextExtent measured = layout.measure(wrap ? bw : kUnboundedExtent);
-        // A size that measures nothing leaves the box and the last
-        // measurement as they were.
-        if (measured.width == 0.0 || measured.height == 0.0) continue;
-        if (bw == 0.0) bw = measured.width;
-        if (bh == 0.0) bh = measured.height;
-        measuredWidth = measured.width;
-        measuredHeight = measured.height;
-        if (size < 1) break;
+        return layout.measure(wrap ? bw : kUnboundedExtent);
+    };
+    if (original >= 1 && (bw == 0.0 || bh == 0.0)) {
+        const host::TextExtent own = measureAt(original);
+        if (own.width > 0.0 && own.height > 0.0) {
+            if (bw == 0.0) bw = own.width;
+            if (bh == 0.0) bh = own.height;
+        }
     }
+    const long long size = device_detail::largestFittingSize(original, [&](long long candidate) {
+        const host::TextExtent measured = measureAt(candidate);
+        // A size that measures nothing does not fit.
+        return measured.width > 0.0 && measured.height > 0.0 && measured.width <= bw && measured.height <= bh;
+    });
     FittedText fitted;
-    fitted.width = std::ceil(static_cast<float>(measuredWidth));
-    fitted.height = std::ceil(static_cast<float>(measuredHeight));
+    if (size < 1) {
+        layout.setFontSize(0.0);
+        return fitted;
+    }
+    const host::TextExtent measured = measureAt(size);
+    fitted.width = std::ceil(static_cast<float>(measured.width));
+    fitted.height = std::ceil(static_cast<float>(measured.height));
     fitted.fontSize = size;
     return fitted;
 }
@@ -114,6 +117,28 @@ host::TextColor toTextColor(const Color3B& color, uint8_t alpha)
 }  // namespace
 
 // ---- Device ---------------------------------------------------------------
+
+unsigned long long device_detail::textBitmapsDrawn()
+{
+    return bitmapsDrawn.load();
+}
+
+long long device_detail::largestFittingSize(long long largest, const std::function<bool(long long)>& fits)
+{
+    if (largest < 1) return 0;
+    if (fits(largest)) return largest;
+    // fits(low) holds (0 stands for "none"), fits(high) does not.
+    long long low = 0;
+    long long high = largest;
+    while (high - low > 1) {
+        const long long middle = low + (high - low) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
 
 int device_detail::dpiForScreen(float scale, bool isTablet)
 {
@@ -240,6 +265,7 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
                         toTextColor(textDefinition.fontFillColor, textDefinition.fontAlpha));
     }
 
+    bitmapsDrawn.fetch_add(1);
     width = W;
     height = H;
     hasPremultipliedAlpha = true;

@@ -158,6 +158,15 @@ namespace device_detail {
 // The density rule of getDPI for a screen scale and idiom.
 int dpiForScreen(float scale, bool isTablet);
 
+// The largest whole size from `largest` down to 1 for which `fits` holds,
+// taking every smaller size to fit when a larger one does; 0 when none
+// does. Asks `fits` about at most log2(largest) + 2 sizes.
+long long largestFittingSize(long long largest, const std::function<bool(long long)>& fits);
+
+// How many text bitmaps getTextureDataForText has drawn in this process
+// (for tests and benchmarks that check how often text is rasterised).
+unsigned long long textBitmapsDrawn();
+
 }  // namespace device_detail
 
 }  // namespace gx

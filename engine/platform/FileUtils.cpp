@@ -1,6 +1,7 @@
 #include "platform/FileUtils.h"
 
 #include "foundation/BackgroundTaskQueue.h"
+#include "foundation/PurgeRegistry.h"
 #include "platform/FileUtilsApple.h"
 #include "host/AtomicFile.h"
 
@@ -187,6 +188,12 @@ void FileUtils::destroyInstance()
     delete s_sharedFileUtils;
     s_sharedFileUtils = nullptr;
 }
+
+namespace {
+// The director's reset destroys them (PurgeRegistry), once the texture
+// loader, which reads through them, has stopped.
+const PurgeRegistration s_purge(PurgeStage::Platform, &FileUtils::destroyInstance);
+}  // namespace
 
 FileUtils::FileUtils() = default;
 

@@ -12,6 +12,7 @@
 #include "foundation/EventListenerTouch.h"
 #include "foundation/EventTouch.h"
 #include "foundation/Touch.h"
+#include "scene/Scene.h"
 
 namespace gx {
 
@@ -24,6 +25,8 @@ uint32_t g_indexBitsUsed = 0;
 std::map<intptr_t, int> g_touchIdReorderMap;
 
 GLContextAttributes g_glContextAttrs = {5, 6, 5, 0, 16, 0};
+
+experimental::Viewport g_defaultViewport{0.0f, 0.0f, 0.0f, 0.0f};
 
 // The lowest free slot, marked used; -1 when all are taken.
 int takeUnusedIndex()
@@ -156,8 +159,21 @@ Rect GLView::getVisibleRect() const
 
 // --- points to pixels -----------------------------------------------------------
 
-// setViewPortInPoints is defined with the cameras (renderer/Camera.cpp), whose
-// default viewport it sets: the platform layer sits below the renderer.
+void GLView::setViewPortInPoints(float x, float y, float w, float h)
+{
+    setDefaultViewport(experimental::Viewport(x * _scaleX + _viewPortRect.origin.x,
+                                              y * _scaleY + _viewPortRect.origin.y, w * _scaleX, h * _scaleY));
+}
+
+const experimental::Viewport& GLView::getDefaultViewport()
+{
+    return g_defaultViewport;
+}
+
+void GLView::setDefaultViewport(const experimental::Viewport& viewport)
+{
+    g_defaultViewport = viewport;
+}
 
 void GLView::setScissorInPoints(float x, float y, float w, float h)
 {
@@ -180,6 +196,14 @@ Rect GLView::getScissorRect() const
     const float w = params[2] / _scaleX;
     const float h = params[3] / _scaleY;
     return Rect(x, y, w, h);
+}
+
+// --- the frame ------------------------------------------------------------------
+
+void GLView::renderScene(Scene* scene, Renderer* renderer)
+{
+    if (scene)
+        scene->render(renderer, Mat4::IDENTITY, nullptr);
 }
 
 // --- touches ----------------------------------------------------------------------

@@ -95,9 +95,13 @@ public:
     // The size the application designs for, in points.
     virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }
 
-    // Sets the cameras' default viewport to the rectangle (in design points)
+    // Sets the default viewport to the rectangle (in design points)
     // converted to pixels with the scale factors and the viewport origin.
     virtual void setViewPortInPoints(float x, float y, float w, float h);
+    // The viewport, in pixels, of the cameras that draw to the screen:
+    // process-wide, zero until a view sets it.
+    static const experimental::Viewport& getDefaultViewport();
+    static void setDefaultViewport(const experimental::Viewport& viewport);
     // glScissor with the rectangle (in design points) converted to pixels.
     virtual void setScissorInPoints(float x, float y, float w, float h);
     // Whether GL_SCISSOR_TEST is on.

@@ -110,7 +110,7 @@ bool CameraBackgroundDepthBrush::init()
     return true;
 }
 
-void CameraBackgroundDepthBrush::paint(Camera* /*camera*/)
+void CameraBackgroundDepthBrush::paint(RenderView* /*view*/)
 {
     const GLboolean colorWrite = _clearColor ? GL_TRUE : GL_FALSE;
     glColorMask(colorWrite, colorWrite, colorWrite, colorWrite);

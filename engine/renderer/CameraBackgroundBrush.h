@@ -10,9 +10,9 @@
 
 namespace gx {
 
-class Camera;
-class GLProgramState;
 class CameraBackgroundDepthBrush;
+class GLProgramState;
+class RenderView;
 
 // The plain brush paints nothing. Main (GL) thread only.
 class CameraBackgroundBrush : public Ref {
@@ -29,8 +29,8 @@ public:
     ~CameraBackgroundBrush() override;
 
     virtual Kind kind() const { return Kind::NONE; }
-    // Prepares `camera`'s viewport for the pass.
-    virtual void paint(Camera* /*camera*/) {}
+    // Prepares the viewport of `view` (the camera of the pass) for the pass.
+    virtual void paint(RenderView* /*view*/) {}
     virtual bool isUsable() const { return true; }
     virtual bool init() { return true; }
 
@@ -51,7 +51,7 @@ public:
     ~CameraBackgroundDepthBrush() override;
 
     Kind kind() const override { return Kind::DEPTH; }
-    void paint(Camera* camera) override;
+    void paint(RenderView* view) override;
     // Takes the camera-clear program and uploads the quad.
     bool init() override;
 

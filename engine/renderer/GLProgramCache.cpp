@@ -8,6 +8,7 @@
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerCustom.h"
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Shaders.h"
 
@@ -107,6 +108,11 @@ void GLProgramCache::destroyInstance()
         cache->release();
     }
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Renderer, &GLProgramCache::destroyInstance);
+}  // namespace
 
 GLProgramCache::~GLProgramCache()
 {

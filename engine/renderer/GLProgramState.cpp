@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Mat4.h"
+#include "foundation/PurgeRegistry.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -509,6 +510,11 @@ void GLProgramStateCache::destroyInstance()
     s_stateCache = nullptr;
     delete cache;
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Renderer, &GLProgramStateCache::destroyInstance);
+}  // namespace
 
 GLProgramStateCache::~GLProgramStateCache()
 {

@@ -1,6 +1,7 @@
 #include "renderer/GLStateCache.h"
 
 #include "foundation/Director.h"
+#include "foundation/PurgeRegistry.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/RenderState.h"
 #include "renderer/Texture2D.h"
@@ -45,6 +46,12 @@ void invalidateStateCache()
     s_blendingDest = kUnknownEnum;
     s_VAO = 0;
 }
+
+namespace {
+// The director's reset forgets what is bound, once programs and textures
+// have gone (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::GLState, &invalidateStateCache);
+}  // namespace
 
 void useProgram(GLuint program)
 {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/Director.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/Texture2D.h"
 
 namespace gx {

@@ -1,6 +1,6 @@
 #include "renderer/RenderCommand.h"
 
-#include "renderer/Camera.h"
+#include "renderer/RenderView.h"
 
 namespace gx {
 
@@ -10,8 +10,8 @@ void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uin
 {
     _globalOrder = globalZOrder;
     if (flags & FLAGS_RENDER_AS_3D) {
-        if (Camera* camera = Camera::getVisitingCamera())
-            _depth = camera->viewDepthOf(modelViewTransform);
+        if (RenderView* view = RenderView::getCurrent())
+            _depth = view->viewDepthOf(modelViewTransform);
         set3D(true);
     } else {
         set3D(false);

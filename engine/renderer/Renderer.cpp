@@ -10,7 +10,6 @@
 #include "foundation/Log.h"
 #include "foundation/Mat4.h"
 #include "renderer/BatchCommand.h"
-#include "renderer/Camera.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
@@ -18,6 +17,7 @@
 #include "renderer/MeshCommand.h"
 #include "renderer/PrimitiveCommand.h"
 #include "renderer/RenderState.h"
+#include "renderer/RenderView.h"
 #include "renderer/TrianglesCommand.h"
 
 namespace gx {
@@ -481,13 +481,11 @@ void Renderer::drawQueuedTriangles()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    Director* director = Director::getInstance();
-    if (!director->getRunningScene())
-        return true;
-    Camera* visiting = Camera::getVisitingCamera();
-    if (!visiting || visiting != Camera::getDefaultCamera())
+    RenderView* view = RenderView::getCurrent();
+    if (!view || !view->isDefaultView())
         return true;
 
+    Director* director = Director::getInstance();
     Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
 
     const float hx = size.width * 0.5f;
@@ -496,7 +494,7 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
     transform.transformPoint(&center);
 
     // Window coordinates of the centre.
-    const Vec2 p = visiting->projectToWindow(center);
+    const Vec2 p = view->projectToWindow(center);
 
     const float* m = transform.m;
     const float w = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));

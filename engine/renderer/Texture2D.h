@@ -1,16 +1,16 @@
-// An OpenGL ES 2D texture and the engine's pixel formats.
+// An OpenGL ES 2D texture.
 #pragma once
 
 #include <GLES2/gl2.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 
 #include "foundation/FontDefinition.h"
 #include "foundation/Geometry.h"
 #include "foundation/Ref.h"
+#include "platform/image/PixelFormat.h"
 
 namespace gx {
 
@@ -27,42 +27,11 @@ class SpriteFrame;
 // on the way to the GPU when one is set. Main (GL) thread only.
 class Texture2D : public Ref {
 public:
-    enum class PixelFormat : int32_t {
-        AUTO = 0,
-        BGRA8888 = 1,
-        RGBA8888 = 2,
-        RGB888 = 3,
-        RGB565 = 4,
-        A8 = 5,
-        I8 = 6,
-        AI88 = 7,
-        RGBA4444 = 8,
-        RGB5A1 = 9,
-        PVRTC4 = 10,
-        PVRTC4A = 11,
-        PVRTC2 = 12,
-        PVRTC2A = 13,
-        ETC = 14,
-        S3TC_DXT1 = 15,
-        S3TC_DXT3 = 16,
-        S3TC_DXT5 = 17,
-        ATC_RGB = 18,
-        ATC_EXPLICIT_ALPHA = 19,
-        ATC_INTERPOLATED_ALPHA = 20,
-        NONE = -1,
-    };
-
-    // How GL takes a pixel format. The compressed formats name no GL format
-    // or type: both have all bits set and are never passed to GL.
-    struct PixelFormatInfo {
-        GLenum internalFormat;
-        GLenum format;
-        GLenum type;
-        int bpp;
-        bool compressed;
-        bool alpha;
-    };
-    using PixelFormatInfoMap = std::map<PixelFormat, const PixelFormatInfo>;
+    // The engine's pixel formats (platform/image/PixelFormat.h), under the
+    // names textures have always given them.
+    using PixelFormat = gx::PixelFormat;
+    using PixelFormatInfo = gx::PixelFormatInfo;
+    using PixelFormatInfoMap = gx::PixelFormatInfoMap;
 
     // One mipmap level to upload: its bytes and their count.
     struct MipmapInfo {
@@ -70,10 +39,8 @@ public:
         int64_t len = 0;
     };
 
-    // The process-wide table of the formats GL can take: BGRA8888,
-    // RGBA8888, RGBA4444, RGB5A1, RGB565, RGB888, A8, I8, AI88 and the four
-    // PVRTC formats. ETC, S3TC and ATC data have no entry.
-    static const PixelFormatInfoMap& getPixelFormatInfoMap();
+    // The table of the formats GL can take (gx::getPixelFormatInfoMap).
+    static const PixelFormatInfoMap& getPixelFormatInfoMap() { return gx::getPixelFormatInfoMap(); }
 
     // The process-wide format that 8-bit images are converted to on upload
     // (AUTO at start: kept as they are). Main thread only.

@@ -363,8 +363,12 @@ void TextureCache::deliverLoadedImages(float /*dt*/)
             texture = new (std::nothrow) Texture2D();
             if (texture && texture->initWithImage(&request->image, request->pixelFormat)) {
                 readNinePatchInsets(&request->image, texture, request->filename);
-                // The creation reference is the cache's.
+                // The cache holds a reference of its own; the creation
+                // reference lasts the frame, so the texture outlives a
+                // callback that removes unused textures.
                 _textures.emplace(request->filename, texture);
+                texture->retain();
+                texture->autorelease();
                 if (request->imageAlpha.getFileType() == Image::FileType::ETC) {
                     auto* alphaTexture = new (std::nothrow) Texture2D();
                     if (alphaTexture && alphaTexture->initWithImage(&request->imageAlpha, request->pixelFormat))

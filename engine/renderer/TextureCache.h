@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "foundation/Ref.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/Texture2D.h"
 
 namespace gx {

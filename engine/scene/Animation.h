@@ -5,7 +5,7 @@
 #include "foundation/Ref.h"
 #include "foundation/Value.h"
 #include "foundation/Vector.h"
-#include "scene/Action.h"
+#include "scene/actions/Action.h"
 
 namespace gx {
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "foundation/PurgeRegistry.h"
 #include "scene/Animation.h"
 
 namespace gx {
@@ -24,6 +25,11 @@ void AnimationCache::destroyInstance()
     if (cache)
         cache->release();
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Scene, &AnimationCache::destroyInstance);
+}  // namespace
 
 AnimationCache::~AnimationCache() = default;
 

@@ -7,7 +7,7 @@
 #include "foundation/EventListenerTouch.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Touch.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 
 namespace gx {
 
@@ -101,6 +101,9 @@ void Menu::onEnter()
 
 void Menu::onExit()
 {
+    // The tracked touch is forgotten with the camera it began through, which
+    // may go with the scene being left: a menu moved to another scene while
+    // a finger is down ignores the rest of that touch.
     if (_state == State::TRACKING_TOUCH) {
         if (_selectedItem) {
             _selectedItem->unselected();
@@ -108,6 +111,7 @@ void Menu::onExit()
         }
         _state = State::WAITING;
     }
+    _selectedWithCamera = nullptr;
     Layer::onExit();
 }
 
@@ -146,6 +150,8 @@ bool Menu::onTouchBegan(Touch* touch, Event* /*event*/)
 
 void Menu::onTouchMoved(Touch* touch, Event* /*event*/)
 {
+    if (_state != State::TRACKING_TOUCH)
+        return;  // a touch forgotten when the menu left the stage
     MenuItem* item = getItemForTouch(touch, _selectedWithCamera);
     if (item == _selectedItem)
         return;
@@ -158,6 +164,8 @@ void Menu::onTouchMoved(Touch* touch, Event* /*event*/)
 
 void Menu::onTouchEnded(Touch* /*touch*/, Event* /*event*/)
 {
+    if (_state != State::TRACKING_TOUCH)
+        return;  // a touch forgotten when the menu left the stage
     // The callback may remove the menu or the item.
     retain();
     if (MenuItem* item = _selectedItem) {

@@ -18,7 +18,7 @@
 #include "foundation/ScriptBridge.h"
 #include "foundation/StringUtils.h"
 #include "renderer/GLProgramState.h"
-#include "scene/ActionManager.h"
+#include "scene/actions/ActionManager.h"
 #include "scene/ComponentContainer.h"
 #include "scene/Scene.h"
 
@@ -239,6 +239,10 @@ Node* Node::getChildByName(const std::string& name) const
 
 namespace {
 
+// Longer names are not matched: the regular-expression engine recurses per
+// character and would overflow the stack on names of tens of thousands.
+constexpr std::string::size_type kMaxSearchedNameLength = 256;
+
 // One level of a name search: matches the first component of `pattern`
 // against the whole names of `node`'s children; for a match, calls
 // `callback` (last component) or searches the child with the rest. Returns
@@ -270,6 +274,11 @@ bool searchLevel(const Node* node, const std::string& pattern, const std::functi
     for (Node* child : children) {
         if (child->getParent() != node)
             continue;
+        if (child->getName().size() > kMaxSearchedNameLength) {
+            log("Node::enumerateChildren: a name of %zu characters is longer than %zu and matches nothing",
+                child->getName().size(), static_cast<size_t>(kMaxSearchedNameLength));
+            continue;
+        }
         bool matched = false;
         try {
             matched = std::regex_match(child->getName(), re);

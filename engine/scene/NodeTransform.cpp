@@ -4,7 +4,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/Touch.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
 
 namespace gx {

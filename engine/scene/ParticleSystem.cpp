@@ -12,7 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/ZipUtils.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/ParticleBatchNode.h"

@@ -11,11 +11,11 @@
 #include "foundation/StringUtils.h"
 #include "foundation/Vector.h"
 #include "platform/GLView.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "renderer/Renderer.h"
-#include "scene/NavMesh.h"
-#include "scene/Physics3DWorld.h"
-#include "scene/PhysicsWorld2D.h"
+#include "scene/physics/NavMesh.h"
+#include "scene/physics/Physics3DWorld.h"
+#include "scene/physics/PhysicsWorld2D.h"
 
 namespace gx {
 
@@ -252,14 +252,6 @@ Scene* sceneOf(Node* node)
     if (auto* scene = dynamic_cast<Scene*>(node))
         return scene;
     return node->getScene();
-}
-
-// Defined here rather than with the GL view: the platform layer sits below
-// the scene graph.
-void GLView::renderScene(Scene* scene, Renderer* renderer)
-{
-    if (scene)
-        scene->render(renderer, Mat4::IDENTITY, nullptr);
 }
 
 }  // namespace gx

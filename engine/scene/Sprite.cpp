@@ -9,8 +9,8 @@
 
 #include "foundation/Director.h"
 #include "foundation/Log.h"
-#include "platform/Image.h"
-#include "renderer/Camera.h"
+#include "platform/image/Image.h"
+#include "scene/Camera.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"

@@ -9,7 +9,7 @@
 #include "foundation/Types.h"
 #include "foundation/Vec2.h"
 #include "renderer/TrianglesCommand.h"
-#include "scene/Action.h"
+#include "scene/actions/Action.h"
 
 namespace gx {
 

@@ -11,9 +11,10 @@
 
 #include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "foundation/StringUtils.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/NinePatchImageParser.h"
 #include "renderer/TextureCache.h"
 
@@ -209,6 +210,11 @@ void SpriteFrameCache::destroyInstance()
         cache->release();
     }
 }
+
+namespace {
+// The director's reset purges it (PurgeRegistry).
+const PurgeRegistration s_purge(PurgeStage::Scene, &SpriteFrameCache::destroyInstance);
+}  // namespace
 
 SpriteFrameCache::SpriteFrameCache() = default;
 

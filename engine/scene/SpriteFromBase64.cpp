@@ -6,7 +6,7 @@
 
 #include "foundation/Base64.h"
 #include "foundation/Director.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Sprite.h"

@@ -174,6 +174,44 @@ TEST_F(BackgroundTaskQueueTest, DestroyingDropsWaitingTasksButReportsTheRunningO
     EXPECT_EQ(callbacks, std::vector<std::string>{"running"});
 }
 
+TEST_F(BackgroundTaskQueueTest, WorkQueuedByARunningTaskDuringDestructionIsDropped)
+{
+    Gate started, release;
+    std::atomic<bool> deleting{false};
+    std::atomic<int> droppedRan{0};
+    std::vector<std::string> callbacks;
+
+    queue->enqueue(
+        0, [&](void*) { callbacks.push_back("running"); }, nullptr,
+        [&] {
+            started.open();
+            release.wait();
+            // The queue is being destroyed: the other workers are stopping
+            // or stopped, and this one too.
+            for (int kind : {2, 1, 0})
+                queue->enqueue(
+                    kind, [&](void*) { callbacks.push_back("dropped"); }, nullptr, [&] { ++droppedRan; });
+        });
+    ASSERT_TRUE(started.wait());
+
+    std::thread releaser([&] {
+        while (!deleting.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(50ms);
+        release.open();
+    });
+    BackgroundTaskQueue* dying = queue;
+    deleting = true;
+    delete dying;
+    releaser.join();
+    queue = nullptr;
+
+    EXPECT_EQ(droppedRan.load(), 0);
+    scheduler->update(0.0f);
+    scheduler->update(0.0f);
+    EXPECT_EQ(callbacks, std::vector<std::string>{"running"});
+}
+
 TEST_F(BackgroundTaskQueueTest, UnknownKindIsDropped)
 {
     bool ran = false;

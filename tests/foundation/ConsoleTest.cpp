@@ -15,13 +15,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Director.h"
 #include "foundation/ReleasePool.h"
+#include "host/RunLoop.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -87,7 +89,8 @@ protected:
 
     void TearDown() override
     {
-        console->release();  // closes its end
+        if (console)
+            console->release();  // closes its end
         ::close(fds[0]);
         if (director) {
             director->end();
@@ -246,6 +249,45 @@ TEST_F(ConsoleTest, DirectorPauseAndResumeRunOnTheMainThread)
     EXPECT_FALSE(director->isPaused());
 }
 
+TEST_F(ConsoleTest, DirectorStartAfterStopStartsTheAnimationAgain)
+{
+    EXPECT_EQ(ask("director stop\n"), "");
+    EXPECT_EQ(frame(), "> ");
+    const unsigned int stoppedAt = director->getTotalFrames();
+    EXPECT_EQ(frame(), "");
+    EXPECT_EQ(director->getTotalFrames(), stoppedAt) << "a stopped director draws nothing";
+
+    // On the main thread the start happens at once.
+    EXPECT_EQ(ask("director start\n"), "> ");
+    frame();
+    EXPECT_EQ(director->getTotalFrames(), stoppedAt + 1);
+
+    // From another thread it goes through the main run loop, which runs
+    // while the director draws nothing.
+    ask("director stop\n");
+    frame();
+    const unsigned int stoppedAgainAt = director->getTotalFrames();
+    send("director start\n");
+    std::thread peer([this] { lastParse = console->parseCommand(fds[1]); });
+    peer.join();
+    EXPECT_TRUE(lastParse);
+    EXPECT_EQ(receive(), "");
+    host::RunLoop::main().runOnce();
+    EXPECT_EQ(receive(), "> ");
+    frame();
+    EXPECT_EQ(director->getTotalFrames(), stoppedAgainAt + 1);
+}
+
+TEST_F(ConsoleTest, WorkQueuedByAReleasedConsoleIsDropped)
+{
+    EXPECT_EQ(ask("config\n"), "");
+    EXPECT_EQ(ask("director pause\n"), "");
+    console->release();
+    console = nullptr;
+    EXPECT_EQ(frame(), "") << "its peers went with it";
+    EXPECT_FALSE(director->isPaused());
+}
+
 TEST_F(ConsoleTest, FpsReportsAndSwitchesTheStatistics)
 {
     director->setDisplayStats(false);
@@ -361,6 +403,42 @@ TEST_F(ConsoleTest, TapAndSwipeReachTheGLView)
         lastX = t.x;
     }
     EXPECT_LT(view->touches[view->touches.size() - 2].y, 60.0f);
+}
+
+TEST_F(ConsoleTest, ASwipeOfAnyLengthMakesABoundedNumberOfMoves)
+{
+    TouchRecordingView* view = useView(200, 200);
+    const struct {
+        const char* line;
+        float x1, y1, x2, y2;
+    } cases[] = {
+        // Beyond 2^24 a float step of one point no longer shortens the way.
+        {"touch swipe 0 0 100000000 5\n", 0, 0, 1e8f, 5},
+        {"touch swipe 5 1e30 5 0\n", 5, 1e30f, 5, 0},
+        {"touch swipe -3e38 0 3e38 1\n", -3e38f, 0, 3e38f, 1},
+    };
+    for (const auto& c : cases) {
+        view->touches.clear();
+        ask(c.line);
+        EXPECT_EQ(frame(), "> ") << c.line;
+        ASSERT_GE(view->touches.size(), 3u) << c.line;
+        EXPECT_LE(view->touches.size(), 10002u) << c.line;
+        EXPECT_EQ(view->touches.front().phase, 'b');
+        EXPECT_EQ(view->touches.front().x, c.x1);
+        EXPECT_EQ(view->touches.front().y, c.y1);
+        EXPECT_EQ(view->touches.back().phase, 'e');
+        EXPECT_EQ(view->touches.back().x, c.x2);
+        EXPECT_EQ(view->touches.back().y, c.y2);
+        // The moves go one way, from one end towards the other.
+        const bool alongX = c.x1 != c.x2;
+        for (size_t i = 1; i + 1 < view->touches.size(); ++i) {
+            const auto& t = view->touches[i];
+            const auto& before = view->touches[i - 1];
+            EXPECT_EQ(t.phase, 'm');
+            const float step = alongX ? (t.x - before.x) * (c.x2 - c.x1) : (t.y - before.y) * (c.y2 - c.y1);
+            ASSERT_GT(step, 0.0f) << c.line << " move " << i;
+        }
+    }
 }
 
 TEST_F(ConsoleTest, ResolutionReportAndChecks)

@@ -12,7 +12,7 @@
 #include "foundation/Mat4.h"
 #include "foundation/Vec4.h"
 #include "platform/GLView.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "support/DirectorViewFixture.h"
 #include "support/TestGLView.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -16,15 +17,20 @@
 #include "foundation/EventCustom.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerCustom.h"
+#include "foundation/FrameDriver.h"
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "foundation/ReleasePool.h"
 #include "foundation/Scheduler.h"
-#include "platform/Application.h"
+#include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "scene/AnimationCache.h"
 #include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
 #include "support/GLTestContext.h"
 
@@ -135,12 +141,13 @@ private:
     Log* _log;
 };
 
-// The engine application: records each interval it is given and why.
-class TestApplication : public gx::Application {
+// The application's frame driver: records each interval it is given and
+// why, while it is installed.
+class TestFrameDriver : public gx::FrameDriver {
 public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
+    TestFrameDriver() { gx::setFrameDriver(this); }
+    ~TestFrameDriver() override { gx::setFrameDriver(nullptr); }
+
     void setAnimationInterval(float interval, SetIntervalReason reason) override
     {
         intervals.emplace_back(interval, reason);
@@ -481,9 +488,9 @@ TEST_F(DirectorTest, WhilePausedFramesAreDrawnButNothingIsUpdated)
     director->getScheduler()->unscheduleUpdate(&target);
 }
 
-TEST_F(DirectorTest, IntervalChangesReachTheApplicationWithTheirReason)
+TEST_F(DirectorTest, IntervalChangesReachTheFrameDriverWithTheirReason)
 {
-    TestApplication app;
+    TestFrameDriver driver;
     director->startAnimation();
     director->setAnimationInterval(1.0f / 30.0f);
     director->pause();
@@ -498,21 +505,21 @@ TEST_F(DirectorTest, IntervalChangesReachTheApplicationWithTheirReason)
         {0.25f, SetIntervalReason::BY_DIRECTOR_PAUSE},
         {1.0f / 30.0f, SetIntervalReason::BY_ENGINE},
     };
-    ASSERT_EQ(app.intervals.size(), expected.size());
+    ASSERT_EQ(driver.intervals.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_FLOAT_EQ(app.intervals[i].first, expected[i].first) << i;
-        EXPECT_EQ(app.intervals[i].second, expected[i].second) << i;
+        EXPECT_FLOAT_EQ(driver.intervals[i].first, expected[i].first) << i;
+        EXPECT_EQ(driver.intervals[i].second, expected[i].second) << i;
     }
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 30.0f);
 
     // A stopped director keeps the interval and tells nobody until started.
-    app.intervals.clear();
+    driver.intervals.clear();
     director->stopAnimation();
     director->setAnimationInterval(0.05f);
-    EXPECT_TRUE(app.intervals.empty());
+    EXPECT_TRUE(driver.intervals.empty());
     director->startAnimation();
-    ASSERT_EQ(app.intervals.size(), 1u);
-    EXPECT_FLOAT_EQ(app.intervals[0].first, 0.05f);
+    ASSERT_EQ(driver.intervals.size(), 1u);
+    EXPECT_FLOAT_EQ(driver.intervals[0].first, 0.05f);
 }
 
 TEST_F(DirectorTest, AStoppedDirectorDrawsNothingUntilStarted)
@@ -536,13 +543,13 @@ TEST_F(DirectorTest, AStoppedDirectorDrawsNothingUntilStarted)
 
 TEST_F(DirectorTest, ARunSceneIsEnteredInTheFirstFrameAndReplacedInTheNext)
 {
-    TestApplication app;
+    TestFrameDriver driver;
     TestScene* a = makeScene("A", &log);
     director->runWithScene(a);
     EXPECT_FALSE(director->isSendCleanupToScene());
     EXPECT_EQ(director->getRunningScene(), nullptr);
-    ASSERT_EQ(app.intervals.size(), 1u);
-    EXPECT_EQ(app.intervals[0].second, SetIntervalReason::BY_ENGINE);
+    ASSERT_EQ(driver.intervals.size(), 1u);
+    EXPECT_EQ(driver.intervals[0].second, SetIntervalReason::BY_ENGINE);
 
     director->mainLoop(0.1f);
     EXPECT_EQ(director->getRunningScene(), a);
@@ -580,11 +587,11 @@ TEST_F(DirectorTest, ReplacingWithThePendingSceneDoesNothing)
 
 TEST_F(DirectorTest, ReplacingWithoutARunningSceneRunsTheScene)
 {
-    TestApplication app;
+    TestFrameDriver driver;
     TestScene* a = makeScene("A", &log);
     director->replaceScene(a);
     EXPECT_FALSE(director->isSendCleanupToScene());
-    EXPECT_EQ(app.intervals.size(), 1u);
+    EXPECT_EQ(driver.intervals.size(), 1u);
     director->mainLoop(0.3f);
     EXPECT_EQ(director->getRunningScene(), a);
     EXPECT_EQ(director->getDeltaTime(), 0.0f);  // the animation was started
@@ -750,6 +757,47 @@ TEST_F(DirectorTest, PurgingDropsTimersListenersAndTheConfiguration)
     director = Director::getInstance();
     director->mainLoop(0.1f);
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(DirectorTest, RegisteredPurgesRunOnceAtEachResetAfterTheScenesAreGone)
+{
+    director->runWithScene(makeScene("A", &log));
+    director->mainLoop(0.1f);
+    {
+        gx::PurgeRegistration registration(gx::PurgeStage::Application, [this] { log.push_back("purge"); });
+        log.clear();
+        purge();
+        EXPECT_EQ(log, (Log{"A.onExit", "A.cleanup", "A.deleted", "purge"}));
+        director = Director::getInstance();
+    }
+    log.clear();
+    purge();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DirectorTest, ResetLetsGoOfTheEngineCachesSoTheNextDirectorBuildsNewOnes)
+{
+    // Held here, the old caches stay alive, so new ones cannot take their
+    // address.
+    gx::Ref* const old[] = {gx::SpriteFrameCache::getInstance(), gx::AnimationCache::getInstance(),
+                            gx::GLProgramCache::getInstance()};
+    for (gx::Ref* cache : old)
+        cache->retain();
+    gx::FileUtils::getInstance()->setSearchPaths({"/purged/by/reset"});
+
+    purge();
+    director = Director::getInstance();
+
+    const gx::Ref* const fresh[] = {gx::SpriteFrameCache::getInstance(), gx::AnimationCache::getInstance(),
+                                    gx::GLProgramCache::getInstance()};
+    for (size_t i = 0; i < std::size(old); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(fresh[i], old[i]);
+        EXPECT_EQ(old[i]->getReferenceCount(), 1u);
+        old[i]->release();
+    }
+    for (const std::string& path : gx::FileUtils::getInstance()->getSearchPaths())
+        EXPECT_EQ(path.find("/purged/by/reset"), std::string::npos) << path;
 }
 
 TEST_F(DirectorTest, ResetDestroysTheWorkerQueueSoANewDirectorGetsANewOne)

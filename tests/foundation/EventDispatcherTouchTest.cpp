@@ -15,7 +15,7 @@
 #include "foundation/EventTouch.h"
 #include "foundation/ReleasePool.h"
 #include "foundation/Touch.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "support/GLTestContext.h"

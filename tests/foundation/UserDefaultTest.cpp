@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -18,6 +19,9 @@
 #include <string>
 #include <thread>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +77,19 @@ protected:
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // Temporary files of the store's writers beside it.
+    int temporaries()
+    {
+        int n = 0;
+        const std::string prefix = "UserDefaults.plist.tmp-";
+        if (DIR* dir = ::opendir(preferences.c_str())) {
+            while (const dirent* entry = ::readdir(dir))
+                if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) ++n;
+            ::closedir(dir);
+        }
+        return n;
     }
 
     static bool exists(const std::string& path)
@@ -269,6 +286,38 @@ TEST_F(UserDefaultTest, UnreadableLegacyFileLeavesTheStoreToAnswer)
     }
 }
 
+TEST_F(UserDefaultTest, LegacyFileIsParsedOnceWhileItStaysTheSame)
+{
+    writeLegacy("<a>1</a><b>2</b>");
+    EXPECT_EQ(ud->getIntegerForKey("c", 5), 5);
+    ud->setIntegerForKey("c", 6);
+
+    // Other bytes in the same file, with its size and time kept: a store
+    // that read the file again would find them.
+    struct stat before {};
+    ASSERT_EQ(::stat(legacyPath.c_str(), &before), 0);
+    std::string text = legacyText();
+    size_t at = text.find("<b>2</b>");
+    ASSERT_NE(at, std::string::npos);
+    {
+        std::fstream file(legacyPath, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(at + 3));
+        file.put('3');
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, legacyPath.c_str(), times, 0), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ud->getIntegerForKey("c"), 6);
+        ud->setIntegerForKey("c", 6);
+    }
+    EXPECT_EQ(ud->getIntegerForKey("b"), 2) << "answered from the document parsed first";
+    EXPECT_EQ(ud->getIntegerForKey("a"), 1);
+
+    // A file replaced on disk is read again.
+    writeLegacy("<d>8</d>");
+    EXPECT_EQ(ud->getIntegerForKey("d"), 8);
+}
+
 TEST_F(UserDefaultTest, MigrationThatCannotBeSavedKeepsTheLegacyValue)
 {
     // A folder where the store's file should be: every write fails.
@@ -277,6 +326,105 @@ TEST_F(UserDefaultTest, MigrationThatCannotBeSavedKeepsTheLegacyValue)
     EXPECT_EQ(ud->getIntegerForKey("coins"), 250);
     EXPECT_NE(legacyText().find("<coins>250</coins>"), std::string::npos)
         << "the only copy on disk must survive a failed save";
+}
+
+// ---- a store file that cannot be read ---------------------------------------------------
+
+TEST_F(UserDefaultTest, StoreThatCannotBeReadForAMomentIsNeverOverwritten)
+{
+    {
+        host::Preferences earlier(storePath);
+        earlier.set("chapter", PlistNode::makeInteger(3));
+        earlier.set("points", PlistNode::makeInteger(120));
+        earlier.set("old", PlistNode::makeInteger(1));
+        ASSERT_TRUE(earlier.synchronize());
+    }
+    const std::string childLog = root + "/child.log";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (std::freopen(childLog.c_str(), "w", stderr) == nullptr) ::_exit(2);
+        // No file descriptor left when the store is first used.
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 256;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<int> held;
+        for (int fd; (fd = ::dup(0)) >= 0;) held.push_back(fd);
+        int answer = ud->getIntegerForKey("points", -1);
+        ud->setIntegerForKey("lesson", 7);
+        ud->deleteValueForKey("old");
+        bool blind = ud->getIntegerForKey("chapter", -1) == -1;
+        for (int fd : held) ::close(fd);
+        ud->flush();
+        std::fflush(stderr);
+        ::_exit(answer == -1 && blind ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the store was read while it could not be";
+
+    EXPECT_EQ(onDisk("chapter").integer, 3) << "the earlier progress survives";
+    EXPECT_EQ(onDisk("points").integer, 120);
+    EXPECT_EQ(onDisk("lesson").integer, 7) << "and the new value joins it";
+    EXPECT_EQ(onDisk("old").kind, PlistNode::Kind::Null) << "a removal made meanwhile holds";
+
+    std::ifstream in(childLog);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line))
+        if (line.find("Preferences: cannot read " + storePath) == 0) ++lines;
+    EXPECT_EQ(lines, 1) << "one line says so";
+}
+
+TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideBeforeANewOneIsWritten)
+{
+    const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>points</key><integer>12";
+    std::ofstream(storePath, std::ios::binary) << damaged;
+    ::testing::internal::CaptureStderr();
+    ud->setIntegerForKey("lesson", 2);
+    ud->flush();
+    std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(onDisk("lesson").integer, 2);
+    std::ifstream aside(storePath + ".damaged-1", std::ios::binary);
+    ASSERT_TRUE(aside.good()) << "the old bytes are kept beside the new store";
+    std::ostringstream bytes;
+    bytes << aside.rdbuf();
+    EXPECT_EQ(bytes.str(), damaged);
+    EXPECT_EQ(log.find("Preferences: cannot read " + storePath), 0u) << log;
+    EXPECT_NE(log.find(storePath + ".damaged-1"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+
+    // A second damaged file does not replace the first one kept.
+    UserDefault::destroyInstance();
+    std::ofstream(storePath, std::ios::binary) << "bplist00";
+    ::testing::internal::CaptureStderr();
+    host::Preferences again(storePath);
+    again.set("x", PlistNode::makeInteger(1));
+    EXPECT_TRUE(again.synchronize());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(exists(storePath + ".damaged-2"));
+    EXPECT_EQ(onDisk("x").integer, 1);
+}
+
+TEST_F(UserDefaultTest, OpeningTheStoreRemovesTemporariesOfKilledWriters)
+{
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = storePath + ".tmp-" + std::to_string(gone) + "-0";
+    const std::string running = storePath + ".tmp-" + std::to_string(::getpid()) + "-999";
+    const std::string otherFile = preferences + "Other.plist.tmp-" + std::to_string(gone) + "-0";
+    const std::string notATemporary = storePath + ".tmp-notes";
+    for (const std::string& path : {dead, running, otherFile, notATemporary}) std::ofstream(path) << "x";
+
+    EXPECT_EQ(ud->getIntegerForKey("k", 4), 4);
+    EXPECT_FALSE(exists(dead)) << "its writer is gone";
+    EXPECT_TRUE(exists(running)) << "its writer may still rename it";
+    EXPECT_TRUE(exists(otherFile));
+    EXPECT_TRUE(exists(notATemporary));
 }
 
 // ---- a process killed while writing -------------------------------------------------------
@@ -329,6 +477,7 @@ TEST_F(UserDefaultTest, KilledWriterLeavesTheOldOrTheNewStore)
         ASSERT_EQ(block.data.size(), kBlock);
         EXPECT_EQ(block.data.front(), static_cast<unsigned char>(counter.integer));
         EXPECT_EQ(block.data.back(), static_cast<unsigned char>(counter.integer));
+        EXPECT_EQ(temporaries(), 0) << "round " << round << ": the killed writer's temporary is gone";
         seen = counter.integer;
     }
 }

@@ -324,24 +324,27 @@ TEST_F(HttpSessionTest, StaleOrForeignResumeDataIsNotUsed)
         int version;
         bool rangeSent;  // the first request asked for the rest only
         size_t requests;
+        bool renamed;  // the resume data names the case's path
     };
     std::vector<unsigned char> truncated(resume.begin(), resume.end() - 1);
     std::vector<unsigned char> garbage(resume.size(), 'x');
     const std::vector<Case> cases = {
         // the content changed: the server answers the If-Range with the whole new body
-        {"changed", "/hold/50000/20000", resume, 2, true, 1},
+        {"changed", "/hold/50000/20000", resume, 2, true, 1, false},
         // the server sends another part than asked: once more without a range
-        {"wrong part", "/body/50000?badrange", resume, 1, true, 2},
-        {"other url", "/body/50000", resume, 1, false, 1},
-        {"truncated", "/hold/50000/20000", truncated, 1, false, 1},
-        {"garbage", "/hold/50000/20000", garbage, 1, false, 1},
+        {"wrong part", "/body/50000?badrange", resume, 1, true, 2, true},
+        // a part of changed content with no validator to tell: once more
+        // without a range
+        {"no validator", "/body/50000?novalidator", resume, 2, true, 2, true},
+        {"other url", "/body/50000", resume, 1, false, 1, false},
+        {"truncated", "/hold/50000/20000", truncated, 1, false, 1, false},
+        {"garbage", "/hold/50000/20000", garbage, 1, false, 1, false},
     };
     for (const Case& c : cases) {
         server.setVersion(c.version);
-        if (c.name == std::string("wrong part")) {
-            // resume data that names this URL
+        if (c.renamed) {
             std::string text(resume.begin(), resume.end());
-            const std::string from = server.url("/hold/50000/20000"), to = server.url("/body/50000?badrange");
+            const std::string from = server.url("/hold/50000/20000"), to = server.url(c.path);
             text.replace(text.find(from), from.size(), to);
             const_cast<Case&>(c).data.assign(text.begin(), text.end());
         }
@@ -363,6 +366,36 @@ TEST_F(HttpSessionTest, StaleOrForeignResumeDataIsNotUsed)
             EXPECT_TRUE(seen.back().range.empty()) << c.name;
         }
         fs::remove(record.result.bodyFile);
+    }
+}
+
+TEST_F(HttpSessionTest, ConflictingLengthsFailTheTransfer)
+{
+    const struct {
+        const char* path;
+        bool ok;
+    } cases[] = {
+        {"/twolengths/1000/500", false},
+        {"/twolengths/1000/2000", false},
+        {"/twolengths/1000/abc", false},
+        {"/twolengths/1000/1000", true},
+        {"/twolengths/1000/1000,1000", true},
+    };
+    for (const auto& c : cases) {
+        Record& record = newRecord();
+        start(fileRequest(c.path), record);
+        ASSERT_TRUE(record.waitDone()) << c.path;
+        if (c.ok) {
+            ASSERT_EQ(record.result.error, 0) << c.path << ": " << record.result.errorText;
+            EXPECT_EQ(readFile(record.result.bodyFile), TestHttpServer::body(1000)) << c.path;
+            EXPECT_EQ(record.expected.back(), 1000) << c.path;
+            fs::remove(record.result.bodyFile);
+        } else {
+            EXPECT_EQ(record.result.error, HttpSession::kErrorBadResponse) << c.path;
+            EXPECT_NE(record.result.errorText.find("Content-Length"), std::string::npos) << record.result.errorText;
+            EXPECT_TRUE(record.result.bodyFile.empty()) << c.path;
+        }
+        EXPECT_EQ(filesInFolder(), 0u) << c.path;
     }
 }
 

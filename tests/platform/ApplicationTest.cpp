@@ -83,19 +83,24 @@ protected:
     host::RunLoop loop{std::make_shared<host::ManualClock>()};
 };
 
-TEST_F(ApplicationTest, TheLastConstructedApplicationIsTheInstanceUntilItGoes)
+TEST_F(ApplicationTest, TheLastConstructedApplicationIsTheInstanceAndFrameDriverUntilItGoes)
 {
     EXPECT_EQ(Application::getInstance(), nullptr);
+    EXPECT_EQ(gx::getFrameDriver(), nullptr);
     {
         TestApplication first;
         EXPECT_EQ(Application::getInstance(), &first);
+        EXPECT_EQ(gx::getFrameDriver(), static_cast<gx::FrameDriver*>(&first));
         {
             TestApplication second;
             EXPECT_EQ(Application::getInstance(), &second);
+            EXPECT_EQ(gx::getFrameDriver(), static_cast<gx::FrameDriver*>(&second));
         }
         EXPECT_EQ(Application::getInstance(), nullptr);
+        EXPECT_EQ(gx::getFrameDriver(), nullptr);
     }
     EXPECT_EQ(Application::getInstance(), nullptr);
+    EXPECT_EQ(gx::getFrameDriver(), nullptr);
 }
 
 TEST_F(ApplicationTest, RunStartsTheMainLoopOnlyWhenTheLaunchSucceeds)

@@ -306,6 +306,45 @@ TEST(DeviceTextTest, ShrinkToFitTakesTheLargestSizeThatFits)
     EXPECT_EQ(none.width, -7);
 }
 
+TEST(DeviceTextTest, ShrinkToFitBisectsTheSize)
+{
+    // Sizes fitting up to `limit`: the answer, in few questions.
+    struct Case {
+        long long largest;
+        long long limit;
+        long long expected;
+    };
+    const Case cases[] = {
+        {16384, 7, 7},  {16384, 16384, 16384}, {16384, 16383, 16383}, {16384, 0, 0},
+        {16384, 1, 1},  {40, 23, 23},          {1, 1, 1},             {1, 0, 0},
+        {0, 5, 0},      {-3, 5, 0},            {2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        const long long found = gx::device_detail::largestFittingSize(c.largest, [&](long long size) {
+            ++asked;
+            EXPECT_GE(size, 1);
+            EXPECT_LE(size, c.largest);
+            return size <= c.limit;
+        });
+        EXPECT_EQ(found, c.expected) << c.largest << " " << c.limit;
+        EXPECT_LE(asked, 16) << c.largest << " " << c.limit;
+    }
+
+    // A huge size in a small box takes the size a linear search would give.
+    const char* text = "Shrink me";
+    int fitting = 60;
+    for (; fitting > 0; --fitting) {
+        const auto size = measuredSize(text, "Liberation Sans", fitting);
+        if (size.first <= 120 && size.second <= 40) break;
+    }
+    ASSERT_GT(fitting, 5);
+    gx::FontDefinition huge = definition("Arial", 16000, gx::Size(120, 40));
+    huge.overflow = 2;
+    huge.enableWrap = false;
+    EXPECT_EQ(render(text, huge).bytes(), render(text, definition("Arial", fitting, gx::Size(120, 40))).bytes());
+}
+
 TEST(DeviceTextTest, TheStrokeIsDrawnUnderTheFillAndWidensTheInk)
 {
     gx::FontDefinition plain = definition("Arial", 40, gx::Size(120, 70));

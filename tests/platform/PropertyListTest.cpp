@@ -330,6 +330,13 @@ TEST_F(PropertyListTest, MalformedListsGiveAnEmptyMapAndAClearError)
 
     std::string deepXml;
     for (int i = 0; i < 100000; ++i) deepXml += "<array>";
+    // Nesting the parser sees although a plain search for '>' would not.
+    auto nestedXml = [](const std::string& open) {
+        std::string xml = "<plist>";
+        for (int i = 0; i < 100000; ++i) xml += open;
+        for (int i = 0; i < 100000; ++i) xml += "</array>";
+        return xml + "</plist>";
+    };
 
     struct Case {
         const char* what;
@@ -342,6 +349,9 @@ TEST_F(PropertyListTest, MalformedListsGiveAnEmptyMapAndAClearError)
         {"a binary header alone", "bplist00", "truncated"},
         {"a binary list without its trailer", valid.substr(0, valid.size() - 20), "binary"},
         {"100000 nested XML arrays", deepXml, "deep"},
+        {"100000 nested arrays with \"/>\" in an attribute", nestedXml("<array x=\"/>\">"), "deep"},
+        {"100000 nested arrays with '>' in an attribute", nestedXml("<array x=\"a>b\">"), "deep"},
+        {"100000 nested arrays with closing tags in instructions", nestedXml("<array><?x > </array> ?>"), "deep"},
         {"100000 nested binary arrays", nestedBinary(100000), "deep"},
         {"a binary array holding itself", binaryList({arrayOf({0})}), "itself"},
         {"a binary list that doubles 40 times", binaryList(doubling), "too many"},

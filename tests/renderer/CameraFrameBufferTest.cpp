@@ -10,7 +10,7 @@
 
 #include "RendererFixture.h"
 #include "foundation/Director.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "renderer/CameraBackgroundBrush.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/GLExtensions.h"

@@ -13,6 +13,7 @@
 
 #include "TextureFixture.h"
 #include "foundation/Configuration.h"
+#include "foundation/ReleasePool.h"
 #include "foundation/Scheduler.h"
 #include "renderer/TextureCache.h"
 
@@ -279,6 +280,8 @@ TEST_F(TextureCacheTest, AsyncLoadsDecodeOffTheMainThreadAndCallBackOnIt)
     Texture2D* texture = delivery.textures[0];
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(cache->getTextureForKey("a.png"), texture);
+    EXPECT_EQ(texture->getReferenceCount(), 2u) << "the cache's, and the frame's until it ends";
+    gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear();
     EXPECT_EQ(texture->getReferenceCount(), 1u);
     EXPECT_EQ(cache->getAsyncRequestCount(), 0);
     EXPECT_EQ(gxtest::readTexels(texture)[0], (Pixel{0, 0, 255, 255}));
@@ -286,6 +289,25 @@ TEST_F(TextureCacheTest, AsyncLoadsDecodeOffTheMainThreadAndCallBackOnIt)
     // Once delivered, later frames deliver nothing again.
     director->getScheduler()->update(1.0f / 60);
     EXPECT_EQ(delivery.order.size(), 1u);
+}
+
+TEST_F(TextureCacheTest, AsyncTextureOutlivesACallbackThatRemovesUnusedTextures)
+{
+    put("a.png", solidPng(2, 3, {0, 255, 0, 255}));
+    Texture2D* delivered = nullptr;
+    int width = 0;
+    cache->addImageAsync("a.png", [&](Texture2D* texture) {
+        cache->removeUnusedTextures();
+        delivered = texture;
+        width = texture ? texture->getPixelsWide() : -1;
+    });
+    ASSERT_TRUE(pump([&] { return width != 0; }));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(cache->getTextureForKey("a.png"), delivered) << "in use during the callback, so kept";
+    gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(delivered->getReferenceCount(), 1u);
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->getTextureForKey("a.png"), nullptr);
 }
 
 TEST_F(TextureCacheTest, CachedAndMissingFilesCallBackBeforeTheRequestReturns)
@@ -343,6 +365,7 @@ TEST_F(TextureCacheTest, CallbacksComeInRequestOrderAndShareTextures)
     EXPECT_EQ(delivery.textures[0], delivery.textures[5]);
     EXPECT_EQ(delivery.textures[1], delivery.textures[4]);
     EXPECT_NE(delivery.textures[0], delivery.textures[1]);
+    gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear();
     EXPECT_EQ(delivery.textures[0]->getReferenceCount(), 1u);
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 3>");
 }

@@ -19,7 +19,7 @@
 #include "RendererFixture.h"
 #include "foundation/Mat4.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Texture2D.h"

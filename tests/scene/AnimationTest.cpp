@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "ActionFixture.h"
+#include "scene/actions/ActionFixture.h"
 #include "SceneViewFixture.h"
 #include "foundation/EventCustom.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerCustom.h"
 #include "renderer/Texture2D.h"
-#include "scene/ActionInstant.h"
-#include "scene/ActionInterval.h"
-#include "scene/ActionManager.h"
-#include "scene/Animate.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/ActionManager.h"
+#include "scene/actions/Animate.h"
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
 #include "scene/Scene.h"

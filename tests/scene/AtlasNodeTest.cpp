@@ -10,7 +10,7 @@
 #include "SceneViewFixture.h"
 #include "foundation/Director.h"
 #include "foundation/Mat4.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/RenderQueue.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

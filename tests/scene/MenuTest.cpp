@@ -292,6 +292,34 @@ TEST_F(MenuTest, LeavingTheSceneWhileTrackingUnselects)
     menu->onEnter();
 }
 
+TEST_F(MenuTest, AMenuMovedToAnotherSceneWhileTrackingForgetsTheTouch)
+{
+    begin(60.0f, 120.0f);
+    ASSERT_EQ(showing(first), "selected");
+
+    // The menu goes to a new scene; the old one, with the camera the touch
+    // began through, is gone after the switch.
+    menu->retain();
+    menu->removeFromParentAndCleanup(false);
+    gx::Scene* other = gx::Scene::create();
+    other->addChild(menu);
+    menu->release();
+    director->replaceScene(other);
+    frame(0.0f);
+    frame(0.0f);
+    ASSERT_EQ(director->getRunningScene(), other);
+
+    move(200.0f, 120.0f);
+    EXPECT_EQ(showing(second), "normal") << "the old touch selects nothing";
+    end(200.0f, 120.0f);
+    EXPECT_TRUE(activated.empty());
+
+    // A new touch is tracked through the new scene's camera.
+    begin(200.0f, 120.0f);
+    end(200.0f, 120.0f);
+    EXPECT_EQ(activated, (std::vector<std::string>{"second"}));
+}
+
 TEST_F(MenuTest, FirstItemInTheListWinsOverlaps)
 {
     second->setPosition(70.0f, 128.0f);  // overlaps the first

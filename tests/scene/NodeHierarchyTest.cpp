@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "renderer/GLProgramState.h"
 #include "scene/Scene.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -393,6 +394,34 @@ TEST_F(NodeSearchTest, NamesWithMetacharactersAreStillFoundByAValidPattern)
     EXPECT_EQ(find("a\\+b"), (Strings{"special"}));
     EXPECT_EQ(find("a+b"), Strings{});  // as a pattern, "a+b" means "ab", "aab", ...
     EXPECT_EQ(root->getChildByName("a+b"), special);
+}
+
+TEST_F(NodeSearchTest, HugeNamesMatchNothingAndSayWhy)
+{
+    // Matching names this long would overflow the stack inside the
+    // regular-expression engine.
+    Probe* huge = make("huge");
+    huge->setName(std::string(50000, 'k'));
+    root->addChild(huge);
+    Probe* longest = make("longest");
+    longest->setName(std::string(256, 'k'));
+    root->addChild(longest);
+
+    gxtest::LogCapture log;
+    const struct {
+        const char* pattern;
+        Strings expected;
+    } cases[] = {
+        {"k+", {"longest"}},
+        {"(k|j)*", {"longest"}},
+        {"//k*", {"longest"}},
+        {"[[:alnum:]]+", {"menu", "panel1", "ok", "longest"}},
+        {".*", {"menu", "panel1", "ok", "odd", "longest"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(find(c.pattern), c.expected) << c.pattern;
+    EXPECT_TRUE(log.contains("Node::enumerateChildren: a name of 50000 characters")) << log.count();
+    EXPECT_EQ(find("ok/.."), (Strings{"menu/ok", "panel1/ok"}));
 }
 
 TEST_F(NodeSearchTest, ACallbackMayRemoveTheNodesItFinds)

@@ -8,8 +8,8 @@
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerCustom.h"
 #include "foundation/Scheduler.h"
-#include "scene/ActionInstant.h"
-#include "scene/ActionInterval.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
 #include "scene/Scene.h"
 
 namespace {

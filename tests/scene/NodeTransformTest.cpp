@@ -6,7 +6,7 @@
 
 #include "SceneGraphFixture.h"
 #include "foundation/Touch.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 
 namespace {
 

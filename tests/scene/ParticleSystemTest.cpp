@@ -23,7 +23,7 @@
 #include "foundation/Log.h"
 #include "foundation/Value.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/RenderQueue.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

@@ -9,7 +9,7 @@
 
 #include "SceneViewFixture.h"
 #include "renderer/Texture2D.h"
-#include "scene/ActionProgressTimer.h"
+#include "scene/actions/ActionProgressTimer.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"

@@ -14,7 +14,7 @@
 #include "foundation/Director.h"
 #include "foundation/Vector.h"
 #include "host/Surface.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"

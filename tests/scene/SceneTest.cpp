@@ -9,7 +9,7 @@
 #include "SceneViewFixture.h"
 #include "foundation/Director.h"
 #include "foundation/Mat4.h"
-#include "renderer/Camera.h"
+#include "scene/Camera.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/Renderer.h"
 #include "scene/Layer.h"

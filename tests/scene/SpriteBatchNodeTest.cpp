@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "ActionFixture.h"
+#include "scene/actions/ActionFixture.h"
 #include "SceneViewFixture.h"
 #include "foundation/Director.h"
 #include "renderer/Renderer.h"

@@ -226,7 +226,10 @@ void TestHttpServer::serve(int fd)
         const size_t size = number(1);
         std::vector<unsigned char> bytes = body(size, version);
         size_t start = 0;
-        if (ranged && (ifRange.empty() || ifRange == etag || ifRange == lastModified)) {
+        // A server that ignores If-Range and names no validator at all.
+        const bool novalidator = query == "novalidator";
+        const std::string sent = novalidator ? std::string() : validators;
+        if (ranged && (novalidator || ifRange.empty() || ifRange == etag || ifRange == lastModified)) {
             start = static_cast<size_t>(std::strtoull(range.c_str() + 6, nullptr, 10));
             // A broken server: the part it sends is not the one asked for.
             if (query == "badrange") start = 0;
@@ -236,12 +239,17 @@ void TestHttpServer::serve(int fd)
             }
             sendText(fd, "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(size - start) +
                              "\r\nContent-Range: bytes " + std::to_string(start) + "-" + std::to_string(size - 1) +
-                             "/" + std::to_string(size) + "\r\n" + validators + "Connection: close\r\n\r\n");
+                             "/" + std::to_string(size) + "\r\n" + sent + "Connection: close\r\n\r\n");
         } else {
-            sendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + validators +
+            sendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + sent +
                              "Connection: close\r\n\r\n");
         }
         sendAll(fd, bytes.data() + start, size - start);
+    } else if (kind == "twolengths") {
+        std::vector<unsigned char> bytes = body(number(1), version);
+        sendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(number(1)) + "\r\n" + validators +
+                         "Content-Length: " + (parts.size() > 2 ? parts[2] : std::string()) + "\r\nConnection: close\r\n\r\n");
+        sendAll(fd, bytes.data(), bytes.size());
     } else if (kind == "nolength") {
         std::vector<unsigned char> bytes = body(number(1), version);
         sendText(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");

@@ -7,7 +7,11 @@
 //                       Last-Modified date; honours "Range: bytes=S-" with
 //                       If-Range (206, or 200 when the validator is stale,
 //                       416 when S >= N); "/body/N?badrange" answers a
-//                       range with a 206 of the wrong part
+//                       range with a 206 of the wrong part; "/body/N?novalidator"
+//                       sends no ETag or Last-Modified and answers every
+//                       range with a 206, whatever its If-Range
+//   /twolengths/N/L     N bytes with two Content-Length headers, N and then
+//                       the text L
 //   /nolength/N         N bytes, no length: the end of the body is the close
 //   /status/C           status C with a short text body
 //   /redirect/P         302 to the path /P

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sndfile.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,60 +10,19 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sheetpack/SheetPacker.h"
 #include "support/GLTestContext.h"
+#include "tools/RunCheck.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CheckRun {
-    int status = -1;
-    std::vector<std::string> lines;
-};
-
-// Runs resource-check (no shell) and collects its output lines.
-CheckRun runCheck(const std::vector<std::string>& args)
-{
-    std::vector<std::string> copies = args;
-    std::string tool = GX_RESOURCE_CHECK;
-    std::vector<char*> argv{tool.data()};
-    for (std::string& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int pipeFds[2];
-    // Close-on-exec: the other checks started side by side must not hold it.
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
-        output.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    CheckRun run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
-        run.lines.push_back(line);
-    return run;
-}
+using toolstest::CheckRun;
+using toolstest::runCheck;
 
 sheetpack::Picture square(const std::string& name, int side, unsigned char shade)
 {
@@ -190,7 +146,7 @@ TEST(ArtCheck, ACompletePackagePasses)
 {
     const CheckRun run = runCheck(makePackage("complete"));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"resource-check: the package is complete"}));
+    EXPECT_EQ(run.lines(), (std::vector<std::string>{"resource-check: the package is complete"}));
 }
 
 TEST(ArtCheck, EachFaultGivesItsLine)
@@ -271,7 +227,7 @@ TEST(ArtCheck, EachFaultGivesItsLine)
     for (size_t i = 0; i < runs.size(); ++i) {
         const CheckRun run = runs[i].get();
         EXPECT_EQ(run.status, 1) << cases[i].name;
-        EXPECT_EQ(run.lines, (std::vector<std::string>{cases[i].line})) << cases[i].name;
+        EXPECT_EQ(run.lines(), (std::vector<std::string>{cases[i].line})) << cases[i].name;
     }
 }
 
@@ -281,9 +237,10 @@ TEST(ArtCheck, AManifestThatDoesNotReadIsOneProblem)
     writeText(fs::path(args[3]) / "art" / "manifest.txt", "sheet A\n  frames a.png\n");
     const CheckRun run = runCheck(args);
     EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.lines.size(), 1u);
-    EXPECT_EQ(run.lines[0].rfind("art: the manifest does not read: ", 0), 0u) << run.lines[0];
-    EXPECT_NE(run.lines[0].find("line 1: the sheet A has no size"), std::string::npos) << run.lines[0];
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("art: the manifest does not read: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("line 1: the sheet A has no size"), std::string::npos) << lines[0];
 }
 
 }  // namespace

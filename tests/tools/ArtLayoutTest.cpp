@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +33,7 @@ const Screen kScreens[] = {{1334, 750, false},  {1792, 828, false},  {2208, 1242
 
 std::string packageDir()
 {
-    const char* dir = std::getenv("GX_PACKAGE_DIR");
-    return dir ? dir : "";
+    return GX_PACKAGE_DIR;
 }
 
 // Frame sizes of the package's sheets, read once.
@@ -102,11 +100,6 @@ private:
 
 class ArtLayout : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (packageDir().empty())
-            GTEST_SKIP() << "GX_PACKAGE_DIR names no package";
-    }
     Package package;
 };
 
@@ -324,7 +317,7 @@ TEST_F(ArtLayout, ListRowsHoldTheirMarksPictureAndButtons)
     };
     artmanifest::Manifest manifest;
     std::string error;
-    ASSERT_TRUE(artmanifest::load(std::string(GX_SOURCE_DIR) + "/resources/art/manifest.txt", manifest, &error));
+    ASSERT_TRUE(artmanifest::load(std::string(GX_SOURCES_DIR) + "/art/manifest.txt", manifest, &error));
     const char* const sheets[] = {"SceanList", "SwiftUI_SceanList", "Swift_SceanList", "ObjectiveC_SceanList",
                                   "iOSGithub_SceanList", "SceanListRemote"};
     for (const Screen& s : kScreens) {

@@ -110,7 +110,7 @@ TEST(ArtManifest, TheApplicationsManifestReads)
 {
     artmanifest::Manifest manifest;
     std::string error;
-    ASSERT_TRUE(artmanifest::load(std::string(GX_SOURCE_DIR) + "/resources/art/manifest.txt", manifest, &error))
+    ASSERT_TRUE(artmanifest::load(std::string(GX_SOURCES_DIR) + "/art/manifest.txt", manifest, &error))
         << error;
     // The lists draw a picture for every lesson of the chapters they show.
     const artmanifest::Sheet* remote = manifest.findSheet("SceanListRemote");

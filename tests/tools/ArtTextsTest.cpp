@@ -41,7 +41,7 @@ TEST(ArtTexts, TheApplicationsTextsHaveEveryLanguage)
 {
     artgen::Texts texts;
     std::string error;
-    ASSERT_TRUE(texts.load(std::string(GX_SOURCE_DIR) + "/resources/art/texts.txt", &error)) << error;
+    ASSERT_TRUE(texts.load(std::string(GX_SOURCES_DIR) + "/art/texts.txt", &error)) << error;
     EXPECT_EQ(texts.missing(texts.keys()), std::vector<std::string>{});
     // The home scene names 46 chapters, the top bar six services.
     int chapters = 0;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,14 +48,12 @@ TEST(Soundgen, EverySoundHasItsLengthLevelAndQuietEdges)
 
 TEST(Soundgen, PackagedSoundsDecodeToTheirWrittenLength)
 {
-    const char* package = std::getenv("GX_PACKAGE_DIR");
-    if (!package)
-        GTEST_SKIP() << "GX_PACKAGE_DIR names no package";
+    const std::string package = GX_PACKAGE_DIR;
     for (const char* name : {"click.mp3", "tap3.mp3", "alert.mp3", "button.mp3", "end.wav"}) {
         soundgen::Buffer written;
         ASSERT_TRUE(soundgen::makeSound(name, written));
         SF_INFO info{};
-        SNDFILE* file = sf_open((std::string(package) + "/" + name).c_str(), SFM_READ, &info);
+        SNDFILE* file = sf_open((package + "/" + name).c_str(), SFM_READ, &info);
         ASSERT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
         std::vector<float> decoded(written.size() * 2 + 8192);
         const sf_count_t frames = sf_readf_float(file, decoded.data(), static_cast<sf_count_t>(decoded.size()));

@@ -17,6 +17,7 @@
 // median is slower than SDL2's, or when gx needs more draw calls than one
 // per 16,384 sprites.
 #include "BenchArgs.h"
+#include "BenchGLView.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -155,20 +156,6 @@ std::vector<Timing> measure(int frames, const std::vector<Runner>& runners)
     }
     return timings;
 }
-
-// A view of the headless surface; presenting is left out of the timing.
-class BenchGLView : public gx::GLView {
-public:
-    BenchGLView()
-    {
-        _screenSize = gx::Size(kWidth, kHeight);
-        _designResolutionSize = gx::Size(kWidth, kHeight);
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
 
 // gx: the director draws a scene of N sprites of the sheet, either in batch
 // nodes or as plain sprites.
@@ -309,7 +296,7 @@ int main(int argc, char** argv)
     }
 
     gx::Director* director = gx::Director::getInstance();
-    auto* view = new BenchGLView();
+    auto* view = new bench::BenchGLView(kWidth, kHeight);
     director->setOpenGLView(view);
     view->release();
     director->setProjection(gx::Director::Projection::TwoD);

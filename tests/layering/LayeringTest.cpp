@@ -1,0 +1,122 @@
+// The layering check on small trees that break one rule each, and on the
+// project's own tree with its exceptions file as the only allowance.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "layering/Layering.h"
+
+namespace {
+
+using layering::Finding;
+using layering::SourceFile;
+
+std::string describe(const std::vector<Finding>& findings)
+{
+    std::string text;
+    for (const Finding& finding : findings)
+        text += finding.where + ": " + finding.message + "\n";
+    return text;
+}
+
+// Headers that the cases include.
+const std::vector<SourceFile> kBase = {
+    {"host/Surface.h", "#pragma once\n"},
+    {"engine/foundation/Ref.h", "#pragma once\nclass Ref {\n};\n"},
+    {"engine/platform/GLView.h", "#pragma once\nclass GLView {\n    void renderScene();\n};\n"},
+    {"engine/scene/Scene.h", "#pragma once\n#include \"foundation/Ref.h\"\nclass Scene : public Ref {\n};\n"},
+    {"engine/scene/actions/Action.h", "#pragma once\n#include \"scene/Scene.h\"\n"},
+    {"app/core/Global.h", "#pragma once\n#include \"scene/Scene.h\"\n"},
+    {"app/quizzes/Bank.h", "#pragma once\n#include \"core/Global.h\"\n"},
+    {"app/tutorials/Player.h", "#pragma once\n"},
+};
+
+TEST(LayeringTest, EachRuleIsCheckedAndTheExceptionsAllowOnlyWhatTheyName)
+{
+    struct Case {
+        const char* name;
+        SourceFile file;
+        const char* exceptions;
+        size_t findings;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"downward and same-layer includes", {"engine/scene/Layer.cpp", "#include \"scene/actions/Action.h\"\n"
+                                                                        "#include \"platform/GLView.h\"\n"
+                                                                        "#include \"host/Surface.h\"\n"
+                                                                        "#include <GLES2/gl2.h>\n"},
+         "", 0, ""},
+        {"an upward include in a .cpp file", {"engine/foundation/Director.cpp", "#include \"scene/Scene.h\"\n"}, "",
+         1, "engine/scene"},
+        {"the same include, listed",
+         {"engine/foundation/Director.cpp", "#include \"scene/Scene.h\"\n"},
+         "# the list\nengine/foundation/Director.cpp scene/Scene.h the director switches scenes\n", 0, ""},
+        {"a listed include without its reason",
+         {"engine/foundation/Director.cpp", "#include \"scene/Scene.h\"\n"},
+         "engine/foundation/Director.cpp scene/Scene.h\n", 2, "reason"},
+        {"an upward include in a header, even listed",
+         {"engine/platform/Image.h", "#include \"scene/Scene.h\"\n"},
+         "engine/platform/Image.h scene/Scene.h it needs the scene\n", 2, "a header"},
+        {"host including the engine", {"host/RunLoop.cpp", "#include \"foundation/Ref.h\"\n"}, "", 1,
+         "engine/foundation"},
+        {"siblings including each other", {"app/tutorials/Player.cpp", "#include \"quizzes/Bank.h\"\n"}, "", 1,
+         "sibling"},
+        {"a header included relative to its folder", {"app/core/Global.cpp", "#include \"Global.h\"\n"}, "", 1,
+         "\"core/Global.h\""},
+        {"a host library outside host/", {"engine/platform/Device.cpp", "#include <SDL2/SDL.h>\n"}, "", 1, "host/"},
+        {"a member defined away from its class",
+         {"engine/scene/Scene.cpp", "#include \"platform/GLView.h\"\n\nvoid GLView::renderScene()\n{\n}\n"}, "", 1,
+         "GLView::renderScene"},
+        {"the same member, listed",
+         {"engine/scene/Scene.cpp", "void GLView::renderScene()\n{\n    GLView::other();\n}\n"},
+         "engine/scene/Scene.cpp GLView::renderScene the view renders the scene\n", 0, ""},
+        {"members of a class of the folder, and of no known class",
+         {"engine/scene/Scene.cpp",
+          "Scene::Scene() = default;\nconst char* const Scene::NAME = \"scene\";\nvoid Local::run()\n{\n}\n"},
+         "", 0, ""},
+        {"a stale exception", {"engine/scene/Layer.cpp", "\n"},
+         "engine/scene/Layer.cpp platform/GLView.h the layer once needed the view\n", 1, "remove the line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SourceFile> files = kBase;
+        files.push_back(c.file);
+        const std::vector<Finding> findings = layering::check(files, c.exceptions, "exceptions.txt");
+        EXPECT_EQ(findings.size(), c.findings) << describe(findings);
+        if (c.findings > 0) {
+            EXPECT_NE(describe(findings).find(c.mentions), std::string::npos) << describe(findings);
+        }
+    }
+}
+
+TEST(LayeringTest, SubfoldersBelongToTheirFoldersLayer)
+{
+    EXPECT_EQ(layering::layerOf("engine/scene/actions/Action.h"), "engine/scene");
+    EXPECT_EQ(layering::layerOf("engine/platform/image/Image.cpp"), "engine/platform");
+    EXPECT_EQ(layering::layerOf("app/core/shell/TopBar.cpp"), "app/core");
+    EXPECT_EQ(layering::layerOf("tools/gxz/main.cpp"), "");
+    EXPECT_LT(layering::rankOf("host/RunLoop.h"), layering::rankOf("engine/foundation/Ref.h"));
+    EXPECT_LT(layering::rankOf("engine/audio/Sound.h"), layering::rankOf("app/core/Global.h"));
+    EXPECT_EQ(layering::rankOf("app/tutorials/Player.h"), layering::rankOf("app/quizzes/Bank.h"));
+}
+
+// The project's own tree: every upward include and every member defined away
+// from its class is in the exceptions file, and the file lists nothing else.
+TEST(LayeringTest, TheTreeKeepsItsLayers)
+{
+    const std::string root = GX_SOURCE_DIR;
+    const std::string exceptionsPath = "tests/layering/exceptions.txt";
+    std::ifstream in(root + "/" + exceptionsPath);
+    ASSERT_TRUE(in) << exceptionsPath;
+    const std::string exceptions((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const std::vector<SourceFile> files = layering::readTree(root);
+    ASSERT_GT(files.size(), 100u);
+    const std::vector<Finding> findings = layering::check(files, exceptions, exceptionsPath);
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The lesson builder: its source formats and their errors, where the drawn
+// elements lie, the step data it writes and the packages it makes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/PropertyList.h"
+#include "lessonkit/Builder.h"
+#include "lessonkit/Course.h"
+#include "lessonkit/Lesson.h"
+#include "lessonkit/Screen.h"
+#include "support/GLTestContext.h"
+#include "tools/PlistFiles.h"
+
+namespace fs = std::filesystem;
+using namespace lessonkit;
+
+namespace {
+
+const char* const kTexts = R"(
+    cn 点击。
+    en Click.
+    fr Cliquez.
+    de Klicke.
+    es Haz clic.
+    ar انقر.
+    ja クリック。
+)";
+
+std::string withTexts(const std::string& head, const char* indent = "  ")
+{
+    std::string t = kTexts;
+    std::string out;
+    size_t start = 1;
+    while (start < t.size()) {
+        const size_t end = t.find('\n', start);
+        std::string line = t.substr(start, end - start);
+        line.erase(0, line.find_first_not_of(' '));
+        out += indent + line + "\n";
+        start = end + 1;
+    }
+    return head + out;
+}
+
+// A small lesson: a tap on a navigator row, a key step, a menu revealed over
+// the previous screen, and the closing screen.
+std::string smallLesson()
+{
+    return "project Demo\n"
+           "  folder Demo\n"
+           "    file ContentView.swift\n"
+           "      | struct ContentView: View {\n"
+           "      |     var body: some View { Text(\"Hi\") }\n"
+           "      | }\n"
+           "app main\n"
+           "  text Hi\n"
+           "screen\n"
+           "  editor ContentView.swift\n" +
+           withTexts("step\n  tap navigator:ContentView.swift\n") +
+           withTexts("step\n  screen\n    selected ContentView.swift\n  keys command r\n") +
+           withTexts("step\n  screen\n    menu Product\n  animation reveal menu\n  tap menu:Run bar\n") +
+           "end\n  screen\n    menu none\n";
+}
+
+std::string writeTemp(const std::string& dir, const std::string& name, const std::string& content)
+{
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << content;
+    return path;
+}
+
+using toolstest::readPlist;
+
+TEST(LessonSource, ReadsStepsTargetsAndTexts)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-read");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    ASSERT_EQ(lesson.steps.size(), 4u);
+    EXPECT_EQ(lesson.project.name, "Demo");
+    EXPECT_EQ(lesson.steps[0].target.places[0].text, "navigator:ContentView.swift");
+    EXPECT_EQ(lesson.steps[1].target.kind, Target::Kind::Keys);
+    EXPECT_EQ(lesson.steps[1].target.keys, (std::vector<std::string>{"command", "r"}));
+    EXPECT_TRUE(lesson.steps[2].target.bar);
+    EXPECT_EQ(lesson.steps[2].target.places[0].text, "menu:Run");
+    EXPECT_EQ(lesson.steps[0].tip[5], "انقر.");
+    EXPECT_TRUE(lesson.steps[3].closing);
+    EXPECT_FALSE(lesson.steps[3].hasTip);
+}
+
+// Each bad source names its line and what is wrong.
+struct BadSource {
+    const char* name;
+    std::string source;
+    const char* message;
+};
+
+class LessonSourceErrors : public ::testing::TestWithParam<BadSource> {};
+
+TEST_P(LessonSourceErrors, NameTheLine)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-errors");
+    const std::string path = writeTemp(dir, "bad.lesson", GetParam().source);
+    try {
+        readLesson(path);
+        FAIL() << "no error";
+    } catch (const SourceError& e) {
+        EXPECT_NE(std::string(e.what()).find(path + ":" + GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, LessonSourceErrors,
+    ::testing::Values(
+        BadSource{"Tab", "step\n\ttap toolbar.run\n", "2: tabs are not allowed"},
+        BadSource{"MissingLanguage", "step\n  tap toolbar.run\n  en Click.\n",
+                  "1: the step's explanation lacks its \"cn\" text"},
+        BadSource{"NoTarget", withTexts("step\n", "  ") + "end\n", "1: the step has no target"},
+        BadSource{"BadKey", withTexts("step\n  keys command period\n", "  ") + "end\n",
+                  "2: \"period\" is not a key name"},
+        BadSource{"ShortStroke", withTexts("step\n  stroke {1,1}\n", "  ") + "end\n",
+                  "2: a stroke passes over 2 to 10 places"},
+        BadSource{"NoEnd", withTexts("step\n  tap toolbar.run\n", "  "), "1: the lesson must end"},
+        BadSource{"UnknownEntry", "step\n  click toolbar.run\n", "2: a step does not know \"click\""},
+        BadSource{"LooseText", "| text\n", "1: a text line (\"|\") must be indented"},
+        BadSource{"UnknownFile", "step\n  code Missing.swift\n    | x\n", "2: the project has no file \"Missing.swift\""}),
+    [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
+
+TEST(ElementMap, FindsNamesLooselyAndCodeByText)
+{
+    ElementMap map;
+    map.add("menu:Create New Project\xe2\x80\xa6", Rect{10, 20, 30, 40});
+    std::vector<double> x;
+    for (int i = 0; i <= 12; ++i)
+        x.push_back(100 + 8 * i);
+    map.addCodeLine(3, "    Text(hi)", x, 200, 24);
+    Rect r;
+    ASSERT_TRUE(map.find("MENU : create new project", &r));
+    EXPECT_EQ(r.x, 10);
+    ASSERT_TRUE(map.find("code:3:hi", &r));
+    EXPECT_EQ(r.x, 100 + 8 * 9);
+    EXPECT_EQ(r.w, 16);
+    EXPECT_EQ(r.y, 200);
+    ASSERT_TRUE(map.find("line:3", &r));
+    EXPECT_EQ(r.x, 100 + 8 * 4);  // from the first character that is not a space
+    ASSERT_TRUE(map.find("end:3", &r));
+    EXPECT_EQ(r.x, 100 + 8 * 12);
+    EXPECT_FALSE(map.find("code:3:nothere", &r));
+    EXPECT_FALSE(map.find("code:4:hi", &r));
+}
+
+TEST(LessonBuild, WritesAnEntryPerStepAndTargetsWhereTheElementsAre)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-build");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    // Chapter 2, lesson 1: built in, and its first screenshot is not the
+    // players' default one.
+    const LessonOutput built = buildLesson(lesson, LessonPlace{1, 2, 1}, out);
+    host::PlistNode data = readPlist(out + "/data_m2l1.plist");
+    for (const char* key : {"location", "width", "audio", "tip", "tip-ja", "animation", "hasCombine"}) {
+        const host::PlistNode* a = data.find(key);
+        ASSERT_NE(a, nullptr) << key;
+        EXPECT_EQ(a->children.size(), 4u) << key;
+    }
+    for (int step = 1; step <= 4; ++step)
+        EXPECT_TRUE(fs::exists(out + "/menu2lesson1_" + std::to_string(step) + ".png")) << step;
+
+    // The tap lands in the middle of the row, in design units from the bottom left.
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["editor"] = "ContentView.swift";
+    input.files["ContentView.swift"] = lesson.project.items[0].children[0].text;
+    ElementMap map;
+    renderScreen(input, &map);
+    Rect row;
+    ASSERT_TRUE(map.find("navigator:ContentView.swift", &row));
+    const std::vector<host::PlistNode>& location = data.find("location")->children;
+    EXPECT_EQ(location[0].children[0].text, "{" + std::to_string(long(std::lround(row.centerX()))) + "," +
+                                                std::to_string(long(std::lround(750 - row.centerY()))) + "}");
+    EXPECT_EQ(location[1].children[0].text, "command");
+    EXPECT_GE(data.find("width")->children[2].integer, 21);  // the bar is as wide as the menu item
+
+    const std::vector<host::PlistNode>& combine = data.find("hasCombine")->children;
+    EXPECT_EQ(combine[0].find("backImage")->text, "menu2lesson1_1.png");
+    EXPECT_EQ(combine[1].find("backImage")->text, "0");
+    // The revealed menu is drawn over the previous step's screenshot.
+    EXPECT_EQ(combine[2].find("backImage")->text, "menu2lesson1_2.png");
+    const host::PlistNode& reveal = data.find("animation")->children[2];
+    EXPECT_EQ(reveal.find("aniType")->text, "frame");
+    EXPECT_EQ(reveal.find("count")->integer, 1);
+    const host::PlistNode sheet = readPlist(out + "/ani_m2l1.plist");
+    EXPECT_NE(sheet.find("frames")->find(reveal.find("imgPrefix")->text + "5.png"), nullptr);
+    EXPECT_EQ(built.preview.width, kDesignWidth);
+}
+
+TEST(LessonBuild, AnUnknownElementNamesTheStepAndItsLine)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-unknown");
+    std::string source = smallLesson();
+    source.replace(source.find("navigator:ContentView.swift"), 27, "navigator:Missing.swift");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", source));
+    try {
+        buildLesson(lesson, LessonPlace{1, 1, 1}, dir);
+        FAIL() << "no error";
+    } catch (const SourceError& e) {
+        EXPECT_NE(std::string(e.what()).find("demo.lesson:12: step 1's screen has no element \"navigator:Missing.swift\""),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(LessonBuild, ADownloadedLessonIsAFlatPackage)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-zip");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    const std::string staging = dir + "/staging";
+    fs::create_directories(staging);
+    const LessonOutput built = buildLesson(lesson, LessonPlace{3, 2, 4}, staging);
+    EXPECT_NE(std::find(built.files.begin(), built.files.end(), "data.plist"), built.files.end());
+    EXPECT_NE(std::find(built.files.begin(), built.files.end(), "ani.plist"), built.files.end());
+    EXPECT_NE(std::find(built.files.begin(), built.files.end(), "menu2lesson4_1.png"), built.files.end());
+    for (const std::string& f : built.files)
+        EXPECT_EQ(f.find('/'), std::string::npos) << f;
+    // Every step of a downloaded lesson takes its own screenshot by default.
+    EXPECT_EQ(readPlist(staging + "/data.plist").find("hasCombine")->children[0].find("backImage")->text, "0");
+    writeZip(staging, built.files, dir + "/" + packageName(3, 2, 4) + ".zip");
+    EXPECT_TRUE(fs::exists(dir + "/Swift_m2_l4_14.zip"));
+}
+
+TEST(Course, NamesAndBuiltInLessons)
+{
+    EXPECT_TRUE(isBuiltIn(1, 1, 25));
+    EXPECT_FALSE(isBuiltIn(1, 1, 26));
+    EXPECT_FALSE(isBuiltIn(1, 10, 1));
+    EXPECT_FALSE(isBuiltIn(2, 1, 1));
+    EXPECT_EQ(packageName(1, 3, 5), "xcode9_m3_l5_12");
+    EXPECT_EQ(packageName(5, 10, 31), "iosDevWeapons_m10_l31_13");
+    EXPECT_EQ(previewName(4, 7, 2), "ocPreview_m7l2.png");
+}
+
+TEST(Course, ConfigHoldsEveryKeyTheModelReads)
+{
+    std::vector<CourseOutline> outlines;
+    std::vector<std::vector<std::vector<int>>> steps;
+    for (int c = 1; c <= kCourseCount; ++c) {
+        CourseOutline o;
+        o.number = c;
+        o.chapters.resize(size_t(courseInfo(c).chapters));
+        for (size_t ch = 0; ch < o.chapters.size(); ++ch)
+            o.chapters[ch].number = int(ch + 1);
+        steps.emplace_back(o.chapters.size());
+        if (c == 1) {
+            OutlineLesson l;
+            for (int i = 0; i < kLanguageCount; ++i)
+                l.title[i] = std::string("title-") + kLanguages[i];
+            o.chapters[0].lessons.push_back(l);
+            steps[0][0] = {7};
+            Texts tip;
+            tip.fill("tip");
+            o.tips.push_back(tip);
+        }
+        outlines.push_back(o);
+    }
+    const std::string xml = configPlist(outlines, steps);
+    host::PlistNode root;
+    ASSERT_TRUE(host::parsePropertyList(xml.data(), xml.size(), &root));
+    EXPECT_EQ(root.find("quantityOfLessonsOfLeftMenus")->children[0].integer, 1);
+    EXPECT_EQ(root.find("EnQuantityOfLessonsOfLeftMenus")->children.size(), 9u);
+    EXPECT_EQ(root.find("quantityOfPagesOfLeftMenu1")->children[0].integer, 7);
+    EXPECT_EQ(root.find("TutorialNameOfMenu1")->children[0].text, "title-cn");
+    EXPECT_EQ(root.find("arTutorialNameOfMenu1")->children[0].text, "title-ar");
+    EXPECT_EQ(root.find("iosgithub_quantityOfLessonsOfLeftMenus")->children.size(), 10u);
+    EXPECT_NE(root.find("iosgithub_quantityOfPagesOfLeftMenu10"), nullptr);
+    EXPECT_NE(root.find("objectivec_jaTutorialNameOfMenu9"), nullptr);
+    EXPECT_EQ(root.find("tips_ja")->children.size(), 1u);
+    EXPECT_EQ(root.find("tips")->children.size(), 1u);
+}
+
+}  // namespace

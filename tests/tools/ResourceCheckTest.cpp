@@ -1,0 +1,180 @@
+// Runs resource-check as built on the package and site the build made, and
+// on copies of them with one fault each: the right line, a non-zero exit.
+#include <gtest/gtest.h>
+
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/PropertyList.h"
+#include "lessonkit/Builder.h"
+#include "support/GLTestContext.h"
+#include "tools/PlistFiles.h"
+#include "tools/RunCheck.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using toolstest::CheckRun;
+
+// Runs the tool with the arguments; what it prints is also kept in outPath.
+CheckRun runCheck(const std::vector<std::string>& args, const std::string& outPath)
+{
+    CheckRun run = toolstest::runCheck(args);
+    std::ofstream(outPath) << run.output;
+    return run;
+}
+
+using toolstest::readPlist;
+
+void writePlist(const std::string& path, const host::PlistNode& root)
+{
+    ASSERT_TRUE(host::writePropertyListFile(path, root)) << path;
+}
+
+host::PlistNode* member(host::PlistNode& dict, const std::string& key)
+{
+    for (size_t i = 0; i < dict.keys.size(); ++i)
+        if (dict.keys[i] == key)
+            return &dict.children[i];
+    return nullptr;
+}
+
+class ResourceCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = gxtest::tempDir("resource-check");
+        package = root + "/package";
+        site = root + "/site";
+        fs::copy(GX_PACKAGE_DIR, package, fs::copy_options::recursive);
+        fs::copy(GX_SITE_DIR, site, fs::copy_options::recursive);
+    }
+
+    CheckRun check()
+    {
+        return runCheck({"--package", package, "--sources", GX_SOURCES_DIR, "--site", site, "--only", "course",
+                         "--only", "lessons"},
+                        root + "/output.txt");
+    }
+
+    std::string root;
+    std::string package;
+    std::string site;
+};
+
+TEST_F(ResourceCheck, PassesOnTheBuiltPackage)
+{
+    const CheckRun run =
+        runCheck({"--package", GX_PACKAGE_DIR, "--sources", GX_SOURCES_DIR, "--site", GX_SITE_DIR}, root + "/output.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("the package is complete"), std::string::npos) << run.output;
+}
+
+TEST_F(ResourceCheck, AShortStepArrayIsOneLine)
+{
+    const std::string path = package + "/data_m1l2.plist";
+    host::PlistNode data = readPlist(path);
+    host::PlistNode* tips = member(data, "tip-fr");
+    ASSERT_NE(tips, nullptr);
+    const size_t steps = tips->children.size();
+    tips->children.pop_back();
+    writePlist(path, data);
+
+    const CheckRun run = check();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "data_m1l2.plist: \"tip-fr\" has " + std::to_string(steps - 1) +
+                              " entries, the lesson has " + std::to_string(steps) + " steps\n");
+}
+
+// Each case spoils a copy of the package or the site and names the line the
+// check must print.
+struct Fault {
+    const char* name;
+    std::function<void(const std::string& package, const std::string& site)> spoil;
+    const char* line;
+};
+
+class ResourceCheckFaults : public ResourceCheck, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(ResourceCheckFaults, PrintsTheProblemAndFails)
+{
+    GetParam().spoil(package, site);
+    const CheckRun run = check();
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(GetParam().line), std::string::npos) << run.output;
+}
+
+const Fault kFaults[] = {
+    {"MissingConfig", [](const std::string& p, const std::string&) { fs::remove(p + "/config.plist"); },
+     "config.plist: is missing from the package"},
+    {"MissingKey",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode config = readPlist(p + "/config.plist");
+         for (size_t i = 0; i < config.keys.size(); ++i)
+             if (config.keys[i] == "objectivec_frTutorialNameOfMenu4") {
+                 config.keys.erase(config.keys.begin() + long(i));
+                 config.children.erase(config.children.begin() + long(i));
+             }
+         writePlist(p + "/config.plist", config);
+     },
+     "config.plist: has no key \"objectivec_frTutorialNameOfMenu4\""},
+    {"MoreStepsThanTheData",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode config = readPlist(p + "/config.plist");
+         member(config, "quantityOfPagesOfLeftMenu1")->children[0].integer += 1;
+         writePlist(p + "/config.plist", config);
+     },
+     "data_m1l1.plist: \"location\" has 9 entries, the lesson has 10 steps"},
+    {"FewerTitlesThanLessons",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode config = readPlist(p + "/config.plist");
+         member(config, "jaTutorialNameOfMenu1")->children.pop_back();
+         writePlist(p + "/config.plist", config);
+     },
+     "config.plist: \"jaTutorialNameOfMenu1\" has 2 titles, chapter 1 has 3 lessons"},
+    {"MissingScreenshot", [](const std::string& p, const std::string&) { fs::remove(p + "/menu1lesson3_5.png"); },
+     "data_m1l3.plist: step 5: the screenshot \"menu1lesson3_5.png\" is missing"},
+    {"MissingFrameSheet", [](const std::string& p, const std::string&) { fs::remove(p + "/ani_m1l3.plist"); },
+     "data_m1l3.plist: its frame animations need the frame sheet ani_m1l3.plist, which is missing"},
+    {"TooNarrowATarget",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
+         member(data, "width")->children[2].integer = 12;
+         writePlist(p + "/data_m1l1.plist", data);
+     },
+     "data_m1l1.plist: step 3: \"width\" must be 20 (a star) or more (a bar)"},
+    {"UnknownKeyName",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l3.plist");
+         member(data, "location")->children[4].children[1].text = "period";
+         writePlist(p + "/data_m1l3.plist", data);
+     },
+     "data_m1l3.plist: step 5: \"period\" is not a key name"},
+    {"MissingPackage", [](const std::string&, const std::string& s) { fs::remove(s + "/swiftui_m1_l1_14.zip"); },
+     "swiftui_m1_l1_14.zip: the package of course 2 chapter 1 lesson 1 is missing from the site"},
+    {"TruncatedPackage",
+     [](const std::string&, const std::string& s) { fs::resize_file(s + "/swiftui_m1_l1_14.zip", 1000); },
+     "swiftui_m1_l1_14.zip: cannot be opened as a zip archive"},
+    {"PackageWithAFolder",
+     [](const std::string&, const std::string& s) {
+         const std::string folder = s + "/nested";
+         fs::create_directories(folder + "/lesson");
+         std::ofstream(folder + "/lesson/data.plist") << "<plist/>";
+         lessonkit::writeZip(folder, {"lesson/data.plist"}, s + "/swiftui_m1_l1_14.zip");
+     },
+     "swiftui_m1_l1_14.zip: \"lesson/data.plist\" lies in a folder"},
+    {"MissingPreview", [](const std::string&, const std::string& s) { fs::remove(s + "/swiftuiPreview_m1l1.png"); },
+     "swiftuiPreview_m1l1.png: the preview picture of swiftui_m1_l1_14 is missing from the site"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Package, ResourceCheckFaults, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+}  // namespace

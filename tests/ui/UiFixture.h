@@ -1,0 +1,84 @@
+// Shared helpers of the widget tests: a running scene over the headless
+// surface, touches injected through the GL view (so they reach listeners
+// through the event dispatcher with the visiting camera set), frames of a
+// fixed length and pixel reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "foundation/Types.h"
+#include "platform/Device.h"
+#include "platform/GLView.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+#include "scene/SceneViewFixture.h"
+
+namespace gxtest {
+
+class UiTest : public SceneViewTest {
+protected:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    void SetUp() override
+    {
+        SceneViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        scene = gx::Scene::create();
+        director->runWithScene(scene);
+        frame(0.0f);
+    }
+
+    void TearDown() override
+    {
+        // The GL view's touch slots outlive the view: let every finger go.
+        if (director) {
+            for (intptr_t id = 1; id <= 3; ++id)
+                cancel(0.0f, 0.0f, id);
+        }
+        SceneViewTest::TearDown();
+    }
+
+    // Touch phases in window coordinates (y up), for finger `id`.
+    void touch(void (gx::GLView::*phase)(int, intptr_t[], float[], float[]), float x, float y, intptr_t id)
+    {
+        float vy = static_cast<float>(kHeight) - y;
+        (director->getOpenGLView()->*phase)(1, &id, &x, &vy);
+    }
+    void begin(float x, float y, intptr_t id = 1) { touch(&gx::GLView::handleTouchesBegin, x, y, id); }
+    void move(float x, float y, intptr_t id = 1) { touch(&gx::GLView::handleTouchesMove, x, y, id); }
+    void end(float x, float y, intptr_t id = 1) { touch(&gx::GLView::handleTouchesEnd, x, y, id); }
+    void cancel(float x, float y, intptr_t id = 1) { touch(&gx::GLView::handleTouchesCancel, x, y, id); }
+
+    // Runs frames of the fixed length for `seconds`.
+    void run(float seconds)
+    {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += kFrame)
+            frame(kFrame);
+    }
+
+    // The drag threshold in window points: 7/160 inch at the device's
+    // density (the test view has a scale of 1).
+    static float thresholdPoints() { return 7.0f / 160.0f * static_cast<float>(gx::Device::getDPI()); }
+
+    // A solid rectangle of `color` with its lower-left corner at (x, y).
+    static gx::LayerColor* box(gx::Color4B color, float x, float y, float w, float h)
+    {
+        auto* layer = gx::LayerColor::create(color, w, h);
+        layer->setPosition(x, y);
+        return layer;
+    }
+
+    gx::Scene* scene = nullptr;
+};
+
+const gx::Color4B kRed(255, 0, 0, 255);
+const gx::Color4B kGreen(0, 255, 0, 255);
+const gx::Color4B kBlue(0, 0, 255, 255);
+const Pixel kRedPixel{255, 0, 0, 255};
+const Pixel kGreenPixel{0, 255, 0, 255};
+const Pixel kBluePixel{0, 0, 255, 255};
+
+}  // namespace gxtest

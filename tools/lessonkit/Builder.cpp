@@ -1,0 +1,844 @@
+#include "lessonkit/Builder.h"
+
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "host/PropertyList.h"
+#include "sheetpack/SheetPacker.h"
+
+namespace fs = std::filesystem;
+
+namespace lessonkit {
+
+namespace {
+
+using host::PlistNode;
+
+void put(PlistNode& dict, const std::string& key, PlistNode value)
+{
+    for (size_t i = 0; i < dict.keys.size(); ++i)
+        if (dict.keys[i] == key) {
+            dict.children[i] = std::move(value);
+            return;
+        }
+    dict.keys.push_back(key);
+    dict.children.push_back(std::move(value));
+}
+
+const PlistNode* lookup(const PlistNode& dict, const std::string& key)
+{
+    return dict.find(key);
+}
+
+std::string serialize(const PlistNode& root)
+{
+    std::string xml;
+    std::string error;
+    if (!host::serializePropertyList(root, host::PlistFormat::Xml, &xml, &error))
+        throw SourceError("cannot write a property list: " + error);
+    return xml;
+}
+
+std::string pointText(double x, double y)
+{
+    return "{" + std::to_string(long(std::lround(x))) + "," + std::to_string(long(std::lround(y))) + "}";
+}
+
+std::string trimmed(std::string s)
+{
+    s.erase(0, s.find_first_not_of(' '));
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+bool isInteger(const std::string& s)
+{
+    if (s.empty())
+        return false;
+    size_t i = s[0] == '-' ? 1 : 0;
+    if (i == s.size())
+        return false;
+    for (; i < s.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i])))
+            return false;
+    return true;
+}
+
+bool isReal(const std::string& s)
+{
+    char* end = nullptr;
+    std::strtod(s.c_str(), &end);
+    return !s.empty() && *end == '\0' && s.find_first_of("0123456789") != std::string::npos &&
+           s.find_first_not_of("-.0123456789") == std::string::npos;
+}
+
+// Everything one lesson's build keeps while it works.
+class LessonBuilder {
+public:
+    LessonBuilder(const Lesson& lesson, const LessonPlace& place, const std::string& folder)
+        : _lesson(lesson), _place(place), _folder(folder)
+    {
+        char base[48];
+        std::snprintf(base, sizeof base, "m%dl%d", place.chapter, place.lesson);
+        _base = base;
+        _framePrefix = place.course == 1 ? _base + "_" : "c" + std::to_string(place.course) + _base + "_";
+    }
+
+    LessonOutput build()
+    {
+        screens();
+        PlistNode data = PlistNode::makeDictionary();
+        PlistNode locations = PlistNode::makeArray();
+        PlistNode widths = PlistNode::makeArray();
+        PlistNode audios = PlistNode::makeArray();
+        std::vector<PlistNode> tips(kLanguageCount, PlistNode::makeArray());
+        PlistNode animations = PlistNode::makeArray();
+        PlistNode combines = PlistNode::makeArray();
+        bool frameAnimations = false;
+        for (size_t i = 0; i < _lesson.steps.size(); ++i) {
+            const Step& step = _lesson.steps[i];
+            _step = int(i + 1);
+            PlistNode location = PlistNode::makeArray();
+            int width = 20;
+            resolveTarget(step, location, &width);
+            locations.children.push_back(std::move(location));
+            widths.children.push_back(PlistNode::makeInteger(width));
+            audios.children.push_back(PlistNode::makeInteger(step.audio));
+            for (int l = 0; l < kLanguageCount; ++l)
+                tips[l].children.push_back(PlistNode::makeString(step.hasTip ? step.tip[l] : "0"));
+            std::string background = screenshotName(_step);
+            PlistNode animation = buildAnimation(step, &background);
+            if (const PlistNode* count = lookup(animation, "count")) {
+                const PlistNode* png = lookup(animation, "isPng");
+                if (count->integer > 0 && !(png && png->kind == PlistNode::Kind::Boolean && png->boolean))
+                    frameAnimations = true;
+            }
+            animations.children.push_back(std::move(animation));
+            PlistNode combine = PlistNode::makeDictionary();
+            put(combine, "backImage", PlistNode::makeString(background == defaultScreenshot(_step) ? "0" : background));
+            put(combine, "frontImage", PlistNode::makeString("0"));
+            combines.children.push_back(std::move(combine));
+        }
+        put(data, "location", std::move(locations));
+        put(data, "width", std::move(widths));
+        put(data, "audio", std::move(audios));
+        for (int l = 0; l < kLanguageCount; ++l)
+            put(data, l == 0 ? std::string("tip") : std::string("tip-") + kLanguages[l], std::move(tips[l]));
+        put(data, "animation", std::move(animations));
+        put(data, "hasCombine", std::move(combines));
+
+        const bool builtIn = _place.builtIn();
+        const std::string dataName = builtIn ? "data_" + _base + ".plist" : "data.plist";
+        write(dataName, serialize(data));
+        if (frameAnimations || !_frames.empty())
+            writeSheet(builtIn ? "ani_" + _base : "ani");
+        LessonOutput out;
+        out.files = _written;
+        const int previewStep = _lesson.previewStep > 0 ? _lesson.previewStep : int(_lesson.steps.size());
+        out.preview = _screens[size_t(previewStep - 1)].image;
+        return out;
+    }
+
+private:
+    struct StepScreen {
+        ScreenInput input;
+        Image image;
+        ElementMap map;
+    };
+
+    [[noreturn]] void failAt(int line, const std::string& message) const { fail(_lesson.file, line, message); }
+
+    // -- screens ------------------------------------------------------------
+
+    static void collectFiles(const std::vector<ProjectItem>& items, std::map<std::string, std::vector<std::string>>& out)
+    {
+        for (const ProjectItem& i : items) {
+            if (i.kind == ProjectItem::Kind::File)
+                out[i.name] = i.text;
+            collectFiles(i.children, out);
+        }
+    }
+
+    void screens()
+    {
+        ScreenState state = defaultScreenState();
+        for (const auto& [k, v] : _lesson.start) {
+            checkScreenChange(k, v, _lesson, _lesson.file, 1);
+            state[k] = v;
+        }
+        std::map<std::string, std::vector<std::string>> files;
+        collectFiles(_lesson.project.items, files);
+        std::vector<std::string> console;
+        std::vector<std::string> terminal = _lesson.terminal;
+        for (size_t i = 0; i < _lesson.steps.size(); ++i) {
+            const Step& step = _lesson.steps[i];
+            for (const auto& [k, v] : step.screenChanges) {
+                int line = step.line;
+                checkScreenChange(k, v, _lesson, _lesson.file, line);
+                state[k] = v;
+            }
+            for (const auto& [name, text] : step.codeChanges)
+                files[name] = text;
+            if (step.consoleChanged)
+                console = step.console;
+            if (step.terminalChanged)
+                terminal = step.terminal;
+            StepScreen s;
+            s.input.lesson = &_lesson;
+            s.input.state = state;
+            s.input.files = files;
+            s.input.console = console;
+            s.input.terminal = terminal;
+            s.image = render(s.input, &s.map, step.line);
+            _screens.push_back(std::move(s));
+            writePngFile(screenshotName(int(i + 1)), _screens.back().image);
+        }
+    }
+
+    Image render(const ScreenInput& input, ElementMap* map, int line) const
+    {
+        try {
+            return renderScreen(input, map);
+        } catch (const SourceError& e) {
+            failAt(line, e.what());
+        }
+    }
+
+    // Draws a screen and cuts out one of its elements (on a transparent
+    // picture of the screen's size); also gives the element's place.
+    Image renderElement(const ScreenInput& input, const std::string& element, int line, Rect* where = nullptr) const
+    {
+        ElementMap map;
+        const Image image = render(input, &map, line);
+        Rect r;
+        if (!map.find(element, &r))
+            failAt(line, "the screen has no element \"" + element + "\"");
+        if (where)
+            *where = r;
+        return cropTo(image, r);
+    }
+
+    std::string screenshotName(int step) const
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "menu%dlesson%d_%d.png", _place.chapter, _place.lesson, step);
+        return name;
+    }
+
+    // The screenshot a player shows when the step's "backImage" is "0".
+    std::string defaultScreenshot(int step) const
+    {
+        if (step == 1 && _place.builtIn())
+            return _place.chapter == 1 && _place.lesson == 1 ? "menu1lesson1_1.png" : "menu1lesson2_1.png";
+        return screenshotName(step);
+    }
+
+    // -- targets ------------------------------------------------------------
+
+    Rect find(const Ref& ref, int step) const
+    {
+        const ElementMap& map = _screens[size_t(step - 1)].map;
+        Rect r;
+        if (!ref.text.empty() && ref.text[0] == '{') {
+            double x = 0;
+            double y = 0;
+            if (std::sscanf(ref.text.c_str(), "{%lf,%lf}", &x, &y) != 2)
+                failAt(ref.line, "\"" + ref.text + "\" is not a point {x,y}");
+            if (x < 0 || x > kDesignWidth || y < 0 || y > kDesignHeight)
+                failAt(ref.line, "the point " + ref.text + " lies outside the 1334 x 750 screen");
+            return Rect{x, kDesignHeight - y, 0, 0};
+        }
+        if (map.find(ref.text, &r))
+            return r;
+        // Name the elements of the same kind, to help the writer.
+        const std::string kind = ref.text.substr(0, ref.text.find_first_of(":."));
+        std::string known;
+        int shown = 0;
+        for (const std::string& n : map.names()) {
+            if (n.compare(0, kind.size(), kind) != 0 || shown >= 24)
+                continue;
+            known += (known.empty() ? "" : ", ") + n;
+            ++shown;
+        }
+        failAt(ref.line, "step " + std::to_string(step) + "'s screen has no element \"" + ref.text + "\"" +
+                             (known.empty() ? "" : " (it has " + known + ")"));
+    }
+
+    std::string centre(const Ref& ref, int step) const
+    {
+        const Rect r = find(ref, step);
+        return pointText(r.centerX(), kDesignHeight - r.centerY());
+    }
+
+    void resolveTarget(const Step& step, PlistNode& location, int* width) const
+    {
+        *width = 20;
+        if (step.closing || !step.hasTarget) {
+            location.children.push_back(PlistNode::makeString("{667,375}"));
+            return;
+        }
+        const Target& t = step.target;
+        switch (t.kind) {
+        case Target::Kind::Keys:
+            for (const std::string& k : t.keys)
+                location.children.push_back(PlistNode::makeString(k));
+            return;
+        case Target::Kind::Double:
+        case Target::Kind::Long:
+            location.children.push_back(PlistNode::makeString(t.kind == Target::Kind::Double ? "double" : "long"));
+            location.children.push_back(PlistNode::makeString(centre(t.places[0], _step)));
+            return;
+        default:
+            break;
+        }
+        for (const Ref& r : t.places)
+            location.children.push_back(PlistNode::makeString(centre(r, _step)));
+        if (t.bar) {
+            const Rect r = find(t.places[0], _step);
+            *width = std::max(21, int(std::lround(r.w)));
+        }
+    }
+
+    // -- animations -----------------------------------------------------------
+
+    PlistNode value(const AnimationEntry& e)
+    {
+        const std::string& v = e.value;
+        if (v == "true" || v == "false")
+            return PlistNode::makeBoolean(v == "true");
+        if (isInteger(v))
+            return PlistNode::makeInteger(std::atoll(v.c_str()));
+        if (isReal(v))
+            return PlistNode::makeReal(std::atof(v.c_str()));
+        if (!v.empty() && v[0] == '[') {
+            if (v.back() != ']')
+                failAt(e.line, "a list is written [a, b, c]");
+            PlistNode list = PlistNode::makeArray();
+            std::string inner = v.substr(1, v.size() - 2);
+            size_t start = 0;
+            while (start <= inner.size() && !trimmed(inner).empty()) {
+                size_t comma = inner.find(',', start);
+                // A point {x,y} holds a comma of its own.
+                const size_t brace = inner.find('{', start);
+                if (brace != std::string::npos && brace < comma)
+                    comma = inner.find(',', inner.find('}', brace));
+                if (comma == std::string::npos)
+                    comma = inner.size();
+                std::string item = trimmed(inner.substr(start, comma - start));
+                if (item.size() >= 2 && item.front() == '"' && item.back() == '"')
+                    item = item.substr(1, item.size() - 2);
+                list.children.push_back(PlistNode::makeString(helper(item, e.line)));
+                start = comma + 1;
+                if (comma >= inner.size())
+                    break;
+            }
+            return list;
+        }
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+            return PlistNode::makeString(v.substr(1, v.size() - 2));
+        return PlistNode::makeString(helper(v, e.line));
+    }
+
+    // Works out "@point(...)", "@frame(...)" and the other helper values.
+    std::string helper(const std::string& v, int line)
+    {
+        if (v.empty() || v[0] != '@')
+            return v;
+        const size_t open = v.find('(');
+        if (open == std::string::npos || v.back() != ')')
+            failAt(line, "\"" + v + "\" is not a helper value such as @point(toolbar.run)");
+        const std::string name = v.substr(1, open - 1);
+        const std::string arg = trimmed(v.substr(open + 1, v.size() - open - 2));
+        const Ref ref{arg, line};
+        if (name == "point")
+            return centre(ref, _step);
+        if (name == "corner") {
+            const Rect r = find(ref, _step);
+            return pointText(r.x, kDesignHeight - (r.y + r.h));
+        }
+        if (name == "frame")
+            return addFrame(arg, cropTo(_screens[size_t(_step - 1)].image, find(ref, _step)));
+        if (name == "ring")
+            return addFrame("ring-" + arg, ringAround(find(ref, _step)));
+        if (name == "file") {
+            requireFileImages(line);
+            return addImageFile(arg, cropTo(_screens[size_t(_step - 1)].image, find(ref, _step)));
+        }
+        if (name == "screen") {
+            requireFileImages(line);
+            const int n = std::atoi(arg.c_str());
+            if (n < 1 || n > int(_lesson.steps.size()))
+                failAt(line, "@screen names a step of this lesson");
+            return screenshotName(n);
+        }
+        failAt(line, "unknown helper @" + name + " (point, corner, frame, ring, file, screen)");
+    }
+
+    void requireFileImages(int line) const
+    {
+        if (_place.course == 1 && !_place.builtIn())
+            failAt(line, "a downloaded lesson of course 1 cannot use image files: the players look for them in the "
+                         "application package");
+    }
+
+    static std::string safeName(const std::string& s)
+    {
+        std::string out;
+        for (char c : s)
+            out += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        return out;
+    }
+
+    std::string addFrame(const std::string& name, const Image& image)
+    {
+        const std::string frame = _framePrefix + safeName(name) + ".png";
+        for (const auto& f : _frames)
+            if (f.name == frame)
+                return frame;
+        sheetpack::Picture p;
+        p.name = frame;
+        p.width = image.width;
+        p.height = image.height;
+        p.rgba = image.rgba;
+        _frames.push_back(std::move(p));
+        return frame;
+    }
+
+    std::string addImageFile(const std::string& name, const Image& image)
+    {
+        const std::string file = _base + "_" + std::to_string(_step) + "_" + safeName(name) + ".png";
+        writePngFile(file, image);
+        return file;
+    }
+
+    PlistNode buildAnimation(const Step& step, std::string* background)
+    {
+        PlistNode dict = PlistNode::makeDictionary();
+        if (step.hasAnimation) {
+            const Animation& a = step.animation;
+            if (a.kind == "type")
+                typing(a, dict);
+            else if (a.kind == "run")
+                run(a, dict);
+            else if (a.kind == "highlight")
+                highlight(a, dict);
+            else if (a.kind == "reveal" || a.kind == "fade")
+                reveal(a, dict, background);
+            else {
+                if (!a.argument.empty())
+                    failAt(a.line, "the animation \"" + a.kind + "\" takes its keys on the lines below it");
+                put(dict, "aniType", PlistNode::makeString(a.kind));
+            }
+            for (const AnimationEntry& e : a.entries)
+                put(dict, e.key, value(e));
+            if (!lookup(dict, "count"))
+                put(dict, "count", PlistNode::makeInteger(1));
+        }
+        if (step.hasTarget && step.target.kind == Target::Kind::TipButton)
+            put(dict, "isTip", PlistNode::makeBoolean(true));
+        if (step.bubble)
+            put(dict, "tipPosType", PlistNode::makeInteger(step.bubble));
+        for (const AnimationEntry& e : step.options)
+            put(dict, e.key, value(e));
+        return dict;
+    }
+
+    // Lines typed into the editor: cover bars that shrink from left to right
+    // over the new lines of the step's screenshot, then a blinking caret.
+    void typing(const Animation& a, PlistNode& dict)
+    {
+        int first = 0;
+        int last = 0;
+        if (std::sscanf(a.argument.c_str(), "%d-%d", &first, &last) < 1)
+            failAt(a.line, "\"type\" names the lines typed: \"type 6\" or \"type 6-8\"");
+        if (last == 0)
+            last = first;
+        if (first < 1 || last < first)
+            failAt(a.line, "\"type\" names the lines typed: \"type 6\" or \"type 6-8\"");
+        double left = 1e9;
+        double right = 0;
+        Rect firstRect;
+        Rect lastEnd;
+        for (int l = first; l <= last; ++l) {
+            const Rect r = find(Ref{"line:" + std::to_string(l), a.line}, _step);
+            if (l == first)
+                firstRect = r;
+            if (r.w > 2) {
+                left = std::min(left, r.x);
+                right = std::max(right, r.x + r.w);
+            }
+            lastEnd = find(Ref{"end:" + std::to_string(l), a.line}, _step);
+        }
+        if (right <= left)
+            failAt(a.line, "the typed lines are empty");
+        const std::string percents = [&] {
+            std::string p;
+            for (int l = first; l <= last; ++l)
+                p += std::string(p.empty() ? "" : ",") + "0";
+            return p;
+        }();
+        put(dict, "aniType", PlistNode::makeString("slideAndCursor"));
+        put(dict, "toPercents", PlistNode::makeString(percents));
+        put(dict, "fromLocation", PlistNode::makeString(pointText(right + 4, kDesignHeight - firstRect.centerY())));
+        put(dict, "posXFrom", PlistNode::makeInteger(long(std::floor(left - 3))));
+        put(dict, "posXTo", PlistNode::makeInteger(long(std::ceil(right + 4))));
+        put(dict, "barDisY", PlistNode::makeInteger(long(std::lround(firstRect.h))));
+        put(dict, "duration", PlistNode::makeInteger(2));
+        const ScreenState& state = _screens[size_t(_step - 1)].input.state;
+        const int highlighted = std::atoi(state.at("highlight").c_str());
+        const int caret = std::atoi(state.at("caret").c_str());
+        const bool tinted = highlighted ? (highlighted >= first && highlighted <= last)
+                                        : (caret >= first && caret <= last);
+        put(dict, "colors", PlistNode::makeString(tinted ? "232,241,254" : "255,255,255"));
+        const double caretHeight = firstRect.h - 6;
+        put(dict, "cursorImage", PlistNode::makeString(addFrame("caret", caretImage(caretHeight))));
+        put(dict, "location", PlistNode::makeString(
+                                  pointText(lastEnd.x, kDesignHeight - (lastEnd.y + lastEnd.h) + 3)));
+    }
+
+    // Build and run in the simulated device: the build bar in the toolbar's
+    // activity view, the device growing in the middle of the screen and the
+    // app growing from its icon.
+    void run(const Animation& a, PlistNode& dict)
+    {
+        requireFileImages(a.line);
+        const StepScreen& here = _screens[size_t(_step - 1)];
+        if (here.input.state.at("window") != "xcode")
+            failAt(a.line, "\"run\" needs the project window on the step's screen");
+        const std::string project = _lesson.project.name;
+        const bool onlyBuild = a.argument == "build";
+        if (!onlyBuild && !a.argument.empty())
+            failAt(a.line, "\"run\" builds and runs, \"run build\" only builds");
+        // The build bar: seven pictures of the activity view filling up.
+        for (int i = 1; i <= 7; ++i) {
+            ScreenInput in = here.input;
+            in.state["status"] = "Building " + project + "\xe2\x80\xa6";
+            in.state["progress"] = std::to_string(i / 7.0);
+            in.state["menu"] = "none";
+            in.state["popover"] = "none";
+            addFrame("bar" + std::to_string(i), renderElement(in, "toolbar.activity", a.line));
+        }
+        put(dict, "aniType", PlistNode::makeString("moniqi"));
+        put(dict, "buildingBarPrefix", PlistNode::makeString(_framePrefix + "bar"));
+        ScreenInput after = here.input;
+        after.state["menu"] = "none";
+        after.state["popover"] = "none";
+        after.state["simulator"] = "none";
+        if (onlyBuild) {
+            after.state["status"] = "Build Succeeded";
+            after.state["progress"] = "";
+            put(dict, "isOnlyBuild", PlistNode::makeBoolean(true));
+            put(dict, "buildImage",
+                PlistNode::makeString(addFrame("built", renderElement(after, "toolbar.activity", a.line))));
+            return;
+        }
+        after.state["running"] = "yes";
+        after.state["status"] = "";
+        after.state["progress"] = "";
+        ElementMap backMap;
+        put(dict, "moniqiBackScreen", PlistNode::makeString(addImageFile("simback", render(after, &backMap, a.line))));
+        ScreenInput home = after;
+        home.state["simulator"] = "home";
+        put(dict, "moniqi", PlistNode::makeString(addFrame("device", renderElement(home, "sim:device", a.line))));
+        Rect icon;
+        renderElement(home, "sim:icon", a.line, &icon);
+        ScreenInput app = after;
+        app.state["simulator"] = "app";
+        put(dict, "moniqiScreen", PlistNode::makeString(addFrame("app", renderElement(app, "sim:screen", a.line))));
+        put(dict, "appLocationFrom", PlistNode::makeString(pointText(icon.centerX(), kDesignHeight - icon.centerY())));
+        put(dict, "appLocationTo",
+            PlistNode::makeString(pointText(kDesignWidth / 2.0, kDesignHeight / 2.0)));
+    }
+
+    // A ring fading in around an element.
+    void highlight(const Animation& a, PlistNode& dict)
+    {
+        const Ref ref{a.argument, a.line};
+        put(dict, "aniType", PlistNode::makeString("fadeIn"));
+        put(dict, "image", PlistNode::makeString(addFrame("ring-" + a.argument, ringAround(find(ref, _step)))));
+    }
+
+    // An element of the step's screen (a menu, a sheet, a popover) appearing
+    // over the previous step's screenshot: unrolled from its top ("reveal")
+    // or faded in ("fade"). Its last frame stays.
+    void reveal(const Animation& a, PlistNode& dict, std::string* background)
+    {
+        if (_step == 1)
+            failAt(a.line, "\"" + a.kind + "\" shows the step's change over the previous screen: not on step 1");
+        const Rect r = find(Ref{a.argument, a.line}, _step);
+        const Image& image = _screens[size_t(_step - 1)].image;
+        const int frames = 5;
+        for (int i = 1; i <= frames; ++i) {
+            const double f = double(i) / frames;
+            const Image frame = a.kind == "reveal" ? cropTo(image, Rect{r.x, r.y, r.w, r.h * f})
+                                                   : cropTo(image, r, f);
+            addFrame(a.kind + "-" + a.argument + "-" + std::to_string(i), frame);
+        }
+        put(dict, "aniType", PlistNode::makeString("frame"));
+        put(dict, "imgPrefix", PlistNode::makeString(_framePrefix + safeName(a.kind + "-" + a.argument + "-")));
+        put(dict, "imgCount", PlistNode::makeInteger(frames));
+        put(dict, "duration", PlistNode::makeReal(0.06));
+        put(dict, "repeatTime", PlistNode::makeInteger(1));
+        put(dict, "showWhenDone", PlistNode::makeBoolean(true));
+        *background = screenshotName(_step - 1);
+    }
+
+    // -- files ----------------------------------------------------------------
+
+    void writePngFile(const std::string& name, const Image& image)
+    {
+        writePng(image, _folder + "/" + name);
+        remember(name);
+    }
+
+    void write(const std::string& name, const std::string& bytes)
+    {
+        writeFileAtomically(_folder + "/" + name, bytes);
+        remember(name);
+    }
+
+    void remember(const std::string& name)
+    {
+        if (std::find(_written.begin(), _written.end(), name) == _written.end())
+            _written.push_back(name);
+    }
+
+    void writeSheet(const std::string& base)
+    {
+        if (_frames.empty()) {
+            // Frame animations that use only the shared sheet still load the
+            // lesson's own: give it one transparent picture.
+            sheetpack::Picture p;
+            p.name = _framePrefix + "blank.png";
+            p.width = p.height = 2;
+            p.rgba.assign(16, 0);
+            p.rgba[3] = 1;
+            _frames.push_back(p);
+        }
+        sheetpack::Options options;
+        options.padding = 2;
+        sheetpack::Sheet sheet;
+        std::string error;
+        if (!sheetpack::pack(_frames, options, sheet, &error))
+            throw SourceError(_lesson.file + ": the frame sheet cannot be packed: " + error);
+        Image texture;
+        texture.width = sheet.width;
+        texture.height = sheet.height;
+        texture.rgba = sheet.rgba;
+        writePngFile(base + ".png", texture);
+        write(base + ".plist", sheetpack::framesPlist(sheet, options, base + ".png"));
+    }
+
+    const Lesson& _lesson;
+    LessonPlace _place;
+    std::string _folder;
+    std::string _base;
+    std::string _framePrefix;
+    int _step = 0;
+    std::vector<StepScreen> _screens;
+    std::vector<sheetpack::Picture> _frames;
+    std::vector<std::string> _written;
+};
+
+PlistNode integers(const std::vector<int>& values)
+{
+    PlistNode a = PlistNode::makeArray();
+    for (int v : values)
+        a.children.push_back(PlistNode::makeInteger(v));
+    return a;
+}
+
+}  // namespace
+
+LessonOutput buildLesson(const Lesson& lesson, const LessonPlace& place, const std::string& folder)
+{
+    return LessonBuilder(lesson, place, folder).build();
+}
+
+std::string configPlist(const std::vector<CourseOutline>& outlines,
+                        const std::vector<std::vector<std::vector<int>>>& stepCounts)
+{
+    PlistNode root = PlistNode::makeDictionary();
+    PlistNode tips[kLanguageCount];
+    for (PlistNode& t : tips)
+        t = PlistNode::makeArray();
+    for (const CourseOutline& outline : outlines) {
+        const CourseInfo& info = courseInfo(outline.number);
+        const std::string prefix = info.keyPrefix;
+        std::vector<int> counts;
+        for (const Chapter& c : outline.chapters)
+            counts.push_back(int(c.lessons.size()));
+        put(root, prefix + "quantityOfLessonsOfLeftMenus", integers(counts));
+        if (outline.number == 1)
+            put(root, "EnQuantityOfLessonsOfLeftMenus", integers(counts));
+        for (const Chapter& c : outline.chapters) {
+            const std::string n = std::to_string(c.number);
+            put(root, prefix + "quantityOfPagesOfLeftMenu" + n,
+                integers(stepCounts[size_t(outline.number - 1)][size_t(c.number - 1)]));
+            for (int l = 0; l < kLanguageCount; ++l) {
+                PlistNode titles = PlistNode::makeArray();
+                for (const OutlineLesson& lesson : c.lessons)
+                    titles.children.push_back(PlistNode::makeString(lesson.title[l]));
+                put(root, prefix + (l == 0 ? "" : kLanguages[l]) + "TutorialNameOfMenu" + n, std::move(titles));
+            }
+        }
+        for (const Texts& tip : outline.tips)
+            for (int l = 0; l < kLanguageCount; ++l)
+                tips[l].children.push_back(PlistNode::makeString(tip[l]));
+    }
+    for (int l = 0; l < kLanguageCount; ++l)
+        put(root, l == 0 ? std::string("tips") : std::string("tips_") + kLanguages[l], std::move(tips[l]));
+    return serialize(root);
+}
+
+void writeZip(const std::string& folder, const std::vector<std::string>& names, const std::string& zipPath)
+{
+    const std::string temporary = zipPath + ".tmp";
+    zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
+        throw SourceError(zipPath + ": cannot be written");
+    bool ok = true;
+    for (const std::string& name : names) {
+        const std::string bytes = readFile(folder + "/" + name);
+        zip_fileinfo info{};
+        // A fixed date keeps the package the same from build to build.
+        info.tmz_date.tm_year = 2024;
+        info.tmz_date.tm_mon = 0;
+        info.tmz_date.tm_mday = 1;
+        const bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+        ok = ok && zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       png ? 1 : Z_DEFAULT_COMPRESSION) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+    if (!ok || std::rename(temporary.c_str(), zipPath.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        throw SourceError(zipPath + ": cannot be written");
+    }
+}
+
+namespace {
+
+// One lesson to build, and what building it gave.
+struct LessonJob {
+    LessonPlace place;
+    std::string path;
+    int steps = 0;
+    std::vector<std::string> files;
+    std::string error;
+};
+
+void runJob(LessonJob& job, const BuildOptions& options)
+{
+    try {
+        const Lesson lesson = readLesson(job.path);
+        job.steps = int(lesson.steps.size());
+        const LessonPlace& place = job.place;
+        if (place.builtIn()) {
+            for (const std::string& f : buildLesson(lesson, place, options.package).files)
+                job.files.push_back(options.package + "/" + f);
+            return;
+        }
+        const std::string name = packageName(place.course, place.chapter, place.lesson);
+        const std::string staging = options.site + "/.staging-" + name;
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        const LessonOutput out = buildLesson(lesson, place, staging);
+        const std::string zipPath = options.site + "/" + name + ".zip";
+        writeZip(staging, out.files, zipPath);
+        job.files.push_back(zipPath);
+        const std::string preview = options.site + "/" + previewName(place.course, place.chapter, place.lesson);
+        writePng(scaled(out.preview, 0.6), preview);
+        job.files.push_back(preview);
+        fs::remove_all(staging);
+    } catch (const std::exception& e) {
+        job.error = e.what();
+    }
+}
+
+// How many lessons are built at once: GX_JOBS when it is set, else one per
+// processor.
+unsigned workerCount(size_t jobs)
+{
+    unsigned n = std::thread::hardware_concurrency();
+    if (const char* env = std::getenv("GX_JOBS"))
+        if (std::atoi(env) > 0)
+            n = unsigned(std::atoi(env));
+    return unsigned(std::max<size_t>(1, std::min<size_t>(std::max(1u, n), jobs)));
+}
+
+}  // namespace
+
+BuildReport buildAll(const BuildOptions& options)
+{
+    BuildReport report;
+    const std::vector<CourseOutline> outlines = readOutlines(options.sources + "/course");
+    fs::create_directories(options.package);
+    fs::create_directories(options.site);
+    std::vector<LessonJob> jobs;
+    for (const CourseOutline& outline : outlines) {
+        const std::string lessonFolder = options.sources + "/lessons/" + courseInfo(outline.number).lessonFolder;
+        std::set<std::string> listed;
+        for (const Chapter& chapter : outline.chapters) {
+            for (size_t i = 0; i < chapter.lessons.size(); ++i) {
+                const OutlineLesson& entry = chapter.lessons[i];
+                listed.insert(entry.slug + ".lesson");
+                LessonJob job;
+                job.place = LessonPlace{outline.number, chapter.number, int(i + 1)};
+                job.path = lessonFolder + "/" + entry.slug + ".lesson";
+                if (!fs::exists(job.path))
+                    fail(outline.file, entry.line, "the lesson source " + job.path + " does not exist");
+                jobs.push_back(std::move(job));
+            }
+        }
+        // A lesson source that no outline lists is a mistake.
+        if (fs::exists(lessonFolder)) {
+            for (const auto& f : fs::directory_iterator(lessonFolder)) {
+                const std::string n = f.path().filename().string();
+                if (f.path().extension() == ".lesson" && !listed.count(n))
+                    throw SourceError(f.path().string() + ": the lesson is not listed in " + outline.file);
+            }
+        }
+    }
+
+    // The lessons are independent: build them side by side.
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned count = workerCount(jobs.size());
+    for (unsigned w = 0; w < count; ++w)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < jobs.size(); i = next++)
+                runJob(jobs[i], options);
+        });
+    for (std::thread& t : workers)
+        t.join();
+
+    std::vector<std::vector<std::vector<int>>> stepCounts(kCourseCount);
+    for (const CourseOutline& outline : outlines)
+        stepCounts[size_t(outline.number - 1)].resize(outline.chapters.size());
+    for (const LessonJob& job : jobs) {
+        if (!job.error.empty())
+            throw SourceError(job.error);
+        stepCounts[size_t(job.place.course - 1)][size_t(job.place.chapter - 1)].push_back(job.steps);
+        report.files.insert(report.files.end(), job.files.begin(), job.files.end());
+        ++report.lessons;
+    }
+    const std::string config = options.package + "/config.plist";
+    writeFileAtomically(config, configPlist(outlines, stepCounts));
+    report.files.push_back(config);
+    return report;
+}
+
+}  // namespace lessonkit

@@ -1,0 +1,2335 @@
+#include "lessonkit/Screen.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace lessonkit {
+
+// ---------------------------------------------------------------------------
+// Element map
+
+namespace {
+
+std::string normalizeName(const std::string& name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        out += c < 0x80 ? char(std::tolower(c)) : char(c);
+    }
+    // A trailing ellipsis ("Run…", "Open...") is not part of the name.
+    for (const char* tail : {"\xe2\x80\xa6", "..."}) {
+        const size_t n = std::strlen(tail);
+        if (out.size() >= n && out.compare(out.size() - n, n, tail) == 0)
+            out.erase(out.size() - n);
+    }
+    // No spaces around ":".
+    std::string compact;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == ' ' && ((i + 1 < out.size() && out[i + 1] == ':') || (!compact.empty() && compact.back() == ':')))
+            continue;
+        compact += out[i];
+    }
+    while (!compact.empty() && compact.back() == ' ')
+        compact.pop_back();
+    return compact;
+}
+
+}  // namespace
+
+void ElementMap::add(const std::string& name, const Rect& rect)
+{
+    const std::string key = normalizeName(name);
+    if (!_rects.count(key))
+        _order.push_back(name);
+    _rects[key] = rect;
+}
+
+void ElementMap::addCodeLine(int number, const std::string& text, const std::vector<double>& byteX, double top,
+                             double height)
+{
+    _lines[number] = CodeLine{text, byteX, top, height};
+    _order.push_back("line:" + std::to_string(number));
+}
+
+bool ElementMap::find(const std::string& name, Rect* rect) const
+{
+    const std::string key = normalizeName(name);
+    const auto it = _rects.find(key);
+    if (it != _rects.end()) {
+        *rect = it->second;
+        return true;
+    }
+    // "line:N", "end:N" (after the last character) and "code:N:text".
+    const auto number = [&](size_t from, size_t* end) {
+        char* stop = nullptr;
+        const long n = std::strtol(name.c_str() + from, &stop, 10);
+        *end = size_t(stop - name.c_str());
+        return int(n);
+    };
+    for (const char* prefix : {"line:", "end:", "code:"}) {
+        const size_t n = std::strlen(prefix);
+        if (key.compare(0, n, prefix) != 0)
+            continue;
+        size_t end = 0;
+        const size_t start = name.find(':') + 1;
+        const int lineNumber = number(start, &end);
+        const auto line = _lines.find(lineNumber);
+        if (line == _lines.end())
+            return false;
+        const CodeLine& l = line->second;
+        size_t from = 0;
+        size_t to = l.text.size();
+        if (key[0] == 'l') {
+            if (end != name.size())
+                return false;
+            while (from < to && l.text[from] == ' ')
+                ++from;
+            if (from == to)
+                from = to = 0;
+        } else if (key[0] == 'e') {
+            if (end != name.size())
+                return false;
+            from = to;
+        } else {
+            if (end >= name.size() || name[end] != ':')
+                return false;
+            const std::string wanted = name.substr(end + 1);
+            const size_t at = l.text.find(wanted);
+            if (wanted.empty() || at == std::string::npos)
+                return false;
+            from = at;
+            to = at + wanted.size();
+        }
+        rect->x = l.byteX[from];
+        rect->w = std::max(2.0, l.byteX[to] - l.byteX[from]);
+        rect->y = l.top;
+        rect->h = l.height;
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ElementMap::names() const
+{
+    return _order;
+}
+
+// ---------------------------------------------------------------------------
+// Screen keys
+
+namespace {
+
+struct KeySpec {
+    const char* name;
+    const char* defaultValue;
+    std::vector<const char*> values;  // empty: any text
+};
+
+const std::vector<KeySpec>& keySpecs()
+{
+    static const std::vector<KeySpec> specs = {
+        {"window", "xcode", {"xcode", "welcome", "terminal", "none"}},
+        {"menu", "none", {}},
+        {"menu-item", "", {}},
+        {"sheet", "none", {"none", "template", "options", "save"}},
+        {"platform", "iOS", {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"}},
+        {"template", "App", {}},
+        {"product-name", "", {}},
+        {"team", "None", {}},
+        {"organization", "com.example", {}},
+        {"interface", "SwiftUI", {"SwiftUI", "Storyboard"}},
+        {"language", "Swift", {"Swift", "Objective-C"}},
+        {"storage", "None", {"None", "Core Data", "SwiftData"}},
+        {"tests", "yes", {"yes", "no"}},
+        {"focus", "", {}},
+        {"save-folder", "Developer", {}},
+        {"git", "yes", {"yes", "no"}},
+        {"navigator", "project", {"project", "find", "issues", "hidden"}},
+        {"selected", "", {}},
+        {"editor", "", {}},
+        {"caret", "", {}},
+        {"highlight", "", {}},
+        {"right", "canvas", {"canvas", "inspector", "none"}},
+        {"canvas", "live", {"live", "paused", "updating"}},
+        {"preview", "", {}},
+        {"debug", "hidden", {"hidden", "shown"}},
+        {"status", "", {}},
+        {"progress", "", {}},
+        {"destination", "iPhone 15 Pro", {}},
+        {"popover", "none", {"none", "destinations", "run-actions"}},
+        {"running", "no", {"no", "yes"}},
+        {"simulator", "none", {"none", "home", "app"}},
+        {"app", "", {}},
+        {"recent", "", {}},
+        {"find", "", {}},
+        {"untitled", "no", {"no", "yes"}},
+        {"selection", "", {}},
+    };
+    return specs;
+}
+
+}  // namespace
+
+const ScreenState& defaultScreenState()
+{
+    static const ScreenState state = [] {
+        ScreenState s;
+        for (const KeySpec& k : keySpecs())
+            s[k.name] = k.defaultValue;
+        return s;
+    }();
+    return state;
+}
+
+void checkScreenChange(const std::string& key, const std::string& value, const Lesson& lesson,
+                       const std::string& file, int line)
+{
+    for (const KeySpec& k : keySpecs()) {
+        if (key != k.name)
+            continue;
+        if (!k.values.empty() &&
+            std::none_of(k.values.begin(), k.values.end(), [&](const char* v) { return value == v; })) {
+            std::string allowed;
+            for (const char* v : k.values)
+                allowed += std::string(allowed.empty() ? "" : ", ") + v;
+            fail(file, line, "the screen key \"" + key + "\" takes " + allowed + ", not \"" + value + "\"");
+        }
+        if ((key == "app" || key == "preview") && !value.empty() && !lesson.apps.count(value))
+            fail(file, line, "the lesson has no app screen \"" + value + "\"");
+        if (key == "progress" && !value.empty()) {
+            char* end = nullptr;
+            const double p = std::strtod(value.c_str(), &end);
+            if (*end || p < 0 || p > 1)
+                fail(file, line, "\"progress\" is a fraction from 0 to 1, or empty");
+        }
+        return;
+    }
+    std::string known;
+    for (const KeySpec& k : keySpecs())
+        known += std::string(known.empty() ? "" : ", ") + k.name;
+    fail(file, line, "\"" + key + "\" is not a screen key (" + known + ")");
+}
+
+// ---------------------------------------------------------------------------
+// Drawing primitives
+
+namespace {
+
+const char* const kSans = "Liberation Sans";
+const char* const kMono = "Liberation Mono";
+
+void setColor(cairo_t* cr, uint32_t rgb, double alpha = 1.0)
+{
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, alpha);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void fillRounded(cairo_t* cr, const Rect& r, double radius, uint32_t rgb, double alpha = 1.0)
+{
+    roundedRect(cr, r.x, r.y, r.w, r.h, radius);
+    setColor(cr, rgb, alpha);
+    cairo_fill(cr);
+}
+
+void strokeRounded(cairo_t* cr, const Rect& r, double radius, uint32_t rgb, double width, double alpha = 1.0)
+{
+    roundedRect(cr, r.x + width / 2, r.y + width / 2, r.w - width, r.h - width, radius);
+    setColor(cr, rgb, alpha);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+void fillRect(cairo_t* cr, const Rect& r, uint32_t rgb, double alpha = 1.0)
+{
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    setColor(cr, rgb, alpha);
+    cairo_fill(cr);
+}
+
+void line(cairo_t* cr, double x1, double y1, double x2, double y2, uint32_t rgb, double width = 1.0)
+{
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+    setColor(cr, rgb);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+// A drop shadow under a floating rectangle.
+void shadow(cairo_t* cr, const Rect& r, double radius, double spread = 14)
+{
+    for (int i = int(spread); i > 0; i -= 2) {
+        roundedRect(cr, r.x - i * 0.5, r.y - i * 0.3, r.w + i, r.h + i, radius + i);
+        setColor(cr, 0x000000, 0.018);
+        cairo_fill(cr);
+    }
+}
+
+enum class Align { Left, Center, Right };
+
+struct Style {
+    const char* family = kSans;
+    double size = 13;
+    bool bold = false;
+    uint32_t color = 0x1D1D1F;
+    double alpha = 1.0;
+};
+
+PangoLayout* makeLayout(cairo_t* cr, const std::string& text, const Style& style)
+{
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, style.family);
+    pango_font_description_set_absolute_size(font, style.size * PANGO_SCALE);
+    pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    return layout;
+}
+
+double textWidth(cairo_t* cr, const std::string& text, const Style& style)
+{
+    PangoLayout* layout = makeLayout(cr, text, style);
+    int w = 0;
+    int h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return w;
+}
+
+// Draws one line of text vertically centred on y; returns its rectangle.
+Rect text(cairo_t* cr, double x, double y, const std::string& s, const Style& style, Align align = Align::Left)
+{
+    PangoLayout* layout = makeLayout(cr, s, style);
+    int w = 0;
+    int h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    double left = x;
+    if (align == Align::Center)
+        left = x - w / 2.0;
+    else if (align == Align::Right)
+        left = x - w;
+    cairo_move_to(cr, std::round(left), std::round(y - h / 2.0));
+    setColor(cr, style.color, style.alpha);
+    pango_cairo_show_layout(cr, layout);
+    cairo_new_path(cr);
+    g_object_unref(layout);
+    return Rect{left, y - h / 2.0, double(w), double(h)};
+}
+
+// ---------------------------------------------------------------------------
+// Icons, drawn as small vector shapes
+
+void iconPlay(cairo_t* cr, double cx, double cy, double s, uint32_t rgb)
+{
+    cairo_move_to(cr, cx - s * 0.35, cy - s * 0.45);
+    cairo_line_to(cr, cx + s * 0.45, cy);
+    cairo_line_to(cr, cx - s * 0.35, cy + s * 0.45);
+    cairo_close_path(cr);
+    setColor(cr, rgb);
+    cairo_fill(cr);
+}
+
+void iconStop(cairo_t* cr, double cx, double cy, double s, uint32_t rgb)
+{
+    fillRounded(cr, Rect{cx - s * 0.38, cy - s * 0.38, s * 0.76, s * 0.76}, 1.5, rgb);
+}
+
+void iconSidebar(cairo_t* cr, double cx, double cy, uint32_t rgb)
+{
+    strokeRounded(cr, Rect{cx - 10, cy - 8, 20, 16}, 3, rgb, 1.4);
+    line(cr, cx - 3, cy - 7, cx - 3, cy + 7, rgb, 1.4);
+}
+
+void iconInspector(cairo_t* cr, double cx, double cy, uint32_t rgb)
+{
+    strokeRounded(cr, Rect{cx - 10, cy - 8, 20, 16}, 3, rgb, 1.4);
+    line(cr, cx + 3, cy - 7, cx + 3, cy + 7, rgb, 1.4);
+}
+
+void iconPlus(cairo_t* cr, double cx, double cy, double s, uint32_t rgb)
+{
+    line(cr, cx - s / 2, cy, cx + s / 2, cy, rgb, 1.6);
+    line(cr, cx, cy - s / 2, cx, cy + s / 2, rgb, 1.6);
+}
+
+void iconFolder(cairo_t* cr, double x, double cy, uint32_t rgb = 0x1E8CF0)
+{
+    cairo_move_to(cr, x, cy - 5);
+    cairo_line_to(cr, x + 5, cy - 5);
+    cairo_line_to(cr, x + 7, cy - 3);
+    cairo_line_to(cr, x + 15, cy - 3);
+    cairo_line_to(cr, x + 15, cy + 6);
+    cairo_line_to(cr, x, cy + 6);
+    cairo_close_path(cr);
+    setColor(cr, rgb);
+    cairo_fill(cr);
+}
+
+void iconSwiftFile(cairo_t* cr, double x, double cy)
+{
+    fillRounded(cr, Rect{x + 1, cy - 7, 13, 14}, 2.5, 0xF05138);
+    // The bird: two strokes of a swift in flight.
+    cairo_move_to(cr, x + 3.5, cy - 3);
+    cairo_curve_to(cr, x + 7, cy, x + 10, cy + 2, x + 12, cy + 1);
+    cairo_curve_to(cr, x + 10, cy + 4, x + 6, cy + 4, x + 3, cy + 2);
+    setColor(cr, 0xFFFFFF);
+    cairo_set_line_width(cr, 1.3);
+    cairo_stroke(cr);
+}
+
+void iconSourceFile(cairo_t* cr, double x, double cy, char letter)
+{
+    fillRounded(cr, Rect{x + 1, cy - 7, 13, 14}, 2.5, letter == 'h' ? 0xA550D6 : 0x4A90E2);
+    Style s{kSans, 10, true, 0xFFFFFF};
+    text(cr, x + 7.5, cy, std::string(1, letter), s, Align::Center);
+}
+
+void iconAsset(cairo_t* cr, double x, double cy)
+{
+    fillRounded(cr, Rect{x + 1, cy - 7, 13, 14}, 2.5, 0x5AC8FA);
+    cairo_rectangle(cr, x + 4, cy - 4, 7, 8);
+    setColor(cr, 0xFFFFFF);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+}
+
+void iconProject(cairo_t* cr, double x, double cy)
+{
+    fillRounded(cr, Rect{x, cy - 8, 16, 16}, 3.5, 0x2B7CF6);
+    Style s{kSans, 11, true, 0xFFFFFF};
+    text(cr, x + 8, cy, "A", s, Align::Center);
+}
+
+void iconGlobe(cairo_t* cr, double cx, double cy, double r, uint32_t rgb)
+{
+    setColor(cr, rgb);
+    cairo_set_line_width(cr, std::max(1.0, r * 0.1));
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, 0.45, 1.0);
+    cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_stroke(cr);
+    line(cr, cx - r, cy, cx + r, cy, rgb, std::max(1.0, r * 0.1));
+    line(cr, cx, cy - r, cx, cy + r, rgb, std::max(1.0, r * 0.1));
+    line(cr, cx - r * 0.87, cy - r * 0.5, cx + r * 0.87, cy - r * 0.5, rgb, std::max(1.0, r * 0.08));
+    line(cr, cx - r * 0.87, cy + r * 0.5, cx + r * 0.87, cy + r * 0.5, rgb, std::max(1.0, r * 0.08));
+}
+
+void iconStar(cairo_t* cr, double cx, double cy, double r, uint32_t rgb)
+{
+    for (int i = 0; i < 10; ++i) {
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        const double rr = i % 2 ? r * 0.45 : r;
+        if (i == 0)
+            cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+        else
+            cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+    }
+    cairo_close_path(cr);
+    setColor(cr, rgb);
+    cairo_fill(cr);
+}
+
+void iconHeart(cairo_t* cr, double cx, double cy, double r, uint32_t rgb)
+{
+    cairo_move_to(cr, cx, cy + r * 0.8);
+    cairo_curve_to(cr, cx - r * 1.2, cy - r * 0.1, cx - r * 0.7, cy - r * 1.0, cx, cy - r * 0.45);
+    cairo_curve_to(cr, cx + r * 0.7, cy - r * 1.0, cx + r * 1.2, cy - r * 0.1, cx, cy + r * 0.8);
+    setColor(cr, rgb);
+    cairo_fill(cr);
+}
+
+void symbol(cairo_t* cr, const std::string& name, double cx, double cy, double r, uint32_t rgb)
+{
+    if (name == "star")
+        iconStar(cr, cx, cy, r, rgb);
+    else if (name == "heart")
+        iconHeart(cr, cx, cy, r, rgb);
+    else if (name == "plus")
+        iconPlus(cr, cx, cy, r * 1.6, rgb);
+    else
+        iconGlobe(cr, cx, cy, r, rgb);
+}
+
+// The application icon of Xcode: a blue blueprint with a hammer.
+void xcodeIcon(cairo_t* cr, double cx, double cy, double s)
+{
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, cy - s / 2, 0, cy + s / 2);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.36, 0.70, 1.0);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.06, 0.35, 0.86);
+    roundedRect(cr, cx - s / 2, cy - s / 2, s, s, s * 0.22);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    // Blueprint grid.
+    for (int i = 1; i < 4; ++i) {
+        line(cr, cx - s / 2 + i * s / 4, cy - s * 0.42, cx - s / 2 + i * s / 4, cy + s * 0.42, 0x9CCBFF, 1);
+        line(cr, cx - s * 0.42, cy - s / 2 + i * s / 4, cx + s * 0.42, cy - s / 2 + i * s / 4, 0x9CCBFF, 1);
+    }
+    // The hammer, turned.
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, -M_PI / 4);
+    fillRounded(cr, Rect{-s * 0.05, -s * 0.15, s * 0.1, s * 0.52}, s * 0.03, 0xE9EEF4);
+    fillRounded(cr, Rect{-s * 0.2, -s * 0.27, s * 0.4, s * 0.14}, s * 0.03, 0x8E99A6);
+    cairo_restore(cr);
+}
+
+// ---------------------------------------------------------------------------
+// Syntax colouring of Swift and Objective-C
+
+enum class Token { Plain, Keyword, String, Number, Comment, Type, ProjectType, Attribute, Call, Preprocessor };
+
+uint32_t tokenColor(Token t)
+{
+    switch (t) {
+    case Token::Keyword: return 0x9B2393;
+    case Token::String: return 0xC41A16;
+    case Token::Number: return 0x1C00CF;
+    case Token::Comment: return 0x5D6C79;
+    case Token::Type: return 0x3900A0;
+    case Token::ProjectType: return 0x0B4F79;
+    case Token::Attribute: return 0x815F03;
+    case Token::Call: return 0x6C36A9;
+    case Token::Preprocessor: return 0x643820;
+    case Token::Plain: break;
+    }
+    return 0x1D1D1F;
+}
+
+const std::set<std::string>& keywords()
+{
+    static const std::set<std::string> k = {
+        // Swift
+        "import", "struct", "class", "enum", "protocol", "extension", "func", "var", "let", "if", "else", "guard",
+        "return", "for", "in", "while", "repeat", "switch", "case", "default", "break", "continue", "some", "any",
+        "private", "fileprivate", "public", "internal", "open", "static", "self", "Self", "true", "false", "nil",
+        "init", "deinit", "throws", "throw", "try", "catch", "do", "async", "await", "mutating", "override", "final",
+        "weak", "unowned", "lazy", "where", "as", "is", "inout", "typealias", "associatedtype", "defer", "super",
+        // Objective-C and C
+        "@interface", "@implementation", "@end", "@property", "@protocol", "@synthesize", "@class", "@autoreleasepool",
+        "nonatomic", "strong", "copy", "assign", "readonly", "readwrite", "atomic", "id", "void", "int", "float",
+        "double", "char", "BOOL", "YES", "NO", "const", "unsigned", "long", "return", "instancetype", "nullable",
+        "nonnull", "NULL"};
+    return k;
+}
+
+struct Span {
+    size_t from;
+    size_t to;
+    Token token;
+};
+
+std::vector<Span> colorize(const std::string& s, const std::set<std::string>& projectTypes, bool* inComment)
+{
+    std::vector<Span> spans;
+    size_t i = 0;
+    const size_t n = s.size();
+    if (*inComment) {
+        const size_t end = s.find("*/");
+        const size_t to = end == std::string::npos ? n : end + 2;
+        spans.push_back({0, to, Token::Comment});
+        if (end == std::string::npos)
+            return spans;
+        *inComment = false;
+        i = to;
+    }
+    while (i < n) {
+        const char c = s[i];
+        if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+            spans.push_back({i, n, Token::Comment});
+            break;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const size_t end = s.find("*/", i + 2);
+            const size_t to = end == std::string::npos ? n : end + 2;
+            spans.push_back({i, to, Token::Comment});
+            if (end == std::string::npos)
+                *inComment = true;
+            i = to;
+            continue;
+        }
+        if (c == '"' || (c == '@' && i + 1 < n && s[i + 1] == '"')) {
+            size_t j = i + (c == '@' ? 2 : 1);
+            while (j < n && s[j] != '"') {
+                if (s[j] == '\\')
+                    ++j;
+                ++j;
+            }
+            const size_t to = std::min(n, j + 1);
+            spans.push_back({i, to, Token::String});
+            i = to;
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            size_t j = i;
+            while (j < n && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.' || s[j] == '_'))
+                ++j;
+            spans.push_back({i, j, Token::Number});
+            i = j;
+            continue;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#') {
+            size_t j = i + 1;
+            while (j < n && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_'))
+                ++j;
+            const std::string word = s.substr(i, j - i);
+            Token t = Token::Plain;
+            if (c == '#')
+                t = word == "#Preview" ? Token::Attribute : Token::Preprocessor;
+            else if (keywords().count(word))
+                t = Token::Keyword;
+            else if (c == '@')
+                t = Token::Attribute;
+            else if (projectTypes.count(word))
+                t = Token::ProjectType;
+            else if (std::isupper(static_cast<unsigned char>(c)))
+                t = Token::Type;
+            else if (j < n && s[j] == '(' && i > 0 && s[i - 1] == '.')
+                t = Token::Call;
+            if (c == '#' && t == Token::Preprocessor) {
+                // The rest of the directive line.
+                spans.push_back({i, n, t});
+                break;
+            }
+            if (t != Token::Plain)
+                spans.push_back({i, j, t});
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return spans;
+}
+
+std::set<std::string> declaredTypes(const std::map<std::string, std::vector<std::string>>& files)
+{
+    std::set<std::string> types;
+    for (const auto& [name, lines] : files) {
+        for (const std::string& l : lines) {
+            for (const char* kw : {"struct ", "class ", "enum ", "protocol ", "@interface ", "@implementation "}) {
+                size_t at = l.find(kw);
+                if (at == std::string::npos || (at > 0 && std::isalnum(static_cast<unsigned char>(l[at - 1]))))
+                    continue;
+                at += std::strlen(kw);
+                size_t end = at;
+                while (end < l.size() && (std::isalnum(static_cast<unsigned char>(l[end])) || l[end] == '_'))
+                    ++end;
+                if (end > at)
+                    types.insert(l.substr(at, end - at));
+            }
+        }
+    }
+    return types;
+}
+
+// ---------------------------------------------------------------------------
+// The screen
+
+// Geometry of the project window, in design pixels.
+constexpr double kMenuBarHeight = 24;
+constexpr double kToolbarBottom = 76;
+constexpr double kNavigatorWidth = 250;
+constexpr double kCanvasLeft = 864;
+constexpr double kInspectorLeft = 1064;
+constexpr double kTabBarHeight = 26;
+constexpr double kJumpBarHeight = 24;
+constexpr double kCodeLineHeight = 24;
+constexpr double kCodeFontSize = 14;
+constexpr double kGutterWidth = 46;
+constexpr double kDebugTop = 552;
+constexpr double kRowHeight = 24;
+
+// The simulated device in the middle of the screen.
+constexpr double kDeviceHeight = 690;
+constexpr double kDeviceWidth = 332;
+constexpr double kDeviceCenterX = kDesignWidth / 2.0;
+constexpr double kDeviceCenterY = kDesignHeight / 2.0;
+
+const uint32_t kBlue = 0x0A64D8;
+const uint32_t kSeparator = 0xD8D8DA;
+const uint32_t kSidebar = 0xF3F2F7;
+const uint32_t kSecondary = 0x8A8A8E;
+
+struct Menu {
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> items;  // label and shortcut; "-" separates; "›" in the shortcut marks a submenu
+};
+
+std::vector<Menu> menuBar(const std::string& project, const std::string& file)
+{
+    const std::string p = "\xe2\x80\x9c" + project + "\xe2\x80\x9d";
+    const std::string f = "\xe2\x80\x9c" + (file.empty() ? std::string("File") : file) + "\xe2\x80\x9d";
+    return {
+        {"Xcode",
+         {{"About Xcode", ""}, {"-", ""}, {"Settings\xe2\x80\xa6", "\xe2\x8c\x98,"}, {"-", ""},
+          {"Hide Xcode", "\xe2\x8c\x98H"}, {"Quit Xcode", "\xe2\x8c\x98Q"}}},
+        {"File",
+         {{"New", "\xe2\x80\xba"}, {"Add Files to " + p + "\xe2\x80\xa6", "\xe2\x8c\xa5\xe2\x8c\x98" "A"},
+          {"Add Package Dependencies\xe2\x80\xa6", ""}, {"Open\xe2\x80\xa6", "\xe2\x8c\x98O"},
+          {"Open Recent", "\xe2\x80\xba"}, {"Open Quickly\xe2\x80\xa6", "\xe2\x87\xa7\xe2\x8c\x98O"}, {"-", ""},
+          {"Close Window", "\xe2\x87\xa7\xe2\x8c\x98W"}, {"Close Tab", "\xe2\x8c\x98W"},
+          {"Close " + f, "\xe2\x8c\x83\xe2\x8c\x98W"}, {"-", ""}, {"Save", "\xe2\x8c\x98S"},
+          {"Duplicate\xe2\x80\xa6", "\xe2\x87\xa7\xe2\x8c\x98S"}, {"Revert to Saved", ""}, {"-", ""},
+          {"Show in Finder", ""}}},
+        {"Edit",
+         {{"Undo", "\xe2\x8c\x98Z"}, {"Redo", "\xe2\x87\xa7\xe2\x8c\x98Z"}, {"-", ""}, {"Cut", "\xe2\x8c\x98X"},
+          {"Copy", "\xe2\x8c\x98" "C"}, {"Paste", "\xe2\x8c\x98V"}, {"Select All", "\xe2\x8c\x98" "A"}, {"-", ""},
+          {"Find", "\xe2\x80\xba"}, {"Format", "\xe2\x80\xba"}}},
+        {"View",
+         {{"Editor", "\xe2\x80\xba"}, {"Navigators", "\xe2\x80\xba"}, {"Debug Area", "\xe2\x80\xba"},
+          {"Inspectors", "\xe2\x80\xba"}, {"-", ""}, {"Show Library", "\xe2\x87\xa7\xe2\x8c\x98L"},
+          {"Canvas", "\xe2\x8c\xa5\xe2\x8c\x98\xe2\x86\xa9"}, {"-", ""}, {"Hide Toolbar", "\xe2\x8c\xa5\xe2\x8c\x98T"},
+          {"Show Tab Bar", ""}, {"Enter Full Screen", "\xe2\x8c\x83\xe2\x8c\x98" "F"}}},
+        {"Find",
+         {{"Find in Project\xe2\x80\xa6", "\xe2\x87\xa7\xe2\x8c\x98" "F"},
+          {"Find and Replace in Project\xe2\x80\xa6", "\xe2\x8c\xa5\xe2\x87\xa7\xe2\x8c\x98" "F"}, {"-", ""},
+          {"Find\xe2\x80\xa6", "\xe2\x8c\x98" "F"}, {"Find Next", "\xe2\x8c\x98G"},
+          {"Find Previous", "\xe2\x87\xa7\xe2\x8c\x98G"}}},
+        {"Navigate",
+         {{"Reveal in Project Navigator", "\xe2\x87\xa7\xe2\x8c\x98J"},
+          {"Jump to Definition", "\xe2\x8c\x83\xe2\x8c\x98J"}, {"Jump to Line\xe2\x80\xa6", "\xe2\x8c\x98L"},
+          {"-", ""}, {"Go Back", "\xe2\x8c\x83\xe2\x8c\x98\xe2\x86\x90"},
+          {"Go Forward", "\xe2\x8c\x83\xe2\x8c\x98\xe2\x86\x92"}}},
+        {"Editor",
+         {{"Show Completions", "\xe2\x8c\x83Space"}, {"Refactor", "\xe2\x80\xba"}, {"Structure", "\xe2\x80\xba"},
+          {"-", ""}, {"Canvas", "\xe2\x8c\xa5\xe2\x8c\x98\xe2\x86\xa9"},
+          {"Minimap", "\xe2\x8c\x83\xe2\x87\xa7\xe2\x8c\x98M"}}},
+        {"Product",
+         {{"Run", "\xe2\x8c\x98R"}, {"Test", "\xe2\x8c\x98U"}, {"Profile", "\xe2\x8c\x98I"},
+          {"Analyze", "\xe2\x87\xa7\xe2\x8c\x98" "B"}, {"Archive", ""}, {"-", ""}, {"Build For", "\xe2\x80\xba"},
+          {"Perform Action", "\xe2\x80\xba"}, {"-", ""}, {"Build", "\xe2\x8c\x98" "B"},
+          {"Clean Build Folder\xe2\x80\xa6", "\xe2\x87\xa7\xe2\x8c\x98K"}, {"Stop", "\xe2\x8c\x98."}, {"-", ""},
+          {"Scheme", "\xe2\x80\xba"}, {"Destination", "\xe2\x80\xba"}}},
+        {"Debug",
+         {{"Pause", "\xe2\x8c\x83\xe2\x8c\x98Y"}, {"Continue To Current Line", ""}, {"Step Over", "F6"},
+          {"Step Into", "F7"}, {"Step Out", "F8"}, {"-", ""}, {"Breakpoints", "\xe2\x80\xba"},
+          {"Debug Workflow", "\xe2\x80\xba"}, {"Attach to Process", "\xe2\x80\xba"}}},
+        {"Integrate",
+         {{"Commit\xe2\x80\xa6", "\xe2\x8c\xa5\xe2\x8c\x98" "C"}, {"Push\xe2\x80\xa6", ""},
+          {"Pull\xe2\x80\xa6", "\xe2\x8c\xa5\xe2\x8c\x98X"}, {"Fetch Changes", ""}, {"-", ""},
+          {"New Git Repository\xe2\x80\xa6", ""}, {"Clone\xe2\x80\xa6", ""}}},
+        {"Window",
+         {{"Minimize", "\xe2\x8c\x98M"}, {"Zoom", ""}, {"-", ""}, {"Welcome to Xcode", "\xe2\x87\xa7\xe2\x8c\x98" "1"},
+          {"Devices and Simulators", "\xe2\x87\xa7\xe2\x8c\x98" "2"},
+          {"Organizer", "\xe2\x8c\xa5\xe2\x87\xa7\xe2\x8c\x98O"}, {"-", ""}, {"Bring All to Front", ""}}},
+        {"Help",
+         {{"Xcode Help", ""}, {"Developer Documentation", "\xe2\x87\xa7\xe2\x8c\x98" "0"}, {"Release Notes", ""}}},
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> submenu(const std::string& name)
+{
+    if (name == "New")
+        return {{"Tab", "\xe2\x8c\x98T"}, {"Window", "\xe2\x87\xa7\xe2\x8c\x98T"}, {"-", ""},
+                {"File\xe2\x80\xa6", "\xe2\x8c\x98N"}, {"Project\xe2\x80\xa6", "\xe2\x87\xa7\xe2\x8c\x98N"},
+                {"Package\xe2\x80\xa6", "\xe2\x8c\x83\xe2\x87\xa7\xe2\x8c\x98N"},
+                {"Workspace\xe2\x80\xa6", "\xe2\x8c\x83\xe2\x8c\x98N"},
+                {"Playground\xe2\x80\xa6", "\xe2\x8c\xa5\xe2\x87\xa7\xe2\x8c\x98N"}, {"Target\xe2\x80\xa6", ""},
+                {"-", ""}, {"Group", "\xe2\x8c\xa5\xe2\x8c\x98N"}};
+    if (name == "Navigators")
+        return {{"Hide Navigator", "\xe2\x8c\x98" "0"}, {"-", ""}, {"Project", "\xe2\x8c\x98" "1"},
+                {"Source Control", "\xe2\x8c\x98" "2"}, {"Symbols", "\xe2\x8c\x98" "3"}, {"Find", "\xe2\x8c\x98" "4"},
+                {"Issues", "\xe2\x8c\x98" "5"}, {"Tests", "\xe2\x8c\x98" "6"}, {"Debug", "\xe2\x8c\x98" "7"},
+                {"Breakpoints", "\xe2\x8c\x98" "8"}, {"Reports", "\xe2\x8c\x98" "9"}};
+    if (name == "Debug Area")
+        return {{"Show Debug Area", "\xe2\x87\xa7\xe2\x8c\x98Y"}, {"Activate Console", "\xe2\x87\xa7\xe2\x8c\x98" "C"}};
+    if (name == "Inspectors")
+        return {{"Show Inspector", "\xe2\x8c\xa5\xe2\x8c\x98" "0"}, {"-", ""}, {"File", "\xe2\x8c\xa5\xe2\x8c\x98" "1"},
+                {"History", "\xe2\x8c\xa5\xe2\x8c\x98" "2"}, {"Quick Help", "\xe2\x8c\xa5\xe2\x8c\x98" "3"},
+                {"Attributes", "\xe2\x8c\xa5\xe2\x8c\x98" "4"}};
+    return {};
+}
+
+const std::vector<std::string>& simulatorDevices()
+{
+    static const std::vector<std::string> d = {"iPhone SE (3rd generation)", "iPhone 15", "iPhone 15 Plus",
+                                               "iPhone 15 Pro", "iPhone 15 Pro Max", "iPad (10th generation)",
+                                               "iPad Air (5th generation)", "iPad Pro (11-inch) (4th generation)"};
+    return d;
+}
+
+class Painter {
+public:
+    Painter(const ScreenInput& input, ElementMap* elements, cairo_t* cr)
+        : _in(input), _lesson(*input.lesson), _map(elements), _cr(cr)
+    {
+    }
+
+    void paint()
+    {
+        desktop();
+        const std::string window = get("window");
+        if (window == "xcode")
+            projectWindow();
+        else if (window == "welcome")
+            welcomeWindow();
+        else if (window == "terminal")
+            terminalWindow();
+        const std::string sim = get("simulator");
+        if (sim != "none")
+            device(_cr, kDeviceCenterX, kDeviceCenterY, kDeviceHeight, sim == "home" ? "" : appName(get("app")), "sim");
+        menus();
+    }
+
+private:
+    std::string get(const std::string& key) const
+    {
+        const auto it = _in.state.find(key);
+        if (it != _in.state.end())
+            return it->second;
+        return defaultScreenState().at(key);
+    }
+
+    std::string appName(const std::string& name) const { return name.empty() ? _lesson.firstApp : name; }
+
+    void note(const std::string& name, const Rect& r)
+    {
+        if (_map)
+            _map->add(name, r);
+    }
+
+    // -- the desktop and its menu bar -----------------------------------------
+
+    void desktop()
+    {
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, kDesignWidth, kDesignHeight);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.20, 0.28, 0.55);
+        cairo_pattern_add_color_stop_rgb(g, 0.55, 0.45, 0.35, 0.66);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.93, 0.55, 0.50);
+        cairo_rectangle(_cr, 0, 0, kDesignWidth, kDesignHeight);
+        cairo_set_source(_cr, g);
+        cairo_fill(_cr);
+        cairo_pattern_destroy(g);
+
+        fillRect(_cr, Rect{0, 0, kDesignWidth, kMenuBarHeight}, 0xF2F2F4, 0.96);
+        line(_cr, 0, kMenuBarHeight - 0.5, kDesignWidth, kMenuBarHeight - 0.5, 0xC9C9CC);
+        // The apple of the menu bar.
+        iconHeart(_cr, 24, 12.5, 7, 0x1D1D1F);
+        fillRounded(_cr, Rect{24, 2.5, 3, 4}, 1.5, 0x1D1D1F);
+        const std::string window = get("window");
+        const std::string app = window == "terminal" ? "Terminal" : "Xcode";
+        double x = 48;
+        const std::string openMenu = menuTitle();
+        for (const Menu& m : window == "terminal" ? terminalMenus() : menuBar(_lesson.project.name, get("editor"))) {
+            const std::string title = m.title == "Xcode" ? app : m.title;
+            Style s{kSans, 13.5, m.title == "Xcode", 0x1D1D1F};
+            const double w = textWidth(_cr, title, s);
+            const Rect r{x - 7, 2, w + 14, kMenuBarHeight - 4};
+            if (openMenu == m.title) {
+                fillRounded(_cr, r, 4, 0x000000, 0.14);
+                _menuOrigin = r;
+                _menu = m;
+            }
+            text(_cr, x, kMenuBarHeight / 2, title, s);
+            note("menubar:" + title, r);
+            x += w + 20;
+        }
+        Style clock{kSans, 13, false, 0x1D1D1F};
+        text(_cr, kDesignWidth - 16, kMenuBarHeight / 2, "Mon 9:41 AM", clock, Align::Right);
+    }
+
+    std::vector<Menu> terminalMenus() const
+    {
+        return {{"Xcode", {}}, {"Shell", {}}, {"Edit", {}}, {"View", {}}, {"Window", {}}, {"Help", {}}};
+    }
+
+    std::string menuTitle() const
+    {
+        const std::string m = get("menu");
+        if (m == "none")
+            return "";
+        return m.substr(0, m.find('>'));
+    }
+
+    // -- menus and popovers, drawn last ----------------------------------------
+
+    void menus()
+    {
+        const std::string m = get("menu");
+        if (m != "none" && !m.empty()) {
+            if (_menu.title.empty())
+                throw SourceError("the menu bar has no menu \"" + m + "\"");
+            const std::string sub = m.find('>') == std::string::npos ? "" : m.substr(m.find('>') + 1);
+            const Rect box = drawMenu(_menuOrigin.x, kMenuBarHeight + 1, _menu.items, sub.empty() ? get("menu-item") : sub);
+            if (!sub.empty()) {
+                Rect parent;
+                if (!_map || !_map->find("menu:" + sub, &parent))
+                    throw SourceError("the menu \"" + _menu.title + "\" has no item \"" + sub + "\"");
+                const auto items = submenu(sub);
+                if (items.empty())
+                    throw SourceError("the item \"" + sub + "\" opens no submenu");
+                drawMenu(box.x + box.w - 4, parent.y - 5, items, get("menu-item"));
+            }
+        }
+        const std::string pop = get("popover");
+        if (pop == "destinations")
+            destinationPopover();
+        else if (pop == "run-actions")
+            runActionsMenu();
+    }
+
+    Rect drawMenu(double x, double y, const std::vector<std::pair<std::string, std::string>>& items,
+                  const std::string& highlighted)
+    {
+        Style s{kSans, 13.5, false, 0x1D1D1F};
+        double labelW = 0;
+        double shortcutW = 0;
+        double h = 10;
+        for (const auto& [label, shortcut] : items) {
+            if (label == "-") {
+                h += 10;
+                continue;
+            }
+            labelW = std::max(labelW, textWidth(_cr, label, s));
+            shortcutW = std::max(shortcutW, textWidth(_cr, shortcut, s));
+            h += 22;
+        }
+        const double w = std::max(200.0, 26 + labelW + 40 + shortcutW + 16);
+        const Rect box{x, y, w, h};
+        Rect existing;
+        note(_map && _map->find("menu", &existing) ? "submenu" : "menu", box);
+        shadow(_cr, box, 8);
+        fillRounded(_cr, box, 7, 0xF6F6F7, 0.98);
+        strokeRounded(_cr, box, 7, 0xBDBDC0, 0.8);
+        double cy = y + 5;
+        for (const auto& [label, shortcut] : items) {
+            if (label == "-") {
+                line(_cr, x + 10, cy + 5, x + w - 10, cy + 5, 0xD4D4D6);
+                cy += 10;
+                continue;
+            }
+            const Rect row{x + 5, cy, w - 10, 22};
+            const bool on = !highlighted.empty() && sameName(label, highlighted);
+            if (on)
+                fillRounded(_cr, row, 4, kBlue);
+            Style ls = s;
+            ls.color = on ? 0xFFFFFF : 0x1D1D1F;
+            text(_cr, x + 20, cy + 11, label, ls);
+            if (!shortcut.empty()) {
+                Style ss = ls;
+                if (!on)
+                    ss.color = 0x86868B;
+                text(_cr, x + w - 16, cy + 11, shortcut, ss, Align::Right);
+            }
+            note("menu:" + label, row);
+            cy += 22;
+        }
+        return box;
+    }
+
+    static bool sameName(const std::string& a, const std::string& b)
+    {
+        ElementMap m;
+        m.add(a, Rect{});
+        Rect r;
+        return m.find(b, &r);
+    }
+
+    void destinationPopover()
+    {
+        Rect anchor;
+        if (!_map || !_map->find("toolbar.destination", &anchor))
+            throw SourceError("the destination menu needs the project window");
+        const std::string current = get("destination");
+        std::vector<std::pair<std::string, std::string>> items = {{"iOS Device", ""}, {"-", ""}};
+        for (const std::string& d : simulatorDevices())
+            items.emplace_back(d, "");
+        Style header{kSans, 11.5, true, kSecondary};
+        const Rect box = drawMenu(anchor.x, anchor.y + anchor.h + 4, items, get("menu-item"));
+        text(_cr, box.x + 20, box.y + 48, "", header);
+        // Tick the current destination.
+        Rect row;
+        if (_map->find("menu:" + current, &row)) {
+            Style tick{kSans, 12, true, sameName(get("menu-item"), current) ? 0xFFFFFFu : 0x1D1D1Fu};
+            text(_cr, row.x + 4, row.centerY(), "\xe2\x9c\x93", tick);
+        }
+    }
+
+    void runActionsMenu()
+    {
+        Rect anchor;
+        if (!_map || !_map->find("toolbar.run", &anchor))
+            throw SourceError("the run menu needs the project window");
+        drawMenu(anchor.x - 4, anchor.y + anchor.h + 4,
+                 {{"Run", "\xe2\x8c\x98R"}, {"Test", "\xe2\x8c\x98U"}, {"Profile", "\xe2\x8c\x98I"},
+                  {"Analyze", "\xe2\x87\xa7\xe2\x8c\x98" "B"}},
+                 get("menu-item"));
+    }
+
+    // -- a window frame ---------------------------------------------------------
+
+    void trafficLights(double x, double cy)
+    {
+        const uint32_t colors[] = {0xFF5F57, 0xFEBC2E, 0x28C840};
+        for (int i = 0; i < 3; ++i) {
+            cairo_arc(_cr, x + i * 20, cy, 6, 0, 2 * M_PI);
+            setColor(_cr, colors[i]);
+            cairo_fill_preserve(_cr);
+            setColor(_cr, 0x000000, 0.12);
+            cairo_set_line_width(_cr, 0.6);
+            cairo_stroke(_cr);
+        }
+    }
+
+    // -- the project window -----------------------------------------------------
+
+    void projectWindow()
+    {
+        fillRect(_cr, Rect{0, kMenuBarHeight, kDesignWidth, kDesignHeight - kMenuBarHeight}, 0xFFFFFF);
+        toolbar();
+        const bool nav = get("navigator") != "hidden";
+        const std::string right = get("right");
+        const double editorLeft = nav ? kNavigatorWidth : 0;
+        const double editorRight = right == "canvas" ? kCanvasLeft : right == "inspector" ? kInspectorLeft : kDesignWidth;
+        if (nav)
+            navigator();
+        const bool debug = get("debug") == "shown";
+        editor(editorLeft, editorRight, debug ? kDebugTop : kDesignHeight);
+        if (debug)
+            debugArea(editorLeft, editorRight);
+        if (right == "canvas")
+            canvas(kCanvasLeft, kDesignWidth);
+        else if (right == "inspector")
+            inspector(kInspectorLeft, kDesignWidth);
+        const std::string sheet = get("sheet");
+        if (sheet != "none")
+            sheetWindow(sheet);
+    }
+
+    void toolbar()
+    {
+        const Rect bar{0, kMenuBarHeight, kDesignWidth, kToolbarBottom - kMenuBarHeight};
+        fillRect(_cr, bar, 0xF7F7F8);
+        line(_cr, 0, kToolbarBottom - 0.5, kDesignWidth, kToolbarBottom - 0.5, kSeparator);
+        const double cy = (kMenuBarHeight + kToolbarBottom) / 2;
+        trafficLights(22, cy);
+        iconSidebar(_cr, 104, cy, 0x5F5F63);
+        note("toolbar.navigator", Rect{90, cy - 14, 28, 28});
+        const bool running = get("running") == "yes";
+        iconPlay(_cr, 158, cy, 18, 0x4B4B50);
+        note("toolbar.run", Rect{144, cy - 14, 28, 28});
+        iconStop(_cr, 194, cy, 16, running ? 0x4B4B50 : 0xC4C4C8);
+        note("toolbar.stop", Rect{180, cy - 14, 28, 28});
+
+        Style title{kSans, 13.5, true, 0x1D1D1F};
+        Style branch{kSans, 11, false, kSecondary};
+        if (get("untitled") == "yes") {
+            // A new window before its project exists.
+            text(_cr, 226, cy, "Untitled", title);
+            note("toolbar.activity", Rect{640, cy - 14, 340, 28});
+            return;
+        }
+        text(_cr, 226, cy - 7, _lesson.project.name, title);
+        text(_cr, 226, cy + 9, "main", branch);
+
+        // The scheme and the run destination.
+        Style chip{kSans, 13, false, 0x1D1D1F};
+        double x = 360;
+        const double nameW = textWidth(_cr, _lesson.project.name, chip);
+        fillRounded(_cr, Rect{x, cy - 13, 0, 0}, 0, 0xFFFFFF);
+        iconProject(_cr, x + 4, cy);
+        text(_cr, x + 26, cy, _lesson.project.name, chip);
+        note("toolbar.scheme", Rect{x, cy - 13, 30 + nameW, 26});
+        x += 30 + nameW + 6;
+        text(_cr, x, cy, "\xe2\x80\xba", chip);
+        x += 14;
+        const std::string dest = get("destination");
+        const double destW = textWidth(_cr, dest, chip);
+        // A phone outline before the destination's name.
+        strokeRounded(_cr, Rect{x + 2, cy - 8, 10, 16}, 2.5, 0x4B4B50, 1.2);
+        text(_cr, x + 18, cy, dest, chip);
+        note("toolbar.destination", Rect{x - 4, cy - 13, destW + 28, 26});
+        if (get("popover") == "destinations")
+            fillRounded(_cr, Rect{x - 4, cy - 13, destW + 28, 26}, 5, 0x000000, 0.08);
+
+        // The activity view.
+        const Rect activity{640, cy - 14, 340, 28};
+        fillRounded(_cr, activity, 6, 0xECECEE);
+        std::string status = get("status");
+        if (status.empty())
+            status = running ? "Running " + _lesson.project.name + " on " + dest : "Ready";
+        Style st{kSans, 12.5, false, 0x3A3A3C};
+        text(_cr, activity.x + 12, cy - (get("progress").empty() ? 0 : 3),
+             _lesson.project.name + "  \xe2\x94\x82  " + status, st);
+        const std::string progress = get("progress");
+        if (!progress.empty()) {
+            const double p = std::atof(progress.c_str());
+            fillRounded(_cr, Rect{activity.x + 10, activity.y + activity.h - 7, activity.w - 20, 3}, 1.5, 0xD6D6D9);
+            if (p > 0)
+                fillRounded(_cr, Rect{activity.x + 10, activity.y + activity.h - 7, (activity.w - 20) * p, 3}, 1.5,
+                            kBlue);
+        }
+        note("toolbar.activity", activity);
+
+        iconPlus(_cr, 1256, cy, 14, 0x4B4B50);
+        note("toolbar.library", Rect{1242, cy - 14, 28, 28});
+        iconInspector(_cr, 1300, cy, 0x5F5F63);
+        note("toolbar.inspector", Rect{1286, cy - 14, 28, 28});
+    }
+
+    void navigator()
+    {
+        const double top = kToolbarBottom;
+        fillRect(_cr, Rect{0, top, kNavigatorWidth, kDesignHeight - top}, kSidebar);
+        note("navigator", Rect{0, top, kNavigatorWidth, kDesignHeight - top});
+        line(_cr, kNavigatorWidth - 0.5, top, kNavigatorWidth - 0.5, kDesignHeight, kSeparator);
+        // The navigator selector: nine small icons.
+        const char* tabs[] = {"project", "source-control", "symbols", "find", "issues", "tests", "debug",
+                              "breakpoints", "reports"};
+        const std::string current = get("navigator");
+        for (int i = 0; i < 9; ++i) {
+            const double cx = 20 + i * 26;
+            const double cy = top + 13;
+            const bool on = current == tabs[i];
+            const uint32_t c = on ? kBlue : 0x7D7D82;
+            switch (i) {
+            case 0: strokeRounded(_cr, Rect{cx - 7, cy - 6, 14, 12}, 2, c, 1.3); break;
+            case 1: strokeRounded(_cr, Rect{cx - 6, cy - 6, 12, 12}, 6, c, 1.3); break;
+            case 2: fillRounded(_cr, Rect{cx - 6, cy - 6, 12, 12}, 2, c, 0.8); break;
+            case 3:
+                cairo_arc(_cr, cx - 1, cy - 1, 5, 0, 2 * M_PI);
+                setColor(_cr, c);
+                cairo_set_line_width(_cr, 1.4);
+                cairo_stroke(_cr);
+                line(_cr, cx + 3, cy + 3, cx + 7, cy + 7, c, 1.6);
+                break;
+            case 4:
+                cairo_move_to(_cr, cx, cy - 7);
+                cairo_line_to(_cr, cx + 7, cy + 6);
+                cairo_line_to(_cr, cx - 7, cy + 6);
+                cairo_close_path(_cr);
+                setColor(_cr, c);
+                cairo_set_line_width(_cr, 1.3);
+                cairo_stroke(_cr);
+                break;
+            case 5: strokeRounded(_cr, Rect{cx - 6, cy - 6, 12, 12}, 3, c, 1.3); break;
+            case 6: iconSidebar(_cr, cx, cy, c); break;
+            case 7:
+                cairo_move_to(_cr, cx - 7, cy - 5);
+                cairo_line_to(_cr, cx + 3, cy - 5);
+                cairo_line_to(_cr, cx + 7, cy);
+                cairo_line_to(_cr, cx + 3, cy + 5);
+                cairo_line_to(_cr, cx - 7, cy + 5);
+                cairo_close_path(_cr);
+                setColor(_cr, c);
+                cairo_fill(_cr);
+                break;
+            default:
+                for (int k = 0; k < 3; ++k)
+                    line(_cr, cx - 6, cy - 5 + k * 5, cx + 6, cy - 5 + k * 5, c, 1.3);
+                break;
+            }
+            note(std::string("navigator.") + tabs[i], Rect{cx - 12, cy - 12, 24, 24});
+        }
+        line(_cr, 0, top + 26.5, kNavigatorWidth, top + 26.5, kSeparator);
+        if (current == "find") {
+            findNavigator(top + 27);
+            return;
+        }
+        if (get("untitled") == "yes")
+            return;
+        if (current == "issues") {
+            Style s{kSans, 13, false, kSecondary};
+            text(_cr, kNavigatorWidth / 2, top + 120, "No Issues", s, Align::Center);
+            return;
+        }
+        double y = top + 32;
+        // The project itself, then its items.
+        row(y, 0, _lesson.project.name, "project", ProjectItem::Kind::Folder, true);
+        y += kRowHeight;
+        for (const ProjectItem& item : _lesson.project.items)
+            y = itemRows(item, 1, y);
+        // The filter field at the bottom.
+        const Rect filter{8, kDesignHeight - 30, kNavigatorWidth - 16, 22};
+        fillRounded(_cr, filter, 5, 0xFFFFFF);
+        strokeRounded(_cr, filter, 5, 0xD0D0D4, 1);
+        Style ph{kSans, 12, false, 0xA8A8AD};
+        text(_cr, filter.x + 10, filter.centerY(), "Filter", ph);
+        note("navigator.filter", filter);
+    }
+
+    void findNavigator(double top)
+    {
+        const Rect field{8, top + 8, kNavigatorWidth - 16, 24};
+        fillRounded(_cr, field, 5, 0xFFFFFF);
+        strokeRounded(_cr, field, 5, get("focus") == "find" ? kBlue : 0xD0D0D4, get("focus") == "find" ? 2 : 1);
+        const std::string query = get("find");
+        Style s{kSans, 12.5, false, query.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
+        text(_cr, field.x + 10, field.centerY(), query.empty() ? "Find" : query, s);
+        note("navigator.find-field", field);
+        if (query.empty())
+            return;
+        // The matches in the project's files.
+        double y = top + 48;
+        for (const auto& [name, lines] : _in.files) {
+            std::vector<std::pair<int, std::string>> hits;
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].find(query) != std::string::npos)
+                    hits.emplace_back(int(i + 1), lines[i]);
+            if (hits.empty())
+                continue;
+            Style f{kSans, 12.5, true, 0x1D1D1F};
+            iconSwiftFile(_cr, 12, y + 11);
+            text(_cr, 32, y + 11, name, f);
+            y += kRowHeight;
+            for (const auto& [n, l] : hits) {
+                std::string t = l;
+                t.erase(0, t.find_first_not_of(' '));
+                Style ls{kSans, 12, false, 0x3A3A3C};
+                text(_cr, 32, y + 11, t.substr(0, 34), ls);
+                note("match:" + name + ":" + std::to_string(n), Rect{4, y, kNavigatorWidth - 8, kRowHeight});
+                y += kRowHeight;
+            }
+        }
+    }
+
+    double itemRows(const ProjectItem& item, int depth, double y)
+    {
+        row(y, depth, item.name, "", item.kind, !item.children.empty());
+        y += kRowHeight;
+        for (const ProjectItem& c : item.children)
+            y = itemRows(c, depth + 1, y);
+        return y;
+    }
+
+    void row(double y, int depth, const std::string& name, const std::string& id, ProjectItem::Kind kind, bool open)
+    {
+        const bool selected = get("selected") == name;
+        const Rect r{6, y, kNavigatorWidth - 12, kRowHeight};
+        if (selected)
+            fillRounded(_cr, r, 5, kBlue);
+        const double x = 12 + depth * 16;
+        if (kind == ProjectItem::Kind::Folder) {
+            // Disclosure triangle.
+            cairo_move_to(_cr, x - 1, y + 9);
+            cairo_line_to(_cr, x + 7, y + 9);
+            cairo_line_to(_cr, x + 3, y + 15);
+            cairo_close_path(_cr);
+            setColor(_cr, selected ? 0xFFFFFF : 0x8A8A8E);
+            if (!open) {
+                cairo_new_path(_cr);
+                cairo_move_to(_cr, x + 1, y + 7);
+                cairo_line_to(_cr, x + 7, y + 12);
+                cairo_line_to(_cr, x + 1, y + 17);
+                cairo_close_path(_cr);
+            }
+            cairo_fill(_cr);
+        }
+        const double iconX = x + 12;
+        if (id == "project")
+            iconProject(_cr, iconX, y + 12);
+        else if (kind == ProjectItem::Kind::Folder)
+            iconFolder(_cr, iconX, y + 12, selected ? 0xFFFFFF : 0x1E8CF0);
+        else if (kind == ProjectItem::Kind::Asset)
+            iconAsset(_cr, iconX, y + 12);
+        else if (name.size() > 2 && name.compare(name.size() - 2, 2, ".h") == 0)
+            iconSourceFile(_cr, iconX, y + 12, 'h');
+        else if (name.size() > 2 && name.compare(name.size() - 2, 2, ".m") == 0)
+            iconSourceFile(_cr, iconX, y + 12, 'm');
+        else
+            iconSwiftFile(_cr, iconX, y + 12);
+        Style s{kSans, 13, id == "project", selected ? 0xFFFFFFu : 0x1D1D1Fu};
+        text(_cr, iconX + 22, y + kRowHeight / 2, name, s);
+        note("navigator:" + name, r);
+    }
+
+    // -- the editor ---------------------------------------------------------------
+
+    void editor(double left, double right, double bottom)
+    {
+        const double top = kToolbarBottom;
+        const std::string file = get("editor");
+        // Tab bar and jump bar.
+        fillRect(_cr, Rect{left, top, right - left, kTabBarHeight}, 0xF2F2F4);
+        line(_cr, left, top + kTabBarHeight - 0.5, right, top + kTabBarHeight - 0.5, kSeparator);
+        if (file.empty()) {
+            Style s{kSans, 20, false, 0xB0B0B5};
+            text(_cr, (left + right) / 2, (top + bottom) / 2, "No Editor", s, Align::Center);
+            return;
+        }
+        const auto found = _in.files.find(file);
+        if (found == _in.files.end())
+            throw SourceError("the project has no file \"" + file + "\" to show in the editor");
+        Style tab{kSans, 12.5, false, 0x1D1D1F};
+        const double tabW = textWidth(_cr, file, tab) + 44;
+        const Rect tabRect{left, top, tabW, kTabBarHeight - 1};
+        fillRect(_cr, tabRect, 0xFFFFFF);
+        line(_cr, left + tabW - 0.5, top, left + tabW - 0.5, top + kTabBarHeight, kSeparator);
+        iconSwiftFile(_cr, left + 8, top + kTabBarHeight / 2);
+        text(_cr, left + 28, top + kTabBarHeight / 2, file, tab);
+        note("tab:" + file, tabRect);
+        const double jy = top + kTabBarHeight;
+        fillRect(_cr, Rect{left, jy, right - left, kJumpBarHeight}, 0xFFFFFF);
+        line(_cr, left, jy + kJumpBarHeight - 0.5, right, jy + kJumpBarHeight - 0.5, 0xE6E6E8);
+        Style jump{kSans, 12, false, 0x5F5F63};
+        text(_cr, left + 12, jy + kJumpBarHeight / 2,
+             _lesson.project.name + "  \xe2\x80\xba  " + _lesson.project.name + "  \xe2\x80\xba  " + file +
+                 "  \xe2\x80\xba  No Selection",
+             jump);
+
+        const double codeTop = jy + kJumpBarHeight + 4;
+        const std::vector<std::string>& lines = found->second;
+        const std::set<std::string> types = declaredTypes(_in.files);
+        int highlight = std::atoi(get("highlight").c_str());
+        int caretLine = 0;
+        int caretColumn = 0;
+        const std::string caret = get("caret");
+        if (!caret.empty()) {
+            caretLine = std::atoi(caret.c_str());
+            const size_t colon = caret.find(':');
+            caretColumn = colon == std::string::npos ? 0 : std::atoi(caret.c_str() + colon + 1);
+        }
+        if (caretLine > 0 && !highlight)
+            highlight = caretLine;
+        const std::string selection = get("selection");
+        const int selectionLine = selection.empty() ? 0 : std::atoi(selection.c_str());
+        const std::string selectionText =
+            selection.find(':') == std::string::npos ? std::string() : selection.substr(selection.find(':') + 1);
+        bool inComment = false;
+        const double codeX = left + kGutterWidth + 8;
+        cairo_save(_cr);
+        cairo_rectangle(_cr, left, codeTop - 4, right - left, bottom - codeTop + 4);
+        cairo_clip(_cr);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const double y = codeTop + i * kCodeLineHeight;
+            if (y > bottom)
+                break;
+            const int number = int(i + 1);
+            if (number == highlight)
+                fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, 0xE8F1FE);
+            Style gutter{kMono, 12, false, number == highlight ? 0x1D1D1Fu : 0xA8A8ADu};
+            text(_cr, left + kGutterWidth - 6, y + kCodeLineHeight / 2, std::to_string(number), gutter, Align::Right);
+            note("gutter:" + std::to_string(number), Rect{left, y, kGutterWidth, kCodeLineHeight});
+            std::vector<double> byteX;
+            if (selectionLine == number) {
+                // Measure first, then draw the selection under the text.
+                bool probe = inComment;
+                cairo_save(_cr);
+                cairo_rectangle(_cr, 0, 0, 0, 0);
+                cairo_clip(_cr);
+                codeLine(codeX, y, lines[i], types, &probe, &byteX);
+                cairo_restore(_cr);
+                const size_t at = lines[i].find(selectionText);
+                if (selectionText.empty() || at == std::string::npos)
+                    throw SourceError("line " + std::to_string(number) + " of " + file + " has no \"" +
+                                      selectionText + "\" to select");
+                fillRect(_cr, Rect{byteX[at], y + 2, byteX[at + selectionText.size()] - byteX[at],
+                                   kCodeLineHeight - 4},
+                         0xB4D7FF);
+            }
+            codeLine(codeX, y, lines[i], types, &inComment, &byteX);
+            if (_map)
+                _map->addCodeLine(number, lines[i], byteX, y, kCodeLineHeight);
+            if (number == caretLine) {
+                const size_t col = std::min<size_t>(size_t(std::max(0, caretColumn - 1)), lines[i].size());
+                const double cx = byteX[col];
+                fillRect(_cr, Rect{cx - 0.5, y + 3, 2, kCodeLineHeight - 6}, 0x1D1D1F);
+            }
+        }
+        cairo_restore(_cr);
+        note("editor", Rect{left, codeTop, right - left, bottom - codeTop});
+    }
+
+    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, bool* inComment,
+                  std::vector<double>* byteX)
+    {
+        Style base{kMono, kCodeFontSize, false, 0x1D1D1F};
+        PangoLayout* layout = makeLayout(_cr, s, base);
+        PangoAttrList* attrs = pango_attr_list_new();
+        for (const Span& sp : colorize(s, types, inComment)) {
+            const uint32_t c = tokenColor(sp.token);
+            PangoAttribute* a = pango_attr_foreground_new(guint16(((c >> 16) & 255) * 257), guint16(((c >> 8) & 255) * 257),
+                                                          guint16((c & 255) * 257));
+            a->start_index = guint(sp.from);
+            a->end_index = guint(sp.to);
+            pango_attr_list_insert(attrs, a);
+            if (sp.token == Token::Keyword) {
+                PangoAttribute* b = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
+                b->start_index = guint(sp.from);
+                b->end_index = guint(sp.to);
+                pango_attr_list_insert(attrs, b);
+            }
+        }
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+        int w = 0;
+        int h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        cairo_move_to(_cr, x, std::round(y + (kCodeLineHeight - h) / 2.0));
+        setColor(_cr, base.color);
+        pango_cairo_show_layout(_cr, layout);
+        cairo_new_path(_cr);
+        byteX->assign(s.size() + 1, x);
+        for (size_t i = 0; i <= s.size(); ++i) {
+            PangoRectangle pos;
+            pango_layout_index_to_pos(layout, int(i), &pos);
+            (*byteX)[i] = x + pos.x / double(PANGO_SCALE);
+        }
+        if (!s.empty())
+            (*byteX)[s.size()] = x + w;
+        g_object_unref(layout);
+    }
+
+    void debugArea(double left, double right)
+    {
+        const Rect bar{left, kDebugTop, right - left, 26};
+        fillRect(_cr, bar, 0xF2F2F4);
+        line(_cr, left, kDebugTop + 0.5, right, kDebugTop + 0.5, kSeparator);
+        line(_cr, left, kDebugTop + 25.5, right, kDebugTop + 25.5, kSeparator);
+        iconSidebar(_cr, left + 20, kDebugTop + 13, 0x5F5F63);
+        note("debug.toggle", Rect{left + 6, kDebugTop, 28, 26});
+        iconPlay(_cr, left + 56, kDebugTop + 13, 12, 0x7D7D82);
+        note("debug.continue", Rect{left + 44, kDebugTop, 24, 26});
+        fillRect(_cr, Rect{left, kDebugTop + 26, right - left, kDesignHeight - kDebugTop - 26}, 0xFFFFFF);
+        Style s{kMono, 12.5, false, 0x1D1D1F};
+        double y = kDebugTop + 40;
+        int n = 0;
+        for (const std::string& l : _in.console) {
+            text(_cr, left + 12, y, l, s);
+            note("console:" + std::to_string(++n), Rect{left + 8, y - 9, right - left - 16, 18});
+            y += 18;
+        }
+        note("debug.console", Rect{left, kDebugTop + 26, right - left, kDesignHeight - kDebugTop - 26});
+    }
+
+    // -- the canvas and the inspector ------------------------------------------
+
+    void canvas(double left, double right)
+    {
+        const double top = kToolbarBottom;
+        fillRect(_cr, Rect{left, top, right - left, kDesignHeight - top}, 0xEDEDF0);
+        note("canvas", Rect{left, top, right - left, kDesignHeight - top});
+        line(_cr, left + 0.5, top, left + 0.5, kDesignHeight, kSeparator);
+        Style s{kSans, 12.5, false, 0x3A3A3C};
+        fillRect(_cr, Rect{left + 1, top, right - left, kTabBarHeight}, 0xF2F2F4);
+        line(_cr, left, top + kTabBarHeight - 0.5, right, top + kTabBarHeight - 0.5, kSeparator);
+        text(_cr, left + 14, top + kTabBarHeight / 2, "Preview", s);
+        // Live and selectable modes at the bottom.
+        const double by = kDesignHeight - 22;
+        const Rect live{left + 12, by - 12, 26, 24};
+        const Rect select{left + 42, by - 12, 26, 24};
+        fillRounded(_cr, live, 5, 0xD8D8DC);
+        iconPlay(_cr, live.centerX(), live.centerY(), 11, kBlue);
+        cairo_move_to(_cr, select.centerX() - 5, select.centerY() - 6);
+        cairo_line_to(_cr, select.centerX() + 5, select.centerY() + 1);
+        cairo_line_to(_cr, select.centerX(), select.centerY() + 2);
+        cairo_line_to(_cr, select.centerX() - 2, select.centerY() + 7);
+        cairo_close_path(_cr);
+        setColor(_cr, 0x5F5F63);
+        cairo_fill(_cr);
+        note("canvas.live", live);
+        note("canvas.selectable", select);
+        const double cx = (left + right) / 2;
+        const double cy = (top + kTabBarHeight + by - 14) / 2;
+        const std::string state = get("canvas");
+        std::string app = appName(get("preview"));
+        device(_cr, cx, cy + 6, 540, app, "canvas", state != "live");
+        if (state == "paused" || state == "updating") {
+            const Rect pill{cx - 92, top + kTabBarHeight + 14, 184, 30};
+            shadow(_cr, pill, 15, 8);
+            fillRounded(_cr, pill, 15, 0xFFFFFF);
+            Style ps{kSans, 12.5, false, 0x3A3A3C};
+            text(_cr, pill.x + 16, pill.centerY(), state == "paused" ? "Preview paused" : "Updating\xe2\x80\xa6", ps);
+            // The resume button: a circular arrow.
+            const double rx = pill.x + pill.w - 22;
+            const double ry = pill.centerY();
+            cairo_new_path(_cr);
+            cairo_arc(_cr, rx, ry, 7, 0.3, 2 * M_PI - 0.6);
+            setColor(_cr, kBlue);
+            cairo_set_line_width(_cr, 1.8);
+            cairo_stroke(_cr);
+            cairo_move_to(_cr, rx + 7, ry - 6);
+            cairo_line_to(_cr, rx + 8, ry + 1);
+            cairo_line_to(_cr, rx + 1, ry - 2);
+            cairo_close_path(_cr);
+            cairo_fill(_cr);
+            note("canvas.resume", Rect{rx - 12, ry - 12, 24, 24});
+        }
+    }
+
+    void inspector(double left, double right)
+    {
+        const double top = kToolbarBottom;
+        fillRect(_cr, Rect{left, top, right - left, kDesignHeight - top}, 0xF7F7F8);
+        note("inspector", Rect{left, top, right - left, kDesignHeight - top});
+        line(_cr, left + 0.5, top, left + 0.5, kDesignHeight, kSeparator);
+        line(_cr, left, top + 26.5, right, top + 26.5, kSeparator);
+        const std::string file = get("editor");
+        Style h{kSans, 12.5, true, 0x1D1D1F};
+        Style l{kSans, 12, false, kSecondary};
+        Style v{kSans, 12, false, 0x1D1D1F};
+        double y = top + 46;
+        text(_cr, left + 12, y, "Identity and Type", h);
+        y += 28;
+        const std::pair<const char*, std::string> rows[] = {
+            {"Name", file.empty() ? _lesson.project.name : file},
+            {"Type", file.empty() ? "Project" : file.size() > 2 && file.compare(file.size() - 2, 2, ".h") == 0
+                                                     ? "C Header"
+                                                     : "Swift Source"},
+            {"Location", "Relative to Group"},
+            {"Full Path", "~/Developer/" + _lesson.project.name},
+        };
+        for (const auto& [label, value] : rows) {
+            text(_cr, left + 80, y, label, l, Align::Right);
+            text(_cr, left + 90, y, value, v);
+            note(std::string("inspector:") + label, Rect{left + 86, y - 10, right - left - 96, 20});
+            y += 24;
+        }
+        y += 10;
+        line(_cr, left + 10, y, right - 10, y, kSeparator);
+        y += 22;
+        text(_cr, left + 12, y, "Target Membership", h);
+        y += 26;
+        fillRounded(_cr, Rect{left + 14, y - 7, 14, 14}, 3, kBlue);
+        Style tick{kSans, 11, true, 0xFFFFFF};
+        text(_cr, left + 21, y, "\xe2\x9c\x93", tick, Align::Center);
+        text(_cr, left + 36, y, _lesson.project.name, v);
+    }
+
+    // -- the simulated device ------------------------------------------------
+
+    // Draws a phone of the given height centred on (cx, cy), showing an app
+    // screen, or the home screen for an empty name. `prefix` names the
+    // elements ("sim:screen", "canvas:Hello").
+    void device(cairo_t* cr, double cx, double cy, double height, const std::string& app, const std::string& prefix,
+                bool dim = false)
+    {
+        const double k = height / kDeviceHeight;
+        const double w = kDeviceWidth * k;
+        const Rect body{cx - w / 2, cy - height / 2, w, height};
+        // Side buttons, body, screen.
+        fillRounded(cr, Rect{body.x - 3 * k, body.y + 120 * k, 4 * k, 40 * k}, 2 * k, 0x2C2C2E);
+        fillRounded(cr, Rect{body.x - 3 * k, body.y + 175 * k, 4 * k, 60 * k}, 2 * k, 0x2C2C2E);
+        fillRounded(cr, Rect{body.x + w - 1 * k, body.y + 190 * k, 4 * k, 90 * k}, 2 * k, 0x2C2C2E);
+        fillRounded(cr, body, 54 * k, 0x1C1C1E);
+        strokeRounded(cr, body, 54 * k, 0x6E6E73, 2 * k);
+        const Rect screen{body.x + 13 * k, body.y + 13 * k, w - 26 * k, height - 26 * k};
+        cairo_save(cr);
+        roundedRect(cr, screen.x, screen.y, screen.w, screen.h, 42 * k);
+        cairo_clip(cr);
+        if (app.empty())
+            homeScreen(cr, screen, k, prefix);
+        else
+            appScreen(cr, screen, k, app, prefix);
+        if (dim)
+            fillRect(cr, screen, 0xFFFFFF, 0.55);
+        cairo_restore(cr);
+        // The island.
+        fillRounded(cr, Rect{cx - 46 * k, screen.y + 11 * k, 92 * k, 27 * k}, 13.5 * k, 0x000000);
+        note(prefix + ":device", body);
+        note(prefix + ":screen", screen);
+    }
+
+    void statusBar(cairo_t* cr, const Rect& screen, double k, uint32_t color)
+    {
+        Style s{kSans, 15 * k, true, color};
+        text(cr, screen.x + 52 * k, screen.y + 25 * k, "9:41", s, Align::Center);
+        // Signal bars and the battery.
+        for (int i = 0; i < 4; ++i)
+            fillRounded(cr, Rect{screen.x + screen.w - 86 * k + i * 5 * k, screen.y + (28 - 3 * i) * k, 3.2 * k,
+                                 (4 + 3 * i) * k},
+                        1 * k, color);
+        strokeRounded(cr, Rect{screen.x + screen.w - 50 * k, screen.y + 19 * k, 24 * k, 12 * k}, 3.5 * k, color, 1 * k,
+                      0.5);
+        fillRounded(cr, Rect{screen.x + screen.w - 48 * k, screen.y + 21 * k, 20 * k, 8 * k}, 2 * k, color);
+    }
+
+    void homeScreen(cairo_t* cr, const Rect& screen, double k, const std::string& prefix)
+    {
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, screen.y, 0, screen.y + screen.h);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.30, 0.42, 0.85);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.86, 0.42, 0.62);
+        cairo_rectangle(cr, screen.x, screen.y, screen.w, screen.h);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        statusBar(cr, screen, k, 0xFFFFFF);
+        struct AppIcon {
+            const char* name;
+            uint32_t color;
+        };
+        const AppIcon icons[] = {{"FaceTime", 0x34C759}, {"Calendar", 0xFFFFFF}, {"Photos", 0xFFFFFF},
+                                 {"Camera", 0x8E8E93},   {"Mail", 0x1E90FF},     {"Notes", 0xFFD60A},
+                                 {"Reminders", 0xFFFFFF}, {"Clock", 0x1C1C1E},   {"Maps", 0x63C27A},
+                                 {"Weather", 0x4AA3F0},  {"Settings", 0x8E8E93}, {nullptr, 0}};
+        const double icon = 58 * k;
+        const double gapX = (screen.w - 4 * icon) / 5;
+        Style label{kSans, 10.5 * k, false, 0xFFFFFF};
+        for (int i = 0; i < 12; ++i) {
+            const double x = screen.x + gapX + (i % 4) * (icon + gapX);
+            const double y = screen.y + 70 * k + (i / 4) * (icon + 28 * k);
+            const Rect r{x, y, icon, icon};
+            if (!icons[i].name) {
+                // The lesson's app, last on the third row.
+                cairo_pattern_t* a = cairo_pattern_create_linear(0, y, 0, y + icon);
+                cairo_pattern_add_color_stop_rgb(a, 0, 0.35, 0.62, 1.0);
+                cairo_pattern_add_color_stop_rgb(a, 1, 0.10, 0.36, 0.90);
+                roundedRect(cr, x, y, icon, icon, 13 * k);
+                cairo_set_source(cr, a);
+                cairo_fill(cr);
+                cairo_pattern_destroy(a);
+                iconGlobe(cr, x + icon / 2, y + icon / 2, icon * 0.28, 0xFFFFFF);
+                text(cr, x + icon / 2, y + icon + 10 * k, _lesson.project.name, label, Align::Center);
+                note(prefix + ":icon", r);
+                continue;
+            }
+            fillRounded(cr, r, 13 * k, icons[i].color);
+            switch (i) {
+            case 1: {
+                Style d{kSans, 26 * k, false, 0x1D1D1F};
+                Style m{kSans, 9 * k, true, 0xFF3B30};
+                text(cr, x + icon / 2, y + 14 * k, "MONDAY", m, Align::Center);
+                text(cr, x + icon / 2, y + 36 * k, "15", d, Align::Center);
+                break;
+            }
+            case 2:
+                for (int p = 0; p < 6; ++p) {
+                    cairo_save(cr);
+                    cairo_translate(cr, x + icon / 2, y + icon / 2);
+                    cairo_rotate(cr, p * M_PI / 3);
+                    const uint32_t petals[] = {0xFF9500, 0xFFCC00, 0x34C759, 0x5AC8FA, 0xAF52DE, 0xFF2D55};
+                    fillRounded(cr, Rect{-5 * k, -20 * k, 10 * k, 18 * k}, 5 * k, petals[p], 0.85);
+                    cairo_restore(cr);
+                }
+                break;
+            case 3:
+                fillRounded(cr, Rect{x + 12 * k, y + 19 * k, icon - 24 * k, 24 * k}, 5 * k, 0x3A3A3C);
+                cairo_arc(cr, x + icon / 2, y + 31 * k, 8 * k, 0, 2 * M_PI);
+                setColor(cr, 0xD1D1D6);
+                cairo_fill(cr);
+                break;
+            case 4:
+                fillRounded(cr, Rect{x + 12 * k, y + 18 * k, icon - 24 * k, 22 * k}, 3 * k, 0xFFFFFF);
+                line(cr, x + 12 * k, y + 18 * k, x + icon / 2, y + 31 * k, 0x1E90FF, 2 * k);
+                line(cr, x + icon - 12 * k, y + 18 * k, x + icon / 2, y + 31 * k, 0x1E90FF, 2 * k);
+                break;
+            case 5:
+                fillRect(cr, Rect{x, y + 16 * k, icon, icon - 16 * k}, 0xFFFFFF);
+                for (int l = 0; l < 3; ++l)
+                    line(cr, x + 8 * k, y + (28 + 9 * l) * k, x + icon - 8 * k, y + (28 + 9 * l) * k, 0xD1D1D6, 1 * k);
+                break;
+            case 6:
+                for (int l = 0; l < 3; ++l) {
+                    const uint32_t dots[] = {0xFF9500, 0x007AFF, 0xFF3B30};
+                    cairo_arc(cr, x + 14 * k, y + (17 + 12 * l) * k, 4 * k, 0, 2 * M_PI);
+                    setColor(cr, dots[l]);
+                    cairo_fill(cr);
+                    line(cr, x + 23 * k, y + (17 + 12 * l) * k, x + icon - 9 * k, y + (17 + 12 * l) * k, 0xD1D1D6,
+                         1.5 * k);
+                }
+                break;
+            case 7:
+                cairo_arc(cr, x + icon / 2, y + icon / 2, 22 * k, 0, 2 * M_PI);
+                setColor(cr, 0xFFFFFF);
+                cairo_fill(cr);
+                line(cr, x + icon / 2, y + icon / 2, x + icon / 2, y + 14 * k, 0x1D1D1F, 2 * k);
+                line(cr, x + icon / 2, y + icon / 2, x + icon / 2 + 12 * k, y + icon / 2 + 4 * k, 0x1D1D1F, 2 * k);
+                break;
+            case 8:
+                line(cr, x + 8 * k, y + icon - 10 * k, x + icon - 10 * k, y + 8 * k, 0xFFFFFF, 5 * k);
+                line(cr, x + 8 * k, y + 20 * k, x + icon - 16 * k, y + icon - 6 * k, 0xF5D76E, 4 * k);
+                break;
+            case 9:
+                cairo_arc(cr, x + 24 * k, y + 24 * k, 10 * k, 0, 2 * M_PI);
+                setColor(cr, 0xFFD60A);
+                cairo_fill(cr);
+                fillRounded(cr, Rect{x + 16 * k, y + 30 * k, 32 * k, 14 * k}, 7 * k, 0xFFFFFF);
+                break;
+            case 10:
+                for (int t = 0; t < 8; ++t) {
+                    cairo_save(cr);
+                    cairo_translate(cr, x + icon / 2, y + icon / 2);
+                    cairo_rotate(cr, t * M_PI / 4);
+                    fillRect(cr, Rect{-3 * k, -19 * k, 6 * k, 8 * k}, 0xD1D1D6);
+                    cairo_restore(cr);
+                }
+                cairo_arc(cr, x + icon / 2, y + icon / 2, 13 * k, 0, 2 * M_PI);
+                setColor(cr, 0xD1D1D6);
+                cairo_set_line_width(cr, 5 * k);
+                cairo_stroke(cr);
+                break;
+            default:
+                cairo_arc(cr, x + icon / 2, y + icon / 2, 14 * k, 0, 2 * M_PI);
+                setColor(cr, 0xFFFFFF);
+                cairo_fill(cr);
+                break;
+            }
+            text(cr, x + icon / 2, y + icon + 10 * k, icons[i].name, label, Align::Center);
+        }
+        // The dock.
+        const Rect dock{screen.x + 12 * k, screen.y + screen.h - 104 * k, screen.w - 24 * k, 86 * k};
+        fillRounded(cr, dock, 30 * k, 0xFFFFFF, 0.3);
+        const uint32_t dockColors[] = {0x34C759, 0x1E90FF, 0x34C759, 0xFF2D55};
+        for (int i = 0; i < 4; ++i) {
+            const double x = dock.x + (dock.w - 4 * icon) / 5 * (i + 1) + i * icon;
+            fillRounded(cr, Rect{x, dock.y + 14 * k, icon, icon}, 13 * k, dockColors[i]);
+        }
+    }
+
+    void appScreen(cairo_t* cr, const Rect& screen, double k, const std::string& appName_, const std::string& prefix)
+    {
+        const auto found = _lesson.apps.find(appName_);
+        if (found == _lesson.apps.end())
+            throw SourceError("the lesson has no app screen \"" + appName_ + "\"");
+        fillRect(cr, screen, 0xFFFFFF);
+        statusBar(cr, screen, k, 0x000000);
+        // A SwiftUI stack: centred vertically, 8 points apart.
+        struct Item {
+            const AppElement* e;
+            double h;
+        };
+        std::vector<Item> items;
+        double total = 0;
+        for (const AppElement& e : found->second) {
+            double h = 22;
+            if (e.kind == "title")
+                h = 40;
+            else if (e.kind == "symbol")
+                h = 44;
+            else if (e.kind == "button" || e.kind == "field" || e.kind == "toggle")
+                h = 44;
+            else if (e.kind == "row")
+                h = 46;
+            else if (e.kind == "image")
+                h = 150;
+            else if (e.kind == "spacer")
+                h = std::atof(e.value.c_str()) > 0 ? std::atof(e.value.c_str()) : 40;
+            else if (e.kind == "caption")
+                h = 18;
+            items.push_back({&e, h * k});
+            total += h * k;
+        }
+        total += 8 * k * (items.empty() ? 0 : items.size() - 1);
+        double y = screen.y + (screen.h - total) / 2;
+        const double cx = screen.x + screen.w / 2;
+        for (const Item& it : items) {
+            const AppElement& e = *it.e;
+            Rect r{screen.x + 16 * k, y, screen.w - 32 * k, it.h};
+            if (e.kind == "title") {
+                Style s{kSans, 30 * k, true, 0x000000};
+                r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
+            } else if (e.kind == "text" || e.kind == "caption") {
+                Style s{kSans, (e.kind == "text" ? 17 : 13) * k, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
+                r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
+            } else if (e.kind == "symbol") {
+                symbol(cr, e.value, cx, y + it.h / 2, 18 * k, 0x007AFF);
+                r = Rect{cx - 20 * k, y, 40 * k, it.h};
+            } else if (e.kind == "button") {
+                Style s{kSans, 17 * k, false, 0x007AFF};
+                const Rect b = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
+                r = Rect{b.x - 10 * k, y, b.w + 20 * k, it.h};
+            } else if (e.kind == "field") {
+                const Rect f{screen.x + 20 * k, y + 4 * k, screen.w - 40 * k, it.h - 8 * k};
+                fillRounded(cr, f, 6 * k, 0xFFFFFF);
+                strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
+                Style s{kSans, 16 * k, false, 0xC4C4C7};
+                text(cr, f.x + 10 * k, f.centerY(), e.value, s);
+                r = f;
+            } else if (e.kind == "toggle") {
+                Style s{kSans, 17 * k, false, 0x000000};
+                text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
+                const Rect t{screen.x + screen.w - 72 * k, y + it.h / 2 - 15 * k, 51 * k, 31 * k};
+                fillRounded(cr, t, 15.5 * k, 0x34C759);
+                cairo_arc(cr, t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
+                setColor(cr, 0xFFFFFF);
+                cairo_fill(cr);
+            } else if (e.kind == "row") {
+                Style s{kSans, 17 * k, false, 0x000000};
+                text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
+                line(cr, screen.x + 20 * k, y + it.h, screen.x + screen.w, y + it.h, 0xE5E5EA, 1 * k);
+                Style chevron{kSans, 17 * k, true, 0xC4C4C7};
+                text(cr, screen.x + screen.w - 20 * k, y + it.h / 2, "\xe2\x80\xba", chevron, Align::Right);
+            } else if (e.kind == "image") {
+                const Rect img{cx - 100 * k, y, 200 * k, it.h};
+                cairo_pattern_t* g = cairo_pattern_create_linear(img.x, img.y, img.x + img.w, img.y + img.h);
+                cairo_pattern_add_color_stop_rgb(g, 0, 0.99, 0.75, 0.35);
+                cairo_pattern_add_color_stop_rgb(g, 1, 0.95, 0.40, 0.45);
+                roundedRect(cr, img.x, img.y, img.w, img.h, 14 * k);
+                cairo_set_source(cr, g);
+                cairo_fill(cr);
+                cairo_pattern_destroy(g);
+                r = img;
+            }
+            if (!e.value.empty())
+                note(prefix + ":" + e.value, r);
+            y += it.h + 8 * k;
+        }
+        // The home indicator.
+        fillRounded(cr, Rect{cx - 67 * k, screen.y + screen.h - 14 * k, 134 * k, 5 * k}, 2.5 * k, 0x000000);
+    }
+
+    // -- the welcome window -------------------------------------------------
+
+    void welcomeWindow()
+    {
+        const Rect win{217, 120, 900, 520};
+        note("welcome", win);
+        shadow(_cr, win, 12, 24);
+        fillRounded(_cr, win, 12, 0xFFFFFF);
+        // The recent projects on the right.
+        cairo_save(_cr);
+        roundedRect(_cr, win.x, win.y, win.w, win.h, 12);
+        cairo_clip(_cr);
+        fillRect(_cr, Rect{win.x + 580, win.y, 320, win.h}, 0xF3F2F7);
+        cairo_restore(_cr);
+        line(_cr, win.x + 580.5, win.y, win.x + 580.5, win.y + win.h, kSeparator);
+        trafficLights(win.x + 20, win.y + 20);
+        const double cx = win.x + 290;
+        xcodeIcon(_cr, cx, win.y + 130, 120);
+        Style title{kSans, 32, true, 0x1D1D1F};
+        Style version{kSans, 14, false, kSecondary};
+        text(_cr, cx, win.y + 232, "Welcome to Xcode", title, Align::Center);
+        text(_cr, cx, win.y + 264, "Version 15.3", version, Align::Center);
+        struct Action {
+            const char* label;
+            const char* id;
+        };
+        const Action actions[] = {{"Create New Project\xe2\x80\xa6", "create"},
+                                  {"Clone Git Repository\xe2\x80\xa6", "clone"},
+                                  {"Open Existing Project\xe2\x80\xa6", "open"}};
+        double y = win.y + 320;
+        for (const Action& a : actions) {
+            const Rect r{win.x + 140, y, 300, 44};
+            const bool hot = get("menu-item") == a.label || sameName(get("menu-item"), a.label);
+            fillRounded(_cr, r, 8, hot ? 0xE3E3E8 : 0xF3F3F6);
+            const Rect icon{r.x + 12, r.y + 10, 24, 24};
+            fillRounded(_cr, icon, 6, 0xDEDEE3);
+            if (std::string(a.id) == "create")
+                iconPlus(_cr, icon.centerX(), icon.centerY(), 12, 0x4B4B50);
+            else if (std::string(a.id) == "clone")
+                strokeRounded(_cr, Rect{icon.x + 6, icon.y + 6, 12, 12}, 6, 0x4B4B50, 1.5);
+            else
+                iconFolder(_cr, icon.x + 4, icon.centerY(), 0x4B4B50);
+            Style s{kSans, 14.5, true, 0x1D1D1F};
+            text(_cr, r.x + 48, r.centerY(), a.label, s);
+            note(std::string("welcome:") + a.label, r);
+            y += 54;
+        }
+        // Recent projects.
+        const std::vector<std::string> recent = splitRecent(get("recent"));
+        if (recent.empty()) {
+            Style s{kSans, 14, false, 0xA8A8AD};
+            text(_cr, win.x + 740, win.y + win.h / 2, "No Recent Projects", s, Align::Center);
+        }
+        double ry = win.y + 50;
+        for (const std::string& r : recent) {
+            const Rect row{win.x + 592, ry, 296, 48};
+            iconProject(_cr, row.x + 10, row.centerY());
+            Style n{kSans, 14, true, 0x1D1D1F};
+            Style p{kSans, 11.5, false, kSecondary};
+            text(_cr, row.x + 36, row.y + 16, r, n);
+            text(_cr, row.x + 36, row.y + 34, "~/Developer/" + r, p);
+            note("recent:" + r, row);
+            ry += 52;
+        }
+    }
+
+    static std::vector<std::string> splitRecent(const std::string& s)
+    {
+        std::vector<std::string> out;
+        size_t start = 0;
+        while (start < s.size()) {
+            size_t comma = s.find(',', start);
+            if (comma == std::string::npos)
+                comma = s.size();
+            std::string item = s.substr(start, comma - start);
+            item.erase(0, item.find_first_not_of(' '));
+            while (!item.empty() && item.back() == ' ')
+                item.pop_back();
+            if (!item.empty())
+                out.push_back(item);
+            start = comma + 1;
+        }
+        return out;
+    }
+
+    // -- sheets ---------------------------------------------------------------
+
+    Rect sheetFrame(const std::string& heading)
+    {
+        // Dim the window under the sheet a little.
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{237, kToolbarBottom, 860, 560};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        Style h{kSans, 15, true, 0x1D1D1F};
+        text(_cr, s.x + 24, s.y + 30, heading, h);
+        return s;
+    }
+
+    void sheetButtons(const Rect& s, bool previous, const std::string& defaultLabel)
+    {
+        line(_cr, s.x, s.y + s.h - 56.5, s.x + s.w, s.y + s.h - 56.5, kSeparator);
+        const double y = s.y + s.h - 28;
+        Style b{kSans, 13.5, false, 0x1D1D1F};
+        const auto button = [&](double x, const std::string& label, bool isDefault, bool enabled) {
+            const double w = std::max(86.0, textWidth(_cr, label, b) + 28);
+            const Rect r{x, y - 12, w, 24};
+            fillRounded(_cr, r, 6, isDefault ? kBlue : 0xFFFFFF);
+            if (!isDefault)
+                strokeRounded(_cr, r, 6, 0xC8C8CC, 1);
+            Style bs = b;
+            bs.color = isDefault ? 0xFFFFFF : enabled ? 0x1D1D1F : 0xB4B4B8;
+            text(_cr, r.centerX(), r.centerY(), label, bs, Align::Center);
+            note("button:" + label, r);
+            return w;
+        };
+        button(s.x + 24, "Cancel", false, true);
+        const double defaultW = std::max(86.0, textWidth(_cr, defaultLabel, b) + 28);
+        const double prevW = std::max(86.0, textWidth(_cr, "Previous", b) + 28);
+        button(s.x + s.w - 24 - defaultW, defaultLabel, true, true);
+        button(s.x + s.w - 24 - defaultW - 12 - prevW, "Previous", false, previous);
+    }
+
+    void sheetWindow(const std::string& kind)
+    {
+        if (kind == "template")
+            templateSheet();
+        else if (kind == "options")
+            optionsSheet();
+        else
+            saveSheet();
+    }
+
+    void templateIcon(const std::string& name, const Rect& r)
+    {
+        const uint32_t colors[] = {0x2F7CF6, 0x34A0F6, 0xF5524C, 0x9A5CF0, 0xF6B232, 0x3CC45D, 0x48A7F0, 0x8E8E93,
+                                   0x5E5CE6, 0xFF7A45};
+        const uint32_t c = colors[std::hash<std::string>()(name) % 10];
+        fillRounded(_cr, r, r.w * 0.22, c);
+        if (name == "App")
+            iconProject(_cr, r.centerX() - 8, r.centerY());
+        else if (name == "Game")
+            iconStar(_cr, r.centerX(), r.centerY(), r.w * 0.28, 0xFFFFFF);
+        else
+            strokeRounded(_cr, Rect{r.x + r.w * 0.28, r.y + r.h * 0.22, r.w * 0.44, r.h * 0.56}, 3, 0xFFFFFF, 2);
+    }
+
+    void templateSheet()
+    {
+        const Rect s = sheetFrame("Choose a template for your new project:");
+        const char* platforms[] = {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"};
+        // The platform tabs, a segmented control.
+        Style t{kSans, 13, false, 0x1D1D1F};
+        double total = 0;
+        for (const char* p : platforms)
+            total += textWidth(_cr, p, t) + 28;
+        double x = s.x + (s.w - total) / 2;
+        const double ty = s.y + 66;
+        fillRounded(_cr, Rect{x - 2, ty - 13, total + 4, 26}, 6, 0xE4E4E8);
+        for (const char* p : platforms) {
+            const double w = textWidth(_cr, p, t) + 28;
+            const Rect r{x, ty - 11, w, 22};
+            if (get("platform") == p) {
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xD0D0D4, 0.8);
+            }
+            text(_cr, r.centerX(), ty, p, t, Align::Center);
+            note(std::string("platform:") + p, r);
+            x += w;
+        }
+        // Sections of templates.
+        struct Section {
+            const char* title;
+            std::vector<const char*> items;
+        };
+        const std::vector<Section> sections = {
+            {"Application", {"App", "Document App", "Game", "Augmented Reality App", "Sticker Pack App", "iMessage App",
+                             "Safari Extension App"}},
+            {"Framework & Library", {"Framework", "Static Library", "Metal Library"}},
+        };
+        double y = ty + 36;
+        Style h{kSans, 13, true, 0x5F5F63};
+        Style n{kSans, 12, false, 0x1D1D1F};
+        for (const Section& sec : sections) {
+            text(_cr, s.x + 30, y, sec.title, h);
+            line(_cr, s.x + 30, y + 12, s.x + s.w - 30, y + 12, 0xDCDCE0);
+            y += 26;
+            const double cellW = (s.w - 60) / 6;
+            for (size_t i = 0; i < sec.items.size(); ++i) {
+                const double cx = s.x + 30 + (i % 6) * cellW + cellW / 2;
+                const double cy = y + (i / 6) * 108 + 36;
+                const Rect cell{cx - cellW / 2 + 4, cy - 34, cellW - 8, 100};
+                const bool selected = get("template") == sec.items[i];
+                if (selected)
+                    fillRounded(_cr, cell, 8, 0xDCE7FB);
+                templateIcon(sec.items[i], Rect{cx - 26, cy - 26, 52, 52});
+                Style ns = n;
+                if (selected) {
+                    const double tw = textWidth(_cr, sec.items[i], n);
+                    fillRounded(_cr, Rect{cx - tw / 2 - 6, cy + 34, tw + 12, 18}, 4, kBlue);
+                    ns.color = 0xFFFFFF;
+                }
+                text(_cr, cx, cy + 43, sec.items[i], ns, Align::Center);
+                note(std::string("template:") + sec.items[i], cell);
+            }
+            y += ((sec.items.size() + 5) / 6) * 108 + 8;
+        }
+        sheetButtons(s, false, "Next");
+    }
+
+    void optionsSheet()
+    {
+        const Rect s = sheetFrame("Choose options for your new project:");
+        Style label{kSans, 13, false, 0x1D1D1F};
+        Style value{kSans, 13, false, 0x1D1D1F};
+        Style dimmed{kSans, 13, false, kSecondary};
+        const double labelRight = s.x + 330;
+        const double fieldX = s.x + 342;
+        const double fieldW = 330;
+        double y = s.y + 110;
+        const std::string product = get("product-name");
+        const std::string org = get("organization");
+        const std::string focus = get("focus");
+        const auto field = [&](const std::string& name, const std::string& v, const std::string& placeholder) {
+            text(_cr, labelRight, y, name + ":", label, Align::Right);
+            const Rect r{fieldX, y - 12, fieldW, 24};
+            fillRect(_cr, r, 0xFFFFFF);
+            if (focus == name) {
+                strokeRounded(_cr, Rect{r.x - 3, r.y - 3, r.w + 6, r.h + 6}, 5, 0x7FB2F5, 3);
+            }
+            cairo_rectangle(_cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1);
+            setColor(_cr, 0xC3C3C7);
+            cairo_set_line_width(_cr, 1);
+            cairo_stroke(_cr);
+            Style vs = v.empty() ? Style{kSans, 13, false, 0xB4B4B8} : value;
+            const Rect shown = text(_cr, r.x + 6, r.centerY(), v.empty() ? placeholder : v, vs);
+            if (focus == name)
+                fillRect(_cr, Rect{v.empty() ? r.x + 6 : shown.x + shown.w + 1, r.y + 4, 1.2, r.h - 8}, 0x1D1D1F);
+            note("field:" + name, r);
+            y += 34;
+        };
+        const auto popup = [&](const std::string& name, const std::string& v) {
+            text(_cr, labelRight, y, name + ":", label, Align::Right);
+            const double w = std::max(140.0, textWidth(_cr, v, value) + 44);
+            const Rect r{fieldX, y - 12, w, 24};
+            fillRounded(_cr, r, 5, 0xFFFFFF);
+            strokeRounded(_cr, r, 5, 0xC3C3C7, 1);
+            text(_cr, r.x + 10, r.centerY(), v, value);
+            fillRounded(_cr, Rect{r.x + r.w - 20, r.y + 3, 16, 18}, 4, kBlue);
+            Style arrows{kSans, 9, true, 0xFFFFFF};
+            text(_cr, r.x + r.w - 12, r.centerY(), "\xe2\x8c\x83", arrows, Align::Center);
+            note("popup:" + name, r);
+            y += 34;
+        };
+        field("Product Name", product, "");
+        popup("Team", get("team"));
+        field("Organization Identifier", org, "");
+        text(_cr, labelRight, y, "Bundle Identifier:", label, Align::Right);
+        text(_cr, fieldX, y, org + "." + (product.empty() ? "ProductName" : product), dimmed);
+        note("field:Bundle Identifier", Rect{fieldX, y - 12, fieldW, 24});
+        y += 44;
+        popup("Interface", get("interface"));
+        popup("Language", get("language"));
+        y += 10;
+        popup("Storage", get("storage"));
+        y += 10;
+        // The tests checkbox.
+        const Rect box{fieldX, y - 8, 16, 16};
+        const bool tests = get("tests") == "yes";
+        fillRounded(_cr, box, 4, tests ? kBlue : 0xFFFFFF);
+        if (!tests)
+            strokeRounded(_cr, box, 4, 0xB4B4B8, 1);
+        else {
+            Style tick{kSans, 12, true, 0xFFFFFF};
+            text(_cr, box.centerX(), box.centerY(), "\xe2\x9c\x93", tick, Align::Center);
+        }
+        text(_cr, fieldX + 24, y, "Include Tests", label);
+        note("checkbox:Include Tests", Rect{box.x - 2, box.y - 4, 130, 24});
+        sheetButtons(s, true, "Next");
+    }
+
+    void saveSheet()
+    {
+        const Rect s = sheetFrame("");
+        Style label{kSans, 13, false, 0x1D1D1F};
+        Style small{kSans, 12, false, kSecondary};
+        const double y = s.y + 30;
+        text(_cr, s.x + 250, y, "Save As:", label, Align::Right);
+        const Rect name{s.x + 262, y - 12, 330, 24};
+        fillRect(_cr, name, 0xFFFFFF);
+        strokeRounded(_cr, name, 2, 0xC3C3C7, 1);
+        text(_cr, name.x + 6, name.centerY(), get("product-name").empty() ? _lesson.project.name : get("product-name"),
+             label);
+        note("field:Save As", name);
+        // Sidebar of places and the folder's contents.
+        const Rect side{s.x + 12, s.y + 60, 180, s.h - 160};
+        fillRect(_cr, side, 0xEDEDF0);
+        Style head{kSans, 11, true, 0xA0A0A5};
+        text(_cr, side.x + 12, side.y + 16, "Favorites", head);
+        const char* places[] = {"Desktop", "Documents", "Downloads", "Developer", "Applications"};
+        double py = side.y + 40;
+        for (const char* p : places) {
+            const Rect r{side.x + 4, py - 11, side.w - 8, 22};
+            const bool on = get("save-folder") == p;
+            if (on)
+                fillRounded(_cr, r, 5, 0xD5D5DA);
+            iconFolder(_cr, side.x + 14, py, 0x1E8CF0);
+            text(_cr, side.x + 36, py, p, label);
+            note(std::string("place:") + p, r);
+            py += 24;
+        }
+        const Rect list{side.x + side.w + 1, side.y, s.w - side.w - 25, side.h};
+        fillRect(_cr, list, 0xFFFFFF);
+        Style path{kSans, 12, false, 0x5F5F63};
+        text(_cr, list.x + 12, list.y + 14, get("save-folder"), path);
+        line(_cr, list.x, list.y + 28.5, list.x + list.w, list.y + 28.5, 0xE6E6E8);
+        const std::vector<std::string> recent = splitRecent(get("recent"));
+        double ly = list.y + 44;
+        for (const std::string& r : recent) {
+            iconFolder(_cr, list.x + 14, ly, 0x1E8CF0);
+            text(_cr, list.x + 38, ly, r, label);
+            ly += 22;
+        }
+        // Source control.
+        const double gy = s.y + s.h - 82;
+        const bool git = get("git") == "yes";
+        const Rect box{s.x + 262, gy - 8, 16, 16};
+        fillRounded(_cr, box, 4, git ? kBlue : 0xFFFFFF);
+        if (git) {
+            Style tick{kSans, 12, true, 0xFFFFFF};
+            text(_cr, box.centerX(), box.centerY(), "\xe2\x9c\x93", tick, Align::Center);
+        } else {
+            strokeRounded(_cr, box, 4, 0xB4B4B8, 1);
+        }
+        text(_cr, s.x + 250, gy, "Source Control:", label, Align::Right);
+        text(_cr, box.x + 24, gy, "Create Git repository on my Mac", label);
+        note("checkbox:Create Git repository on my Mac", Rect{box.x - 2, gy - 12, 260, 24});
+        text(_cr, box.x + 24, gy + 18, "Xcode will place your project under source control", small);
+        sheetButtons(s, false, "Create");
+        Style b{kSans, 13.5, false, 0x1D1D1F};
+        const Rect folder{s.x + 24 + 98, s.y + s.h - 40, 110, 24};
+        fillRounded(_cr, folder, 6, 0xFFFFFF);
+        strokeRounded(_cr, folder, 6, 0xC8C8CC, 1);
+        text(_cr, folder.centerX(), folder.centerY(), "New Folder", b, Align::Center);
+        note("button:New Folder", folder);
+    }
+
+    // -- the terminal ----------------------------------------------------------
+
+    void terminalWindow()
+    {
+        const Rect win{90, 54, 1154, 660};
+        shadow(_cr, win, 10, 24);
+        fillRounded(_cr, win, 10, 0xFFFFFF);
+        cairo_save(_cr);
+        roundedRect(_cr, win.x, win.y, win.w, win.h, 10);
+        cairo_clip(_cr);
+        fillRect(_cr, Rect{win.x, win.y, win.w, 30}, 0xECECEE);
+        cairo_restore(_cr);
+        line(_cr, win.x, win.y + 30.5, win.x + win.w, win.y + 30.5, kSeparator);
+        trafficLights(win.x + 18, win.y + 15);
+        Style title{kSans, 13, true, 0x4B4B50};
+        text(_cr, win.x + win.w / 2, win.y + 15, _lesson.project.name + " \xe2\x80\x94 -zsh \xe2\x80\x94 120\xc3\x97" "36",
+             title, Align::Center);
+        Style mono{kMono, 14, false, 0x1D1D1F};
+        double y = win.y + 52;
+        int n = 0;
+        std::vector<double> byteX;
+        for (const std::string& l : _in.terminal) {
+            ++n;
+            const Rect r = text(_cr, win.x + 14, y, l, mono);
+            note("terminal:" + std::to_string(n), Rect{win.x + 10, y - 10, std::max(20.0, r.w + 8), 20});
+            note("terminal.end", Rect{r.x + r.w, y - 10, 10, 20});
+            y += 20;
+        }
+        // The cursor after the last line.
+        Rect end{win.x + 14, y - 30, 10, 20};
+        if (_map)
+            _map->find("terminal.end", &end);
+        fillRect(_cr, Rect{end.x + 1, end.y + 2, 8, 16}, 0x1D1D1F, 0.75);
+        note("terminal", Rect{win.x, win.y + 31, win.w, win.h - 31});
+    }
+
+    const ScreenInput& _in;
+    const Lesson& _lesson;
+    ElementMap* _map;
+    cairo_t* _cr;
+    Rect _menuOrigin;
+    Menu _menu;
+};
+
+Image fromSurface(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    Image image;
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    image.rgba.resize(size_t(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = row[x];
+            const unsigned a = p >> 24;
+            unsigned r = (p >> 16) & 255;
+            unsigned g = (p >> 8) & 255;
+            unsigned b = p & 255;
+            if (a != 0 && a != 255) {
+                r = (r * 255 + a / 2) / a;
+                g = (g * 255 + a / 2) / a;
+                b = (b * 255 + a / 2) / a;
+            }
+            unsigned char* out = &image.rgba[(size_t(y) * image.width + x) * 4];
+            out[0] = (unsigned char)std::min(255u, r);
+            out[1] = (unsigned char)std::min(255u, g);
+            out[2] = (unsigned char)std::min(255u, b);
+            out[3] = (unsigned char)a;
+        }
+    }
+    return image;
+}
+
+cairo_surface_t* toSurface(const Image& image)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < image.height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = &image.rgba[(size_t(y) * image.width + x) * 4];
+            const unsigned a = p[3];
+            row[x] = (a << 24) | (((p[0] * a + 127) / 255) << 16) | (((p[1] * a + 127) / 255) << 8) |
+                     ((p[2] * a + 127) / 255);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+}  // namespace
+
+Image renderScreen(const ScreenInput& input, ElementMap* elements)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDesignWidth, kDesignHeight);
+    cairo_t* cr = cairo_create(surface);
+    try {
+        Painter(input, elements, cr).paint();
+    } catch (...) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        throw;
+    }
+    cairo_destroy(cr);
+    Image image = fromSurface(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+void writePng(const Image& image, const std::string& path)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.width);
+    png.height = png_uint_32(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr))
+        throw SourceError(path + ": cannot encode the picture");
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr))
+        throw SourceError(path + ": cannot encode the picture");
+    bytes.resize(size);
+    writeFileAtomically(path, bytes);
+}
+
+Image cropTo(const Image& image, const Rect& rect, double opacity)
+{
+    Image out;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba.assign(image.rgba.size(), 0);
+    const int x0 = std::max(0, int(std::floor(rect.x)));
+    const int y0 = std::max(0, int(std::floor(rect.y)));
+    const int x1 = std::min(image.width, int(std::ceil(rect.x + rect.w)));
+    const int y1 = std::min(image.height, int(std::ceil(rect.y + rect.h)));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * image.width + x) * 4;
+            out.rgba[i] = image.rgba[i];
+            out.rgba[i + 1] = image.rgba[i + 1];
+            out.rgba[i + 2] = image.rgba[i + 2];
+            out.rgba[i + 3] = (unsigned char)std::lround(image.rgba[i + 3] * opacity);
+        }
+    return out;
+}
+
+Image ringAround(const Rect& rect)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDesignWidth, kDesignHeight);
+    cairo_t* cr = cairo_create(surface);
+    const Rect r{rect.x - 6, rect.y - 6, rect.w + 12, rect.h + 12};
+    strokeRounded(cr, Rect{r.x - 2, r.y - 2, r.w + 4, r.h + 4}, 10, 0xFFFFFF, 6, 0.9);
+    strokeRounded(cr, r, 8, 0xFF9F0A, 3.5);
+    cairo_destroy(cr);
+    Image image = fromSurface(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+Image caretImage(double height)
+{
+    Image image;
+    image.width = 2;
+    image.height = std::max(4, int(std::lround(height)));
+    image.rgba.assign(size_t(image.width) * image.height * 4, 0);
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        image.rgba[i] = 0x1D;
+        image.rgba[i + 1] = 0x1D;
+        image.rgba[i + 2] = 0x1F;
+        image.rgba[i + 3] = 255;
+    }
+    return image;
+}
+
+Image scaled(const Image& image, double factor)
+{
+    cairo_surface_t* source = toSurface(image);
+    const int w = std::max(1, int(std::lround(image.width * factor)));
+    const int h = std::max(1, int(std::lround(image.height * factor)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, factor, factor);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    Image out = fromSurface(surface);
+    cairo_surface_destroy(surface);
+    cairo_surface_destroy(source);
+    return out;
+}
+
+}  // namespace lessonkit

@@ -1,0 +1,599 @@
+// Checks of the course outline and the lessons: config.plist holds every key
+// the course model reads, with arrays as long as the chapters' lesson counts;
+// every lesson's step data has an entry per step in every array, targets the
+// players can hit, and names only files and frames that exist; every
+// downloaded lesson is a flat zip package on the site, with its preview.
+#include <minizip/unzip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "Check.h"
+#include "host/PropertyList.h"
+#include "lessonkit/Course.h"
+#include "lessonkit/Lesson.h"
+
+namespace {
+
+using host::PlistNode;
+using lessonkit::CourseInfo;
+
+bool readBytes(const std::string& path, std::string* out)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    *out = s.str();
+    return true;
+}
+
+bool parse(const std::string& bytes, PlistNode* root, std::string* error)
+{
+    if (!host::parsePropertyList(bytes.data(), bytes.size(), root, error))
+        return false;
+    if (root->kind != PlistNode::Kind::Dictionary) {
+        *error = "its root is not a dictionary";
+        return false;
+    }
+    return true;
+}
+
+std::string inQuotes(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+// The files of one lesson: the package (built-in lessons) or its zip
+// package (downloaded lessons), which also sees the package's shared images.
+class LessonFiles {
+public:
+    virtual ~LessonFiles() = default;
+    virtual bool has(const std::string& name) const = 0;
+    virtual bool read(const std::string& name, std::string* bytes) const = 0;
+};
+
+class PackageFiles : public LessonFiles {
+public:
+    explicit PackageFiles(std::string folder) : _folder(std::move(folder)) {}
+    bool has(const std::string& name) const override { return std::filesystem::exists(_folder + "/" + name); }
+    bool read(const std::string& name, std::string* bytes) const override
+    {
+        return readBytes(_folder + "/" + name, bytes);
+    }
+
+private:
+    std::string _folder;
+};
+
+class ZipFiles : public LessonFiles {
+public:
+    ZipFiles(std::map<std::string, std::string> entries, const LessonFiles& package)
+        : _entries(std::move(entries)), _package(package)
+    {
+    }
+    bool has(const std::string& name) const override { return _entries.count(name) || name == "templateHalfMask.png"; }
+    bool read(const std::string& name, std::string* bytes) const override
+    {
+        const auto it = _entries.find(name);
+        if (it == _entries.end())
+            return _package.read(name, bytes);
+        *bytes = it->second;
+        return true;
+    }
+
+private:
+    std::map<std::string, std::string> _entries;
+    const LessonFiles& _package;
+};
+
+// Reads every entry of a zip archive. False with a reason for an archive
+// that cannot be read.
+bool readZip(const std::string& path, std::map<std::string, std::string>* entries, std::string* error)
+{
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip) {
+        *error = "cannot be opened as a zip archive";
+        return false;
+    }
+    bool ok = true;
+    for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
+        unz_file_info64 info;
+        char name[512];
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(zip) != UNZ_OK) {
+            *error = "holds an entry that cannot be read";
+            ok = false;
+            break;
+        }
+        std::string bytes;
+        char buffer[16384];
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, size_t(n));
+        if (unzCloseCurrentFile(zip) != UNZ_OK || n < 0) {
+            *error = "holds a damaged entry \"" + std::string(name) + "\"";
+            ok = false;
+            break;
+        }
+        (*entries)[name] = std::move(bytes);
+    }
+    unzClose(zip);
+    if (ok && entries->empty()) {
+        *error = "is empty";
+        ok = false;
+    }
+    return ok;
+}
+
+struct Course {
+    int number;
+    const CourseInfo* info;
+    std::vector<int> lessons;                // per chapter
+    std::vector<std::vector<int>> steps;     // per chapter, per lesson
+};
+
+class ConfigCheck {
+public:
+    ConfigCheck(const rescheck::Inputs& in, rescheck::Problems& problems) : _in(in), _problems(problems) {}
+
+    // Checks config.plist; fills the courses it describes.
+    bool run(std::vector<Course>* courses)
+    {
+        std::string bytes;
+        std::string error;
+        if (!readBytes(_in.package + "/config.plist", &bytes)) {
+            problem("is missing from the package");
+            return false;
+        }
+        if (!parse(bytes, &_root, &error)) {
+            problem("cannot be read: " + error);
+            return false;
+        }
+        for (int c = 1; c <= lessonkit::kCourseCount; ++c) {
+            Course course{c, &lessonkit::courseInfo(c), {}, {}};
+            const std::string p = course.info->keyPrefix;
+            course.lessons = counts(p + "quantityOfLessonsOfLeftMenus", course.info->chapters);
+            std::vector<int> other = course.lessons;
+            if (c == 1)
+                other = counts("EnQuantityOfLessonsOfLeftMenus", course.info->chapters);
+            for (int ch = 1; ch <= course.info->chapters; ++ch) {
+                const std::string n = std::to_string(ch);
+                const int count = ch <= int(course.lessons.size()) ? course.lessons[size_t(ch - 1)] : 0;
+                const int otherCount = ch <= int(other.size()) ? other[size_t(ch - 1)] : 0;
+                const int most = std::max(count, otherCount);
+                const std::string stepsKey = p + "quantityOfPagesOfLeftMenu" + n;
+                std::vector<int> steps;
+                if (const PlistNode* a = array(stepsKey)) {
+                    if (int(a->children.size()) < most)
+                        problem(inQuotes(stepsKey) + " has " + std::to_string(a->children.size()) +
+                                " step counts, chapter " + n + " has " + std::to_string(most) + " lessons");
+                    for (size_t i = 0; i < a->children.size(); ++i) {
+                        const PlistNode& v = a->children[i];
+                        if (v.kind != PlistNode::Kind::Integer || v.integer < 2) {
+                            problem(inQuotes(stepsKey) + " entry " + std::to_string(i + 1) +
+                                    " is not a step count of 2 or more");
+                            steps.push_back(0);
+                        } else {
+                            steps.push_back(int(v.integer));
+                        }
+                    }
+                }
+                course.steps.push_back(steps);
+                for (int l = 0; l < lessonkit::kLanguageCount; ++l) {
+                    const std::string key =
+                        p + (l == 0 ? "" : lessonkit::kLanguages[l]) + "TutorialNameOfMenu" + n;
+                    const int needed = l == 0 ? count : otherCount;
+                    if (const PlistNode* a = array(key)) {
+                        if (int(a->children.size()) < needed)
+                            problem(inQuotes(key) + " has " + std::to_string(a->children.size()) +
+                                    " titles, chapter " + n + " has " + std::to_string(needed) + " lessons");
+                        strings(key, *a);
+                    }
+                }
+            }
+            courses->push_back(std::move(course));
+        }
+        size_t tips = 0;
+        for (int l = 0; l < lessonkit::kLanguageCount; ++l) {
+            const std::string key = l == 0 ? std::string("tips") : std::string("tips_") + lessonkit::kLanguages[l];
+            if (const PlistNode* a = array(key)) {
+                strings(key, *a);
+                if (l == 0)
+                    tips = a->children.size();
+                else if (a->children.size() != tips)
+                    problem(inQuotes(key) + " has " + std::to_string(a->children.size()) + " tips, \"tips\" has " +
+                            std::to_string(tips));
+            }
+        }
+        return true;
+    }
+
+private:
+    void problem(const std::string& line) { _problems.add("config.plist: " + line); }
+
+    const PlistNode* array(const std::string& key)
+    {
+        const PlistNode* v = _root.find(key);
+        if (!v) {
+            problem("has no key " + inQuotes(key));
+            return nullptr;
+        }
+        if (v->kind != PlistNode::Kind::Array) {
+            problem(inQuotes(key) + " is not an array");
+            return nullptr;
+        }
+        return v;
+    }
+
+    std::vector<int> counts(const std::string& key, int chapters)
+    {
+        std::vector<int> out;
+        const PlistNode* a = array(key);
+        if (!a)
+            return out;
+        if (int(a->children.size()) != chapters)
+            problem(inQuotes(key) + " has " + std::to_string(a->children.size()) + " entries, the course has " +
+                    std::to_string(chapters) + " chapters");
+        for (size_t i = 0; i < a->children.size(); ++i) {
+            const PlistNode& v = a->children[i];
+            if (v.kind != PlistNode::Kind::Integer || v.integer < 0) {
+                problem(inQuotes(key) + " entry " + std::to_string(i + 1) + " is not a lesson count");
+                out.push_back(0);
+            } else {
+                out.push_back(int(v.integer));
+            }
+        }
+        return out;
+    }
+
+    void strings(const std::string& key, const PlistNode& a)
+    {
+        for (size_t i = 0; i < a.children.size(); ++i)
+            if (a.children[i].kind != PlistNode::Kind::String || a.children[i].text.empty())
+                problem(inQuotes(key) + " entry " + std::to_string(i + 1) + " is not a text");
+    }
+
+    const rescheck::Inputs& _in;
+    rescheck::Problems& _problems;
+    PlistNode _root;
+};
+
+// The frame names of a sheet's frame list; empty when it cannot be read.
+std::set<std::string> frameNames(const std::string& bytes)
+{
+    std::set<std::string> names;
+    PlistNode root;
+    std::string error;
+    if (!parse(bytes, &root, &error))
+        return names;
+    if (const PlistNode* frames = root.find("frames"))
+        for (const std::string& k : frames->keys)
+            names.insert(k);
+    return names;
+}
+
+bool isPoint(const std::string& s)
+{
+    double x = 0;
+    double y = 0;
+    char end = 0;
+    return std::sscanf(s.c_str(), "{%lf,%lf%c", &x, &y, &end) == 3 && end == '}' && s.back() == '}';
+}
+
+bool flag(const PlistNode& dict, const char* key)
+{
+    const PlistNode* v = dict.find(key);
+    if (!v)
+        return false;
+    if (v->kind == PlistNode::Kind::Boolean)
+        return v->boolean;
+    if (v->kind == PlistNode::Kind::Integer)
+        return v->integer != 0;
+    if (v->kind == PlistNode::Kind::String)
+        return v->text != "0" && v->text != "false";
+    return false;
+}
+
+std::string text(const PlistNode& dict, const char* key)
+{
+    const PlistNode* v = dict.find(key);
+    return v && v->kind == PlistNode::Kind::String ? v->text : std::string();
+}
+
+long integer(const PlistNode& dict, const char* key)
+{
+    const PlistNode* v = dict.find(key);
+    if (!v)
+        return 0;
+    if (v->kind == PlistNode::Kind::Integer)
+        return long(v->integer);
+    if (v->kind == PlistNode::Kind::Real)
+        return long(v->real);
+    if (v->kind == PlistNode::Kind::String)
+        return std::atol(v->text.c_str());
+    return 0;
+}
+
+class LessonCheck {
+public:
+    LessonCheck(const std::string& label, const LessonFiles& files, const std::set<std::string>& sharedFrames,
+                int course, int chapter, int lesson, bool builtIn, int steps, rescheck::Problems& problems)
+        : _label(label), _files(files), _shared(sharedFrames), _course(course), _chapter(chapter), _lesson(lesson),
+          _builtIn(builtIn), _steps(steps), _problems(problems)
+    {
+    }
+
+    void run(const std::string& dataName)
+    {
+        std::string bytes;
+        std::string error;
+        if (!_files.read(dataName, &bytes)) {
+            problem("is missing");
+            return;
+        }
+        if (!parse(bytes, &_data, &error)) {
+            problem("cannot be read: " + error);
+            return;
+        }
+        static const char* const keys[] = {"location", "width",  "audio",  "tip",       "tip-en",     "tip-fr",
+                                           "tip-de",   "tip-es", "tip-ar", "tip-ja",    "animation", "hasCombine"};
+        bool complete = true;
+        for (const char* k : keys) {
+            const PlistNode* a = _data.find(k);
+            if (!a || a->kind != PlistNode::Kind::Array) {
+                problem("has no array " + inQuotes(k));
+                complete = false;
+            } else if (int(a->children.size()) < _steps) {
+                problem(inQuotes(k) + " has " + std::to_string(a->children.size()) + " entries, the lesson has " +
+                        std::to_string(_steps) + " steps");
+                complete = false;
+            }
+        }
+        if (!complete)
+            return;
+        loadSheet();
+        for (int s = 1; s <= _steps; ++s)
+            step(s);
+    }
+
+private:
+    void problem(const std::string& line) { _problems.add(_label + ": " + line); }
+    void stepProblem(int s, const std::string& line) { problem("step " + std::to_string(s) + ": " + line); }
+
+    const PlistNode& entry(const char* key, int s) const { return _data.find(key)->children[size_t(s - 1)]; }
+
+    void loadSheet()
+    {
+        bool frames = false;
+        for (const PlistNode& a : _data.find("animation")->children)
+            if (a.kind == PlistNode::Kind::Dictionary && integer(a, "count") > 0 && !flag(a, "isPng"))
+                frames = true;
+        if (!frames)
+            return;
+        const std::string base = _builtIn ? "ani_m" + std::to_string(_chapter) + "l" + std::to_string(_lesson) : "ani";
+        std::string bytes;
+        if (!_files.read(base + ".plist", &bytes)) {
+            problem("its frame animations need the frame sheet " + base + ".plist, which is missing");
+            return;
+        }
+        if (!_files.has(base + ".png"))
+            problem("the frame sheet's texture " + base + ".png is missing");
+        _frames = frameNames(bytes);
+    }
+
+    std::string defaultScreenshot(int s) const
+    {
+        if (s == 1 && _builtIn)
+            return _chapter == 1 && _lesson == 1 ? "menu1lesson1_1.png" : "menu1lesson2_1.png";
+        return "menu" + std::to_string(_chapter) + "lesson" + std::to_string(_lesson) + "_" + std::to_string(s) +
+               ".png";
+    }
+
+    void file(int s, const std::string& name, const std::string& what)
+    {
+        if (name.empty())
+            stepProblem(s, what + " names no file");
+        else if (!_files.has(name))
+            stepProblem(s, what + " " + inQuotes(name) + " is missing");
+    }
+
+    void frame(int s, const std::string& name, const std::string& what)
+    {
+        if (!_frames.count(name) && !_shared.count(name))
+            stepProblem(s, what + " " + inQuotes(name) + " is in no frame sheet the player loads");
+    }
+
+    void step(int s)
+    {
+        // The target.
+        const PlistNode& location = entry("location", s);
+        const bool playable = s < _steps;
+        if (location.kind != PlistNode::Kind::Array || location.children.empty()) {
+            stepProblem(s, "\"location\" is not a list of places or keys");
+        } else if (playable) {
+            std::vector<std::string> l;
+            for (const PlistNode& v : location.children)
+                l.push_back(v.kind == PlistNode::Kind::String ? v.text : std::string());
+            if (l[0] == "long" || l[0] == "double") {
+                if (l.size() != 2 || !isPoint(l[1]))
+                    stepProblem(s, inQuotes(l[0]) + " must be followed by one point");
+            } else if (!l[0].empty() && l[0][0] == '{') {
+                if (l.size() > 10)
+                    stepProblem(s, "a stroke passes over at most 10 points");
+                for (const std::string& p : l)
+                    if (!isPoint(p))
+                        stepProblem(s, inQuotes(p) + " is not a point {x,y}");
+            } else {
+                if (l.size() > 4)
+                    stepProblem(s, "a key step asks for at most 4 keys");
+                for (const std::string& k : l)
+                    if (!lessonkit::isKeyName(k))
+                        stepProblem(s, inQuotes(k) + " is not a key name");
+            }
+        }
+        const PlistNode& width = entry("width", s);
+        if (width.kind != PlistNode::Kind::Integer || width.integer < 20)
+            stepProblem(s, "\"width\" must be 20 (a star) or more (a bar); a smaller target cannot be tapped");
+        if (entry("audio", s).kind != PlistNode::Kind::Integer)
+            stepProblem(s, "\"audio\" is not a number");
+        for (const char* k : {"tip", "tip-en", "tip-fr", "tip-de", "tip-es", "tip-ar", "tip-ja"}) {
+            const PlistNode& t = entry(k, s);
+            if (t.kind != PlistNode::Kind::String || t.text.empty())
+                stepProblem(s, inQuotes(k) + " is not a text");
+        }
+        // The screenshots.
+        const PlistNode& combine = entry("hasCombine", s);
+        if (combine.kind != PlistNode::Kind::Dictionary || !combine.find("backImage") || !combine.find("frontImage")) {
+            stepProblem(s, "\"hasCombine\" lacks \"backImage\" or \"frontImage\"");
+        } else {
+            const std::string back = text(combine, "backImage");
+            file(s, back == "0" ? defaultScreenshot(s) : back, "the screenshot");
+            const std::string front = text(combine, "frontImage");
+            if (front != "0")
+                file(s, front, "the front image");
+        }
+        // The animation's files and frames.
+        const PlistNode& a = entry("animation", s);
+        if (a.kind != PlistNode::Kind::Dictionary) {
+            stepProblem(s, "\"animation\" is not a dictionary");
+            return;
+        }
+        if (integer(a, "count") < 1)
+            return;
+        const std::string kind = text(a, "aniType");
+        const auto sequence = [&](const std::string& prefix, long count, bool files, const std::string& what) {
+            for (long i = 1; i <= count; ++i) {
+                const std::string name = prefix + std::to_string(i) + ".png";
+                if (files)
+                    file(s, name, what);
+                else
+                    frame(s, name, what);
+            }
+        };
+        if (kind == "frame")
+            sequence(text(a, "imgPrefix"), integer(a, "imgCount"), flag(a, "isPNG"), "the frame");
+        else if (kind == "framePng" || kind == "framePng2")
+            sequence(text(a, "imgPrefix"), integer(a, "imgCount"), true, "the image");
+        else if (kind == "frameAppend")
+            sequence(text(a, "imgPrefix"), integer(a, "imgCount"), false, "the frame");
+        else if (kind == "fadeIn" || kind == "fadeOut") {
+            if (flag(a, "isPng"))
+                file(s, text(a, "image"), "the image");
+            else
+                frame(s, text(a, "image"), "the image");
+        } else if (kind == "rotate" || kind == "fadeInOut" || kind == "moveInMask" || kind == "moveAndScale") {
+            frame(s, text(a, "image"), "the image");
+        } else if (kind == "moniqi") {
+            const std::string bar = text(a, "buildingBarPrefix").empty() ? "moniqiBar" : text(a, "buildingBarPrefix");
+            sequence(bar, 7, false, "the build bar");
+            if (flag(a, "isOnlyBuild")) {
+                frame(s, text(a, "buildImage").empty() ? "runSuccess.png" : text(a, "buildImage"), "the notice");
+            } else {
+                file(s, text(a, "moniqiBackScreen"), "the background");
+                frame(s, text(a, "moniqi"), "the device");
+                if (!flag(a, "onlyShowMoniqi"))
+                    frame(s, text(a, "moniqiScreen"), "the app screen");
+            }
+        } else if (kind == "runAndStop") {
+            file(s, text(a, "frame"), "the running app's screen");
+        } else if (kind == "slideAndCursor" && !text(a, "cursorImage").empty()) {
+            frame(s, text(a, "cursorImage"), "the cursor");
+        }
+        if (kind == "frame" && flag(a, "changeBg"))
+            file(s, text(a, "background"), "the new background");
+        if (!text(a, "dragImage").empty())
+            frame(s, text(a, "dragImage"), "the drag image");
+    }
+
+    std::string _label;
+    const LessonFiles& _files;
+    const std::set<std::string>& _shared;
+    int _course;
+    int _chapter;
+    int _lesson;
+    bool _builtIn;
+    int _steps;
+    rescheck::Problems& _problems;
+    PlistNode _data;
+    std::set<std::string> _frames;
+};
+
+std::set<std::string> sharedFrames(const std::string& package, const std::string& sheet)
+{
+    std::string bytes;
+    if (!readBytes(package + "/" + sheet + ".plist", &bytes))
+        return {};
+    return frameNames(bytes);
+}
+
+void checkLessons(const rescheck::Inputs& in, rescheck::Problems& problems)
+{
+    std::vector<Course> courses;
+    rescheck::Problems ignored;
+    if (!ConfigCheck(in, ignored).run(&courses))
+        return;  // the config check says why
+    const PackageFiles package(in.package);
+    for (const Course& course : courses) {
+        const std::set<std::string> shared = sharedFrames(in.package, course.info->sharedSheet);
+        for (int ch = 1; ch <= int(course.lessons.size()); ++ch) {
+            for (int l = 1; l <= course.lessons[size_t(ch - 1)]; ++l) {
+                const std::vector<int>& steps = course.steps[size_t(ch - 1)];
+                if (l > int(steps.size()) || steps[size_t(l - 1)] < 2)
+                    continue;  // the config check reports it
+                const int stepCount = steps[size_t(l - 1)];
+                if (lessonkit::isBuiltIn(course.number, ch, l)) {
+                    const std::string name = "data_m" + std::to_string(ch) + "l" + std::to_string(l) + ".plist";
+                    LessonCheck(name, package, shared, course.number, ch, l, true, stepCount, problems).run(name);
+                    continue;
+                }
+                if (in.site.empty())
+                    continue;
+                const std::string packageName = lessonkit::packageName(course.number, ch, l);
+                const std::string zipPath = in.site + "/" + packageName + ".zip";
+                const std::string label = packageName + ".zip";
+                if (!std::filesystem::exists(zipPath)) {
+                    problems.add(label + ": the package of course " + std::to_string(course.number) + " chapter " +
+                                 std::to_string(ch) + " lesson " + std::to_string(l) + " is missing from the site");
+                    continue;
+                }
+                std::map<std::string, std::string> entries;
+                std::string error;
+                if (!readZip(zipPath, &entries, &error)) {
+                    problems.add(label + ": " + error);
+                    continue;
+                }
+                bool flat = true;
+                for (const auto& [name, bytes] : entries)
+                    if (name.find('/') != std::string::npos) {
+                        problems.add(label + ": " + inQuotes(name) +
+                                     " lies in a folder; the application unpacks only the archive's root");
+                        flat = false;
+                    }
+                if (!flat)
+                    continue;
+                const ZipFiles files(std::move(entries), package);
+                LessonCheck(label + ": data.plist", files, shared, course.number, ch, l, false, stepCount, problems)
+                    .run("data.plist");
+                const std::string preview = lessonkit::previewName(course.number, ch, l);
+                if (!std::filesystem::exists(in.site + "/" + preview))
+                    problems.add(preview + ": the preview picture of " + packageName + " is missing from the site");
+            }
+        }
+    }
+}
+
+const bool registered = rescheck::registerCheck("course",
+                                                [](const rescheck::Inputs& in, rescheck::Problems& problems) {
+                                                    std::vector<Course> courses;
+                                                    ConfigCheck(in, problems).run(&courses);
+                                                }) &&
+                        rescheck::registerCheck("lessons", checkLessons);
+
+}  // namespace
