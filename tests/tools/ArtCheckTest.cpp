@@ -15,7 +15,7 @@
 
 #include "sheetpack/SheetPacker.h"
 #include "support/GLTestContext.h"
-#include "tools/RunCheck.h"
+#include "tools/ToolsFixtures.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ sheetpack::Picture square(const std::string& name, int side, unsigned char shade
 
 void writeText(const fs::path& path, const std::string& text)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    toolstest::writeText(path.string(), text);
 }
 
 std::string readText(const fs::path& path)

@@ -15,56 +15,19 @@
 #include "lessonkit/Lesson.h"
 #include "lessonkit/Screen.h"
 #include "support/GLTestContext.h"
-#include "tools/PlistFiles.h"
+#include "tools/ToolsFixtures.h"
 
 namespace fs = std::filesystem;
 using namespace lessonkit;
 
 namespace {
 
-const char* const kTexts = R"(
-    cn 点击。
-    en Click.
-    fr Cliquez.
-    de Klicke.
-    es Haz clic.
-    ar انقر.
-    ja クリック。
-)";
+using toolstest::smallLesson;
 
+// A step's head followed by its seven texts.
 std::string withTexts(const std::string& head, const char* indent = "  ")
 {
-    std::string t = kTexts;
-    std::string out;
-    size_t start = 1;
-    while (start < t.size()) {
-        const size_t end = t.find('\n', start);
-        std::string line = t.substr(start, end - start);
-        line.erase(0, line.find_first_not_of(' '));
-        out += indent + line + "\n";
-        start = end + 1;
-    }
-    return head + out;
-}
-
-// A small lesson: a tap on a navigator row, a key step, a menu revealed over
-// the previous screen, and the closing screen.
-std::string smallLesson()
-{
-    return "project Demo\n"
-           "  folder Demo\n"
-           "    file ContentView.swift\n"
-           "      | struct ContentView: View {\n"
-           "      |     var body: some View { Text(\"Hi\") }\n"
-           "      | }\n"
-           "app main\n"
-           "  text Hi\n"
-           "screen\n"
-           "  editor ContentView.swift\n" +
-           withTexts("step\n  tap navigator:ContentView.swift\n") +
-           withTexts("step\n  screen\n    selected ContentView.swift\n  keys command r\n") +
-           withTexts("step\n  screen\n    menu Product\n  animation reveal menu\n  tap menu:Run bar\n") +
-           "end\n  screen\n    menu none\n";
+    return head + toolstest::texts("Click.", indent);
 }
 
 std::string writeTemp(const std::string& dir, const std::string& name, const std::string& content)
@@ -87,7 +50,7 @@ TEST(LessonSource, ReadsStepsTargetsAndTexts)
     EXPECT_EQ(lesson.steps[1].target.keys, (std::vector<std::string>{"command", "r"}));
     EXPECT_TRUE(lesson.steps[2].target.bar);
     EXPECT_EQ(lesson.steps[2].target.places[0].text, "menu:Run");
-    EXPECT_EQ(lesson.steps[0].tip[5], "انقر.");
+    EXPECT_EQ(lesson.steps[0].tip[5], "Click. (ar)");
     EXPECT_TRUE(lesson.steps[3].closing);
     EXPECT_FALSE(lesson.steps[3].hasTip);
 }
@@ -198,6 +161,47 @@ TEST(LessonBuild, WritesAnEntryPerStepAndTargetsWhereTheElementsAre)
     const host::PlistNode sheet = readPlist(out + "/ani_m2l1.plist");
     EXPECT_NE(sheet.find("frames")->find(reveal.find("imgPrefix")->text + "5.png"), nullptr);
     EXPECT_EQ(built.preview.width, kDesignWidth);
+}
+
+TEST(LessonBuild, RectanglesAndFrameSeriesForDragSteps)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-drag");
+    const std::string source = "project Demo\n"
+                               "  folder Demo\n"
+                               "    file A.swift\n"
+                               "      | let a = 1\n"
+                               "step\n"
+                               "  tap {100,200,300,40} bar\n" +
+                               toolstest::texts("Tap.") +
+                               "step\n"
+                               "  screen\n"
+                               "    menu Product\n"
+                               "  animation dragFrame\n"
+                               "    imgPrefix @reveal(menu, 3)\n"
+                               "    frameCount 3\n"
+                               "    dragImage @frame(menu:Run)\n"
+                               "    dragStartLocation @point(menu:Run)\n"
+                               "  stroke menu:Run menu:Test\n" +
+                               toolstest::texts("Drag.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "drag.lesson", source));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 1, 2}, out);
+    host::PlistNode data = readPlist(out + "/data_m1l2.plist");
+    // The rectangle's centre, and a bar as wide as the rectangle.
+    EXPECT_EQ(data.find("location")->children[0].children[0].text, "{250,220}");
+    EXPECT_EQ(data.find("width")->children[0].integer, 300);
+    EXPECT_EQ(data.find("location")->children[1].children.size(), 2u);
+    const host::PlistNode& drag = data.find("animation")->children[1];
+    EXPECT_EQ(drag.find("aniType")->text, "dragFrame");
+    EXPECT_EQ(drag.find("frameCount")->integer, 3);
+    EXPECT_EQ(drag.find("dragStartLocation")->text, data.find("location")->children[1].children[0].text);
+    const host::PlistNode sheet = readPlist(out + "/ani_m1l2.plist");
+    const host::PlistNode* frames = sheet.find("frames");
+    ASSERT_NE(frames, nullptr);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NE(frames->find(drag.find("imgPrefix")->text + std::to_string(i) + ".png"), nullptr) << i;
+    EXPECT_NE(frames->find(drag.find("dragImage")->text), nullptr);
 }
 
 TEST(LessonBuild, AnUnknownElementNamesTheStepAndItsLine)

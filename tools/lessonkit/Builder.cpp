@@ -251,13 +251,15 @@ private:
         const ElementMap& map = _screens[size_t(step - 1)].map;
         Rect r;
         if (!ref.text.empty() && ref.text[0] == '{') {
-            double x = 0;
-            double y = 0;
-            if (std::sscanf(ref.text.c_str(), "{%lf,%lf}", &x, &y) != 2)
-                failAt(ref.line, "\"" + ref.text + "\" is not a point {x,y}");
-            if (x < 0 || x > kDesignWidth || y < 0 || y > kDesignHeight)
-                failAt(ref.line, "the point " + ref.text + " lies outside the 1334 x 750 screen");
-            return Rect{x, kDesignHeight - y, 0, 0};
+            // A point {x,y} or a rectangle {x,y,w,h} (its lower left corner
+            // and size), from the bottom left.
+            double v[4] = {0, 0, 0, 0};
+            const int n = std::sscanf(ref.text.c_str(), "{%lf,%lf,%lf,%lf}", &v[0], &v[1], &v[2], &v[3]);
+            if ((n != 2 && n != 4) || ref.text.back() != '}' || v[2] < 0 || v[3] < 0)
+                failAt(ref.line, "\"" + ref.text + "\" is not a point {x,y} or a rectangle {x,y,w,h}");
+            if (v[0] < 0 || v[0] + v[2] > kDesignWidth || v[1] < 0 || v[1] + v[3] > kDesignHeight)
+                failAt(ref.line, ref.text + " lies outside the 1334 x 750 screen");
+            return Rect{v[0], kDesignHeight - v[1] - v[3], v[2], v[3]};
         }
         if (map.find(ref.text, &r))
             return r;
@@ -371,6 +373,14 @@ private:
             return addFrame(arg, cropTo(_screens[size_t(_step - 1)].image, find(ref, _step)));
         if (name == "ring")
             return addFrame("ring-" + arg, ringAround(find(ref, _step)));
+        if (name == "reveal" || name == "fade") {
+            // A numbered series of frames: "@reveal(PLACE, N)" gives its prefix.
+            const size_t comma = arg.rfind(',');
+            const int count = comma == std::string::npos ? 0 : std::atoi(arg.c_str() + comma + 1);
+            if (count < 1 || count > 60)
+                failAt(line, "@" + name + " names a place and a number of frames: @" + name + "(menu, 5)");
+            return series(name, Ref{trimmed(arg.substr(0, comma)), line}, count);
+        }
         if (name == "file") {
             requireFileImages(line);
             return addImageFile(arg, cropTo(_screens[size_t(_step - 1)].image, find(ref, _step)));
@@ -382,7 +392,7 @@ private:
                 failAt(line, "@screen names a step of this lesson");
             return screenshotName(n);
         }
-        failAt(line, "unknown helper @" + name + " (point, corner, frame, ring, file, screen)");
+        failAt(line, "unknown helper @" + name + " (point, corner, frame, ring, reveal, fade, file, screen)");
     }
 
     void requireFileImages(int line) const
@@ -576,22 +586,30 @@ private:
     {
         if (_step == 1)
             failAt(a.line, "\"" + a.kind + "\" shows the step's change over the previous screen: not on step 1");
-        const Rect r = find(Ref{a.argument, a.line}, _step);
-        const Image& image = _screens[size_t(_step - 1)].image;
         const int frames = 5;
-        for (int i = 1; i <= frames; ++i) {
-            const double f = double(i) / frames;
-            const Image frame = a.kind == "reveal" ? cropTo(image, Rect{r.x, r.y, r.w, r.h * f})
-                                                   : cropTo(image, r, f);
-            addFrame(a.kind + "-" + a.argument + "-" + std::to_string(i), frame);
-        }
         put(dict, "aniType", PlistNode::makeString("frame"));
-        put(dict, "imgPrefix", PlistNode::makeString(_framePrefix + safeName(a.kind + "-" + a.argument + "-")));
+        put(dict, "imgPrefix", PlistNode::makeString(series(a.kind, Ref{a.argument, a.line}, frames)));
         put(dict, "imgCount", PlistNode::makeInteger(frames));
         put(dict, "duration", PlistNode::makeReal(0.06));
         put(dict, "repeatTime", PlistNode::makeInteger(1));
         put(dict, "showWhenDone", PlistNode::makeBoolean(true));
         *background = screenshotName(_step - 1);
+    }
+
+    // Frames 1 to count of an element of the step's screen appearing:
+    // unrolled from its top ("reveal") or faded in ("fade"); returns their
+    // name's prefix.
+    std::string series(const std::string& how, const Ref& ref, int count)
+    {
+        const Rect r = find(ref, _step);
+        const Image& image = _screens[size_t(_step - 1)].image;
+        const std::string name = how + "-" + ref.text + "-";
+        for (int i = 1; i <= count; ++i) {
+            const double f = double(i) / count;
+            addFrame(name + std::to_string(i),
+                     how == "reveal" ? cropTo(image, Rect{r.x, r.y, r.w, r.h * f}) : cropTo(image, r, f));
+        }
+        return _framePrefix + safeName(name);
     }
 
     // -- files ----------------------------------------------------------------

@@ -1887,7 +1887,10 @@ private:
         return s;
     }
 
-    void sheetButtons(const Rect& s, bool previous, const std::string& defaultLabel)
+    // The sheet's buttons: Cancel, then the default button at the right with
+    // Previous before it (enabled or not) unless the sheet has none.
+    enum class Previous { None, Disabled, Enabled };
+    void sheetButtons(const Rect& s, Previous previous, const std::string& defaultLabel)
     {
         line(_cr, s.x, s.y + s.h - 56.5, s.x + s.w, s.y + s.h - 56.5, kSeparator);
         const double y = s.y + s.h - 28;
@@ -1908,7 +1911,8 @@ private:
         const double defaultW = std::max(86.0, textWidth(_cr, defaultLabel, b) + 28);
         const double prevW = std::max(86.0, textWidth(_cr, "Previous", b) + 28);
         button(s.x + s.w - 24 - defaultW, defaultLabel, true, true);
-        button(s.x + s.w - 24 - defaultW - 12 - prevW, "Previous", false, previous);
+        if (previous != Previous::None)
+            button(s.x + s.w - 24 - defaultW - 12 - prevW, "Previous", false, previous == Previous::Enabled);
     }
 
     void sheetWindow(const std::string& kind)
@@ -1995,7 +1999,7 @@ private:
             }
             y += ((sec.items.size() + 5) / 6) * 108 + 8;
         }
-        sheetButtons(s, false, "Next");
+        sheetButtons(s, Previous::Disabled, "Next");
     }
 
     void optionsSheet()
@@ -2066,7 +2070,7 @@ private:
         }
         text(_cr, fieldX + 24, y, "Include Tests", label);
         note("checkbox:Include Tests", Rect{box.x - 2, box.y - 4, 130, 24});
-        sheetButtons(s, true, "Next");
+        sheetButtons(s, Previous::Enabled, "Next");
     }
 
     void saveSheet()
@@ -2126,7 +2130,7 @@ private:
         text(_cr, box.x + 24, gy, "Create Git repository on my Mac", label);
         note("checkbox:Create Git repository on my Mac", Rect{box.x - 2, gy - 12, 260, 24});
         text(_cr, box.x + 24, gy + 18, "Xcode will place your project under source control", small);
-        sheetButtons(s, false, "Create");
+        sheetButtons(s, Previous::None, "Create");
         Style b{kSans, 13.5, false, 0x1D1D1F};
         const Rect folder{s.x + 24 + 98, s.y + s.h - 40, 110, 24};
         fillRounded(_cr, folder, 6, 0xFFFFFF);
