@@ -99,47 +99,6 @@ void bug(cairo_t* cr)
     cairo_fill(cr);
 }
 
-void gauge(cairo_t* cr)
-{
-    cairo_arc(cr, 50, 62, 36, M_PI, 2 * M_PI);
-    stroke(cr);
-    for (int i = 0; i <= 4; ++i) {
-        const double a = M_PI + i * M_PI / 4;
-        moveLine(cr, 50 + 26 * std::cos(a), 62 + 26 * std::sin(a), 50 + 20 * std::cos(a), 62 + 20 * std::sin(a));
-    }
-    stroke(cr, 4);
-    moveLine(cr, 50, 62, 72, 40);
-    stroke(cr, 6);
-    circle(cr, 50, 62, 7);
-    cairo_fill(cr);
-    moveLine(cr, 18, 80, 82, 80);
-    stroke(cr, 5);
-}
-
-void commandSymbol(cairo_t* cr, double cx, double cy, double half, double loop)
-{
-    const double a = cx - half;
-    const double b = cx + half;
-    const double c = cy - half;
-    const double d = cy + half;
-    moveLine(cr, a + loop, c, a + loop, d);
-    moveLine(cr, b - loop, c, b - loop, d);
-    moveLine(cr, a, c + loop, b, c + loop);
-    moveLine(cr, a, d - loop, b, d - loop);
-    stroke(cr, 5);
-    // The four loops: three quarters of a circle each, outside the square.
-    const double r = loop;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, a, c, r, 0, 1.5 * M_PI);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, b, c, r, -M_PI, 0.5 * M_PI);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, a, d, r, -0.5 * M_PI, M_PI);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, b, d, r, 0.5 * M_PI, 2 * M_PI);
-    stroke(cr, 5);
-}
-
 void layers(cairo_t* cr, const Color& color)
 {
     auto rhombus = [cr](double y) {
@@ -210,43 +169,6 @@ void puzzle(cairo_t* cr)
     cairo_arc_negative(cr, 26, 60, 10, M_PI * 0.7, -M_PI * 0.7);
     cairo_close_path(cr);
     cairo_fill(cr);
-}
-
-void trophy(cairo_t* cr)
-{
-    cairo_move_to(cr, 28, 16);
-    cairo_line_to(cr, 72, 16);
-    cairo_curve_to(cr, 72, 46, 64, 58, 50, 60);
-    cairo_curve_to(cr, 36, 58, 28, 46, 28, 16);
-    cairo_close_path(cr);
-    cairo_fill(cr);
-    cairo_arc(cr, 24, 30, 10, M_PI * 0.5, M_PI * 1.5);
-    cairo_new_sub_path(cr);
-    cairo_arc_negative(cr, 76, 30, 10, M_PI * 0.5, -M_PI * 0.5);
-    stroke(cr, 5);
-    roundedRect(cr, 45, 58, 10, 16, 2);
-    cairo_fill(cr);
-    roundedRect(cr, 30, 74, 40, 12, 3);
-    cairo_fill(cr);
-}
-
-void gear(cairo_t* cr)
-{
-    const int teeth = 8;
-    for (int i = 0; i < teeth; ++i) {
-        const double a = i * 2 * M_PI / teeth;
-        cairo_save(cr);
-        cairo_translate(cr, 50, 50);
-        cairo_rotate(cr, a);
-        roundedRect(cr, -7, -42, 14, 16, 3);
-        cairo_fill(cr);
-        cairo_restore(cr);
-    }
-    circle(cr, 50, 50, 30);
-    circle(cr, 50, 50, 12);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
 
 void box(cairo_t* cr, double x, double y, double w, double h)
@@ -395,19 +317,6 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         moveLine(cr, 68, 36, 86, 36);
         stroke(cr, 4);
         break;
-    case Glyph::Constraints:
-        roundedRect(cr, 34, 34, 32, 32, 4);
-        cairo_fill(cr);
-        moveLine(cr, 50, 10, 50, 30);
-        moveLine(cr, 50, 70, 50, 90);
-        moveLine(cr, 10, 50, 30, 50);
-        moveLine(cr, 70, 50, 90, 50);
-        moveLine(cr, 42, 10, 58, 10);
-        moveLine(cr, 42, 90, 58, 90);
-        moveLine(cr, 10, 42, 10, 58);
-        moveLine(cr, 90, 42, 90, 58);
-        stroke(cr, 5);
-        break;
     case Glyph::PhonePlay:
         phoneOutline(cr, 28, 8, 44, 84);
         cairo_move_to(cr, 43, 36);
@@ -419,15 +328,31 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
     case Glyph::Bug:
         bug(cr);
         break;
-    case Glyph::Gauge:
-        gauge(cr);
-        break;
-    case Glyph::CommandKey:
-        roundedRect(cr, 12, 12, 76, 76, 14);
+    case Glyph::TestDiamond:
+        cairo_move_to(cr, 50, 8);
+        cairo_line_to(cr, 92, 50);
+        cairo_line_to(cr, 50, 92);
+        cairo_line_to(cr, 8, 50);
+        cairo_close_path(cr);
         stroke(cr, 6);
-        commandSymbol(cr, 50, 50, 18, 8);
+        cairo_move_to(cr, 33, 51);
+        cairo_line_to(cr, 45, 63);
+        cairo_line_to(cr, 68, 38);
+        stroke(cr, 8);
         break;
-
+    case Glyph::PaperPlane:
+        cairo_move_to(cr, 6, 46);
+        cairo_line_to(cr, 92, 12);
+        cairo_line_to(cr, 60, 88);
+        cairo_line_to(cr, 44, 58);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        moveLine(cr, 44, 58, 90, 14);
+        stroke(cr, 4);
+        cairo_restore(cr);
+        break;
     // ---- SwiftUI ----
     case Glyph::Layers:
         layers(cr, color);
@@ -486,17 +411,6 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         moveLine(cr, 12, 62, 40, 62);
         stroke(cr, 5);
         break;
-    case Glyph::Shapes:
-        circle(cr, 34, 36, 20);
-        cairo_fill(cr);
-        cairo_move_to(cr, 68, 16);
-        cairo_line_to(cr, 90, 54);
-        cairo_line_to(cr, 46, 54);
-        cairo_close_path(cr);
-        stroke(cr, 5);
-        roundedRect(cr, 26, 58, 34, 30, 4);
-        stroke(cr, 5);
-        break;
     case Glyph::AppGrid:
         for (int i = 0; i < 4; ++i) {
             roundedRect(cr, 14 + (i % 2) * 38, 14 + (i / 2) * 38, 32, 32, 9);
@@ -511,6 +425,16 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         moveLine(cr, 38, 38, 62, 62);
         moveLine(cr, 62, 38, 38, 62);
         stroke(cr, 6);
+        break;
+    case Glyph::Operators:
+        moveLine(cr, 18, 30, 42, 30);
+        moveLine(cr, 30, 18, 30, 42);
+        moveLine(cr, 58, 30, 82, 30);
+        moveLine(cr, 21, 61, 39, 79);
+        moveLine(cr, 39, 61, 21, 79);
+        moveLine(cr, 58, 64, 82, 64);
+        moveLine(cr, 58, 76, 82, 76);
+        stroke(cr, 7);
         break;
     case Glyph::Collection:
         cairo_move_to(cr, 24, 20);
@@ -585,10 +509,6 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         }
         stroke(cr, 6);
         break;
-    case Glyph::Trophy:
-        trophy(cr);
-        break;
-
     // ---- Objective-C ----
     case Glyph::MessageBrackets:
         cairo_move_to(cr, 26, 16);
@@ -673,6 +593,16 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         circle(cr, 64, 50, 5);
         cairo_fill(cr);
         break;
+    case Glyph::Interop:
+        roundedRect(cr, 6, 26, 32, 48, 7);
+        roundedRect(cr, 62, 26, 32, 48, 7);
+        stroke(cr, 6);
+        moveLine(cr, 42, 40, 56, 40);
+        arrowHead(cr, 58, 40, 0, 8);
+        moveLine(cr, 58, 60, 44, 60);
+        arrowHead(cr, 42, 60, M_PI, 8);
+        stroke(cr, 5);
+        break;
     case Glyph::PhoneList:
         phoneOutline(cr, 28, 8, 44, 84);
         for (int i = 0; i < 3; ++i) {
@@ -680,10 +610,6 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
             cairo_fill(cr);
         }
         break;
-    case Glyph::Gear:
-        gear(cr);
-        break;
-
     // ---- open-source tools ----
     case Glyph::Package:
         box(cr, 20, 20, 60, 62);
@@ -735,22 +661,6 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         stroke(cr, 4);
         cairo_restore(cr);
         break;
-    case Glyph::Braces:
-        cairo_move_to(cr, 36, 14);
-        cairo_curve_to(cr, 22, 14, 28, 34, 26, 44);
-        cairo_curve_to(cr, 25, 48, 18, 50, 14, 50);
-        cairo_curve_to(cr, 18, 50, 25, 52, 26, 56);
-        cairo_curve_to(cr, 28, 66, 22, 86, 36, 86);
-        cairo_move_to(cr, 64, 14);
-        cairo_curve_to(cr, 78, 14, 72, 34, 74, 44);
-        cairo_curve_to(cr, 75, 48, 82, 50, 86, 50);
-        cairo_curve_to(cr, 82, 50, 75, 52, 74, 56);
-        cairo_curve_to(cr, 72, 66, 78, 86, 64, 86);
-        stroke(cr, 6);
-        circle(cr, 50, 40, 4.5);
-        circle(cr, 50, 60, 4.5);
-        cairo_fill(cr);
-        break;
     case Glyph::Database:
         for (int i = 0; i < 3; ++i) {
             cairo_save(cr);
@@ -788,6 +698,21 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         moveLine(cr, 24, 44, 39, 61);
         moveLine(cr, 54, 44, 69, 61);
         stroke(cr, 3);
+        break;
+    case Glyph::Shield:
+        cairo_move_to(cr, 50, 8);
+        cairo_line_to(cr, 84, 20);
+        cairo_curve_to(cr, 84, 56, 72, 78, 50, 92);
+        cairo_curve_to(cr, 28, 78, 16, 56, 16, 20);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_move_to(cr, 34, 50);
+        cairo_line_to(cr, 46, 62);
+        cairo_line_to(cr, 67, 38);
+        stroke(cr, 8);
+        cairo_restore(cr);
         break;
     case Glyph::Wrench:
         cairo_save(cr);

@@ -14,15 +14,15 @@ namespace artgen {
 
 enum class Glyph {
     // Xcode
-    Hammer, WindowSidebar, CodeDocument, Storyboard, Constraints, PhonePlay, Bug, Gauge, CommandKey,
+    Hammer, WindowSidebar, CodeDocument, Storyboard, PhonePlay, Bug, TestDiamond, GitBranch, PaperPlane,
     // SwiftUI
-    Layers, TextAndImage, Stacks, Toggle, Cycle, List, Motion, Shapes, AppGrid,
+    Layers, Stacks, TextAndImage, Cycle, List, Toggle, Motion, Globe, AppGrid,
     // Swift
-    Variable, Collection, Flowchart, Function, Cube, Puzzle, Warning, Lanes, Trophy,
+    Variable, Operators, Collection, Flowchart, Function, Cube, Puzzle, Warning, Lanes,
     // Objective-C
-    MessageBrackets, ObjectGraph, Bricks, Chip, Block, PhoneList, Gear,
+    MessageBrackets, ObjectGraph, Chip, Bricks, Block, Interop, PhoneList,
     // open-source tools
-    Package, Packages, GitBranch, Globe, ImageDownload, Ruler, Braces, Database, Marbles, Wrench,
+    Package, Packages, ImageDownload, Ruler, Marbles, Database, Shield, Wrench,
     // interface
     Language, Bulb, Heart, Medal, Checklist, ArrowLeft, Check, ChevronRight, ChevronDown, Download, Eye, Close,
     Share, Exit, Subtitles, SubtitlesOff, TapHand, Envelope, Play, Star,

@@ -132,7 +132,8 @@ std::string sizeLabel(int w, int h)
 }
 
 // The frames that share the largest untrimmed size, when there are three or
-// more: layers of one picture, stacked in the manifest's order.
+// more and each fills little of it (layers of one picture drawn on a shared
+// canvas, such as the honours tree), stacked in the manifest's order.
 Cell stacked(const artmanifest::Manifest& manifest, const artmanifest::Sheet& sheet,
              const sheetreader::FrameList& list, const sheetreader::Texture& texture)
 {
@@ -144,9 +145,14 @@ Cell stacked(const artmanifest::Manifest& manifest, const artmanifest::Sheet& sh
             cell.height = frame.sourceHeight;
         }
     }
-    for (const sheetreader::Frame& frame : list.frames)
-        count += frame.sourceWidth == cell.width && frame.sourceHeight == cell.height;
-    if (count < 3)
+    double filled = 0.0;
+    for (const sheetreader::Frame& frame : list.frames) {
+        if (frame.sourceWidth == cell.width && frame.sourceHeight == cell.height) {
+            ++count;
+            filled += static_cast<double>(frame.width) * frame.height / (static_cast<double>(cell.width) * cell.height);
+        }
+    }
+    if (count < 3 || filled / count > 0.5)
         return {};
     cell.label = "the " + std::to_string(count) + " frames of this size, stacked";
     cell.rgba.assign(static_cast<size_t>(cell.width) * cell.height * 4, 0);

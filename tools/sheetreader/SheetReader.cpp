@@ -9,7 +9,7 @@
 
 #include "foundation/Ref.h"
 #include "host/PropertyList.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 
 namespace sheetreader {
 
@@ -165,11 +165,11 @@ bool readTexture(const std::string& path, Texture& out, std::string* error, bool
     const unsigned char* data = image->getData();
     const bool premultiplied = image->hasPremultipliedAlpha();
     switch (image->getRenderFormat()) {
-    case gx::Texture2D::PixelFormat::RGBA8888:
+    case gx::PixelFormat::RGBA8888:
         if (image->getDataLen() >= static_cast<std::int64_t>(count * 4))
             texture.rgba.assign(data, data + count * 4);
         break;
-    case gx::Texture2D::PixelFormat::RGB888:
+    case gx::PixelFormat::RGB888:
         if (image->getDataLen() >= static_cast<std::int64_t>(count * 3)) {
             texture.rgba.resize(count * 4);
             for (size_t i = 0; i < count; ++i) {
@@ -178,7 +178,7 @@ bool readTexture(const std::string& path, Texture& out, std::string* error, bool
             }
         }
         break;
-    case gx::Texture2D::PixelFormat::RGBA4444:
+    case gx::PixelFormat::RGBA4444:
         if (image->getDataLen() >= static_cast<std::int64_t>(count * 2)) {
             texture.rgba.resize(count * 4);
             for (size_t i = 0; i < count; ++i) {

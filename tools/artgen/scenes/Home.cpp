@@ -38,18 +38,19 @@ HomeSize homeSize(const Context& c)
     return {224, 48, 136, 24, 8, 4, 17, 11, 14};
 }
 
-// The pictogram of each chapter, course by course.
+// The pictogram of each chapter's subject (the chapters of the course
+// outlines, resources/course/), course by course.
 const Glyph kChapterGlyphs[5][10] = {
-    {Glyph::Hammer, Glyph::WindowSidebar, Glyph::CodeDocument, Glyph::Storyboard, Glyph::Constraints,
-     Glyph::PhonePlay, Glyph::Bug, Glyph::Gauge, Glyph::CommandKey, Glyph::CommandKey},
-    {Glyph::Layers, Glyph::TextAndImage, Glyph::Stacks, Glyph::Toggle, Glyph::Cycle, Glyph::List, Glyph::Motion,
-     Glyph::Shapes, Glyph::AppGrid, Glyph::AppGrid},
-    {Glyph::Variable, Glyph::Collection, Glyph::Flowchart, Glyph::Function, Glyph::Cube, Glyph::Puzzle,
-     Glyph::Warning, Glyph::Lanes, Glyph::Trophy, Glyph::Trophy},
-    {Glyph::MessageBrackets, Glyph::ObjectGraph, Glyph::Bricks, Glyph::Chip, Glyph::Block, Glyph::Puzzle,
-     Glyph::PhoneList, Glyph::Gear, Glyph::Trophy, Glyph::Trophy},
-    {Glyph::Package, Glyph::Packages, Glyph::GitBranch, Glyph::Globe, Glyph::ImageDownload, Glyph::Ruler,
-     Glyph::Braces, Glyph::Database, Glyph::Marbles, Glyph::Wrench},
+    {Glyph::Hammer, Glyph::WindowSidebar, Glyph::CodeDocument, Glyph::Storyboard, Glyph::PhonePlay, Glyph::Bug,
+     Glyph::TestDiamond, Glyph::GitBranch, Glyph::PaperPlane, Glyph::PaperPlane},
+    {Glyph::Layers, Glyph::Stacks, Glyph::TextAndImage, Glyph::Cycle, Glyph::List, Glyph::Toggle, Glyph::Motion,
+     Glyph::Globe, Glyph::AppGrid, Glyph::AppGrid},
+    {Glyph::Variable, Glyph::Operators, Glyph::Collection, Glyph::Flowchart, Glyph::Function, Glyph::Cube,
+     Glyph::Puzzle, Glyph::Warning, Glyph::Lanes, Glyph::Lanes},
+    {Glyph::MessageBrackets, Glyph::ObjectGraph, Glyph::Chip, Glyph::Envelope, Glyph::Bricks, Glyph::Puzzle,
+     Glyph::Block, Glyph::PhoneList, Glyph::Interop, Glyph::Interop},
+    {Glyph::Packages, Glyph::Package, Glyph::Cube, Glyph::Globe, Glyph::ImageDownload, Glyph::Ruler, Glyph::Marbles,
+     Glyph::Database, Glyph::Shield, Glyph::Wrench},
 };
 
 const char* const kCoursePrefixes[5] = {"", "swiftui_", "swift_", "objectivec_", "iosgithub_"};
