@@ -70,6 +70,19 @@ void hammer(cairo_t* cr)
     cairo_restore(cr);
 }
 
+// Square brackets "[ ]" from x0 to x1 and y0 to y1, with feet of that length.
+void squareBrackets(cairo_t* cr, double x0, double x1, double y0, double y1, double foot)
+{
+    cairo_move_to(cr, x0 + foot, y0);
+    cairo_line_to(cr, x0, y0);
+    cairo_line_to(cr, x0, y1);
+    cairo_line_to(cr, x0 + foot, y1);
+    cairo_move_to(cr, x1 - foot, y0);
+    cairo_line_to(cr, x1, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_line_to(cr, x1 - foot, y1);
+}
+
 void phoneOutline(cairo_t* cr, double x, double y, double w, double h)
 {
     roundedRect(cr, x, y, w, h, w * 0.2);
@@ -437,14 +450,7 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         stroke(cr, 7);
         break;
     case Glyph::Collection:
-        cairo_move_to(cr, 24, 20);
-        cairo_line_to(cr, 12, 20);
-        cairo_line_to(cr, 12, 80);
-        cairo_line_to(cr, 24, 80);
-        cairo_move_to(cr, 76, 20);
-        cairo_line_to(cr, 88, 20);
-        cairo_line_to(cr, 88, 80);
-        cairo_line_to(cr, 76, 80);
+        squareBrackets(cr, 12, 88, 20, 80, 12);
         stroke(cr, 6);
         for (int i = 0; i < 3; ++i)
             circle(cr, 32 + i * 18, 50, 6);
@@ -511,14 +517,7 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         break;
     // ---- Objective-C ----
     case Glyph::MessageBrackets:
-        cairo_move_to(cr, 26, 16);
-        cairo_line_to(cr, 12, 16);
-        cairo_line_to(cr, 12, 84);
-        cairo_line_to(cr, 26, 84);
-        cairo_move_to(cr, 74, 16);
-        cairo_line_to(cr, 88, 16);
-        cairo_line_to(cr, 88, 84);
-        cairo_line_to(cr, 74, 84);
+        squareBrackets(cr, 12, 88, 16, 84, 14);
         stroke(cr, 6.5);
         roundedRect(cr, 26, 42, 18, 16, 4);
         cairo_fill(cr);

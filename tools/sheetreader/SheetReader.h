@@ -7,21 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "sheetpack/SheetPacker.h"
+
 namespace sheetreader {
 
-struct Frame {
-    std::string name;
-    // The picture in the texture, pixels, y down from the top row.
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
+// A frame as the sheet packer writes it, and whether the picture is stored
+// turned (90 degrees clockwise; width and height are then the picture's
+// own).
+struct Frame : sheetpack::Frame {
     bool rotated = false;
-    // The trimmed picture's centre minus the untrimmed one's, y up.
-    float offsetX = 0.0f;
-    float offsetY = 0.0f;
-    int sourceWidth = 0;
-    int sourceHeight = 0;
 };
 
 struct FrameList {
