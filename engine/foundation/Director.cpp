@@ -19,6 +19,7 @@
 #include "foundation/ScriptBridge.h"
 #include "platform/GLView.h"
 #include "renderer/FrameBuffer.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -168,6 +169,7 @@ Director::~Director()
     releaseAndClear(_drawnBatchesLabel);
     releaseAndClear(_drawnVerticesLabel);
     releaseAndClear(_runningScene);
+    releaseAndClear(_sceneAfterTransition);
     releaseAndClear(_scheduler);
     releaseAndClear(_actionManager);
     releaseAndClear(_defaultFBO);
@@ -415,6 +417,18 @@ void Director::replaceScene(Scene* scene)
         runWithScene(scene);
         return;
     }
+    // While a transition runs, any change but its own hand-over waits for
+    // its end; the last request wins.
+    if (auto* transition = dynamic_cast<TransitionScene*>(_runningScene)) {
+        if (scene != transition->getInScene()) {
+            if (scene)
+                scene->retain();
+            if (_sceneAfterTransition)
+                _sceneAfterTransition->release();
+            _sceneAfterTransition = scene;
+            return;
+        }
+    }
     if (scene == _nextScene)
         return;
     if (_nextScene) {
@@ -464,6 +478,14 @@ void Director::switchToNextScene()
     }
 
     _eventDispatcher->dispatchEvent(_eventAfterSetNextScene);
+
+    // The change asked for during the transition now follows it.
+    if (runningIsTransition && _sceneAfterTransition) {
+        Scene* scene = _sceneAfterTransition;
+        _sceneAfterTransition = nullptr;
+        replaceScene(scene);
+        scene->release();
+    }
 }
 
 // --- animation --------------------------------------------------------------
@@ -557,8 +579,11 @@ void Director::setOpenGLView(GLView* view)
 
 void Director::applyGLDefaults()
 {
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
+    // Through the GL state cache and the renderer, which must know what GL
+    // holds: a pair set behind the cache's back is skipped the next time
+    // the cache is asked for the one it remembers.
+    GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    _renderer->setDepthTest(false);
     setProjection(_projection);
 }
 
@@ -805,6 +830,7 @@ void Director::reset()
     }
     _runningScene = nullptr;
     _nextScene = nullptr;
+    releaseAndClear(_sceneAfterTransition);
 
     _eventDispatcher->dispatchEvent(_eventResetDirector);
 

@@ -76,7 +76,8 @@ public:
     // Starts the first scene; it is entered during the next frame.
     void runWithScene(Scene* scene);
     // Replaces the running scene in the next frame (runWithScene when none
-    // runs).
+    // runs). While a transition runs, the change waits until it has handed
+    // over to its in scene (the last request wins).
     void replaceScene(Scene* scene);
 
     // Restarts the frame driver; the next frame's delta time is 0.
@@ -243,6 +244,9 @@ private:
 
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;
+    // A scene change asked for while a transition runs (retained); it takes
+    // effect when the transition has handed over to its in scene.
+    Scene* _sceneAfterTransition = nullptr;
     bool _sendCleanupToScene = false;
     Vector<Scene*> _scenesStack;
 
