@@ -1,5 +1,6 @@
 #include "host/Preferences.h"
 
+#include "host/Log.h"
 #include "host/Paths.h"
 
 #include <cerrno>
@@ -77,7 +78,7 @@ Preferences::Preferences(std::string path) : _path(std::move(path)) {}
 
 Preferences::~Preferences()
 {
-    if (!synchronize()) std::fprintf(stderr, "Preferences: changes to %s were lost\n", _path.c_str());
+    if (!synchronize()) log("Preferences: changes to %s were lost", _path.c_str());
 }
 
 void Preferences::loadLocked()
@@ -88,16 +89,16 @@ void Preferences::loadLocked()
     bool missing = false;
     std::string error;
     if (!readSmallFile(_path, kMaxPropertyListBytes, &bytes, &missing, &error)) {
-        if (!missing) std::fprintf(stderr, "Preferences: cannot read %s: %s\n", _path.c_str(), error.c_str());
+        if (!missing) log("Preferences: cannot read %s: %s", _path.c_str(), error.c_str());
         return;
     }
     PlistNode root;
     if (!parsePropertyList(bytes.data(), bytes.size(), &root, &error)) {
-        std::fprintf(stderr, "Preferences: cannot read %s: %s\n", _path.c_str(), error.c_str());
+        log("Preferences: cannot read %s: %s", _path.c_str(), error.c_str());
         return;
     }
     if (root.kind != PlistNode::Kind::Dictionary) {
-        std::fprintf(stderr, "Preferences: %s does not hold a dictionary\n", _path.c_str());
+        log("Preferences: %s does not hold a dictionary", _path.c_str());
         return;
     }
     for (size_t i = 0; i < root.keys.size() && i < root.children.size(); ++i)
@@ -142,7 +143,7 @@ bool Preferences::synchronize()
     }
     std::string error;
     if (!writePropertyListFile(_path, root, PlistFormat::Xml, 0600, &error)) {
-        std::fprintf(stderr, "Preferences: cannot write %s: %s\n", _path.c_str(), error.c_str());
+        log("Preferences: cannot write %s: %s", _path.c_str(), error.c_str());
         return false;
     }
     _dirty = false;
