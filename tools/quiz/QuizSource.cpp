@@ -449,4 +449,59 @@ Bank readBank(const std::string& resources, const std::string& language, std::ve
     return bank;
 }
 
+namespace {
+
+using host::PlistNode;
+
+void add(PlistNode& dict, const std::string& key, PlistNode value)
+{
+    dict.keys.push_back(key);
+    dict.children.push_back(std::move(value));
+}
+
+PlistNode strings(const std::vector<std::string>& items)
+{
+    PlistNode array = PlistNode::makeArray();
+    for (const std::string& item : items)
+        array.children.push_back(PlistNode::makeString(item));
+    return array;
+}
+
+}  // namespace
+
+PlistNode bankPropertyList(const Bank& bank, const std::array<std::string, kCategoryCount>& categoryNames,
+                           bool interviews)
+{
+    PlistNode questions = PlistNode::makeArray();
+    for (const Question& q : bank.questions) {
+        PlistNode entry = PlistNode::makeDictionary();
+        add(entry, "question", PlistNode::makeString(q.text));
+        std::vector<std::string> answers;
+        for (const std::string& option : q.options)
+            answers.push_back(option.empty() ? "0" : option);
+        add(entry, "answers", strings(answers));
+        add(entry, "right", PlistNode::makeString(rightText(q.right)));
+        std::vector<std::string> tags;
+        for (int category : q.categories)
+            tags.push_back(categoryNames[size_t(category - 1)]);
+        add(entry, "tags", strings(tags));
+        questions.children.push_back(std::move(entry));
+    }
+    PlistNode root = PlistNode::makeDictionary();
+    add(root, "quiz", std::move(questions));
+    if (interviews) {
+        for (int set = 0; set < kInterviewSetCount; ++set) {
+            PlistNode entries = PlistNode::makeArray();
+            for (const InterviewQuestion& iv : bank.interviews[size_t(set)]) {
+                PlistNode entry = PlistNode::makeDictionary();
+                add(entry, "question", PlistNode::makeString(iv.question));
+                add(entry, "answer", PlistNode::makeString(iv.answer));
+                entries.children.push_back(std::move(entry));
+            }
+            add(root, "mianShiTi" + std::to_string(set + 1), std::move(entries));
+        }
+    }
+    return root;
+}
+
 }  // namespace quiz
