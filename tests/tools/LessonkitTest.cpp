@@ -288,3 +288,102 @@ TEST(Course, ConfigHoldsEveryKeyTheModelReads)
 }
 
 }  // namespace
+
+namespace {
+
+// Draws the small lesson's project window with some screen keys changed and
+// gives the elements it drew.
+ElementMap drawn(const Lesson& lesson, const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["editor"] = "ContentView.swift";
+    for (const auto& [k, v] : changes) {
+        checkScreenChange(k, v, lesson, lesson.file, 1);
+        input.state[k] = v;
+    }
+    input.files["ContentView.swift"] = lesson.project.items[0].children[0].text;
+    ElementMap map;
+    renderScreen(input, &map);
+    return map;
+}
+
+struct ScreenCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+};
+
+class ScreenElements : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenElements, AreDrawnAndNamed)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-elements");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    const ElementMap map = drawn(lesson, GetParam().changes);
+    Rect r;
+    for (const std::string& name : GetParam().present)
+        EXPECT_TRUE(map.find(name, &r)) << name;
+    for (const std::string& name : GetParam().absent)
+        EXPECT_FALSE(map.find(name, &r)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenElements,
+    ::testing::Values(
+        ScreenCase{"ShortcutMenu",
+                   {{"list-at", "navigator:ContentView.swift"}, {"list", "Show in Finder|-|*Delete"}},
+                   {"menu", "menu:Show in Finder", "menu:Delete"},
+                   {"menu:-"}},
+        ScreenCase{"OpenQuicklyFindsFilesAndTypes",
+                   {{"open-quickly", "yes"}, {"quick-query", "content"}},
+                   {"open-quickly", "result:ContentView.swift", "result:ContentView"},
+                   {}},
+        ScreenCase{"HiddenItem", {{"hidden", "ContentView.swift"}}, {"navigator:Demo"}, {"navigator:ContentView.swift"}},
+        ScreenCase{"FilterKeepsMatchesAndTheirFolders",
+                   {{"filter", "content"}},
+                   {"navigator:Demo", "navigator:ContentView.swift"},
+                   {}},
+        ScreenCase{"FilterDropsTheRest", {{"filter", "xyz"}}, {"navigator.filter"}, {"navigator:ContentView.swift"}},
+        ScreenCase{"FindAndReplaceIgnoringCase",
+                   {{"navigator", "find"}, {"find", "text"}, {"find-mode", "replace"}},
+                   {"find.mode", "navigator.replace-field", "button:Replace All", "match:ContentView.swift:2"},
+                   {"match:ContentView.swift:1"}},
+        ScreenCase{"FileTemplates", {{"sheet", "new-file"}}, {"template:SwiftUI View", "template:Swift File"},
+                   {"template:Game"}},
+        ScreenCase{"NewFilePanel", {{"sheet", "save-file"}, {"file-name", "Detail"}},
+                   {"field:Save As", "popup:Group", "checkbox:Demo", "button:Create"}, {"button:Previous"}}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
+TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-menu");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    const ElementMap shortcut = drawn(lesson, {{"list-at", "navigator:ContentView.swift"}, {"list", "Delete"}});
+    Rect row;
+    Rect menu;
+    ASSERT_TRUE(shortcut.find("navigator:ContentView.swift", &row));
+    ASSERT_TRUE(shortcut.find("menu", &menu));
+    EXPECT_NEAR(menu.x, row.centerX(), 1);
+    EXPECT_NEAR(menu.y, row.centerY(), 1);
+    // A pop-up menu opens below its button.
+    const ElementMap popup = drawn(lesson, {{"list-at", "toolbar.scheme"}, {"list", "Edit Scheme…"}});
+    Rect button;
+    ASSERT_TRUE(popup.find("toolbar.scheme", &button));
+    ASSERT_TRUE(popup.find("menu", &menu));
+    EXPECT_NEAR(menu.x, button.x, 1);
+    EXPECT_GT(menu.y, button.y + button.h);
+}
+
+TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-bad-keys");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    EXPECT_THROW(drawn(lesson, {{"hidden", "Missing.swift"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"list-at", "navigator:Missing.swift"}, {"list", "Delete"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"list-at", "toolbar.run"}, {"list", ""}}), SourceError);
+}
+
+}  // namespace

@@ -130,6 +130,10 @@ std::vector<std::string> ElementMap::names() const
 // Screen keys
 
 namespace {
+std::vector<std::string> splitOn(const std::string& s, char separator);
+}
+
+namespace {
 
 struct KeySpec {
     const char* name;
@@ -143,7 +147,7 @@ const std::vector<KeySpec>& keySpecs()
         {"window", "xcode", {"xcode", "welcome", "terminal", "none"}},
         {"menu", "none", {}},
         {"menu-item", "", {}},
-        {"sheet", "none", {"none", "template", "options", "save"}},
+        {"sheet", "none", {"none", "template", "options", "save", "new-file", "save-file"}},
         {"platform", "iOS", {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"}},
         {"template", "App", {}},
         {"product-name", "", {}},
@@ -157,6 +161,15 @@ const std::vector<KeySpec>& keySpecs()
         {"save-folder", "Developer", {}},
         {"git", "yes", {"yes", "no"}},
         {"navigator", "project", {"project", "find", "issues", "hidden"}},
+        {"hidden", "", {}},
+        {"filter", "", {}},
+        {"find-mode", "find", {"find", "replace"}},
+        {"replace", "", {}},
+        {"file-name", "", {}},
+        {"list-at", "", {}},
+        {"list", "", {}},
+        {"open-quickly", "no", {"no", "yes"}},
+        {"quick-query", "", {}},
         {"selected", "", {}},
         {"editor", "", {}},
         {"caret", "", {}},
@@ -205,6 +218,18 @@ void checkScreenChange(const std::string& key, const std::string& value, const L
             for (const char* v : k.values)
                 allowed += std::string(allowed.empty() ? "" : ", ") + v;
             fail(file, line, "the screen key \"" + key + "\" takes " + allowed + ", not \"" + value + "\"");
+        }
+        if (key == "hidden") {
+            // Only items of the project can be hidden.
+            std::function<bool(const std::vector<ProjectItem>&, const std::string&)> has =
+                [&](const std::vector<ProjectItem>& items, const std::string& name) {
+                    return std::any_of(items.begin(), items.end(), [&](const ProjectItem& i) {
+                        return i.name == name || has(i.children, name);
+                    });
+                };
+            for (const std::string& name : splitOn(value, ','))
+                if (!has(lesson.project.items, name))
+                    fail(file, line, "the project has no item \"" + name + "\" to hide");
         }
         if ((key == "app" || key == "preview") && !value.empty() && !lesson.apps.count(value))
             fail(file, line, "the lesson has no app screen \"" + value + "\"");
@@ -776,6 +801,38 @@ const std::vector<std::string>& simulatorDevices()
     return d;
 }
 
+// Splits a list value at a separator; items are trimmed, empty ones dropped.
+std::vector<std::string> splitOn(const std::string& s, char separator)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = s.find(separator, start);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string item = s.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(' '));
+        while (!item.empty() && item.back() == ' ')
+            item.pop_back();
+        if (!item.empty())
+            out.push_back(item);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string lowered(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool containsFolded(const std::string& text, const std::string& part)
+{
+    return lowered(text).find(lowered(part)) != std::string::npos;
+}
+
 class Painter {
 public:
     Painter(const ScreenInput& input, ElementMap* elements, cairo_t* cr)
@@ -894,6 +951,125 @@ private:
             destinationPopover();
         else if (pop == "run-actions")
             runActionsMenu();
+        if (!get("list-at").empty())
+            anchoredList();
+        if (get("open-quickly") == "yes")
+            openQuickly();
+    }
+
+    // A menu opened from an element: a shortcut menu where the element was
+    // clicked (rows, code, the canvas), a pop-up menu below it otherwise.
+    // Items are separated by "|"; "-" is a separator, a leading "*" ticks
+    // an item.
+    void anchoredList()
+    {
+        const std::string at = get("list-at");
+        Rect anchor;
+        if (!_map || !_map->find(at, &anchor))
+            throw SourceError("the list opens at \"" + at + "\", which the screen does not show");
+        std::vector<std::pair<std::string, std::string>> items;
+        std::vector<std::string> ticked;
+        for (std::string item : splitOn(get("list"), '|')) {
+            if (item[0] == '*') {
+                item.erase(0, 1);
+                ticked.push_back(item);
+            }
+            items.emplace_back(item, "");
+        }
+        if (items.empty())
+            throw SourceError("\"list\" names the items of the menu opened at \"" + at + "\"");
+        static const char* const shortcutMenus[] = {"navigator:", "branch:", "breakpoint:", "code:", "line:",
+                                                    "canvas:", "test:", "archive:", "change:", "commit:"};
+        const std::string key = lowered(at);
+        const bool shortcut = std::any_of(std::begin(shortcutMenus), std::end(shortcutMenus),
+                                          [&](const char* p) { return key.compare(0, std::strlen(p), p) == 0; });
+        // The clicked element keeps a ring while its shortcut menu is open.
+        if (shortcut)
+            strokeRounded(_cr, anchor, 5, kBlue, 2);
+        double x = shortcut ? anchor.centerX() : anchor.x;
+        double y = shortcut ? anchor.centerY() : anchor.y + anchor.h + 2;
+        // Keep the menu on the screen.
+        double h = 10;
+        for (const auto& [label, s] : items)
+            h += label == "-" ? 10 : 22;
+        if (y + h > kDesignHeight - 4)
+            y = std::max(kMenuBarHeight + 2, (shortcut ? anchor.centerY() : anchor.y - 2) - h);
+        x = std::min(x, kDesignWidth - 260.0);
+        const Rect box = drawMenu(x, y, items, get("menu-item"));
+        Style tick{kSans, 12, true, 0x1D1D1F};
+        for (const std::string& t : ticked) {
+            Rect row;
+            if (_map->find("menu:" + t, &row)) {
+                tick.color = sameName(get("menu-item"), t) ? 0xFFFFFF : 0x1D1D1F;
+                text(_cr, row.x + 4, row.centerY(), "\xe2\x9c\x93", tick);
+            }
+        }
+        (void)box;
+    }
+
+    // Open Quickly: a search field over the window and what it finds, files
+    // by name and the types the project declares.
+    void openQuickly()
+    {
+        const std::string query = get("quick-query");
+        struct Result {
+            std::string name;
+            std::string detail;
+            bool isType;
+        };
+        std::vector<Result> results;
+        if (!query.empty()) {
+            for (const auto& [name, lines] : _in.files)
+                if (!isHidden(name) && containsFolded(name, query))
+                    results.push_back({name, folderPath(name), false});
+            for (const auto& [name, lines] : _in.files) {
+                if (isHidden(name))
+                    continue;
+                for (const std::string& t : declaredTypes({{name, lines}}))
+                    if (containsFolded(t, query))
+                        results.push_back({t, name, true});
+            }
+        }
+        const double rowH = 40;
+        const Rect panel{347, 150, 640, 52 + (results.empty() ? 0 : 8 + rowH * results.size())};
+        shadow(_cr, panel, 12, 24);
+        fillRounded(_cr, panel, 12, 0xF7F7F8, 0.99);
+        strokeRounded(_cr, panel, 12, 0xBDBDC0, 0.8);
+        note("open-quickly", panel);
+        // The magnifier and the query.
+        cairo_arc(_cr, panel.x + 26, panel.y + 25, 8, 0, 2 * M_PI);
+        setColor(_cr, 0x8A8A8E);
+        cairo_set_line_width(_cr, 2);
+        cairo_stroke(_cr);
+        line(_cr, panel.x + 32, panel.y + 31, panel.x + 38, panel.y + 37, 0x8A8A8E, 2.2);
+        Style q{kSans, 20, false, query.empty() ? 0xB4B4B8u : 0x1D1D1Fu};
+        const Rect typed = text(_cr, panel.x + 52, panel.y + 26, query.empty() ? "Open Quickly" : query, q);
+        fillRect(_cr, Rect{query.empty() ? panel.x + 52 : typed.x + typed.w + 1, panel.y + 13, 1.5, 26}, 0x1D1D1F);
+        note("open-quickly.field", Rect{panel.x + 8, panel.y + 6, panel.w - 16, 40});
+        if (results.empty())
+            return;
+        line(_cr, panel.x, panel.y + 52.5, panel.x + panel.w, panel.y + 52.5, kSeparator);
+        const std::string chosen = get("menu-item").empty() ? results[0].name : get("menu-item");
+        double y = panel.y + 56;
+        for (const Result& r : results) {
+            const Rect row{panel.x + 6, y, panel.w - 12, rowH};
+            const bool on = sameName(r.name, chosen);
+            if (on)
+                fillRounded(_cr, row, 6, kBlue);
+            if (r.isType) {
+                fillRounded(_cr, Rect{row.x + 10, row.centerY() - 9, 18, 18}, 4, 0x8E5CD9);
+                Style letter{kSans, 12, true, 0xFFFFFF};
+                text(_cr, row.x + 19, row.centerY(), "S", letter, Align::Center);
+            } else {
+                iconSwiftFile(_cr, row.x + 11, row.centerY());
+            }
+            Style n{kSans, 14, true, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            Style d{kSans, 11.5, false, on ? 0xDCE8FFu : kSecondary};
+            text(_cr, row.x + 38, row.y + 13, r.name, n);
+            text(_cr, row.x + 38, row.y + 29, r.detail, d);
+            note("result:" + r.name, row);
+            y += rowH;
+        }
     }
 
     Rect drawMenu(double x, double y, const std::vector<std::pair<std::string, std::string>>& items,
@@ -1170,32 +1346,81 @@ private:
         // The filter field at the bottom.
         const Rect filter{8, kDesignHeight - 30, kNavigatorWidth - 16, 22};
         fillRounded(_cr, filter, 5, 0xFFFFFF);
-        strokeRounded(_cr, filter, 5, 0xD0D0D4, 1);
-        Style ph{kSans, 12, false, 0xA8A8AD};
-        text(_cr, filter.x + 10, filter.centerY(), "Filter", ph);
+        const std::string query = get("filter");
+        const bool focused = get("focus") == "filter";
+        strokeRounded(_cr, filter, 5, focused ? kBlue : 0xD0D0D4, focused ? 2 : 1);
+        Style ph{kSans, 12, false, query.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
+        const Rect shown = text(_cr, filter.x + 10, filter.centerY(), query.empty() ? "Filter" : query, ph);
+        if (focused)
+            fillRect(_cr, Rect{query.empty() ? filter.x + 10 : shown.x + shown.w + 1, filter.y + 4, 1.2, 14}, 0x1D1D1F);
         note("navigator.filter", filter);
     }
 
     void findNavigator(double top)
     {
-        const Rect field{8, top + 8, kNavigatorWidth - 16, 24};
-        fillRounded(_cr, field, 5, 0xFFFFFF);
-        strokeRounded(_cr, field, 5, get("focus") == "find" ? kBlue : 0xD0D0D4, get("focus") == "find" ? 2 : 1);
+        // "Find > Text > Containing": the first word switches to Replace.
+        const bool replacing = get("find-mode") == "replace";
+        Style crumb{kSans, 12, false, 0x3A3A3C};
+        const std::string mode = replacing ? "Replace" : "Find";
+        const Rect modeRect = text(_cr, 12, top + 16, mode, crumb);
+        note("find.mode", Rect{modeRect.x - 4, top + 4, modeRect.w + 8, 24});
+        Style dim{kSans, 12, false, kSecondary};
+        text(_cr, modeRect.x + modeRect.w + 6, top + 16, "\xe2\x80\xba  Text  \xe2\x80\xba  Containing", dim);
+        double y = top + 32;
+        const auto field = [&](const std::string& id, const std::string& value, const std::string& placeholder) {
+            const Rect r{8, y, kNavigatorWidth - 16, 24};
+            const bool focused = get("focus") == id;
+            fillRounded(_cr, r, 5, 0xFFFFFF);
+            strokeRounded(_cr, r, 5, focused ? kBlue : 0xD0D0D4, focused ? 2 : 1);
+            Style s{kSans, 12.5, false, value.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
+            const Rect t = text(_cr, r.x + 10, r.centerY(), value.empty() ? placeholder : value, s);
+            if (focused)
+                fillRect(_cr, Rect{value.empty() ? r.x + 10 : t.x + t.w + 1, r.y + 5, 1.2, 14}, 0x1D1D1F);
+            y += 30;
+            return r;
+        };
         const std::string query = get("find");
-        Style s{kSans, 12.5, false, query.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
-        text(_cr, field.x + 10, field.centerY(), query.empty() ? "Find" : query, s);
-        note("navigator.find-field", field);
+        note("navigator.find-field", field("find", query, "Find"));
+        if (replacing) {
+            note("navigator.replace-field", field("replace", get("replace"), "With"));
+            Style b{kSans, 12, false, 0x1D1D1F};
+            double x = 8;
+            for (const char* label : {"Replace", "Replace All"}) {
+                const Rect r{x, y, textWidth(_cr, label, b) + 24, 22};
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xC8C8CC, 1);
+                text(_cr, r.centerX(), r.centerY(), label, b, Align::Center);
+                note(std::string("button:") + label, r);
+                x += r.w + 8;
+            }
+            y += 30;
+        }
+        Style scope{kSans, 11.5, false, kSecondary};
+        text(_cr, 12, y + 6, "In Workspace", scope);
+        text(_cr, kNavigatorWidth - 12, y + 6, "Ignoring Case", scope, Align::Right);
+        y += 18;
         if (query.empty())
             return;
-        // The matches in the project's files.
-        double y = top + 48;
+        // The matches in the project's files, the found text marked.
+        std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>> found;
+        int count = 0;
         for (const auto& [name, lines] : _in.files) {
+            if (isHidden(name))
+                continue;
             std::vector<std::pair<int, std::string>> hits;
             for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i].find(query) != std::string::npos)
+                if (containsFolded(lines[i], query))
                     hits.emplace_back(int(i + 1), lines[i]);
-            if (hits.empty())
-                continue;
+            count += int(hits.size());
+            if (!hits.empty())
+                found.emplace_back(name, std::move(hits));
+        }
+        line(_cr, 0, y + 2.5, kNavigatorWidth, y + 2.5, kSeparator);
+        text(_cr, 12, y + 16, std::to_string(count) + (count == 1 ? " result in " : " results in ") +
+                                   std::to_string(found.size()) + (found.size() == 1 ? " file" : " files"),
+             scope);
+        y += 30;
+        for (const auto& [name, hits] : found) {
             Style f{kSans, 12.5, true, 0x1D1D1F};
             iconSwiftFile(_cr, 12, y + 11);
             text(_cr, 32, y + 11, name, f);
@@ -1203,8 +1428,16 @@ private:
             for (const auto& [n, l] : hits) {
                 std::string t = l;
                 t.erase(0, t.find_first_not_of(' '));
+                t = t.substr(0, 34);
                 Style ls{kSans, 12, false, 0x3A3A3C};
-                text(_cr, 32, y + 11, t.substr(0, 34), ls);
+                const size_t at = lowered(t).find(lowered(query));
+                if (at != std::string::npos) {
+                    const double x0 = 32 + textWidth(_cr, t.substr(0, at), ls);
+                    const double w = textWidth(_cr, t.substr(0, std::min(t.size(), at + query.size())), ls) -
+                                     (x0 - 32);
+                    fillRounded(_cr, Rect{x0 - 1, y + 4, w + 2, kRowHeight - 8}, 3, 0xFFE27A);
+                }
+                text(_cr, 32, y + 11, t, ls);
                 note("match:" + name + ":" + std::to_string(n), Rect{4, y, kNavigatorWidth - 8, kRowHeight});
                 y += kRowHeight;
             }
@@ -1213,11 +1446,67 @@ private:
 
     double itemRows(const ProjectItem& item, int depth, double y)
     {
+        if (!shown(item))
+            return y;
         row(y, depth, item.name, "", item.kind, !item.children.empty());
         y += kRowHeight;
         for (const ProjectItem& c : item.children)
             y = itemRows(c, depth + 1, y);
         return y;
+    }
+
+    // A project item the navigator lists: not hidden (a file the lesson adds
+    // later), and with the navigator's filter, one whose name or a
+    // descendant's holds the filter's text.
+    bool shown(const ProjectItem& item) const
+    {
+        if (isHidden(item.name))
+            return false;
+        const std::string filter = get("filter");
+        if (filter.empty() || containsFolded(item.name, filter))
+            return true;
+        return std::any_of(item.children.begin(), item.children.end(), [&](const ProjectItem& c) { return shown(c); });
+    }
+
+    // The folders above a project item, from the project: "HelloWorld > Views".
+    std::string folderPath(const std::string& name) const
+    {
+        std::vector<std::string> path;
+        std::function<bool(const std::vector<ProjectItem>&)> walk = [&](const std::vector<ProjectItem>& items) {
+            for (const ProjectItem& i : items) {
+                if (i.name == name)
+                    return true;
+                path.push_back(i.name);
+                if (walk(i.children))
+                    return true;
+                path.pop_back();
+            }
+            return false;
+        };
+        walk(_lesson.project.items);
+        std::string out = _lesson.project.name;
+        for (const std::string& p : path)
+            out += " \xe2\x80\xba " + p;
+        return out;
+    }
+
+    // "A > B" with the jump bar's wider spaces.
+    static std::string spaced(const std::string& path)
+    {
+        std::string out;
+        const std::string arrow = " \xe2\x80\xba ";
+        size_t start = 0;
+        for (size_t at = path.find(arrow); at != std::string::npos; at = path.find(arrow, start)) {
+            out += path.substr(start, at - start) + "  \xe2\x80\xba  ";
+            start = at + arrow.size();
+        }
+        return out + path.substr(start);
+    }
+
+    bool isHidden(const std::string& name) const
+    {
+        const std::vector<std::string> hidden = splitOn(get("hidden"), ',');
+        return std::find(hidden.begin(), hidden.end(), name) != hidden.end();
     }
 
     void row(double y, int depth, const std::string& name, const std::string& id, ProjectItem::Kind kind, bool open)
@@ -1291,8 +1580,7 @@ private:
         line(_cr, left, jy + kJumpBarHeight - 0.5, right, jy + kJumpBarHeight - 0.5, 0xE6E6E8);
         Style jump{kSans, 12, false, 0x5F5F63};
         text(_cr, left + 12, jy + kJumpBarHeight / 2,
-             _lesson.project.name + "  \xe2\x80\xba  " + _lesson.project.name + "  \xe2\x80\xba  " + file +
-                 "  \xe2\x80\xba  No Selection",
+             spaced(folderPath(file)) + "  \xe2\x80\xba  " + file + "  \xe2\x80\xba  No Selection",
              jump);
 
         const double codeTop = jy + kJumpBarHeight + 4;
@@ -1852,24 +2140,7 @@ private:
         }
     }
 
-    static std::vector<std::string> splitRecent(const std::string& s)
-    {
-        std::vector<std::string> out;
-        size_t start = 0;
-        while (start < s.size()) {
-            size_t comma = s.find(',', start);
-            if (comma == std::string::npos)
-                comma = s.size();
-            std::string item = s.substr(start, comma - start);
-            item.erase(0, item.find_first_not_of(' '));
-            while (!item.empty() && item.back() == ' ')
-                item.pop_back();
-            if (!item.empty())
-                out.push_back(item);
-            start = comma + 1;
-        }
-        return out;
-    }
+    static std::vector<std::string> splitRecent(const std::string& s) { return splitOn(s, ','); }
 
     // -- sheets ---------------------------------------------------------------
 
@@ -1917,10 +2188,12 @@ private:
 
     void sheetWindow(const std::string& kind)
     {
-        if (kind == "template")
-            templateSheet();
+        if (kind == "template" || kind == "new-file")
+            templateSheet(kind == "new-file");
         else if (kind == "options")
             optionsSheet();
+        else if (kind == "save-file")
+            saveFileSheet();
         else
             saveSheet();
     }
@@ -1933,15 +2206,20 @@ private:
         fillRounded(_cr, r, r.w * 0.22, c);
         if (name == "App")
             iconProject(_cr, r.centerX() - 8, r.centerY());
+        else if (name == "Swift File" || name == "SwiftUI View") {
+            // A page with the swift on it.
+            fillRounded(_cr, Rect{r.x + r.w * 0.26, r.y + r.h * 0.16, r.w * 0.48, r.h * 0.68}, 3, 0xFFFFFF);
+            iconSwiftFile(_cr, r.centerX() - 7.5, r.centerY() + 2);
+        }
         else if (name == "Game")
             iconStar(_cr, r.centerX(), r.centerY(), r.w * 0.28, 0xFFFFFF);
         else
             strokeRounded(_cr, Rect{r.x + r.w * 0.28, r.y + r.h * 0.22, r.w * 0.44, r.h * 0.56}, 3, 0xFFFFFF, 2);
     }
 
-    void templateSheet()
+    void templateSheet(bool file)
     {
-        const Rect s = sheetFrame("Choose a template for your new project:");
+        const Rect s = sheetFrame(file ? "Choose a template for your new file:" : "Choose a template for your new project:");
         const char* platforms[] = {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"};
         // The platform tabs, a segmented control.
         Style t{kSans, 13, false, 0x1D1D1F};
@@ -1967,11 +2245,17 @@ private:
             const char* title;
             std::vector<const char*> items;
         };
-        const std::vector<Section> sections = {
+        const std::vector<Section> projects = {
             {"Application", {"App", "Document App", "Game", "Augmented Reality App", "Sticker Pack App", "iMessage App",
                              "Safari Extension App"}},
             {"Framework & Library", {"Framework", "Static Library", "Metal Library"}},
         };
+        const std::vector<Section> files = {
+            {"Source", {"Swift File", "Cocoa Touch Class", "UI Test Case Class", "Unit Test Case Class", "Test Plan",
+                        "Objective-C File", "Header File", "C File"}},
+            {"User Interface", {"SwiftUI View", "Storyboard", "View", "Empty", "Launch Screen"}},
+        };
+        const std::vector<Section>& sections = file ? files : projects;
         double y = ty + 36;
         Style h{kSans, 13, true, 0x5F5F63};
         Style n{kSans, 12, false, 0x1D1D1F};
@@ -2137,6 +2421,63 @@ private:
         strokeRounded(_cr, folder, 6, 0xC8C8CC, 1);
         text(_cr, folder.centerX(), folder.centerY(), "New Folder", b, Align::Center);
         note("button:New Folder", folder);
+    }
+
+    // The panel that names a new file: its name, where it goes, its group and
+    // the targets it belongs to.
+    void saveFileSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{347, kToolbarBottom, 640, 318};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        Style label{kSans, 13, false, 0x1D1D1F};
+        const double labelRight = s.x + 170;
+        const double fieldX = s.x + 182;
+        double y = s.y + 34;
+        const auto row = [&](const std::string& name, const std::string& value, bool popup) {
+            text(_cr, labelRight, y, name + ":", label, Align::Right);
+            const Rect r{fieldX, y - 12, popup ? 220.0 : 300.0, 24};
+            if (popup) {
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xC3C3C7, 1);
+                iconFolder(_cr, r.x + 8, r.centerY(), 0x1E8CF0);
+                text(_cr, r.x + 30, r.centerY(), value, label);
+                fillRounded(_cr, Rect{r.x + r.w - 20, r.y + 3, 16, 18}, 4, kBlue);
+                Style arrows{kSans, 9, true, 0xFFFFFF};
+                text(_cr, r.x + r.w - 12, r.centerY(), "\xe2\x8c\x83", arrows, Align::Center);
+                note("popup:" + name, r);
+            } else {
+                fillRect(_cr, r, 0xFFFFFF);
+                strokeRounded(_cr, r, 2, get("focus") == name ? kBlue : 0xC3C3C7, get("focus") == name ? 2 : 1);
+                text(_cr, r.x + 6, r.centerY(), value, label);
+                note("field:" + name, r);
+            }
+            y += 36;
+        };
+        std::string name = get("file-name");
+        if (name.empty())
+            name = "File";
+        row("Save As", name, false);
+        row("Tags", "", false);
+        row("Where", _lesson.project.name, true);
+        line(_cr, s.x + 20, y - 10.5, s.x + s.w - 20, y - 10.5, kSeparator);
+        y += 8;
+        row("Group", _lesson.project.name, true);
+        text(_cr, labelRight, y, "Targets:", label, Align::Right);
+        for (const std::string& target : {_lesson.project.name}) {
+            const Rect box{fieldX, y - 8, 16, 16};
+            fillRounded(_cr, box, 4, kBlue);
+            Style tick{kSans, 12, true, 0xFFFFFF};
+            text(_cr, box.centerX(), box.centerY(), "\xe2\x9c\x93", tick, Align::Center);
+            iconProject(_cr, fieldX + 24, y);
+            text(_cr, fieldX + 46, y, target, label);
+            note("checkbox:" + target, Rect{box.x - 2, y - 12, 200, 24});
+            y += 26;
+        }
+        sheetButtons(s, Previous::None, "Create");
     }
 
     // -- the terminal ----------------------------------------------------------
