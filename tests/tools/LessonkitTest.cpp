@@ -354,7 +354,30 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"FileTemplates", {{"sheet", "new-file"}}, {"template:SwiftUI View", "template:Swift File"},
                    {"template:Game"}},
         ScreenCase{"NewFilePanel", {{"sheet", "save-file"}, {"file-name", "Detail"}},
-                   {"field:Save As", "popup:Group", "checkbox:Demo", "button:Create"}, {"button:Previous"}}),
+                   {"field:Save As", "popup:Group", "checkbox:Demo", "button:Create"}, {"button:Previous"}},
+        ScreenCase{"IssuesAndAFixIt",
+                   {{"issues", "ContentView.swift:2:error:Oops|ContentView.swift:3:warning:Hmm; really"},
+                    {"fixit-line", "2"},
+                    {"fixit", "Do this"}},
+                   {"issue:2", "issue:3", "banner:3", "button:Fix", "toolbar.issues"},
+                   {"issue:1"}},
+        ScreenCase{"IssueNavigator",
+                   {{"navigator", "issues"}, {"issues", "ContentView.swift:3:warning:Hmm"}},
+                   {"issue-row:ContentView.swift:3"},
+                   {"navigator:ContentView.swift"}},
+        ScreenCase{"CompletionAtTheCaret",
+                   {{"caret", "2:20"}, {"completion", "S:Text(_:)|M:textCase(_:)"}},
+                   {"completion", "completion:Text(_:)", "completion:textCase(_:)"},
+                   {}},
+        ScreenCase{"QuickHelpPopover",
+                   {{"quick-help", "Text|struct Text|A view."}, {"quick-help-at", "code:2:Text"}},
+                   {"quick-help", "link:Open in Developer Documentation"},
+                   {}},
+        ScreenCase{"QuickHelpInspector",
+                   {{"right", "inspector"}, {"inspector", "quick-help"}, {"quick-help", "Text|struct Text|A view."}},
+                   {"inspector.quick-help", "inspector.attributes", "link:Open in Developer Documentation"},
+                   {"inspector:Name"}},
+        ScreenCase{"SeveralSelections", {{"selection", "2:var;3;1-2"}}, {"editor"}, {}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
@@ -377,6 +400,28 @@ TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
     EXPECT_GT(menu.y, button.y + button.h);
 }
 
+TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-placeholder");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["editor"] = "ContentView.swift";
+    input.files["ContentView.swift"] = {"Text(<#content#>)", "Text(content)"};
+    ElementMap map;
+    renderScreen(input, &map);
+    Rect token;
+    Rect plain;
+    ASSERT_TRUE(map.find("code:1:<#content#>", &token));
+    ASSERT_TRUE(map.find("code:2:content", &plain));
+    EXPECT_NEAR(token.x, plain.x, 0.5);
+    EXPECT_NEAR(token.w, plain.w, 0.5);
+    ASSERT_TRUE(map.find("end:1", &token));
+    ASSERT_TRUE(map.find("end:2", &plain));
+    EXPECT_NEAR(token.x, plain.x, 0.5);
+}
+
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
 {
     const std::string dir = gxtest::tempDir("lessonkit-bad-keys");
@@ -384,6 +429,13 @@ TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
     EXPECT_THROW(drawn(lesson, {{"hidden", "Missing.swift"}}), SourceError);
     EXPECT_THROW(drawn(lesson, {{"list-at", "navigator:Missing.swift"}, {"list", "Delete"}}), SourceError);
     EXPECT_THROW(drawn(lesson, {{"list-at", "toolbar.run"}, {"list", ""}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"selection", "2-5"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"selection", "2:nothere"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"issues", "ContentView.swift:9:error:Past the end"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"issues", "ContentView.swift:2:note:Neither"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"fixit-line", "2"}, {"fixit", "No issue there"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"completion", "S:Text"}}), SourceError);  // no caret
+    EXPECT_THROW(drawn(lesson, {{"caret", "2:3"}, {"completion", "Text"}}), SourceError);
 }
 
 }  // namespace

@@ -175,6 +175,7 @@ const std::vector<KeySpec>& keySpecs()
         {"caret", "", {}},
         {"highlight", "", {}},
         {"right", "canvas", {"canvas", "inspector", "none"}},
+        {"inspector", "", {"", "file", "quick-help", "attributes"}},
         {"canvas", "live", {"live", "paused", "updating"}},
         {"preview", "", {}},
         {"debug", "hidden", {"hidden", "shown"}},
@@ -189,6 +190,18 @@ const std::vector<KeySpec>& keySpecs()
         {"find", "", {}},
         {"untitled", "no", {"no", "yes"}},
         {"selection", "", {}},
+        {"breakpoints", "", {}},
+        {"stopped", "", {}},
+        {"stop-reason", "", {}},
+        {"issues", "", {}},
+        {"fixit", "", {}},
+        {"fixit-line", "", {}},
+        {"changed", "", {}},
+        {"test-results", "", {}},
+        {"completion", "", {}},
+        {"completion-doc", "", {}},
+        {"quick-help", "", {}},
+        {"quick-help-at", "", {}},
     };
     return specs;
 }
@@ -951,6 +964,14 @@ private:
             destinationPopover();
         else if (pop == "run-actions")
             runActionsMenu();
+        // The editor's popovers float over everything.
+        if (get("window") == "xcode" && !get("completion").empty()) {
+            const std::string caret = get("caret");
+            const size_t colon = caret.find(':');
+            completionList(std::atoi(caret.c_str()), colon == std::string::npos ? 0 : std::atoi(caret.c_str() + colon + 1));
+        }
+        if (get("window") == "xcode" && !get("quick-help").empty() && !get("quick-help-at").empty())
+            quickHelpPopover();
         if (!get("list-at").empty())
             anchoredList();
         if (get("open-quickly") == "yes")
@@ -1264,6 +1285,21 @@ private:
                             kBlue);
         }
         note("toolbar.activity", activity);
+        // The last build's errors and warnings at the activity view's end.
+        const std::vector<Issue> issues = allIssues();
+        const long errors = std::count_if(issues.begin(), issues.end(), [](const Issue& i) { return i.error; });
+        const long warnings = long(issues.size()) - errors;
+        double ix = activity.x + activity.w - 12;
+        Style cs{kSans, 12, false, 0x3A3A3C};
+        for (const auto& [n, error] : {std::make_pair(warnings, false), std::make_pair(errors, true)}) {
+            if (n == 0)
+                continue;
+            const Rect t = text(_cr, ix, cy, std::to_string(n), cs, Align::Right);
+            issueIcon(t.x - 10, cy, error);
+            ix = t.x - 24;
+        }
+        if (!issues.empty())
+            note("toolbar.issues", Rect{ix + 4, cy - 12, activity.x + activity.w - ix - 8, 24});
 
         iconPlus(_cr, 1256, cy, 14, 0x4B4B50);
         note("toolbar.library", Rect{1242, cy - 14, 28, 28});
@@ -1333,8 +1369,7 @@ private:
         if (get("untitled") == "yes")
             return;
         if (current == "issues") {
-            Style s{kSans, 13, false, kSecondary};
-            text(_cr, kNavigatorWidth / 2, top + 120, "No Issues", s, Align::Center);
+            issueNavigator(top + 27);
             return;
         }
         double y = top + 32;
@@ -1354,6 +1389,63 @@ private:
         if (focused)
             fillRect(_cr, Rect{query.empty() ? filter.x + 10 : shown.x + shown.w + 1, filter.y + 4, 1.2, 14}, 0x1D1D1F);
         note("navigator.filter", filter);
+    }
+
+    // The issues of the last build, file by file.
+    void issueNavigator(double top)
+    {
+        const std::vector<Issue> issues = allIssues();
+        if (issues.empty()) {
+            Style s{kSans, 13, false, kSecondary};
+            text(_cr, kNavigatorWidth / 2, top + 93, "No Issues", s, Align::Center);
+            return;
+        }
+        double y = top + 5;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        Style count{kSans, 11.5, false, kSecondary};
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        text(_cr, kNavigatorWidth - 12, y + 12,
+             std::to_string(issues.size()) + (issues.size() == 1 ? " issue" : " issues"), count, Align::Right);
+        y += kRowHeight;
+        std::vector<std::string> files;
+        for (const Issue& i : issues)
+            if (std::find(files.begin(), files.end(), i.file) == files.end())
+                files.push_back(i.file);
+        const std::string selectedRow = get("selected");
+        for (const std::string& f : files) {
+            iconSwiftFile(_cr, 22, y + 12);
+            Style fs{kSans, 13, false, 0x1D1D1F};
+            text(_cr, 42, y + 12, f, fs);
+            y += kRowHeight;
+            for (const Issue& i : issues) {
+                if (i.file != f)
+                    continue;
+                const std::string name = "issue-row:" + f + ":" + std::to_string(i.line);
+                const Rect row{6, y, kNavigatorWidth - 12, 40};
+                const bool on = sameName(selectedRow, name);
+                if (on)
+                    fillRounded(_cr, row, 5, kBlue);
+                issueIcon(38, y + 11, i.error);
+                Style ms{kSans, 12, false, on ? 0xFFFFFFu : 0x1D1D1Fu};
+                cairo_save(_cr);
+                cairo_rectangle(_cr, row.x, row.y, row.w - 4, row.h);
+                cairo_clip(_cr);
+                PangoLayout* layout = makeLayout(_cr, i.message, ms);
+                pango_layout_set_width(layout, int((kNavigatorWidth - 64) * PANGO_SCALE));
+                pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+                pango_layout_set_height(layout, -2);
+                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+                cairo_move_to(_cr, 52, y + 4);
+                setColor(_cr, ms.color);
+                pango_cairo_show_layout(_cr, layout);
+                cairo_new_path(_cr);
+                g_object_unref(layout);
+                cairo_restore(_cr);
+                note(name, row);
+                y += 42;
+            }
+        }
     }
 
     void findNavigator(double top)
@@ -1597,43 +1689,88 @@ private:
         }
         if (caretLine > 0 && !highlight)
             highlight = caretLine;
-        const std::string selection = get("selection");
-        const int selectionLine = selection.empty() ? 0 : std::atoi(selection.c_str());
-        const std::string selectionText =
-            selection.find(':') == std::string::npos ? std::string() : selection.substr(selection.find(':') + 1);
+        const Selections selected = selections(lines, file);
+        const std::vector<Issue> issues = issuesOf(file);
+        const std::map<int, bool> breakpoints = breakpointLines();
+        const std::map<int, std::string> diamonds = testDiamonds(file, lines);
+        const std::set<int> changed = lineSet(get("changed"));
+        const int stopped = std::atoi(get("stopped").c_str());
+        if (stopped > 0)
+            highlight = stopped;
         bool inComment = false;
         const double codeX = left + kGutterWidth + 8;
         cairo_save(_cr);
         cairo_rectangle(_cr, left, codeTop - 4, right - left, bottom - codeTop + 4);
         cairo_clip(_cr);
+        std::vector<std::pair<Issue, Rect>> banners;
         for (size_t i = 0; i < lines.size(); ++i) {
             const double y = codeTop + i * kCodeLineHeight;
             if (y > bottom)
                 break;
             const int number = int(i + 1);
+            const Issue* issue = nullptr;
+            for (const Issue& is : issues)
+                if (is.line == number && !issue)
+                    issue = &is;
+            if (issue)
+                fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, issue->error ? 0xFFF0F0 : 0xFFF8E6);
             if (number == highlight)
-                fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, 0xE8F1FE);
+                fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, number == stopped ? 0xDDF3DC : 0xE8F1FE);
             Style gutter{kMono, 12, false, number == highlight ? 0x1D1D1Fu : 0xA8A8ADu};
+            const auto bp = breakpoints.find(number);
+            if (bp != breakpoints.end()) {
+                // A breakpoint: a blue tag over the line number, paler when disabled.
+                const Rect tag{left + 3, y + 3, kGutterWidth - 5, kCodeLineHeight - 6};
+                cairo_move_to(_cr, tag.x + 3, tag.y);
+                cairo_line_to(_cr, tag.x + tag.w - 7, tag.y);
+                cairo_line_to(_cr, tag.x + tag.w, tag.centerY());
+                cairo_line_to(_cr, tag.x + tag.w - 7, tag.y + tag.h);
+                cairo_line_to(_cr, tag.x + 3, tag.y + tag.h);
+                cairo_arc(_cr, tag.x + 3, tag.y + tag.h - 3, 3, M_PI / 2, M_PI);
+                cairo_arc(_cr, tag.x + 3, tag.y + 3, 3, M_PI, 3 * M_PI / 2);
+                cairo_close_path(_cr);
+                setColor(_cr, bp->second ? 0x3C7FF0 : 0xA9C6F7);
+                cairo_fill(_cr);
+                gutter.color = 0xFFFFFF;
+                note("breakpoint:" + std::to_string(number), tag);
+            }
             text(_cr, left + kGutterWidth - 6, y + kCodeLineHeight / 2, std::to_string(number), gutter, Align::Right);
             note("gutter:" + std::to_string(number), Rect{left, y, kGutterWidth, kCodeLineHeight});
+            if (changed.count(number))
+                fillRect(_cr, Rect{left + kGutterWidth - 3, y, 3, kCodeLineHeight}, 0x3C7FF0);
+            const auto diamond = diamonds.find(number);
+            if (diamond != diamonds.end())
+                testDiamond(Rect{left + 2, y + 3, 18, kCodeLineHeight - 6}, diamond->second, number);
+            if (number == stopped) {
+                // The instruction pointer: a green arrow at the gutter's edge.
+                const double gx = left + kGutterWidth - 8;
+                cairo_move_to(_cr, gx - 12, y + 6);
+                cairo_line_to(_cr, gx, y + 6);
+                cairo_line_to(_cr, gx + 6, y + kCodeLineHeight / 2);
+                cairo_line_to(_cr, gx, y + kCodeLineHeight - 6);
+                cairo_line_to(_cr, gx - 12, y + kCodeLineHeight - 6);
+                cairo_close_path(_cr);
+                setColor(_cr, 0x3DAA4C);
+                cairo_fill(_cr);
+            }
             std::vector<double> byteX;
-            if (selectionLine == number) {
+            const auto sel = selected.find(number);
+            if (sel != selected.end()) {
                 // Measure first, then draw the selection under the text.
                 bool probe = inComment;
                 cairo_save(_cr);
                 cairo_rectangle(_cr, 0, 0, 0, 0);
                 cairo_clip(_cr);
-                codeLine(codeX, y, lines[i], types, &probe, &byteX);
+                codeLine(codeX, y, lines[i], types, &probe, &byteX, sel->second);
                 cairo_restore(_cr);
-                const size_t at = lines[i].find(selectionText);
-                if (selectionText.empty() || at == std::string::npos)
-                    throw SourceError("line " + std::to_string(number) + " of " + file + " has no \"" +
-                                      selectionText + "\" to select");
-                fillRect(_cr, Rect{byteX[at], y + 2, byteX[at + selectionText.size()] - byteX[at],
-                                   kCodeLineHeight - 4},
-                         0xB4D7FF);
+                for (const auto& [from, to] : sel->second) {
+                    const double x1 = to == lines[i].size() + 1 ? byteX[lines[i].size()] + 7 : byteX[to];
+                    fillRect(_cr, Rect{byteX[from], y + 2, std::max(2.0, x1 - byteX[from]), kCodeLineHeight - 4},
+                             0xB4D7FF);
+                }
             }
-            codeLine(codeX, y, lines[i], types, &inComment, &byteX);
+            codeLine(codeX, y, lines[i], types, &inComment, &byteX,
+                     sel != selected.end() ? sel->second : std::vector<std::pair<size_t, size_t>>());
             if (_map)
                 _map->addCodeLine(number, lines[i], byteX, y, kCodeLineHeight);
             if (number == caretLine) {
@@ -1641,18 +1778,450 @@ private:
                 const double cx = byteX[col];
                 fillRect(_cr, Rect{cx - 0.5, y + 3, 2, kCodeLineHeight - 6}, 0x1D1D1F);
             }
+            if (number == stopped) {
+                Style st{kSans, 12, false, 0x1D5E24};
+                const std::string reason =
+                    get("stop-reason").empty() ? std::string("Thread 1: breakpoint 1.1") : get("stop-reason");
+                const double w = textWidth(_cr, reason, st) + 20;
+                const Rect banner{right - w - 8, y + 2, w, kCodeLineHeight - 4};
+                fillRounded(_cr, banner, 4, 0xBFE6BF);
+                text(_cr, banner.x + 10, banner.centerY(), reason, st);
+                note("stopped", banner);
+            }
+            if (issue) {
+                Style st{kSans, 12, false, 0x1D1D1F};
+                const double w = std::min(right - byteX[lines[i].size()] - 40, textWidth(_cr, issue->message, st) + 36);
+                const Rect banner{right - w - 8, y + 2, w, kCodeLineHeight - 4};
+                fillRounded(_cr, banner, 4, issue->error ? 0xF9D4D2 : 0xF8E9B8);
+                issueIcon(banner.x + 12, banner.centerY(), issue->error);
+                cairo_save(_cr);
+                cairo_rectangle(_cr, banner.x, banner.y, banner.w - 6, banner.h);
+                cairo_clip(_cr);
+                text(_cr, banner.x + 24, banner.centerY(), issue->message, st);
+                cairo_restore(_cr);
+                note("issue:" + std::to_string(number), Rect{banner.x, banner.y, 24, banner.h});
+                note("banner:" + std::to_string(number), banner);
+                banners.emplace_back(*issue, banner);
+            }
         }
         cairo_restore(_cr);
         note("editor", Rect{left, codeTop, right - left, bottom - codeTop});
+        // The fix-it of an issue opens below its banner.
+        const int fixLine = std::atoi(get("fixit-line").c_str());
+        for (const auto& [issue, banner] : banners)
+            if (issue.line == fixLine)
+                fixItPopover(issue, banner, left);
+        if (fixLine > 0 && std::none_of(banners.begin(), banners.end(),
+                                        [&](const std::pair<Issue, Rect>& b) { return b.first.line == fixLine; }))
+            throw SourceError("the fix-it is for line " + std::to_string(fixLine) + ", which has no issue");
     }
 
-    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, bool* inComment,
-                  std::vector<double>* byteX)
+    // -- what the editor marks ---------------------------------------------------
+
+    // Selected text per line, as byte ranges; a range ending one past the
+    // line's end takes the line's end of line too. "selection" holds entries
+    // separated by ";": "LINE:text" (the text's first place on the line),
+    // "LINE" or "FIRST-LAST" (whole lines).
+    using Ranges = std::vector<std::pair<size_t, size_t>>;
+    using Selections = std::map<int, Ranges>;
+    Selections selections(const std::vector<std::string>& lines, const std::string& file) const
     {
+        Selections out;
+        for (const std::string& entry : splitOn(get("selection"), ';')) {
+            const int first = std::atoi(entry.c_str());
+            const size_t colon = entry.find(':');
+            if (colon != std::string::npos) {
+                const std::string wanted = entry.substr(colon + 1);
+                const size_t at = first >= 1 && first <= int(lines.size()) ? lines[size_t(first - 1)].find(wanted)
+                                                                           : std::string::npos;
+                if (wanted.empty() || at == std::string::npos)
+                    throw SourceError("line " + std::to_string(first) + " of " + file + " has no \"" + wanted +
+                                      "\" to select");
+                out[first].emplace_back(at, at + wanted.size());
+                continue;
+            }
+            const size_t dash = entry.find('-');
+            const int last = dash == std::string::npos ? first : std::atoi(entry.c_str() + dash + 1);
+            if (first < 1 || last < first || last > int(lines.size()))
+                throw SourceError("\"" + entry + "\" selects no lines of " + file);
+            for (int l = first; l <= last; ++l) {
+                const std::string& t = lines[size_t(l - 1)];
+                const size_t indent = std::min(t.size(), t.find_first_not_of(' '));
+                out[l].emplace_back(l == first ? indent : 0, t.size() + 1);
+            }
+        }
+        return out;
+    }
+
+    // Line numbers: "9,12-14".
+    static std::set<int> lineSet(const std::string& value)
+    {
+        std::set<int> out;
+        for (const std::string& entry : splitOn(value, ',')) {
+            const int first = std::atoi(entry.c_str());
+            const size_t dash = entry.find('-');
+            const int last = dash == std::string::npos ? first : std::atoi(entry.c_str() + dash + 1);
+            for (int l = first; l <= last && l > 0; ++l)
+                out.insert(l);
+        }
+        return out;
+    }
+
+    // The breakpoints of the file in the editor: "9,-12" (a minus marks a
+    // disabled one); true for an enabled breakpoint.
+    std::map<int, bool> breakpointLines() const
+    {
+        std::map<int, bool> out;
+        for (const std::string& entry : splitOn(get("breakpoints"), ',')) {
+            const int n = std::atoi(entry.c_str());
+            if (n == 0)
+                throw SourceError("\"" + entry + "\" is not a line for a breakpoint");
+            out[std::abs(n)] = n > 0;
+        }
+        return out;
+    }
+
+    struct Issue {
+        std::string file;
+        int line = 0;
+        bool error = true;
+        std::string message;
+    };
+
+    // "issues": entries separated by "|", each "FILE:LINE:error:message" or
+    // "FILE:LINE:warning:message".
+    std::vector<Issue> allIssues() const
+    {
+        std::vector<Issue> out;
+        for (const std::string& entry : splitOn(get("issues"), '|')) {
+            Issue i;
+            const size_t a = entry.find(':');
+            const size_t b = a == std::string::npos ? a : entry.find(':', a + 1);
+            const size_t c = b == std::string::npos ? b : entry.find(':', b + 1);
+            if (c == std::string::npos)
+                throw SourceError("\"" + entry + "\" is not an issue FILE:LINE:error:message or FILE:LINE:warning:message");
+            i.file = entry.substr(0, a);
+            i.line = std::atoi(entry.c_str() + a + 1);
+            const std::string kind = entry.substr(b + 1, c - b - 1);
+            if (kind != "error" && kind != "warning")
+                throw SourceError("an issue is an error or a warning, not \"" + kind + "\"");
+            i.error = kind == "error";
+            i.message = entry.substr(c + 1);
+            if (!_in.files.count(i.file) || i.line < 1 || i.line > int(_in.files.at(i.file).size()))
+                throw SourceError("the issue \"" + entry + "\" names no line of the project's files");
+            out.push_back(i);
+        }
+        return out;
+    }
+
+    std::vector<Issue> issuesOf(const std::string& file) const
+    {
+        std::vector<Issue> out;
+        for (const Issue& i : allIssues())
+            if (i.file == file)
+                out.push_back(i);
+        return out;
+    }
+
+    void issueIcon(double cx, double cy, bool error)
+    {
+        if (error) {
+            cairo_arc(_cr, cx, cy, 6.5, 0, 2 * M_PI);
+            setColor(_cr, 0xE5443A);
+            cairo_fill(_cr);
+            line(_cr, cx - 2.5, cy - 2.5, cx + 2.5, cy + 2.5, 0xFFFFFF, 1.6);
+            line(_cr, cx + 2.5, cy - 2.5, cx - 2.5, cy + 2.5, 0xFFFFFF, 1.6);
+        } else {
+            cairo_move_to(_cr, cx, cy - 7);
+            cairo_line_to(_cr, cx + 7, cy + 6);
+            cairo_line_to(_cr, cx - 7, cy + 6);
+            cairo_close_path(_cr);
+            setColor(_cr, 0xF2B823);
+            cairo_fill(_cr);
+            line(_cr, cx, cy - 2.5, cx, cy + 1.5, 0xFFFFFF, 1.6);
+            fillRect(_cr, Rect{cx - 0.8, cy + 3, 1.6, 1.6}, 0xFFFFFF);
+        }
+    }
+
+    // The issue's banner opened: its message, the suggested change and the
+    // Fix button.
+    void fixItPopover(const Issue& issue, const Rect& banner, double left)
+    {
+        const std::string suggestion = get("fixit");
+        Style m{kSans, 12, true, 0x1D1D1F};
+        Style sg{kSans, 12, false, 0x1D1D1F};
+        const double w = std::max(textWidth(_cr, issue.message, m), textWidth(_cr, suggestion, sg) + 70) + 44;
+        const double x = std::max(left + 60, banner.x + banner.w - w);
+        const Rect box{x, banner.y, banner.x + banner.w - x, 64};
+        shadow(_cr, box, 6, 10);
+        fillRounded(_cr, box, 6, issue.error ? 0xF9D4D2 : 0xF8E9B8);
+        issueIcon(box.x + 14, box.y + 12, issue.error);
+        text(_cr, box.x + 28, box.y + 12, issue.message, m);
+        const Rect fixRow{box.x + 6, box.y + 28, box.w - 12, 30};
+        fillRounded(_cr, fixRow, 5, 0xFFFFFF, 0.85);
+        Style dot{kSans, 12, true, kBlue};
+        text(_cr, fixRow.x + 10, fixRow.centerY(), "\xe2\x97\x8f", dot);
+        text(_cr, fixRow.x + 28, fixRow.centerY(), suggestion, sg);
+        Style b{kSans, 12, false, 0xFFFFFF};
+        const Rect fix{fixRow.x + fixRow.w - 50, fixRow.y + 4, 44, 22};
+        fillRounded(_cr, fix, 5, kBlue);
+        text(_cr, fix.centerX(), fix.centerY(), "Fix", b, Align::Center);
+        note("button:Fix", fix);
+        note("fixit", box);
+    }
+
+    // A test file's diamonds: one on the test class's line and one on every
+    // test method's, filled green or red once the test ran ("test-results":
+    // "testName:passed,testOther:failed").
+    std::map<int, std::string> testDiamonds(const std::string& file, const std::vector<std::string>& lines) const
+    {
+        std::map<int, std::string> out;
+        if (file.size() < 11 || file.compare(file.size() - 11, 11, "Tests.swift") != 0)
+            return out;
+        const std::map<std::string, std::string> results = testResults();
+        int classLine = 0;
+        bool anyRun = false;
+        bool anyFailed = false;
+        bool allRun = true;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            if (l.find("class ") != std::string::npos && l.find("XCTestCase") != std::string::npos) {
+                classLine = int(i + 1);
+                continue;
+            }
+            const std::string name = testName(l);
+            if (name.empty())
+                continue;
+            const auto r = results.find(name);
+            const std::string state = r == results.end() ? "none" : r->second;
+            out[int(i + 1)] = state;
+            anyRun = anyRun || state != "none";
+            allRun = allRun && state != "none";
+            anyFailed = anyFailed || state == "failed";
+        }
+        if (classLine)
+            out[classLine] = anyFailed ? "failed" : anyRun && allRun ? "passed" : "none";
+        return out;
+    }
+
+    // "func testSomething()" gives "testSomething".
+    static std::string testName(const std::string& l)
+    {
+        const size_t at = l.find("func test");
+        if (at == std::string::npos)
+            return "";
+        const size_t from = at + 5;
+        size_t end = from;
+        while (end < l.size() && (std::isalnum(static_cast<unsigned char>(l[end])) || l[end] == '_'))
+            ++end;
+        return l.substr(from, end - from);
+    }
+
+    std::map<std::string, std::string> testResults() const
+    {
+        std::map<std::string, std::string> out;
+        for (const std::string& entry : splitOn(get("test-results"), ',')) {
+            const size_t colon = entry.find(':');
+            const std::string state = colon == std::string::npos ? "" : entry.substr(colon + 1);
+            if (state != "passed" && state != "failed" && state != "running")
+                throw SourceError("\"" + entry + "\" is not a test result NAME:passed|failed|running");
+            out[entry.substr(0, colon)] = state;
+        }
+        return out;
+    }
+
+    void testDiamond(const Rect& r, const std::string& state, int number)
+    {
+        const double cx = r.centerX();
+        const double cy = r.centerY();
+        const double k = 7.5;
+        cairo_move_to(_cr, cx, cy - k);
+        cairo_line_to(_cr, cx + k, cy);
+        cairo_line_to(_cr, cx, cy + k);
+        cairo_line_to(_cr, cx - k, cy);
+        cairo_close_path(_cr);
+        if (state == "passed" || state == "failed") {
+            setColor(_cr, state == "passed" ? 0x34A853 : 0xE5443A);
+            cairo_fill(_cr);
+            Style mark{kSans, 9, true, 0xFFFFFF};
+            text(_cr, cx, cy, state == "passed" ? "\xe2\x9c\x93" : "\xe2\x9c\x95", mark, Align::Center);
+        } else {
+            setColor(_cr, 0xFFFFFF);
+            cairo_fill_preserve(_cr);
+            setColor(_cr, state == "running" ? kBlue : 0x9A9AA0);
+            cairo_set_line_width(_cr, 1.4);
+            cairo_stroke(_cr);
+        }
+        note("diamond:" + std::to_string(number), Rect{cx - 10, cy - 10, 20, 20});
+    }
+
+    // The completion list under the caret: items separated by "|", each
+    // "K:label" with K the kind of symbol (S struct, C class, M method, V
+    // variable, K keyword, E enum); the highlighted item ("menu-item", else
+    // the first) and "completion-doc" at the bottom.
+    void completionList(int caretLine, int caretColumn)
+    {
+        Rect typed;
+        if (caretColumn < 1 || !_map || !_map->find("line:" + std::to_string(caretLine), &typed))
+            throw SourceError("the completion list opens at the caret: set \"caret\"");
+        struct Item {
+            char kind;
+            std::string label;
+        };
+        std::vector<Item> items;
+        for (const std::string& entry : splitOn(get("completion"), '|')) {
+            if (entry.size() < 3 || entry[1] != ':')
+                throw SourceError("\"" + entry + "\" is not a completion K:label");
+            items.push_back({entry[0], entry.substr(2)});
+        }
+        Style ls{kMono, 12.5, false, 0x1D1D1F};
+        double w = 260;
+        for (const Item& i : items)
+            w = std::max(w, textWidth(_cr, i.label, ls) + 60);
+        const std::string doc = get("completion-doc");
+        const double rowH = 22;
+        const double h = 8 + rowH * items.size() + (doc.empty() ? 0 : 34);
+        const Rect box{typed.x - 28, typed.y + typed.h + 2, w, h};
+        shadow(_cr, box, 8, 12);
+        fillRounded(_cr, box, 8, 0xFBFBFC);
+        strokeRounded(_cr, box, 8, 0xC4C4C8, 0.8);
+        note("completion", box);
+        const std::string chosen = get("menu-item").empty() ? items[0].label : get("menu-item");
+        double y = box.y + 4;
+        for (const Item& i : items) {
+            const Rect row{box.x + 4, y, box.w - 8, rowH};
+            const bool on = sameName(i.label, chosen);
+            if (on)
+                fillRounded(_cr, row, 4, kBlue);
+            const uint32_t kindColor = i.kind == 'S' || i.kind == 'C' ? 0x8E5CD9
+                                       : i.kind == 'M'                 ? 0x3C7FF0
+                                       : i.kind == 'V'                 ? 0x34A853
+                                       : i.kind == 'E'                 ? 0xF29A38
+                                                                       : 0x9A9AA0;
+            fillRounded(_cr, Rect{row.x + 6, row.y + 3, 16, 16}, 3, kindColor);
+            Style letter{kSans, 10.5, true, 0xFFFFFF};
+            text(_cr, row.x + 14, row.centerY(), std::string(1, i.kind), letter, Align::Center);
+            Style t = ls;
+            t.color = on ? 0xFFFFFF : 0x1D1D1F;
+            text(_cr, row.x + 30, row.centerY(), i.label, t);
+            note("completion:" + i.label, row);
+            y += rowH;
+        }
+        if (!doc.empty()) {
+            line(_cr, box.x, y + 4.5, box.x + box.w, y + 4.5, kSeparator);
+            Style d{kSans, 11.5, false, 0x5F5F63};
+            text(_cr, box.x + 12, y + 20, doc, d);
+        }
+    }
+
+    // Quick Help of a symbol ("quick-help": "name|declaration|summary"),
+    // in a popover under the element named by "quick-help-at".
+    void quickHelpPopover()
+    {
+        Rect at;
+        const std::string where = get("quick-help-at");
+        if (!_map || !_map->find(where, &at))
+            throw SourceError("Quick Help opens at \"" + where + "\", which the screen does not show");
+        const std::vector<std::string> parts = quickHelpParts();
+        const double w = 430;
+        const Rect box{std::min(at.x - 20, kDesignWidth - w - 10), at.y + at.h + 6, w, 150};
+        shadow(_cr, box, 10, 14);
+        fillRounded(_cr, box, 10, 0xFFFFFF);
+        strokeRounded(_cr, box, 10, 0xC4C4C8, 0.8);
+        note("quick-help", box);
+        quickHelpText(Rect{box.x + 16, box.y + 10, box.w - 32, box.h - 20}, parts, true);
+    }
+
+    std::vector<std::string> quickHelpParts() const
+    {
+        std::vector<std::string> parts;
+        std::string v = get("quick-help");
+        size_t start = 0;
+        for (size_t bar = v.find('|'); bar != std::string::npos; bar = v.find('|', start)) {
+            parts.push_back(v.substr(start, bar - start));
+            start = bar + 1;
+        }
+        parts.push_back(v.substr(start));
+        if (parts.size() != 3)
+            throw SourceError("\"quick-help\" is \"name|declaration|summary\"");
+        return parts;
+    }
+
+    // The name, its declaration and its summary, wrapped in the box.
+    void quickHelpText(const Rect& r, const std::vector<std::string>& parts, bool link)
+    {
+        Style title{kSans, 15, true, 0x1D1D1F};
+        text(_cr, r.x, r.y + 10, parts[0], title);
+        Style head{kSans, 11, true, kSecondary};
+        text(_cr, r.x, r.y + 34, "Declaration", head);
+        double y = r.y + 44;
+        y += wrapped(Rect{r.x, y, r.w, 0}, parts[1], Style{kMono, 12, false, 0x3A3A3C}) + 8;
+        text(_cr, r.x, y + 6, "Summary", head);
+        y += 16;
+        y += wrapped(Rect{r.x, y, r.w, 0}, parts[2], Style{kSans, 12.5, false, 0x1D1D1F}) + 8;
+        if (link) {
+            Style l{kSans, 12, false, kBlue};
+            const Rect t = text(_cr, r.x, y + 4, "Open in Developer Documentation", l);
+            note("link:Open in Developer Documentation", t);
+        }
+    }
+
+    // Draws a text wrapped to the rectangle's width from its top; gives its
+    // height.
+    double wrapped(const Rect& r, const std::string& s, const Style& style)
+    {
+        PangoLayout* layout = makeLayout(_cr, s, style);
+        pango_layout_set_width(layout, int(r.w * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        int w = 0;
+        int h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        cairo_move_to(_cr, r.x, r.y);
+        setColor(_cr, style.color, style.alpha);
+        pango_cairo_show_layout(_cr, layout);
+        cairo_new_path(_cr);
+        g_object_unref(layout);
+        return h;
+    }
+
+    // One line of code, coloured. Placeholders "<#name#>" show as tokens
+    // (their name in a rounded box; a selected one darker). Gives the x of
+    // every byte of the line as written.
+    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, bool* inComment,
+                  std::vector<double>* byteX, const Ranges& selectedRanges = {})
+    {
+        std::string shown;
+        std::vector<size_t> toShown(s.size() + 1, 0);
+        std::vector<std::pair<size_t, size_t>> tokens;  // in shown, with their range as written
+        std::vector<bool> tokenSelected;
+        for (size_t i = 0; i < s.size();) {
+            const size_t end = s.compare(i, 2, "<#") == 0 ? s.find("#>", i + 2) : std::string::npos;
+            if (end != std::string::npos) {
+                const size_t from = shown.size();
+                toShown[i] = toShown[i + 1] = from;
+                for (size_t k = i + 2; k < end; ++k) {
+                    toShown[k] = shown.size();
+                    shown += s[k];
+                }
+                toShown[end] = toShown[end + 1] = shown.size();
+                tokens.emplace_back(from, shown.size());
+                tokenSelected.push_back(std::any_of(selectedRanges.begin(), selectedRanges.end(),
+                                                    [&](const std::pair<size_t, size_t>& r) {
+                                                        return r.first <= i && r.second >= end + 2;
+                                                    }));
+                i = end + 2;
+                continue;
+            }
+            toShown[i] = shown.size();
+            shown += s[i];
+            ++i;
+        }
+        toShown[s.size()] = shown.size();
+
         Style base{kMono, kCodeFontSize, false, 0x1D1D1F};
-        PangoLayout* layout = makeLayout(_cr, s, base);
+        PangoLayout* layout = makeLayout(_cr, shown, base);
         PangoAttrList* attrs = pango_attr_list_new();
-        for (const Span& sp : colorize(s, types, inComment)) {
+        for (const Span& sp : colorize(shown, types, inComment)) {
             const uint32_t c = tokenColor(sp.token);
             PangoAttribute* a = pango_attr_foreground_new(guint16(((c >> 16) & 255) * 257), guint16(((c >> 8) & 255) * 257),
                                                           guint16((c & 255) * 257));
@@ -1671,18 +2240,26 @@ private:
         int w = 0;
         int h = 0;
         pango_layout_get_pixel_size(layout, &w, &h);
+        std::vector<double> shownX(shown.size() + 1, x);
+        for (size_t i = 0; i <= shown.size(); ++i) {
+            PangoRectangle pos;
+            pango_layout_index_to_pos(layout, int(i), &pos);
+            shownX[i] = x + pos.x / double(PANGO_SCALE);
+        }
+        if (!shown.empty())
+            shownX[shown.size()] = x + w;
+        for (size_t t = 0; t < tokens.size(); ++t)
+            fillRounded(_cr,
+                        Rect{shownX[tokens[t].first] - 3, y + 3, shownX[tokens[t].second] - shownX[tokens[t].first] + 6,
+                             kCodeLineHeight - 6},
+                        4, tokenSelected[t] ? 0x9DC3F7 : 0xD5E3F6);
         cairo_move_to(_cr, x, std::round(y + (kCodeLineHeight - h) / 2.0));
         setColor(_cr, base.color);
         pango_cairo_show_layout(_cr, layout);
         cairo_new_path(_cr);
         byteX->assign(s.size() + 1, x);
-        for (size_t i = 0; i <= s.size(); ++i) {
-            PangoRectangle pos;
-            pango_layout_index_to_pos(layout, int(i), &pos);
-            (*byteX)[i] = x + pos.x / double(PANGO_SCALE);
-        }
-        if (!s.empty())
-            (*byteX)[s.size()] = x + w;
+        for (size_t i = 0; i <= s.size(); ++i)
+            (*byteX)[i] = shownX[toShown[i]];
         g_object_unref(layout);
     }
 
@@ -1770,6 +2347,20 @@ private:
         note("inspector", Rect{left, top, right - left, kDesignHeight - top});
         line(_cr, left + 0.5, top, left + 0.5, kDesignHeight, kSeparator);
         line(_cr, left, top + 26.5, right, top + 26.5, kSeparator);
+        const std::string tab = get("inspector");
+        if (!tab.empty())
+            inspectorTabs(left, right, top, tab);
+        if (tab == "quick-help") {
+            Style qh{kSans, 12.5, true, 0x1D1D1F};
+            text(_cr, left + 12, top + 46, "Quick Help", qh);
+            if (get("quick-help").empty()) {
+                Style none{kSans, 12.5, false, kSecondary};
+                text(_cr, (left + right) / 2, top + 120, "No Quick Help", none, Align::Center);
+            } else {
+                quickHelpText(Rect{left + 12, top + 62, right - left - 24, 400}, quickHelpParts(), true);
+            }
+            return;
+        }
         const std::string file = get("editor");
         Style h{kSans, 12.5, true, 0x1D1D1F};
         Style l{kSans, 12, false, kSecondary};
@@ -1800,6 +2391,47 @@ private:
         Style tick{kSans, 11, true, 0xFFFFFF};
         text(_cr, left + 21, y, "\xe2\x9c\x93", tick, Align::Center);
         text(_cr, left + 36, y, _lesson.project.name, v);
+    }
+
+    // The inspector's tabs: File, History, Quick Help, Attributes.
+    void inspectorTabs(double left, double right, double top, const std::string& current)
+    {
+        const char* tabs[] = {"file", "history", "quick-help", "attributes"};
+        const double cx0 = (left + right) / 2 - 45;
+        for (int i = 0; i < 4; ++i) {
+            const double cx = cx0 + i * 30;
+            const double cy = top + 13;
+            const uint32_t c = current == tabs[i] ? kBlue : 0x7D7D82;
+            switch (i) {
+            case 0:
+                strokeRounded(_cr, Rect{cx - 5, cy - 7, 10, 14}, 1.5, c, 1.3);
+                break;
+            case 1:
+                cairo_arc(_cr, cx, cy, 6.5, 0, 2 * M_PI);
+                setColor(_cr, c);
+                cairo_set_line_width(_cr, 1.3);
+                cairo_stroke(_cr);
+                line(_cr, cx, cy - 4, cx, cy, c, 1.3);
+                line(_cr, cx, cy, cx + 3, cy + 2, c, 1.3);
+                break;
+            case 2: {
+                cairo_arc(_cr, cx, cy, 6.5, 0, 2 * M_PI);
+                setColor(_cr, c);
+                cairo_set_line_width(_cr, 1.3);
+                cairo_stroke(_cr);
+                Style q{kSans, 9.5, true, c};
+                text(_cr, cx, cy, "?", q, Align::Center);
+                break;
+            }
+            default:
+                for (int k = 0; k < 3; ++k) {
+                    line(_cr, cx - 6, cy - 4 + k * 4, cx + 6, cy - 4 + k * 4, c, 1.2);
+                    fillRect(_cr, Rect{cx - 4 + k * 3, cy - 5.5 + k * 4, 3, 3}, c);
+                }
+                break;
+            }
+            note(std::string("inspector.") + tabs[i], Rect{cx - 12, cy - 12, 24, 24});
+        }
     }
 
     // -- the simulated device ------------------------------------------------
