@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ios/RootViewController.h"
+#include "ios/Screens.h"
 #include "core/AppDelegate.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
@@ -55,7 +56,10 @@ bool AppController::didFinishLaunchingWithOptions(const LaunchOptions& options)
         return false;
     gx::Director::getInstance()->setOpenGLView(glview);
 
+    registerScreens();
     application->run();
+    // The screen never dims while the application runs: the host's window
+    // keeps the screen saver off.
     return true;
 }
 

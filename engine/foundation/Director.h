@@ -76,7 +76,8 @@ public:
     // Starts the first scene; it is entered during the next frame.
     void runWithScene(Scene* scene);
     // Replaces the running scene in the next frame (runWithScene when none
-    // runs).
+    // runs). While a transition runs, the change waits until it has handed
+    // over to its in scene (the last request wins).
     void replaceScene(Scene* scene);
 
     // Restarts the frame driver; the next frame's delta time is 0.
@@ -224,6 +225,11 @@ private:
     float _animationInterval = 0.0f;
     float _oldAnimationInterval = 0.0f;
 
+    // The statistics display: the three labels made (again, keeping their
+    // texts) when asked for, then refreshed and drawn.
+    void createStatsLabels();
+    void drawStats();
+
     bool _displayStats = false;
     float _accumDt = 0.0f;
     float _frameRate = 0.0f;
@@ -238,6 +244,9 @@ private:
 
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;
+    // A scene change asked for while a transition runs (retained); it takes
+    // effect when the transition has handed over to its in scene.
+    Scene* _sceneAfterTransition = nullptr;
     bool _sendCleanupToScene = false;
     Vector<Scene*> _scenesStack;
 

@@ -66,6 +66,33 @@ int readInt(const ValueMap& map, const char* key)
     return it == map.end() ? 0 : it->second.asInt();
 }
 
+// Whether `factor` is one of OpenGL ES 2.0's blend factors; the saturated
+// source alpha is a source factor only.
+bool isBlendFactor(int factor, bool source)
+{
+    switch (factor) {
+    case GL_ZERO:
+    case GL_ONE:
+    case GL_SRC_COLOR:
+    case GL_ONE_MINUS_SRC_COLOR:
+    case GL_DST_COLOR:
+    case GL_ONE_MINUS_DST_COLOR:
+    case GL_SRC_ALPHA:
+    case GL_ONE_MINUS_SRC_ALPHA:
+    case GL_DST_ALPHA:
+    case GL_ONE_MINUS_DST_ALPHA:
+    case GL_CONSTANT_COLOR:
+    case GL_ONE_MINUS_CONSTANT_COLOR:
+    case GL_CONSTANT_ALPHA:
+    case GL_ONE_MINUS_CONSTANT_ALPHA:
+        return true;
+    case GL_SRC_ALPHA_SATURATE:
+        return source;
+    default:
+        return false;
+    }
+}
+
 bool readBool(const ValueMap& map, const char* key)
 {
     auto it = map.find(key);
@@ -264,8 +291,16 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::s
     _angleVar = readFloat(dictionary, "angleVariance");
     _duration = readFloat(dictionary, "duration");
 
-    _blendFunc.src = static_cast<GLenum>(readInt(dictionary, "blendFuncSource"));
-    _blendFunc.dst = static_cast<GLenum>(readInt(dictionary, "blendFuncDestination"));
+    const int blendSource = readInt(dictionary, "blendFuncSource");
+    const int blendDestination = readInt(dictionary, "blendFuncDestination");
+    if (isBlendFactor(blendSource, true) && isBlendFactor(blendDestination, false)) {
+        _blendFunc.src = static_cast<GLenum>(blendSource);
+        _blendFunc.dst = static_cast<GLenum>(blendDestination);
+    } else {
+        // GL would refuse them on every draw.
+        log("ParticleSystem: blend factors 0x%X and 0x%X are not GL's; the default blend function is used",
+            static_cast<unsigned>(blendSource), static_cast<unsigned>(blendDestination));
+    }
 
     _startColor = Color4F(readFloat(dictionary, "startColorRed"), readFloat(dictionary, "startColorGreen"),
                           readFloat(dictionary, "startColorBlue"), readFloat(dictionary, "startColorAlpha"));

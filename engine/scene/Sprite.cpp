@@ -545,6 +545,12 @@ void Sprite::setCenterRectNormalized(const Rect& rectTopLeft)
         return;
     const Rect rect(rectTopLeft.origin.x, 1.0f - rectTopLeft.origin.y - rectTopLeft.size.height,
                     rectTopLeft.size.width, rectTopLeft.size.height);
+    if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) || !std::isfinite(rect.size.width) ||
+        !std::isfinite(rect.size.height)) {
+        log("Sprite: a centre rect (%g, %g, %g, %g) that is not finite is ignored", rectTopLeft.origin.x,
+            rectTopLeft.origin.y, rectTopLeft.size.width, rectTopLeft.size.height);
+        return;
+    }
     if (rect.equals(_centerRectNormalized))
         return;
 

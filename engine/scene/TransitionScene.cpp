@@ -37,6 +37,8 @@ bool TransitionScene::initWithDuration(float duration, Scene* inScene)
     _inScene = inScene;
     _inScene->retain();
     _outScene = Director::getInstance()->getRunningScene();
+    if (auto* running = dynamic_cast<TransitionScene*>(_outScene))
+        _outScene = running->getInScene();
     if (!_outScene) {
         // Nothing runs yet: an empty scene stands in, entered so that it
         // counts as running.

@@ -28,8 +28,12 @@ public:
 
     // Scene init, then: retains `inScene` (not null, not the running scene)
     // and the running scene as the out scene. Without a running scene the out
-    // scene is a new empty scene, entered at once.
+    // scene is a new empty scene, entered at once. While another transition
+    // runs, the out scene is that transition's in scene: the director makes
+    // a change asked for during a transition wait for its end.
     bool initWithDuration(float duration, Scene* inScene);
+
+    Scene* getInScene() const { return _inScene; }
 
     // The in scene shown, the out scene hidden.
     void hideOutShowIn();

@@ -97,7 +97,7 @@ TEST(ZipUtilsSignature, RecognisesGzipAndGxzByTheirFirstBytes)
         {"enciphered GXZ", withPrefix("GXZp", 16), false, true},
         {"GXZ one byte short", withPrefix("GXZ!", 15), false, false},
         {"other fourth byte", withPrefix("GXZ?", 16), false, false},
-        {"CCZ", withPrefix("CCZ!", 16), false, false},
+        {"another signature", withPrefix("ABC!", 16), false, false},
         {"empty", {}, false, false},
     };
     for (const auto& c : cases) {
@@ -306,7 +306,7 @@ TEST(ZipUtilsGXZ, BadContainersFailWithNothingReturned)
         {"payload cut short", Bytes(good.begin(), good.end() - 10)},
         {"corrupted payload", changed([](Bytes& b) { b[b.size() / 2] ^= 0xFF; })},
         {"enciphered", changed([](Bytes& b) { b[3] = 'p'; })},
-        {"CCZ signature", changed([](Bytes& b) { b[0] = b[1] = 'C'; })},
+        {"another signature", changed([](Bytes& b) { std::memcpy(b.data(), "ABC!", 4); })},
         {"GXA signature", changed([](Bytes& b) { b[2] = 'A'; })},
         {"version 3", changed([](Bytes& b) { b[7] = 3; })},
         {"version 0x0102", changed([](Bytes& b) { b[6] = 1; b[7] = 2; })},

@@ -645,6 +645,41 @@ TEST_F(ParticleSystemTest, GravityListIsReadWhole)
         EXPECT_NEAR(p.rotation[i], -std::atan2(p.modeA.dirY[i], p.modeA.dirX[i]) * 57.29578f, 1e-3f);
 }
 
+TEST_F(ParticleSystemTest, BlendFactorsGLDoesNotKnowFallBackToTheDefault)
+{
+    writeFile(dir + "spark.png", encodePng(4, 4, {255, 255, 255, 255}));
+    const struct {
+        int source, destination;
+    } cases[] = {
+        {12345, GL_ONE},
+        {GL_SRC_ALPHA, -1},
+        {GL_ONE, GL_SRC_ALPHA_SATURATE},  // a source factor only
+        {0x10000 + GL_ONE, GL_ONE},       // beyond 16 bits
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ValueMap list = gravityList();
+        list["textureFileName"] = Value("spark.png");
+        list["blendFuncSource"] = Value(c.source);
+        list["blendFuncDestination"] = Value(c.destination);
+        LogCapture log;
+        ParticleSystemQuad* e = ParticleSystemQuad::create(writeList("blend" + std::to_string(n++) + ".plist", list));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED) << "the default for a premultiplied texture";
+        EXPECT_EQ(log.count(), 1u);
+        EXPECT_TRUE(log.contains("ParticleSystem: ")) << (log.count() == 0 ? "" : log.lines().front());
+
+        scene->addChild(e);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        frame(0.1f);
+        frame(0.1f);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        e->removeFromParent();
+    }
+}
+
 TEST_F(ParticleSystemTest, RadiusValuesAreWholeWithAConfigurationName)
 {
     for (bool named : {false, true}) {

@@ -16,6 +16,7 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -224,6 +225,45 @@ TEST_F(SpriteTest, CenterRectInPointsAndItsLimits)
     for (int i = 0; i < info.triangles.vertCount; ++i) {
         EXPECT_TRUE(std::isfinite(info.triangles.verts[i].vertices.x)) << i;
         EXPECT_TRUE(std::isfinite(info.triangles.verts[i].vertices.y)) << i;
+    }
+}
+
+TEST_F(SpriteTest, NonFiniteCentreRectsAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const Rect cases[] = {
+        Rect(nan, 0.25f, 0.5f, 0.5f),
+        Rect(0.25f, 0.25f, inf, 0.5f),
+        Rect(0.25f, -inf, 0.5f, 0.5f),
+        Rect(0.0f, 3e38f, 0.5f, 3e38f),  // its bottom-left origin overflows
+    };
+    for (const Rect& rect : cases) {
+        SCOPED_TRACE(::testing::Message() << rect.origin.x << " " << rect.origin.y << " " << rect.size.width << " "
+                                          << rect.size.height);
+        Sprite* sprite = Sprite::createWithTexture(quadrants(), Rect(0, 0, 30, 30));
+        ASSERT_NE(sprite, nullptr);
+        sprite->setCenterRectNormalized(Rect(0.25f, 0.25f, 0.5f, 0.5f));
+        sprite->setContentSize(Size(60, 60));
+
+        gxtest::LogCapture log;
+        sprite->setCenterRectNormalized(rect);
+        EXPECT_EQ(log.count(), 1u);
+        EXPECT_TRUE(log.contains("Sprite: ")) << (log.count() == 0 ? "" : log.lines().front());
+        // In points, through the texture rect, too.
+        sprite->setCenterRect(Rect(rect.origin.x * 30, rect.origin.y * 30, rect.size.width * 30, rect.size.height * 30));
+        EXPECT_EQ(log.count(), 2u);
+
+        EXPECT_EQ(sprite->getRenderMode(), Sprite::RenderMode::SLICE9);
+        EXPECT_TRUE(sprite->getCenterRectNormalized().equals(Rect(0.25f, 0.25f, 0.5f, 0.5f)));
+        const gx::PolygonInfo& info = sprite->getPolygonInfo();
+        ASSERT_EQ(info.triangles.vertCount, 16);
+        for (int i = 0; i < info.triangles.vertCount; ++i) {
+            EXPECT_TRUE(std::isfinite(info.triangles.verts[i].vertices.x)) << i;
+            EXPECT_TRUE(std::isfinite(info.triangles.verts[i].vertices.y)) << i;
+            EXPECT_TRUE(std::isfinite(info.triangles.verts[i].texCoords.u)) << i;
+            EXPECT_TRUE(std::isfinite(info.triangles.verts[i].texCoords.v)) << i;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "SceneGraphFixture.h"
@@ -203,6 +204,67 @@ TEST_F(TransitionTest, ChangeCompletesWhenNoSnapshotCanBeMade)
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
     EXPECT_EQ(lifecycle(), (Log{"A.onExitTransitionDidStart", "B.onEnter", "A.onExit", "B.onEnterTransitionDidFinish",
                                 "A.cleanup", "A.deleted"}));
+}
+
+// A change asked for while a transition runs waits for its end; every scene
+// that runs is entered, and the one the change leaves is exited.
+TEST_F(TransitionTest, ChangesAskedForDuringAFadeFollowItLastRequestWinning)
+{
+    SceneProbe* c = makeScene("C", &log, gx::Color4B(0, 255, 0, 255));
+    c->retain();
+    SceneProbe* d = makeScene("D", &log, gx::Color4B(255, 255, 0, 255));
+    d->retain();
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        SceneProbe* shown;
+        Log after;  // what the scenes see once B has taken over
+    };
+    const Case cases[] = {
+        {"a plain replace", [&] { director->replaceScene(c); }, c,
+         {"B.onExitTransitionDidStart", "B.onExit", "B.cleanup", "C.onEnter", "C.onEnterTransitionDidFinish"}},
+        {"a second fade", [&] { director->replaceScene(gx::TransitionCrossFade::create(0.2f, c)); }, c,
+         {"B.onExitTransitionDidStart", "C.onEnter", "B.onExit", "C.onEnterTransitionDidFinish", "B.cleanup"}},
+        {"a fade, then a plain replace",
+         [&] {
+             director->replaceScene(gx::TransitionCrossFade::create(0.2f, c));
+             director->replaceScene(d);
+         },
+         d, {"B.onExitTransitionDidStart", "B.onExit", "B.cleanup", "D.onEnter", "D.onEnterTransitionDidFinish"}},
+    };
+    a->retain();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // From A to B, with nothing else pending.
+        if (director->getRunningScene() != a) {
+            director->replaceScene(a);
+            frame(0.0f);
+        }
+        director->replaceScene(gx::TransitionCrossFade::create(0.3f, b));
+        frame(0.0f);
+        frame(0.1f);
+        k.ask();
+        ASSERT_GT(runUntilB(0.1f), 0);
+        log.clear();
+
+        for (int i = 0; i < 20 && director->getRunningScene() != k.shown; ++i)
+            frame(0.1f);
+        ASSERT_EQ(director->getRunningScene(), k.shown);
+        EXPECT_EQ(only(log, {"onEnter", "onEnterTransitionDidFinish", "onExitTransitionDidStart", "onExit", "cleanup"}),
+                  k.after);
+        EXPECT_TRUE(k.shown->isRunning());
+        EXPECT_FALSE(b->isRunning());
+        EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+        frame(0.0f);
+        const Pixel p = pixel(kWidth / 2, kHeight / 2);
+        EXPECT_EQ(p.g, 255);
+        EXPECT_EQ(p.b, 0);
+        EXPECT_EQ(p.r, k.shown == d ? 255 : 0);
+        log.clear();
+    }
+    a->release();
+    c->release();
+    d->release();
 }
 
 class TransitionNoSceneTest : public SceneViewTest {

@@ -3,10 +3,6 @@
 // a non-zero exit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,34 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CheckRun {
-    int status = -1;
-    std::string output;
-};
+using toolstest::CheckRun;
 
-// Runs the tool with the arguments (no shell) and keeps what it prints.
+// Runs the tool with the arguments; what it prints is also kept in outPath.
 CheckRun runCheck(const std::vector<std::string>& args, const std::string& outPath)
 {
-    std::vector<std::string> copies = args;
-    std::string tool = GX_RESOURCE_CHECK;
-    std::vector<char*> argv{tool.data()};
-    for (auto& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0)
-            dup2(out, STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    CheckRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    std::ifstream f(outPath);
-    run.output.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    CheckRun run = toolstest::runCheck(args);
+    std::ofstream(outPath) << run.output;
     return run;
 }
 

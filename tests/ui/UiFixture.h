@@ -17,6 +17,33 @@
 
 namespace gxtest {
 
+// The clock of the scroll views under test, in milliseconds; UiTest::step
+// advances it with each frame.
+inline int64_t& uiClockMs()
+{
+    static int64_t ms = 0;
+    return ms;
+}
+
+// A widget scroll view (or a subclass) that reads the test's clock.
+template <class View>
+class Clocked : public View {
+public:
+    static Clocked* create()
+    {
+        auto* view = new Clocked();
+        if (!view->init()) {
+            delete view;
+            return nullptr;
+        }
+        view->autorelease();
+        return view;
+    }
+
+protected:
+    int64_t currentMilliseconds() const override { return uiClockMs(); }
+};
+
 class UiTest : public SceneViewTest {
 protected:
     static constexpr float kFrame = 1.0f / 60.0f;
@@ -29,6 +56,7 @@ protected:
         scene = gx::Scene::create();
         director->runWithScene(scene);
         frame(0.0f);
+        uiClockMs() = 0;
     }
 
     void TearDown() override
@@ -57,6 +85,18 @@ protected:
     {
         for (float t = 0.0f; t < seconds - 1e-4f; t += kFrame)
             frame(kFrame);
+    }
+
+    // A frame of `dt` seconds that also advances the scroll views' clock.
+    void step(float dt = kFrame)
+    {
+        uiClockMs() += static_cast<int64_t>(dt * 1000.0f + 0.5f);
+        frame(dt);
+    }
+    void steps(float seconds)
+    {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += kFrame)
+            step();
     }
 
     // The drag threshold in window points: 7/160 inch at the device's

@@ -399,7 +399,7 @@ bool writeSheet(const std::vector<Picture>& pictures, const Options& options, co
         return false;
     const std::vector<unsigned char> pvr = encodePvr(sheet, options);
     std::vector<unsigned char> gxz;
-    if (!gxz::makeContainer(pvr.data(), pvr.size(), gxz, error))
+    if (!gxz::makeContainer(pvr.data(), pvr.size(), gxz, error, options.compressionLevel))
         return false;
 
     const std::string texturePath = outputBase + ".pvr.gxz";

@@ -30,7 +30,8 @@ Image::DeviceTextureSupport s_supportOverride;
 
 bool isPositiveDecodableSize(std::int64_t width, std::int64_t height)
 {
-    return width > 0 && height > 0 && width <= kMaxDecodedImageSize && height <= kMaxDecodedImageSize;
+    return width > 0 && height > 0 && width <= kMaxDecodedImageSize && height <= kMaxDecodedImageSize &&
+           isDecodablePixelCount(width, height);
 }
 
 // ---- PNG -------------------------------------------------------------------
@@ -412,6 +413,12 @@ bool Image::readPng(const unsigned char* data, std::int64_t dataLen)
 
     const png_byte bitDepth = png_get_bit_depth(png, info);
     const png_byte colorType = png_get_color_type(png, info);
+    // The rows as stored (a filter byte each) come out of deflate, so the
+    // file must be large enough to hold them.
+    const std::int64_t storedRowBytes =
+        1 + (std::int64_t(width) * png_get_channels(png, info) * bitDepth + 7) / 8;
+    if (!fitsCompressionRatio(storedRowBytes * height, dataLen, kDeflateMaxRatio))
+        png_error(png, "more pixels than the file can hold");
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
@@ -483,7 +490,9 @@ bool Image::readJpeg(const unsigned char* data, std::int64_t dataLen)
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&cinfo, TRUE);
 
-    if (!isPositiveDecodableSize(cinfo.image_width, cinfo.image_height)) {
+    if (!isPositiveDecodableSize(cinfo.image_width, cinfo.image_height) ||
+        !fitsCompressionRatio(std::int64_t(cinfo.image_width) * cinfo.image_height * cinfo.num_components, dataLen,
+                              kMaxCompressionRatio)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -532,7 +541,8 @@ bool Image::readTiff(const unsigned char* data, std::int64_t dataLen)
     bool ok = false;
     uint32_t width = 0, height = 0;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 &&
-        isPositiveDecodableSize(width, height)) {
+        isPositiveDecodableSize(width, height) &&
+        fitsCompressionRatio(std::int64_t(width) * height * 4, dataLen, kMaxCompressionRatio)) {
         _width = int(width);
         _height = int(height);
         _renderFormat = PixelFormat::RGBA8888;
@@ -559,7 +569,10 @@ bool Image::readWebp(const unsigned char* data, std::int64_t dataLen)
         return false;
     if (WebPGetFeatures(data, size_t(dataLen), &config.input) != VP8_STATUS_OK)
         return false;
-    if (!isPositiveDecodableSize(config.input.width, config.input.height))
+    if (!isPositiveDecodableSize(config.input.width, config.input.height) ||
+        !fitsCompressionRatio(
+            std::int64_t(config.input.width) * config.input.height * (config.input.has_alpha ? 4 : 3), dataLen,
+            kMaxCompressionRatio))
         return false;
 
     _width = config.input.width;

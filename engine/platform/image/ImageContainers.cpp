@@ -35,7 +35,7 @@ uint64_t readLE64(const unsigned char* p)
 bool isPositiveDecodableSize(uint32_t width, uint32_t height)
 {
     return width > 0 && height > 0 && width <= uint32_t(kMaxDecodedImageSize) &&
-           height <= uint32_t(kMaxDecodedImageSize);
+           height <= uint32_t(kMaxDecodedImageSize) && isDecodablePixelCount(width, height);
 }
 
 bool isPowerOfTwo(uint32_t v)

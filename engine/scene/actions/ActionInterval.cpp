@@ -206,6 +206,7 @@ void Sequence::startWithTarget(Node* target)
     }
     ActionInterval::startWithTarget(target);
     _last = -1;
+    ++_starts;
 }
 
 void Sequence::stop()
@@ -217,6 +218,9 @@ void Sequence::stop()
 
 void Sequence::update(float t)
 {
+    // A child that restarts this sequence (a callback starting it over) ends
+    // the update: what follows belongs to the run that ended.
+    const unsigned int starts = _starts;
     int found = 0;
     float newT = 0.0f;
     if (t < _split) {
@@ -233,14 +237,20 @@ void Sequence::update(float t)
             // whole now.
             _actions[0]->startWithTarget(_target);
             updateChild(_actions[0], 1.0f);
+            if (_starts != starts)
+                return;
             _actions[0]->stop();
         } else if (_last == 0) {
             updateChild(_actions[0], 1.0f);
+            if (_starts != starts)
+                return;
             _actions[0]->stop();
         }
     } else if (_last == 1) {
         // Time went backwards.
         updateChild(_actions[1], 0.0f);
+        if (_starts != starts)
+            return;
         _actions[1]->stop();
     }
 
@@ -252,7 +262,8 @@ void Sequence::update(float t)
     if (found != _last)
         _actions[found]->startWithTarget(_target);
     updateChild(_actions[found], newT);
-    _last = found;
+    if (_starts == starts)
+        _last = found;
 }
 
 bool Sequence::isDone() const

@@ -103,6 +103,9 @@ private:
     float _split = 0.0f;
     // The child updated last: -1 none yet, 0 or 1.
     int _last = -1;
+    // How often the sequence was started: a child's update that restarts it
+    // (a trailing callback starting it over) ends the update that ran it.
+    unsigned int _starts = 0;
 };
 
 // Runs two actions side by side; the shorter is followed by a delay, so both

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -607,6 +608,120 @@ TEST(ImageWebp, TruncatedFilesFail) {
         EXPECT_FALSE(ok) << "cut to " << length << " of " << webp.size();
         expectEmpty(*image);
     }
+}
+
+// ---- what a decoder may allocate --------------------------------------------------
+
+// The allocator's hook (in builds with the sanitizers; null otherwise).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*))
+    __attribute__((weak));
+
+thread_local bool t_measuring = false;
+thread_local size_t t_largest = 0;
+
+void noteAllocation(const volatile void*, size_t size) {
+    if (t_measuring && size > t_largest) t_largest = size;
+}
+void noteFree(const volatile void*) {}
+
+// The largest block this thread allocates while `work` runs; false when the
+// allocator cannot tell.
+bool largestAllocation(const std::function<void()>& work, size_t* largest) {
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                               __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
+    t_largest = 0;
+    t_measuring = true;
+    work();
+    t_measuring = false;
+    *largest = t_largest;
+    return hooked;
+}
+
+// Rewrites the size in a lossless WebP's header.
+Bytes withWebpSize(Bytes webp, uint32_t width, uint32_t height) {
+    EXPECT_EQ(std::string(webp.begin() + 12, webp.begin() + 16), "VP8L");
+    const uint32_t bits = (width - 1) | (height - 1) << 14 | uint32_t(webp[24] & 0xF0) << 24;
+    for (int i = 0; i < 4; ++i) webp[size_t(21 + i)] = uint8_t(bits >> (8 * i));
+    return webp;
+}
+
+// Rewrites the size in a baseline JPEG's frame header.
+Bytes withJpegSize(Bytes jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+Bytes withTiffSize(const Bytes& tiff, uint32_t width, uint32_t height) {
+    const std::string path = gxtest::tempDir("ImageTiffSize") + "/sized.tif";
+    writeFile(path, tiff);
+    TIFF* tif = openForEditing(path);
+    if (!tif) {
+        ADD_FAILURE() << "cannot edit " << path;
+        return tiff;
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFRewriteDirectory(tif);
+    TIFFClose(tif);
+    return readFile(path);
+}
+
+TEST(ImageLimits, SmallFilesThatClaimHugeImagesAllocateNothingLarge) {
+    Bytes noise(16 * 16 * 3);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 31 + (i >> 4));
+    const Bytes png = encodePng(rgbaPng());
+    const Bytes webp = encodeWebpLossless(16, 16, false, noise);
+    const Bytes jpeg = encodeJpeg(16, 16, false, noise);
+    const Bytes tiff = encodeTiff(8, 8, 3, Bytes(8 * 8 * 3, 0x5A));
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        // More than the data could hold, within the pixel limit.
+        {"PNG 8192 x 8192", withPngSize(png, 8192, 8192)},
+        {"WebP 8192 x 8192", withWebpSize(webp, 8192, 8192)},
+        {"JPEG 8192 x 8192", withJpegSize(jpeg, 8192, 8192)},
+        {"TIFF 8192 x 8192", withTiffSize(tiff, 8192, 8192)},
+        // More pixels than any image may have.
+        {"PNG 16384 x 16384", withPngSize(png, 16384, 16384)},
+        {"WebP 16384 x 10000", withWebpSize(webp, 16384, 10000)},
+    };
+    for (const auto& c : cases) {
+        bool ok = true;
+        ImagePtr image;
+        size_t largest = 0;
+        const bool measured = largestAllocation([&] { image = decode(c.file, &ok); }, &largest);
+        EXPECT_FALSE(ok) << c.what;
+        expectEmpty(*image);
+        if (measured) {
+            EXPECT_LT(largest, size_t(16) << 20) << c.what << " (" << c.file.size() << " bytes)";
+        }
+    }
+}
+
+TEST(ImageLimits, FilesThatCompressWellStillDecode) {
+    // A blank 2048 x 2048 grey PNG: a few KB, near deflate's best ratio.
+    PngSpec blank;
+    blank.colorType = PNG_COLOR_TYPE_GRAY;
+    blank.width = 2048;
+    blank.height = 2048;
+    blank.pixels.assign(size_t(2048) * 2048, 9);
+    const Bytes png = encodePng(blank);
+    EXPECT_LT(png.size() * 400, size_t(2048) * 2048);
+    bool ok = false;
+    ImagePtr image = decode(png, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(image->getWidth(), 2048);
 }
 
 // ---- TGA -----------------------------------------------------------------------

@@ -175,10 +175,12 @@ TEST(TgaLoader, RefusesTruncatedAndLyingFiles) {
          gx::kTgaShortData},
         {"run-length run pixel cut", tgaFile({10, 2, 2, 24}, {0x83, 1, 2}), gx::kTgaShortData},
         {"run-length without data", tgaFile({10, 2, 2, 24}, {}), gx::kTgaShortData},
-        // Announces 16384 x 16384 x 4 bytes (1 GiB) with a few bytes: refused
+        // Announces 8192 x 8192 x 4 bytes (256 MiB) with a few bytes: refused
         // before any pixel memory is taken.
-        {"huge uncompressed", tgaFile({2, 16384, 16384, 32}, Bytes(100, 0)), gx::kTgaShortData},
-        {"huge run-length", tgaFile({10, 16384, 16384, 32}, {0xFF, 1, 2, 3, 4, 0xFF, 1, 2, 3, 4}), gx::kTgaShortData},
+        {"huge uncompressed", tgaFile({2, 8192, 8192, 32}, Bytes(100, 0)), gx::kTgaShortData},
+        {"huge run-length", tgaFile({10, 8192, 8192, 32}, {0xFF, 1, 2, 3, 4, 0xFF, 1, 2, 3, 4}), gx::kTgaShortData},
+        // More pixels than any image may have, whatever the data.
+        {"16384 x 16384", tgaFile({10, 16384, 16384, 8}, Bytes(4200000, 0)), gx::kTgaUnsupported},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();

@@ -105,6 +105,33 @@ TEST_F(ActionCompositeTest, CallbacksInSequencesRunWhenTheTimelineReachesThem)
     }
 }
 
+TEST_F(ActionCompositeTest, ASequenceRestartedByItsOwnLastCallbackRunsItOncePerRun)
+{
+    gx::Sequence* sequence = nullptr;
+    int calls = 0;
+    auto* callback = gx::CallFunc::create([&] {
+        ++calls;
+        // Start over: the manager steps actions added during its pass in
+        // that pass too.
+        manager->removeAction(sequence);
+        run(sequence);
+    });
+    sequence = gx::Sequence::create(gx::DelayTime::create(0.5f), callback, nullptr);
+    sequence->retain();
+    run(sequence);
+
+    std::vector<int> perFrame;
+    for (int frame = 0; frame < 7; ++frame) {
+        const int before = calls;
+        step(0.25f);
+        perFrame.push_back(calls - before);
+    }
+    // Elapsed 0 (its first frame), 0.25, 0.5: called once, restarted, and
+    // the new run's first frame (0) in the same pass; 0.25, 0.5 ...
+    EXPECT_EQ(perFrame, (std::vector<int>{0, 0, 1, 0, 1, 0, 1}));
+    sequence->release();
+}
+
 TEST_F(ActionCompositeTest, ListsOfOneActionPairItWithAnEmptyAction)
 {
     Sequence* sequence = Sequence::create(Recorder::create("a", &steps, 1.5f), nullptr);
