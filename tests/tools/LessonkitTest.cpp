@@ -377,7 +377,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"right", "inspector"}, {"inspector", "quick-help"}, {"quick-help", "Text|struct Text|A view."}},
                    {"inspector.quick-help", "inspector.attributes", "link:Open in Developer Documentation"},
                    {"inspector:Name"}},
-        ScreenCase{"SeveralSelections", {{"selection", "2:var;3;1-2"}}, {"editor"}, {}}),
+        ScreenCase{"SeveralSelections", {{"selection", "2:var;3;1-2"}}, {"editor"}, {}},
+        ScreenCase{"LibrarySearch",
+                   {{"library", "views"}, {"library-search", "te"}},
+                   {"library", "library.search", "library:Text", "library:Text Field", "library.modifiers"},
+                   {"library:Button"}},
+        ScreenCase{"CanvasBesideTheAttributesInspector",
+                   {{"right", "both"},
+                    {"inspector", "attributes"},
+                    {"inspect", "Text"},
+                    {"attributes", "Font=Body|Weight=Bold"},
+                    {"canvas-mode", "selectable"},
+                    {"canvas-selected", "Hi"}},
+                   {"canvas", "canvas:Hi", "inspector:Font", "inspector:Weight", "inspector:Add Modifier"},
+                   {"inspector:Name"}},
+        ScreenCase{"DeviceSettings",
+                   {{"canvas-settings", "open"}, {"dynamic-type", "5"}},
+                   {"canvas.settings", "canvas.device-settings", "knob:Dynamic Type", "tick:0", "tick:6"},
+                   {}},
+        ScreenCase{"ReportsAndTheBuildLog",
+                   {{"navigator", "reports"}, {"reports", "Build Demo|Run Demo"}, {"document", "build-log"},
+                    {"log", "Compile A.swift|Link Demo"}},
+                   {"report:Build Demo", "report:Run Demo", "log:1", "log:2", "tab:Build Demo"},
+                   {"line:1"}},
+        ScreenCase{"Alert", {{"sheet", "alert"}, {"alert-title", "Sure?"}, {"alert-buttons", "Cancel|Clean"}},
+                   {"button:Cancel", "button:Clean"}, {}},
+        ScreenCase{"SchemeArguments",
+                   {{"sheet", "scheme"}, {"scheme-tab", "Arguments"}, {"env", "APP_MODE=demo"}, {"arguments", "-v"}},
+                   {"scheme:Run", "scheme:Archive", "scheme-tab:Info", "env:APP_MODE", "arguments:-v", "env.add",
+                    "button:Close"},
+                   {"popup:Executable"}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
@@ -398,6 +427,96 @@ TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
     ASSERT_TRUE(popup.find("menu", &menu));
     EXPECT_NEAR(menu.x, button.x, 1);
     EXPECT_GT(menu.y, button.y + button.h);
+}
+
+TEST(LessonBuild, HelpersMakeDragFramesCoversAndSeries)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-helpers");
+    const std::string source = "project Demo\n"
+                               "  folder Demo\n"
+                               "    file A.swift\n"
+                               "      | let a = 1\n"
+                               "screen\n"
+                               "  editor A.swift\n"
+                               "step\n"
+                               "  screen\n"
+                               "    menu Product\n"
+                               "  animation dragFrameLimit\n"
+                               "    imgPrefix @move(menu:Run, menu:Test, 4)\n"
+                               "    frameCount 4\n"
+                               "    dragImage @cover(menu:Run with menu=none)\n"
+                               "    maxX @dx(menu:Run, menu:Test)\n"
+                               "    maxY @dy(menu:Run, menu:Test)\n"
+                               "  stroke menu:Run menu:Test\n" +
+                               toolstest::texts("Drag.") +
+                               "step\n"
+                               "  screen\n"
+                               "    menu none\n"
+                               "    progress 0\n"
+                               "  animation progressBar\n"
+                               "    barName @crop(toolbar.progress with progress=1)\n"
+                               "    barPosition @corner(toolbar.progress)\n"
+                               "  option steps @vary(progress=0.5|1 in toolbar.activity)\n"
+                               "  option files @varyfiles(status=One|Two|Three in toolbar.activity)\n"
+                               "  keys command b\n" +
+                               toolstest::texts("Build.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "helpers.lesson", source));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 2, 3}, out);
+    host::PlistNode data = readPlist(out + "/data_m2l3.plist");
+    const host::PlistNode& drag = data.find("animation")->children[0];
+    // Distances between the items' centres, in design units (y up).
+    EXPECT_EQ(drag.find("maxX")->kind, host::PlistNode::Kind::Integer);
+    EXPECT_EQ(drag.find("maxX")->integer, 0);
+    EXPECT_LT(drag.find("maxY")->integer, -10);
+    const host::PlistNode sheet = readPlist(out + "/ani_m2l3.plist");
+    const host::PlistNode* frames = sheet.find("frames");
+    ASSERT_NE(frames, nullptr);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_NE(frames->find(drag.find("imgPrefix")->text + std::to_string(i) + ".png"), nullptr) << i;
+    EXPECT_NE(frames->find(drag.find("dragImage")->text), nullptr);
+    const host::PlistNode& build = data.find("animation")->children[1];
+    const host::PlistNode* bar = frames->find(build.find("barName")->text);
+    ASSERT_NE(bar, nullptr);
+    // The bar's frame is the bar alone, not a whole screen.
+    EXPECT_EQ(bar->find("spriteSourceSize")->text, "{320,3}");
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_NE(frames->find(build.find("steps")->text + std::to_string(i) + ".png"), nullptr) << i;
+    // Image files of the place's own size.
+    for (int i = 1; i <= 3; ++i) {
+        const std::string file = out + "/" + build.find("files")->text + std::to_string(i) + ".png";
+        std::ifstream f(file, std::ios::binary);
+        ASSERT_TRUE(f) << file;
+        unsigned char header[24];
+        f.read(reinterpret_cast<char*>(header), 24);
+        EXPECT_EQ((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19], 340) << file;
+    }
+}
+
+TEST(LessonBuild, HelperMistakesNameTheLine)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-helper-errors");
+    for (const char* value : {"@move(menu:Run, menu:Test)", "@cover(menu:Run)", "@vary(progress=1)",
+                              "@vary(nokey=1|2)", "@dx(menu:Run)"}) {
+        const std::string source = "project Demo\n"
+                                   "  folder Demo\n"
+                                   "    file A.swift\n"
+                                   "      | let a = 1\n"
+                                   "step\n"
+                                   "  screen\n"
+                                   "    menu Product\n"
+                                   "  option x " + std::string(value) + "\n"
+                                   "  tap menu:Run\n" +
+                                   toolstest::texts("Tap.") + "end\n";
+        const Lesson lesson = readLesson(writeTemp(dir, "bad.lesson", source));
+        try {
+            buildLesson(lesson, LessonPlace{1, 2, 3}, dir);
+            ADD_FAILURE() << value << ": no error";
+        } catch (const SourceError& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.lesson:8:"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(ScreenElements, PlaceholdersShowOnlyTheirName)

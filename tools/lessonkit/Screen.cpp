@@ -147,7 +147,7 @@ const std::vector<KeySpec>& keySpecs()
         {"window", "xcode", {"xcode", "welcome", "terminal", "none"}},
         {"menu", "none", {}},
         {"menu-item", "", {}},
-        {"sheet", "none", {"none", "template", "options", "save", "new-file", "save-file"}},
+        {"sheet", "none", {"none", "template", "options", "save", "new-file", "save-file", "alert", "scheme"}},
         {"platform", "iOS", {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"}},
         {"template", "App", {}},
         {"product-name", "", {}},
@@ -160,7 +160,17 @@ const std::vector<KeySpec>& keySpecs()
         {"focus", "", {}},
         {"save-folder", "Developer", {}},
         {"git", "yes", {"yes", "no"}},
-        {"navigator", "project", {"project", "find", "issues", "hidden"}},
+        {"navigator", "project", {"project", "find", "issues", "reports", "hidden"}},
+        {"reports", "", {}},
+        {"document", "", {"", "build-log"}},
+        {"log", "", {}},
+        {"alert-title", "", {}},
+        {"alert-text", "", {}},
+        {"alert-buttons", "Cancel|OK", {}},
+        {"scheme-action", "Run", {"Build", "Run", "Test", "Profile", "Analyze", "Archive"}},
+        {"scheme-tab", "Info", {"Info", "Arguments", "Options", "Diagnostics"}},
+        {"arguments", "", {}},
+        {"env", "", {}},
         {"hidden", "", {}},
         {"filter", "", {}},
         {"find-mode", "find", {"find", "replace"}},
@@ -174,7 +184,16 @@ const std::vector<KeySpec>& keySpecs()
         {"editor", "", {}},
         {"caret", "", {}},
         {"highlight", "", {}},
-        {"right", "canvas", {"canvas", "inspector", "none"}},
+        {"right", "canvas", {"canvas", "inspector", "both", "none"}},
+        {"canvas-mode", "live", {"live", "selectable"}},
+        {"canvas-selected", "", {}},
+        {"canvas-settings", "", {"", "closed", "open"}},
+        {"dynamic-type", "3", {"0", "1", "2", "3", "4", "5", "6"}},
+        {"slider-knob", "shown", {"shown", "hidden"}},
+        {"inspect", "", {}},
+        {"attributes", "", {}},
+        {"library", "none", {"none", "views", "modifiers", "capabilities"}},
+        {"library-search", "", {}},
         {"inspector", "", {"", "file", "quick-help", "attributes"}},
         {"canvas", "live", {"live", "paused", "updating"}},
         {"preview", "", {}},
@@ -697,6 +716,7 @@ constexpr double kToolbarBottom = 76;
 constexpr double kNavigatorWidth = 250;
 constexpr double kCanvasLeft = 864;
 constexpr double kInspectorLeft = 1064;
+constexpr double kBothCanvasLeft = 690;  // the canvas beside the inspector
 constexpr double kTabBarHeight = 26;
 constexpr double kJumpBarHeight = 24;
 constexpr double kCodeLineHeight = 24;
@@ -972,10 +992,109 @@ private:
         }
         if (get("window") == "xcode" && !get("quick-help").empty() && !get("quick-help-at").empty())
             quickHelpPopover();
+        if (get("window") == "xcode" && get("library") != "none")
+            libraryPopover();
+        Rect settingsButton;
+        if (get("window") == "xcode" && get("canvas-settings") == "open" && _map &&
+            _map->find("canvas.settings", &settingsButton))
+            deviceSettings(settingsButton);
         if (!get("list-at").empty())
             anchoredList();
         if (get("open-quickly") == "yes")
             openQuickly();
+    }
+
+    // The Library: views, modifiers or capabilities to add, under the
+    // toolbar's + button (or the Capability button of the signing editor).
+    void libraryPopover()
+    {
+        const std::string kind = get("library");
+        Rect anchor;
+        const std::string at = kind == "capabilities" ? "button:+ Capability" : "toolbar.library";
+        if (!_map || !_map->find(at, &anchor))
+            throw SourceError("the Library opens from \"" + at + "\", which the screen does not show");
+        static const std::vector<std::string> views = {"Button", "Color Picker", "Date Picker", "Image", "Label",
+                                                       "Link", "List", "Picker", "Slider", "Stepper", "Text",
+                                                       "Text Field", "Toggle"};
+        static const std::vector<std::string> modifiers = {
+            "Background", "Border", "Corner Radius", "Font", "Foreground Style", "Frame", "Navigation Title",
+            "Opacity", "Padding", "Shadow"};
+        static const std::vector<std::string> capabilities = {
+            "Access WiFi Information", "App Groups", "Associated Domains", "Background Modes", "Game Center",
+            "HealthKit", "iCloud", "In-App Purchase", "Keychain Sharing", "Maps", "Push Notifications",
+            "Sign in with Apple"};
+        const std::vector<std::string>& all = kind == "views" ? views : kind == "modifiers" ? modifiers : capabilities;
+        const std::string search = get("library-search");
+        std::vector<std::string> items;
+        for (const std::string& i : all)
+            if (search.empty() || containsFolded(i, search))
+                items.push_back(i);
+        const double rowH = 30;
+        const double w = 330;
+        const double h = 86 + rowH * items.size();
+        const double x = std::min(kDesignWidth - w - 8, std::max(8.0, anchor.centerX() - w / 2));
+        const Rect box{x, anchor.y + anchor.h + 6, w, h};
+        shadow(_cr, box, 10, 16);
+        fillRounded(_cr, box, 10, 0xF7F7F8);
+        strokeRounded(_cr, box, 10, 0xC4C4C8, 0.8);
+        note("library", box);
+        // The kinds of library along the top (capabilities have none).
+        double y = box.y + 8;
+        if (kind != "capabilities") {
+            const char* tabs[] = {"views", "modifiers", "images", "colors", "symbols"};
+            for (int i = 0; i < 5; ++i) {
+                const Rect t{box.x + box.w / 2 - 75 + i * 30, y, 26, 24};
+                const bool on = kind == tabs[i];
+                if (on)
+                    fillRounded(_cr, t, 5, 0xDCE7FB);
+                const uint32_t c = on ? kBlue : 0x7D7D82;
+                if (i == 0)
+                    strokeRounded(_cr, Rect{t.x + 6, t.y + 5, 14, 14}, 3, c, 1.4);
+                else if (i == 1)
+                    for (int k = 0; k < 3; ++k)
+                        line(_cr, t.x + 6, t.y + 7 + k * 5, t.x + 20, t.y + 7 + k * 5, c, 1.4);
+                else if (i == 2)
+                    iconStar(_cr, t.centerX(), t.centerY(), 7, c);
+                else if (i == 3) {
+                    cairo_arc(_cr, t.centerX(), t.centerY(), 6.5, 0, 2 * M_PI);
+                    setColor(_cr, c);
+                    cairo_set_line_width(_cr, 1.4);
+                    cairo_stroke(_cr);
+                } else
+                    iconHeart(_cr, t.centerX(), t.centerY() + 1, 7, c);
+                note(std::string("library.") + tabs[i], t);
+            }
+            y += 30;
+        } else {
+            Style title{kSans, 13, true, 0x1D1D1F};
+            text(_cr, box.x + 14, y + 12, "Capabilities", title);
+            y += 30;
+        }
+        const Rect field{box.x + 10, y, box.w - 20, 26};
+        fillRounded(_cr, field, 6, 0xFFFFFF);
+        strokeRounded(_cr, field, 6, 0xD0D0D4, 1);
+        Style q{kSans, 12.5, false, search.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
+        text(_cr, field.x + 10, field.centerY(), search.empty() ? "Search" : search, q);
+        note("library.search", field);
+        y += 36;
+        const std::string chosen = get("menu-item");
+        Style n{kSans, 13, false, 0x1D1D1F};
+        for (const std::string& item : items) {
+            const Rect row{box.x + 6, y, box.w - 12, rowH};
+            const bool on = sameName(item, chosen);
+            if (on)
+                fillRounded(_cr, row, 6, kBlue);
+            const uint32_t colors[] = {0x3C7FF0, 0x8E5CD9, 0x34A853, 0xF29A38, 0xE5443A, 0x5AC8FA};
+            fillRounded(_cr, Rect{row.x + 8, row.y + 5, 20, 20}, 5,
+                        colors[std::hash<std::string>()(item) % 6]);
+            Style letter{kSans, 11, true, 0xFFFFFF};
+            text(_cr, row.x + 18, row.centerY(), item.substr(0, 1), letter, Align::Center);
+            Style t = n;
+            t.color = on ? 0xFFFFFF : 0x1D1D1F;
+            text(_cr, row.x + 38, row.centerY(), item, t);
+            note("library:" + item, row);
+            y += rowH;
+        }
     }
 
     // A menu opened from an element: a shortcut menu where the element was
@@ -1205,7 +1324,10 @@ private:
         const bool nav = get("navigator") != "hidden";
         const std::string right = get("right");
         const double editorLeft = nav ? kNavigatorWidth : 0;
-        const double editorRight = right == "canvas" ? kCanvasLeft : right == "inspector" ? kInspectorLeft : kDesignWidth;
+        const double editorRight = right == "canvas"      ? kCanvasLeft
+                                   : right == "inspector" ? kInspectorLeft
+                                   : right == "both"      ? kBothCanvasLeft
+                                                          : kDesignWidth;
         if (nav)
             navigator();
         const bool debug = get("debug") == "shown";
@@ -1216,6 +1338,10 @@ private:
             canvas(kCanvasLeft, kDesignWidth);
         else if (right == "inspector")
             inspector(kInspectorLeft, kDesignWidth);
+        else if (right == "both") {
+            canvas(kBothCanvasLeft, kInspectorLeft);
+            inspector(kInspectorLeft, kDesignWidth);
+        }
         const std::string sheet = get("sheet");
         if (sheet != "none")
             sheetWindow(sheet);
@@ -1283,6 +1409,7 @@ private:
             if (p > 0)
                 fillRounded(_cr, Rect{activity.x + 10, activity.y + activity.h - 7, (activity.w - 20) * p, 3}, 1.5,
                             kBlue);
+            note("toolbar.progress", Rect{activity.x + 10, activity.y + activity.h - 7, activity.w - 20, 3});
         }
         note("toolbar.activity", activity);
         // The last build's errors and warnings at the activity view's end.
@@ -1372,6 +1499,10 @@ private:
             issueNavigator(top + 27);
             return;
         }
+        if (current == "reports") {
+            reportNavigator(top + 27);
+            return;
+        }
         double y = top + 32;
         // The project itself, then its items.
         row(y, 0, _lesson.project.name, "project", ProjectItem::Kind::Folder, true);
@@ -1389,6 +1520,59 @@ private:
         if (focused)
             fillRect(_cr, Rect{query.empty() ? filter.x + 10 : shown.x + shown.w + 1, filter.y + 4, 1.2, 14}, 0x1D1D1F);
         note("navigator.filter", filter);
+    }
+
+    // The builds, runs and tests of the project, latest first ("reports":
+    // "Build HelloWorld|Run HelloWorld"); selected with "selected
+    // report:LABEL".
+    void reportNavigator(double top)
+    {
+        double y = top + 5;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        y += kRowHeight + 4;
+        const std::string chosen = get("selected");
+        for (const std::string& label : splitOn(get("reports"), '|')) {
+            const std::string name = "report:" + label;
+            const Rect row{6, y, kNavigatorWidth - 12, 40};
+            const bool on = sameName(chosen, name);
+            if (on)
+                fillRounded(_cr, row, 5, kBlue);
+            const uint32_t c = on ? 0xFFFFFF : 0x4B4B50;
+            const std::string kind = label.substr(0, label.find(' '));
+            if (kind == "Run")
+                iconPlay(_cr, 30, y + 20, 14, c);
+            else if (kind == "Test")
+                testDiamondShape(30, y + 20, 6.5, c);
+            else {
+                // A hammer.
+                cairo_save(_cr);
+                cairo_translate(_cr, 30, y + 20);
+                cairo_rotate(_cr, -M_PI / 4);
+                fillRect(_cr, Rect{-1.2, -3, 2.4, 11}, c);
+                fillRounded(_cr, Rect{-5, -7, 10, 4.5}, 1, c);
+                cairo_restore(_cr);
+            }
+            Style n{kSans, 13, false, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            Style d{kSans, 11, false, on ? 0xDCE8FFu : kSecondary};
+            text(_cr, 48, y + 13, label, n);
+            text(_cr, 48, y + 29, "Today at 9:41 AM", d);
+            note(name, row);
+            y += 44;
+        }
+    }
+
+    void testDiamondShape(double cx, double cy, double k, uint32_t c)
+    {
+        cairo_move_to(_cr, cx, cy - k);
+        cairo_line_to(_cr, cx + k, cy);
+        cairo_line_to(_cr, cx, cy + k);
+        cairo_line_to(_cr, cx - k, cy);
+        cairo_close_path(_cr);
+        setColor(_cr, c);
+        cairo_set_line_width(_cr, 1.4);
+        cairo_stroke(_cr);
     }
 
     // The issues of the last build, file by file.
@@ -1651,6 +1835,10 @@ private:
         // Tab bar and jump bar.
         fillRect(_cr, Rect{left, top, right - left, kTabBarHeight}, 0xF2F2F4);
         line(_cr, left, top + kTabBarHeight - 0.5, right, top + kTabBarHeight - 0.5, kSeparator);
+        if (get("document") == "build-log") {
+            buildLog(left, right, bottom);
+            return;
+        }
         if (file.empty()) {
             Style s{kSans, 20, false, 0xB0B0B5};
             text(_cr, (left + right) / 2, (top + bottom) / 2, "No Editor", s, Align::Center);
@@ -1814,6 +2002,52 @@ private:
         if (fixLine > 0 && std::none_of(banners.begin(), banners.end(),
                                         [&](const std::pair<Issue, Rect>& b) { return b.first.line == fixLine; }))
             throw SourceError("the fix-it is for line " + std::to_string(fixLine) + ", which has no issue");
+    }
+
+    // A build's log in the editor: its title and result, then a row per
+    // task ("log": "Compile ContentView.swift|Link HelloWorld").
+    void buildLog(double left, double right, double bottom)
+    {
+        const double top = kToolbarBottom;
+        Style tab{kSans, 12.5, false, 0x1D1D1F};
+        const std::string title = "Build " + _lesson.project.name;
+        const Rect tabRect{left, top, textWidth(_cr, title, tab) + 44, kTabBarHeight - 1};
+        fillRect(_cr, tabRect, 0xFFFFFF);
+        text(_cr, left + 14, top + kTabBarHeight / 2, title, tab);
+        note("tab:" + title, tabRect);
+        double y = top + kTabBarHeight + 34;
+        Style h{kSans, 20, true, 0x1D1D1F};
+        const Rect heading = text(_cr, left + 24, y, title, h);
+        const bool failed = get("status").find("Failed") != std::string::npos;
+        Style badge{kSans, 12, true, 0xFFFFFF};
+        const std::string result = failed ? "Failed" : "Succeeded";
+        const Rect b{heading.x + heading.w + 12, y - 10, textWidth(_cr, result, badge) + 16, 20};
+        fillRounded(_cr, b, 10, failed ? 0xE5443A : 0x34A853);
+        text(_cr, b.centerX(), b.centerY(), result, badge, Align::Center);
+        Style d{kSans, 12, false, kSecondary};
+        text(_cr, left + 24, y + 24, "Today at 9:41 AM  \xc2\xb7  2.4 seconds", d);
+        y += 56;
+        line(_cr, left, y - 0.5, right, y - 0.5, kSeparator);
+        int n = 0;
+        for (const std::string& task : splitOn(get("log"), '|')) {
+            ++n;
+            const Rect row{left + 12, y + 4, right - left - 24, 30};
+            if (n % 2 == 0)
+                fillRect(_cr, row, 0xF7F7F8);
+            Style mark{kSans, 13, true, failed && n == 1 ? 0xE5443Au : 0x34A853u};
+            text(_cr, row.x + 14, row.centerY(), failed && n == 1 ? "\xe2\x9c\x95" : "\xe2\x9c\x93", mark,
+                 Align::Center);
+            Style t{kSans, 13, false, 0x1D1D1F};
+            text(_cr, row.x + 32, row.centerY(), task, t);
+            Style time{kSans, 11.5, false, kSecondary};
+            text(_cr, row.x + row.w - 10, row.centerY(), "0." + std::to_string(1 + n % 7) + " seconds", time,
+                 Align::Right);
+            note("log:" + std::to_string(n), row);
+            y += 32;
+            if (y > bottom - 32)
+                break;
+        }
+        note("editor", Rect{left, top + kTabBarHeight, right - left, bottom - top - kTabBarHeight});
     }
 
     // -- what the editor marks ---------------------------------------------------
@@ -2301,22 +2535,50 @@ private:
         const double by = kDesignHeight - 22;
         const Rect live{left + 12, by - 12, 26, 24};
         const Rect select{left + 42, by - 12, 26, 24};
-        fillRounded(_cr, live, 5, 0xD8D8DC);
-        iconPlay(_cr, live.centerX(), live.centerY(), 11, kBlue);
+        const bool selectable = get("canvas-mode") == "selectable";
+        fillRounded(_cr, selectable ? select : live, 5, 0xD8D8DC);
+        iconPlay(_cr, live.centerX(), live.centerY(), 11, selectable ? 0x5F5F63 : kBlue);
         cairo_move_to(_cr, select.centerX() - 5, select.centerY() - 6);
         cairo_line_to(_cr, select.centerX() + 5, select.centerY() + 1);
         cairo_line_to(_cr, select.centerX(), select.centerY() + 2);
         cairo_line_to(_cr, select.centerX() - 2, select.centerY() + 7);
         cairo_close_path(_cr);
-        setColor(_cr, 0x5F5F63);
+        setColor(_cr, selectable ? kBlue : 0x5F5F63);
         cairo_fill(_cr);
         note("canvas.live", live);
         note("canvas.selectable", select);
+        const std::string settings = get("canvas-settings");
+        Rect settingsButton;
+        if (!settings.empty()) {
+            // Variants and Device Settings.
+            const Rect variants{left + 72, by - 12, 26, 24};
+            settingsButton = Rect{left + 102, by - 12, 26, 24};
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j)
+                    strokeRounded(_cr, Rect{variants.x + 6 + i * 8, variants.y + 5 + j * 8, 6, 6}, 1, 0x5F5F63, 1.2);
+            if (settings == "open")
+                fillRounded(_cr, settingsButton, 5, 0xD8D8DC);
+            for (int k = 0; k < 3; ++k) {
+                line(_cr, settingsButton.x + 6, settingsButton.y + 7 + k * 5, settingsButton.x + 20,
+                     settingsButton.y + 7 + k * 5, 0x5F5F63, 1.2);
+                fillRect(_cr, Rect{settingsButton.x + 8 + k * 4, settingsButton.y + 5.5 + k * 5, 3, 3}, 0x5F5F63);
+            }
+            note("canvas.variants", variants);
+            note("canvas.settings", settingsButton);
+        }
         const double cx = (left + right) / 2;
         const double cy = (top + kTabBarHeight + by - 14) / 2;
         const std::string state = get("canvas");
         std::string app = appName(get("preview"));
         device(_cr, cx, cy + 6, 540, app, "canvas", state != "live");
+        const std::string chosen = get("canvas-selected");
+        if (!chosen.empty()) {
+            Rect r;
+            if (!_map || !_map->find("canvas:" + chosen, &r))
+                throw SourceError("the preview shows no \"" + chosen + "\" to select");
+            strokeRounded(_cr, Rect{r.x - 4, r.y - 3, r.w + 8, r.h + 6}, 3, kBlue, 2);
+        }
+
         if (state == "paused" || state == "updating") {
             const Rect pill{cx - 92, top + kTabBarHeight + 14, 184, 30};
             shadow(_cr, pill, 15, 8);
@@ -2340,6 +2602,64 @@ private:
         }
     }
 
+    // The canvas's Device Settings: color scheme, orientation and the
+    // Dynamic Type slider, in a popover above their button.
+    void deviceSettings(const Rect& button)
+    {
+        const Rect box{button.x - 20, button.y - 218, 300, 210};
+        shadow(_cr, box, 10, 14);
+        fillRounded(_cr, box, 10, 0xFFFFFF);
+        strokeRounded(_cr, box, 10, 0xC4C4C8, 0.8);
+        note("canvas.device-settings", box);
+        Style h{kSans, 13, true, 0x1D1D1F};
+        Style l{kSans, 12.5, false, 0x1D1D1F};
+        Style dim{kSans, 11.5, false, kSecondary};
+        text(_cr, box.x + 16, box.y + 22, "Device Settings", h);
+        double y = box.y + 56;
+        const auto segmented = [&](const std::string& label, const char* a, const char* b) {
+            text(_cr, box.x + 16, y, label, l);
+            const Rect seg{box.x + box.w - 146, y - 11, 130, 22};
+            fillRounded(_cr, seg, 6, 0xE4E4E8);
+            fillRounded(_cr, Rect{seg.x + 2, seg.y + 2, seg.w / 2 - 2, seg.h - 4}, 5, 0xFFFFFF);
+            text(_cr, seg.x + seg.w / 4, seg.centerY(), a, dim, Align::Center);
+            text(_cr, seg.x + seg.w * 3 / 4, seg.centerY(), b, dim, Align::Center);
+            note("segment:" + label, seg);
+            y += 38;
+        };
+        segmented("Color Scheme", "Light", "Dark");
+        segmented("Orientation", "Portrait", "Landscape");
+        text(_cr, box.x + 16, y, "Dynamic Type", l);
+        const int size = std::atoi(get("dynamic-type").c_str());
+        const char* names[] = {"xSmall", "Small", "Medium", "Large", "xLarge", "xxLarge", "xxxLarge"};
+        text(_cr, box.x + box.w - 16, y, names[size], dim, Align::Right);
+        y += 32;
+        const double x0 = box.x + 28;
+        const double x1 = box.x + box.w - 28;
+        fillRounded(_cr, Rect{x0, y - 2, x1 - x0, 4}, 2, 0xD6D6D9);
+        fillRounded(_cr, Rect{x0, y - 2, (x1 - x0) * size / 6, 4}, 2, kBlue);
+        note("slider:Dynamic Type", Rect{x0 - 10, y - 12, x1 - x0 + 20, 24});
+        for (int i = 0; i <= 6; ++i) {
+            const double tx = x0 + (x1 - x0) * i / 6;
+            fillRect(_cr, Rect{tx - 1, y + 8, 2, 6}, 0xB4B4B8);
+            note("tick:" + std::to_string(i), Rect{tx - 10, y - 10, 20, 20});
+        }
+        const double kx = x0 + (x1 - x0) * size / 6;
+        // A knob being dragged is drawn by the lesson player, not here.
+        if (get("slider-knob") == "shown") {
+            cairo_arc(_cr, kx, y, 10, 0, 2 * M_PI);
+            setColor(_cr, 0xFFFFFF);
+            cairo_fill_preserve(_cr);
+            setColor(_cr, 0x000000, 0.25);
+            cairo_set_line_width(_cr, 1);
+            cairo_stroke(_cr);
+        }
+        note("knob:Dynamic Type", Rect{kx - 11, y - 11, 22, 22});
+        Style small{kSans, 10, false, kSecondary};
+        text(_cr, x0 - 8, y + 22, "A", small, Align::Center);
+        Style big{kSans, 15, false, kSecondary};
+        text(_cr, x1 + 8, y + 22, "A", big, Align::Center);
+    }
+
     void inspector(double left, double right)
     {
         const double top = kToolbarBottom;
@@ -2350,6 +2670,10 @@ private:
         const std::string tab = get("inspector");
         if (!tab.empty())
             inspectorTabs(left, right, top, tab);
+        if (tab == "attributes") {
+            attributesInspector(left, right, top);
+            return;
+        }
         if (tab == "quick-help") {
             Style qh{kSans, 12.5, true, 0x1D1D1F};
             text(_cr, left + 12, top + 46, "Quick Help", qh);
@@ -2391,6 +2715,50 @@ private:
         Style tick{kSans, 11, true, 0xFFFFFF};
         text(_cr, left + 21, y, "\xe2\x9c\x93", tick, Align::Center);
         text(_cr, left + 36, y, _lesson.project.name, v);
+    }
+
+    // The Attributes inspector of the selected view ("inspect" names its
+    // kind): a pop-up menu per attribute ("attributes": "Font=Large
+    // Title|Weight=Inherited"), then the field that adds a modifier.
+    void attributesInspector(double left, double right, double top)
+    {
+        const std::string kind = get("inspect");
+        Style h{kSans, 12.5, true, 0x1D1D1F};
+        Style l{kSans, 12, false, kSecondary};
+        Style v{kSans, 12, false, 0x1D1D1F};
+        if (kind.empty()) {
+            Style none{kSans, 12.5, false, kSecondary};
+            text(_cr, (left + right) / 2, top + 120, "No Selection", none, Align::Center);
+            return;
+        }
+        double y = top + 46;
+        text(_cr, left + 12, y, kind, h);
+        y += 30;
+        for (const std::string& entry : splitOn(get("attributes"), '|')) {
+            const size_t eq = entry.find('=');
+            const std::string label = entry.substr(0, eq);
+            const std::string value = eq == std::string::npos ? "" : entry.substr(eq + 1);
+            text(_cr, left + 76, y, label, l, Align::Right);
+            const Rect r{left + 84, y - 11, right - left - 96, 22};
+            fillRounded(_cr, r, 5, 0xFFFFFF);
+            strokeRounded(_cr, r, 5, 0xC8C8CC, 1);
+            text(_cr, r.x + 8, r.centerY(), value, v);
+            if (label != "Text") {
+                Style arrows{kSans, 9, true, 0x5F5F63};
+                text(_cr, r.x + r.w - 10, r.centerY(), "\xe2\x8c\x83", arrows, Align::Center);
+            }
+            note("inspector:" + label, r);
+            y += 32;
+        }
+        y += 8;
+        line(_cr, left + 10, y, right - 10, y, kSeparator);
+        y += 24;
+        const Rect add{left + 12, y - 12, right - left - 24, 24};
+        fillRounded(_cr, add, 6, 0xFFFFFF);
+        strokeRounded(_cr, add, 6, 0xC8C8CC, 1);
+        Style ph{kSans, 12, false, 0xA8A8AD};
+        text(_cr, add.x + 10, add.centerY(), "Add Modifier", ph);
+        note("inspector:Add Modifier", add);
     }
 
     // The inspector's tabs: File, History, Quick Help, Attributes.
@@ -2616,6 +2984,9 @@ private:
 
     void appScreen(cairo_t* cr, const Rect& screen, double k, const std::string& appName_, const std::string& prefix)
     {
+        // The preview follows the canvas's Dynamic Type size (Large, 3, by default).
+        static const double textScales[] = {0.82, 0.88, 0.94, 1.0, 1.12, 1.24, 1.36};
+        const double ts = prefix == "canvas" ? textScales[std::atoi(get("dynamic-type").c_str())] : 1.0;
         const auto found = _lesson.apps.find(appName_);
         if (found == _lesson.apps.end())
             throw SourceError("the lesson has no app screen \"" + appName_ + "\"");
@@ -2644,6 +3015,8 @@ private:
                 h = std::atof(e.value.c_str()) > 0 ? std::atof(e.value.c_str()) : 40;
             else if (e.kind == "caption")
                 h = 18;
+            if (e.kind == "title" || e.kind == "text" || e.kind == "caption")
+                h *= ts;
             items.push_back({&e, h * k});
             total += h * k;
         }
@@ -2654,16 +3027,16 @@ private:
             const AppElement& e = *it.e;
             Rect r{screen.x + 16 * k, y, screen.w - 32 * k, it.h};
             if (e.kind == "title") {
-                Style s{kSans, 30 * k, true, 0x000000};
+                Style s{kSans, 30 * k * ts, true, 0x000000};
                 r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
             } else if (e.kind == "text" || e.kind == "caption") {
-                Style s{kSans, (e.kind == "text" ? 17 : 13) * k, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
+                Style s{kSans, (e.kind == "text" ? 17 : 13) * k * ts, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
                 r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
             } else if (e.kind == "symbol") {
                 symbol(cr, e.value, cx, y + it.h / 2, 18 * k, 0x007AFF);
                 r = Rect{cx - 20 * k, y, 40 * k, it.h};
             } else if (e.kind == "button") {
-                Style s{kSans, 17 * k, false, 0x007AFF};
+                Style s{kSans, 17 * k * ts, false, 0x007AFF};
                 const Rect b = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
                 r = Rect{b.x - 10 * k, y, b.w + 20 * k, it.h};
             } else if (e.kind == "field") {
@@ -2826,6 +3199,10 @@ private:
             optionsSheet();
         else if (kind == "save-file")
             saveFileSheet();
+        else if (kind == "alert")
+            alertSheet();
+        else if (kind == "scheme")
+            schemeSheet();
         else
             saveSheet();
     }
@@ -3053,6 +3430,182 @@ private:
         strokeRounded(_cr, folder, 6, 0xC8C8CC, 1);
         text(_cr, folder.centerX(), folder.centerY(), "New Folder", b, Align::Center);
         note("button:New Folder", folder);
+    }
+
+    // A question from Xcode: its icon, a title, a text and buttons
+    // ("alert-buttons": "Cancel|Clean", the last the default).
+    void alertSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{427, kToolbarBottom, 480, 190};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        xcodeIcon(_cr, s.x + 52, s.y + 52, 56);
+        Style t{kSans, 14, true, 0x1D1D1F};
+        Style m{kSans, 12.5, false, 0x3A3A3C};
+        const double h1 = wrapped(Rect{s.x + 96, s.y + 24, s.w - 120, 0}, get("alert-title"), t);
+        wrapped(Rect{s.x + 96, s.y + 32 + h1, s.w - 120, 0}, get("alert-text"), m);
+        const std::vector<std::string> buttons = splitOn(get("alert-buttons"), '|');
+        Style b{kSans, 13.5, false, 0x1D1D1F};
+        double x = s.x + s.w - 20;
+        for (size_t i = buttons.size(); i-- > 0;) {
+            const bool isDefault = i + 1 == buttons.size();
+            const double w = std::max(86.0, textWidth(_cr, buttons[i], b) + 28);
+            const Rect r{x - w, s.y + s.h - 38, w, 24};
+            fillRounded(_cr, r, 6, isDefault ? kBlue : 0xFFFFFF);
+            if (!isDefault)
+                strokeRounded(_cr, r, 6, 0xC8C8CC, 1);
+            Style bs = b;
+            bs.color = isDefault ? 0xFFFFFF : 0x1D1D1F;
+            text(_cr, r.centerX(), r.centerY(), buttons[i], bs, Align::Center);
+            note("button:" + buttons[i], r);
+            x -= w + 12;
+        }
+    }
+
+    // The scheme editor: the scheme's actions on the left, the chosen
+    // action's tabs on the right (Info, Arguments with the launch arguments
+    // and the environment variables, "NAME=value" separated by "|").
+    void schemeSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{237, kToolbarBottom, 860, 520};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        Style title{kSans, 13, false, 0x1D1D1F};
+        iconProject(_cr, s.x + 20, s.y + 22);
+        text(_cr, s.x + 42, s.y + 22, _lesson.project.name + "  \xe2\x80\xba  " + get("destination"), title);
+        line(_cr, s.x, s.y + 44.5, s.x + s.w, s.y + 44.5, kSeparator);
+        // The actions.
+        const Rect side{s.x + 1, s.y + 45, 200, s.h - 45 - 57};
+        fillRect(_cr, side, 0xEDEDF0);
+        const std::pair<const char*, const char*> actions[] = {{"Build", ""},          {"Run", "Debug"},
+                                                               {"Test", "Debug"},      {"Profile", "Release"},
+                                                               {"Analyze", "Debug"},   {"Archive", "Release"}};
+        double y = side.y + 10;
+        for (const auto& [name, config] : actions) {
+            const Rect row{side.x + 8, y, side.w - 16, 40};
+            const bool on = get("scheme-action") == name;
+            if (on)
+                fillRounded(_cr, row, 6, 0xD5D5DA);
+            fillRounded(_cr, Rect{row.x + 8, row.y + 10, 20, 20}, 5, on ? kBlue : 0x8E8E93);
+            Style letter{kSans, 11, true, 0xFFFFFF};
+            text(_cr, row.x + 18, row.centerY(), std::string(1, name[0]), letter, Align::Center);
+            Style n{kSans, 13, true, 0x1D1D1F};
+            Style c{kSans, 11, false, kSecondary};
+            text(_cr, row.x + 38, row.y + (config[0] ? 13 : 20), name, n);
+            if (config[0])
+                text(_cr, row.x + 38, row.y + 28, config, c);
+            note(std::string("scheme:") + name, row);
+            y += 44;
+        }
+        // The tabs.
+        const char* tabs[] = {"Info", "Arguments", "Options", "Diagnostics"};
+        Style t{kSans, 12.5, false, 0x1D1D1F};
+        double total = 0;
+        for (const char* tb : tabs)
+            total += textWidth(_cr, tb, t) + 28;
+        const double right0 = side.x + side.w;
+        double x = right0 + (s.x + s.w - right0 - total) / 2;
+        const double ty = s.y + 70;
+        fillRounded(_cr, Rect{x - 2, ty - 12, total + 4, 24}, 6, 0xE4E4E8);
+        for (const char* tb : tabs) {
+            const double w = textWidth(_cr, tb, t) + 28;
+            const Rect r{x, ty - 10, w, 20};
+            if (get("scheme-tab") == tb) {
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xD0D0D4, 0.8);
+            }
+            text(_cr, r.centerX(), ty, tb, t, Align::Center);
+            note(std::string("scheme-tab:") + tb, r);
+            x += w;
+        }
+        const double cx = right0 + 24;
+        const double cw = s.x + s.w - cx - 24;
+        y = ty + 36;
+        Style label{kSans, 13, false, 0x1D1D1F};
+        Style dim{kSans, 12, false, kSecondary};
+        if (get("scheme-tab") == "Arguments") {
+            const auto table = [&](const std::string& heading, const std::string& id,
+                                   const std::vector<std::string>& rows, bool pairs) {
+                Style h{kSans, 13, true, 0x1D1D1F};
+                text(_cr, cx, y, heading, h);
+                y += 16;
+                const Rect box{cx, y, cw, 120};
+                fillRect(_cr, box, 0xFFFFFF);
+                strokeRounded(_cr, box, 2, 0xC8C8CC, 1);
+                if (pairs) {
+                    fillRect(_cr, Rect{box.x + 1, box.y + 1, box.w - 2, 22}, 0xF2F2F4);
+                    text(_cr, box.x + 36, box.y + 12, "Name", dim);
+                    text(_cr, box.x + box.w / 2, box.y + 12, "Value", dim);
+                }
+                double ry = box.y + (pairs ? 24 : 2);
+                for (const std::string& r : rows) {
+                    const size_t eq = r.find('=');
+                    const Rect rr{box.x + 1, ry, box.w - 2, 24};
+                    fillRounded(_cr, Rect{rr.x + 10, rr.y + 5, 14, 14}, 3, kBlue);
+                    Style tick{kSans, 11, true, 0xFFFFFF};
+                    text(_cr, rr.x + 17, rr.centerY(), "\xe2\x9c\x93", tick, Align::Center);
+                    Style mono{kMono, 12.5, false, 0x1D1D1F};
+                    text(_cr, rr.x + 35, rr.centerY(), pairs ? r.substr(0, eq) : r, mono);
+                    if (pairs && eq != std::string::npos)
+                        text(_cr, box.x + box.w / 2, rr.centerY(), r.substr(eq + 1), mono);
+                    note(id + ":" + (pairs ? r.substr(0, eq) : r), rr);
+                    ry += 24;
+                }
+                y += 124;
+                // + and - under the table.
+                const Rect plus{cx, y, 24, 20};
+                const Rect minus{cx + 24, y, 24, 20};
+                strokeRounded(_cr, Rect{cx, y, 48, 20}, 3, 0xC8C8CC, 1);
+                line(_cr, cx + 24.5, y, cx + 24.5, y + 20, 0xC8C8CC);
+                iconPlus(_cr, plus.centerX(), plus.centerY(), 9, 0x3A3A3C);
+                line(_cr, minus.centerX() - 4.5, minus.centerY(), minus.centerX() + 4.5, minus.centerY(), 0x3A3A3C, 1.6);
+                note(id + ".add", plus);
+                note(id + ".remove", minus);
+                y += 40;
+            };
+            table("Arguments Passed On Launch", "arguments", splitOn(get("arguments"), '|'), false);
+            table("Environment Variables", "env", splitOn(get("env"), '|'), true);
+        } else {
+            const std::pair<const char*, std::string> rows[] = {
+                {"Build Configuration", get("scheme-action") == "Archive" || get("scheme-action") == "Profile"
+                                            ? "Release"
+                                            : "Debug"},
+                {"Executable", _lesson.project.name + ".app"},
+                {"Launch", "Automatically"}};
+            for (const auto& [l, v] : rows) {
+                text(_cr, cx + 160, y, std::string(l) + ":", label, Align::Right);
+                const Rect r{cx + 172, y - 12, 220, 24};
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xC3C3C7, 1);
+                text(_cr, r.x + 10, r.centerY(), v, label);
+                note(std::string("popup:") + l, r);
+                y += 36;
+            }
+        }
+        // The bottom row.
+        line(_cr, s.x, s.y + s.h - 56.5, s.x + s.w, s.y + s.h - 56.5, kSeparator);
+        Style b{kSans, 13.5, false, 0x1D1D1F};
+        double bx = s.x + 24;
+        for (const char* label2 : {"Duplicate Scheme", "Manage Schemes\xe2\x80\xa6"}) {
+            const double w = textWidth(_cr, label2, b) + 28;
+            const Rect r{bx, s.y + s.h - 40, w, 24};
+            fillRounded(_cr, r, 6, 0xFFFFFF);
+            strokeRounded(_cr, r, 6, 0xC8C8CC, 1);
+            text(_cr, r.centerX(), r.centerY(), label2, b, Align::Center);
+            note(std::string("button:") + label2, r);
+            bx += w + 12;
+        }
+        const Rect close{s.x + s.w - 110, s.y + s.h - 40, 86, 24};
+        fillRounded(_cr, close, 6, kBlue);
+        Style cb{kSans, 13.5, false, 0xFFFFFF};
+        text(_cr, close.centerX(), close.centerY(), "Close", cb, Align::Center);
+        note("button:Close", close);
     }
 
     // The panel that names a new file: its name, where it goes, its group and
