@@ -406,7 +406,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"sheet", "scheme"}, {"scheme-tab", "Arguments"}, {"env", "APP_MODE=demo"}, {"arguments", "-v"}},
                    {"scheme:Run", "scheme:Archive", "scheme-tab:Info", "env:APP_MODE", "arguments:-v", "env.add",
                     "button:Close"},
-                   {"popup:Executable"}}),
+                   {"popup:Executable"}},
+        ScreenCase{"PausedAtABreakpoint",
+                   {{"breakpoints", "2,-3"}, {"stopped", "2"}, {"debug", "shown"}, {"variables", "sum = 4|price = 8"}},
+                   {"breakpoint:2", "breakpoint:3", "stopped", "debug.continue", "debug.step-over", "debug.step-into",
+                    "debug.step-out", "variable:sum", "variable:price", "debug.variables", "debug.console"},
+                   {"breakpoint:1"}},
+        ScreenCase{"RunningWithoutAPause", {{"debug", "shown"}}, {"debug.continue", "debug.console"},
+                   {"debug.step-over", "debug.variables"}},
+        ScreenCase{"BreakpointEditor",
+                   {{"breakpoints", "2"}, {"edit-breakpoint", "2"}, {"condition", "i == 3"}},
+                   {"breakpoint-editor", "field:Condition", "field:Ignore", "button:Add Action"},
+                   {}},
+        ScreenCase{"BreakpointNavigator",
+                   {{"navigator", "breakpoints"}, {"breakpoints", "2,3"}},
+                   {"bp:ContentView.swift:2", "bp:ContentView.swift:3"},
+                   {"navigator:ContentView.swift"}},
+        ScreenCase{"InstrumentsTemplates",
+                   {{"window", "instruments"}, {"template", "Time Profiler"}},
+                   {"menubar:Instruments", "template:Time Profiler", "template:Leaks", "button:Choose",
+                    "instruments.record"},
+                   {"toolbar.run"}},
+        ScreenCase{"InstrumentsTrace",
+                   {{"window", "instruments"}, {"instruments", "trace"}, {"trace", "0.5"},
+                    {"calltree", "1 s 100%~0 ms=Main Thread|0.9 s 90%~0.9 s=work()"}},
+                   {"instruments.record", "instruments.timer", "track:Time Profiler", "track:Hangs",
+                    "calltree:Main Thread", "calltree:work()"},
+                   {"template:Leaks"}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
@@ -494,6 +520,46 @@ TEST(LessonBuild, HelpersMakeDragFramesCoversAndSeries)
     }
 }
 
+TEST(LessonBuild, TheFixedProgressAnimationGetsItsFramesUnderTheirNames)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-m1l8");
+    const std::string head = "project Demo\n"
+                             "  folder Demo\n"
+                             "    file A.swift\n"
+                             "      | let a = 1\n"
+                             "screen\n"
+                             "  window instruments\n"
+                             "  instruments trace\n"
+                             "step\n"
+                             "  animation m1l8_ani1\n";
+    const std::string progress = "    progress @vary(trace=0|0.1|0.2|0.3|0.4|0.5|0.6|0.7|0.8|0.9|0.95|0.98|1 in "
+                                 "instruments.tracks)\n";
+    const std::string tail = "  tap instruments.record\n" + toolstest::texts("Stop.") + "end\n";
+    const Lesson lesson = readLesson(
+        writeTemp(dir, "m.lesson", head + progress + "    loop @vary(recording=yes|dim in instruments.record)\n" + tail));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 6, 3}, out);
+    const host::PlistNode data = readPlist(out + "/data_m6l3.plist");
+    const host::PlistNode& a = data.find("animation")->children[0];
+    EXPECT_EQ(a.find("aniType")->text, "m1l8_ani1");
+    EXPECT_EQ(a.find("progress"), nullptr);
+    EXPECT_EQ(a.find("loop"), nullptr);
+    const host::PlistNode sheet = readPlist(out + "/ani_m6l3.plist");
+    for (int i = 1; i <= 13; ++i)
+        EXPECT_NE(sheet.find("frames")->find("progressBar" + std::to_string(i) + ".png"), nullptr) << i;
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_NE(sheet.find("frames")->find("ani_m1l9_a" + std::to_string(i) + ".png"), nullptr) << i;
+
+    // Both series are needed, and 13 progress frames.
+    const Lesson noLoop = readLesson(writeTemp(dir, "n.lesson", head + progress + tail));
+    EXPECT_THROW(buildLesson(noLoop, LessonPlace{1, 6, 3}, out), SourceError);
+    const Lesson shortSeries = readLesson(writeTemp(
+        dir, "s.lesson",
+        head + "    progress @vary(trace=0|1 in instruments.tracks)\n    loop @vary(recording=yes|dim)\n" + tail));
+    EXPECT_THROW(buildLesson(shortSeries, LessonPlace{1, 6, 3}, out), SourceError);
+}
+
 TEST(LessonBuild, HelperMistakesNameTheLine)
 {
     const std::string dir = gxtest::tempDir("lessonkit-helper-errors");
@@ -555,6 +621,8 @@ TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
     EXPECT_THROW(drawn(lesson, {{"fixit-line", "2"}, {"fixit", "No issue there"}}), SourceError);
     EXPECT_THROW(drawn(lesson, {{"completion", "S:Text"}}), SourceError);  // no caret
     EXPECT_THROW(drawn(lesson, {{"caret", "2:3"}, {"completion", "Text"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"breakpoints", "two"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"edit-breakpoint", "2"}}), SourceError);  // no breakpoint there
 }
 
 }  // namespace

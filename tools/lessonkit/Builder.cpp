@@ -622,6 +622,8 @@ private:
             }
             for (const AnimationEntry& e : a.entries)
                 put(dict, e.key, value(e));
+            if (a.kind == "m1l8_ani1")
+                fixedFrames(a, dict);
             if (!lookup(dict, "count"))
                 put(dict, "count", PlistNode::makeInteger(1));
         }
@@ -632,6 +634,41 @@ private:
         for (const AnimationEntry& e : step.options)
             put(dict, e.key, value(e));
         return dict;
+    }
+
+    // "m1l8_ani1" plays frames of fixed names: 13 of a slow progress
+    // ("progressBar1.png" ...) and 2 that loop ("ani_m1l9_a1.png" ...). The
+    // lesson gives them as the series of its "progress" and "loop" entries
+    // (made with @vary), whose frames the sheet then holds under the fixed
+    // names; the two entries leave the step's dictionary.
+    void fixedFrames(const Animation& a, PlistNode& dict)
+    {
+        const struct {
+            const char* entry;
+            const char* name;
+            int count;
+        } series[] = {{"progress", "progressBar", 13}, {"loop", "ani_m1l9_a", 2}};
+        for (const auto& s : series) {
+            const PlistNode* prefix = lookup(dict, s.entry);
+            if (!prefix || prefix->kind != PlistNode::Kind::String)
+                failAt(a.line, std::string("m1l8_ani1 needs its \"") + s.entry + "\" series of " +
+                                   std::to_string(s.count) + " frames (@vary)");
+            for (int i = 1; i <= s.count; ++i) {
+                const std::string from = prefix->text + std::to_string(i) + ".png";
+                const auto found = std::find_if(_frames.begin(), _frames.end(),
+                                                [&](const sheetpack::Picture& p) { return p.name == from; });
+                if (found == _frames.end())
+                    failAt(a.line, std::string("m1l8_ani1's \"") + s.entry + "\" series has fewer than " +
+                                       std::to_string(s.count) + " frames");
+                found->name = s.name + std::to_string(i) + ".png";
+            }
+            for (size_t i = 0; i < dict.keys.size(); ++i)
+                if (dict.keys[i] == s.entry) {
+                    dict.keys.erase(dict.keys.begin() + long(i));
+                    dict.children.erase(dict.children.begin() + long(i));
+                    break;
+                }
+        }
     }
 
     // Lines typed into the editor: cover bars that shrink from left to right

@@ -144,7 +144,7 @@ struct KeySpec {
 const std::vector<KeySpec>& keySpecs()
 {
     static const std::vector<KeySpec> specs = {
-        {"window", "xcode", {"xcode", "welcome", "terminal", "none"}},
+        {"window", "xcode", {"xcode", "welcome", "terminal", "instruments", "none"}},
         {"menu", "none", {}},
         {"menu-item", "", {}},
         {"sheet", "none", {"none", "template", "options", "save", "new-file", "save-file", "alert", "scheme"}},
@@ -160,7 +160,7 @@ const std::vector<KeySpec>& keySpecs()
         {"focus", "", {}},
         {"save-folder", "Developer", {}},
         {"git", "yes", {"yes", "no"}},
-        {"navigator", "project", {"project", "find", "issues", "reports", "hidden"}},
+        {"navigator", "project", {"project", "find", "issues", "breakpoints", "reports", "hidden"}},
         {"reports", "", {}},
         {"document", "", {"", "build-log"}},
         {"log", "", {}},
@@ -210,6 +210,13 @@ const std::vector<KeySpec>& keySpecs()
         {"untitled", "no", {"no", "yes"}},
         {"selection", "", {}},
         {"breakpoints", "", {}},
+        {"variables", "", {}},
+        {"edit-breakpoint", "", {}},
+        {"condition", "", {}},
+        {"instruments", "choose", {"choose", "trace"}},
+        {"trace", "0", {}},
+        {"recording", "no", {"no", "yes", "dim"}},
+        {"calltree", "", {}},
         {"stopped", "", {}},
         {"stop-reason", "", {}},
         {"issues", "", {}},
@@ -883,6 +890,8 @@ public:
             welcomeWindow();
         else if (window == "terminal")
             terminalWindow();
+        else if (window == "instruments")
+            instrumentsWindow();
         const std::string sim = get("simulator");
         if (sim != "none")
             device(_cr, kDeviceCenterX, kDeviceCenterY, kDeviceHeight, sim == "home" ? "" : appName(get("app")), "sim");
@@ -925,10 +934,13 @@ private:
         iconHeart(_cr, 24, 12.5, 7, 0x1D1D1F);
         fillRounded(_cr, Rect{24, 2.5, 3, 4}, 1.5, 0x1D1D1F);
         const std::string window = get("window");
-        const std::string app = window == "terminal" ? "Terminal" : "Xcode";
+        const std::string app = window == "terminal" ? "Terminal" : window == "instruments" ? "Instruments" : "Xcode";
         double x = 48;
         const std::string openMenu = menuTitle();
-        for (const Menu& m : window == "terminal" ? terminalMenus() : menuBar(_lesson.project.name, get("editor"))) {
+        const std::vector<Menu> bar = window == "terminal"      ? terminalMenus()
+                                      : window == "instruments" ? instrumentsMenus()
+                                                                : menuBar(_lesson.project.name, get("editor"));
+        for (const Menu& m : bar) {
             const std::string title = m.title == "Xcode" ? app : m.title;
             Style s{kSans, 13.5, m.title == "Xcode", 0x1D1D1F};
             const double w = textWidth(_cr, title, s);
@@ -944,6 +956,11 @@ private:
         }
         Style clock{kSans, 13, false, 0x1D1D1F};
         text(_cr, kDesignWidth - 16, kMenuBarHeight / 2, "Mon 9:41 AM", clock, Align::Right);
+    }
+
+    std::vector<Menu> instrumentsMenus() const
+    {
+        return {{"Xcode", {}}, {"File", {}}, {"Edit", {}}, {"View", {}}, {"Document", {}}, {"Window", {}}, {"Help", {}}};
     }
 
     std::vector<Menu> terminalMenus() const
@@ -998,10 +1015,73 @@ private:
         if (get("window") == "xcode" && get("canvas-settings") == "open" && _map &&
             _map->find("canvas.settings", &settingsButton))
             deviceSettings(settingsButton);
+        if (get("window") == "xcode" && !get("edit-breakpoint").empty())
+            breakpointEditor();
         if (!get("list-at").empty())
             anchoredList();
         if (get("open-quickly") == "yes")
             openQuickly();
+    }
+
+    // The editor of a breakpoint, beside it: its condition, how many times to
+    // ignore it, its actions and options.
+    void breakpointEditor()
+    {
+        const std::string at = "breakpoint:" + get("edit-breakpoint");
+        Rect tag;
+        if (!_map || !_map->find(at, &tag))
+            throw SourceError("the breakpoint editor opens at \"" + at + "\", which the screen does not show");
+        const Rect box{tag.x + tag.w + 10, std::max(kToolbarBottom + 4, tag.centerY() - 30), 460, 196};
+        shadow(_cr, box, 10, 14);
+        fillRounded(_cr, box, 10, 0xF7F7F8);
+        strokeRounded(_cr, box, 10, 0xC4C4C8, 0.8);
+        // The arrow towards the breakpoint.
+        cairo_move_to(_cr, box.x + 1, tag.centerY() - 8);
+        cairo_line_to(_cr, box.x - 9, tag.centerY());
+        cairo_line_to(_cr, box.x + 1, tag.centerY() + 8);
+        setColor(_cr, 0xF7F7F8);
+        cairo_fill(_cr);
+        note("breakpoint-editor", box);
+        Style l{kSans, 12.5, false, 0x1D1D1F};
+        Style v{kMono, 12.5, false, 0x1D1D1F};
+        Style ph{kSans, 12.5, false, 0xB4B4B8};
+        const double labelRight = box.x + 110;
+        double y = box.y + 24;
+        const auto field = [&](const std::string& label, const std::string& value, const std::string& placeholder) {
+            text(_cr, labelRight, y, label, l, Align::Right);
+            const Rect r{labelRight + 10, y - 11, box.x + box.w - labelRight - 26, 22};
+            const bool focused = get("focus") == label;
+            fillRounded(_cr, r, 4, 0xFFFFFF);
+            strokeRounded(_cr, r, 4, focused ? kBlue : 0xC8C8CC, focused ? 2 : 1);
+            const Rect t = text(_cr, r.x + 8, r.centerY(), value.empty() ? placeholder : value, value.empty() ? ph : v);
+            if (focused)
+                fillRect(_cr, Rect{value.empty() ? r.x + 8 : t.x + t.w + 1, r.y + 4, 1.2, 14}, 0x1D1D1F);
+            note("field:" + label, r);
+            y += 34;
+        };
+        field("Name", "", "");
+        field("Condition", get("condition"), "");
+        text(_cr, labelRight, y, "Ignore", l, Align::Right);
+        const Rect ignore{labelRight + 10, y - 11, 40, 22};
+        fillRounded(_cr, ignore, 4, 0xFFFFFF);
+        strokeRounded(_cr, ignore, 4, 0xC8C8CC, 1);
+        text(_cr, ignore.x + 8, ignore.centerY(), "0", v);
+        text(_cr, ignore.x + ignore.w + 8, y, "times before stopping", l);
+        note("field:Ignore", ignore);
+        y += 34;
+        text(_cr, labelRight, y, "Action", l, Align::Right);
+        const Rect action{labelRight + 10, y - 11, 110, 22};
+        fillRounded(_cr, action, 5, 0xFFFFFF);
+        strokeRounded(_cr, action, 5, 0xC8C8CC, 1);
+        text(_cr, action.centerX(), action.centerY(), "Add Action", l, Align::Center);
+        note("button:Add Action", action);
+        y += 34;
+        text(_cr, labelRight, y, "Options", l, Align::Right);
+        const Rect box2{labelRight + 10, y - 8, 16, 16};
+        fillRounded(_cr, box2, 4, 0xFFFFFF);
+        strokeRounded(_cr, box2, 4, 0xB4B4B8, 1);
+        text(_cr, box2.x + 24, y, "Automatically continue after evaluating actions", l);
+        note("checkbox:Automatically continue after evaluating actions", Rect{box2.x - 2, y - 12, 320, 24});
     }
 
     // The Library: views, modifiers or capabilities to add, under the
@@ -1119,7 +1199,7 @@ private:
         if (items.empty())
             throw SourceError("\"list\" names the items of the menu opened at \"" + at + "\"");
         static const char* const shortcutMenus[] = {"navigator:", "branch:", "breakpoint:", "code:", "line:",
-                                                    "canvas:", "test:", "archive:", "change:", "commit:"};
+                                                    "canvas:", "test:", "archive:", "change:", "commit:", "bp:"};
         const std::string key = lowered(at);
         const bool shortcut = std::any_of(std::begin(shortcutMenus), std::end(shortcutMenus),
                                           [&](const char* p) { return key.compare(0, std::strlen(p), p) == 0; });
@@ -1503,6 +1583,10 @@ private:
             reportNavigator(top + 27);
             return;
         }
+        if (current == "breakpoints") {
+            breakpointNavigator(top + 27);
+            return;
+        }
         double y = top + 32;
         // The project itself, then its items.
         row(y, 0, _lesson.project.name, "project", ProjectItem::Kind::Folder, true);
@@ -1558,6 +1642,55 @@ private:
             Style d{kSans, 11, false, on ? 0xDCE8FFu : kSecondary};
             text(_cr, 48, y + 13, label, n);
             text(_cr, 48, y + 29, "Today at 9:41 AM", d);
+            note(name, row);
+            y += 44;
+        }
+    }
+
+    // The breakpoints of the file in the editor, under its name, each with
+    // the function it lies in.
+    void breakpointNavigator(double top)
+    {
+        const std::map<int, bool> breakpoints = breakpointLines();
+        if (breakpoints.empty()) {
+            Style s{kSans, 13, false, kSecondary};
+            text(_cr, kNavigatorWidth / 2, top + 93, "No Breakpoints", s, Align::Center);
+            return;
+        }
+        const std::string file = get("editor");
+        const auto found = _in.files.find(file);
+        double y = top + 5;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        y += kRowHeight;
+        iconSwiftFile(_cr, 22, y + 12);
+        Style fs{kSans, 13, false, 0x1D1D1F};
+        text(_cr, 42, y + 12, file, fs);
+        y += kRowHeight;
+        const std::string chosen = get("selected");
+        for (const auto& [number, enabled] : breakpoints) {
+            // The function around the line.
+            std::string function;
+            if (found != _in.files.end())
+                for (int l = std::min(number, int(found->second.size())); l >= 1 && function.empty(); --l) {
+                    const std::string& t = found->second[size_t(l - 1)];
+                    const size_t at = t.find("func ");
+                    if (at != std::string::npos)
+                        function = t.substr(at + 5, t.find('(', at) - at - 5) + "()";
+                }
+            const std::string name = "bp:" + file + ":" + std::to_string(number);
+            const Rect row{6, y, kNavigatorWidth - 12, 40};
+            const bool on = sameName(chosen, name);
+            if (on)
+                fillRounded(_cr, row, 5, kBlue);
+            fillRounded(_cr, Rect{36, y + 8, 24, 12}, 3, enabled ? 0x3C7FF0 : 0xA9C6F7);
+            Style n{kSans, 12.5, false, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            Style d{kSans, 11, false, on ? 0xDCE8FFu : kSecondary};
+            text(_cr, 68, y + 13, function.empty() ? file : function, n);
+            text(_cr, 68, y + 29, "line " + std::to_string(number) +
+                                      (get("condition").empty() ? "" : "  \xc2\xb7  " + get("condition")),
+                 d);
             note(name, row);
             y += 44;
         }
@@ -1931,12 +2064,12 @@ private:
                 testDiamond(Rect{left + 2, y + 3, 18, kCodeLineHeight - 6}, diamond->second, number);
             if (number == stopped) {
                 // The instruction pointer: a green arrow at the gutter's edge.
-                const double gx = left + kGutterWidth - 8;
-                cairo_move_to(_cr, gx - 12, y + 6);
-                cairo_line_to(_cr, gx, y + 6);
-                cairo_line_to(_cr, gx + 6, y + kCodeLineHeight / 2);
-                cairo_line_to(_cr, gx, y + kCodeLineHeight - 6);
-                cairo_line_to(_cr, gx - 12, y + kCodeLineHeight - 6);
+                const double gx = left + kGutterWidth - 3;
+                cairo_move_to(_cr, gx, y + 5);
+                cairo_line_to(_cr, gx + 3, y + 5);
+                cairo_line_to(_cr, gx + 8, y + kCodeLineHeight / 2);
+                cairo_line_to(_cr, gx + 3, y + kCodeLineHeight - 5);
+                cairo_line_to(_cr, gx, y + kCodeLineHeight - 5);
                 cairo_close_path(_cr);
                 setColor(_cr, 0x3DAA4C);
                 cairo_fill(_cr);
@@ -1966,7 +2099,7 @@ private:
                 const double cx = byteX[col];
                 fillRect(_cr, Rect{cx - 0.5, y + 3, 2, kCodeLineHeight - 6}, 0x1D1D1F);
             }
-            if (number == stopped) {
+            if (number == stopped && get("stop-reason") != "-") {
                 Style st{kSans, 12, false, 0x1D5E24};
                 const std::string reason =
                     get("stop-reason").empty() ? std::string("Thread 1: breakpoint 1.1") : get("stop-reason");
@@ -2505,18 +2638,80 @@ private:
         line(_cr, left, kDebugTop + 25.5, right, kDebugTop + 25.5, kSeparator);
         iconSidebar(_cr, left + 20, kDebugTop + 13, 0x5F5F63);
         note("debug.toggle", Rect{left + 6, kDebugTop, 28, 26});
-        iconPlay(_cr, left + 56, kDebugTop + 13, 12, 0x7D7D82);
+        const bool paused = !get("stopped").empty();
+        iconPlay(_cr, left + 56, kDebugTop + 13, 12, paused ? 0x3C7FF0 : 0x7D7D82);
         note("debug.continue", Rect{left + 44, kDebugTop, 24, 26});
+        if (paused)
+            steppingButtons(left + 80, kDebugTop + 13);
         fillRect(_cr, Rect{left, kDebugTop + 26, right - left, kDesignHeight - kDebugTop - 26}, 0xFFFFFF);
+        // While the app is paused the variables view takes the left half.
+        double consoleLeft = left;
+        if (paused) {
+            consoleLeft = (left + right) / 2;
+            line(_cr, consoleLeft + 0.5, kDebugTop + 26, consoleLeft + 0.5, kDesignHeight, kSeparator);
+            Style v{kMono, 12, false, 0x1D1D1F};
+            Style t{kMono, 12, false, kSecondary};
+            double vy = kDebugTop + 42;
+            for (const std::string& entry : splitOn(get("variables"), '|')) {
+                const size_t eq = entry.find(" = ");
+                const std::string name = entry.substr(0, eq);
+                // A disclosure triangle, the kind's badge, then "name = value".
+                cairo_move_to(_cr, left + 12, vy - 4);
+                cairo_line_to(_cr, left + 18, vy);
+                cairo_line_to(_cr, left + 12, vy + 4);
+                cairo_close_path(_cr);
+                setColor(_cr, 0xA8A8AD);
+                cairo_fill(_cr);
+                fillRounded(_cr, Rect{left + 24, vy - 7, 14, 14}, 3, 0x8E5CD9);
+                Style letter{kSans, 9.5, true, 0xFFFFFF};
+                text(_cr, left + 31, vy, "L", letter, Align::Center);
+                const Rect nameRect = text(_cr, left + 44, vy, name, v);
+                if (eq != std::string::npos)
+                    text(_cr, nameRect.x + nameRect.w, vy, " = " + entry.substr(eq + 3), t);
+                note("variable:" + name, Rect{left + 6, vy - 9, consoleLeft - left - 12, 18});
+                vy += 20;
+            }
+            note("debug.variables", Rect{left, kDebugTop + 26, consoleLeft - left, kDesignHeight - kDebugTop - 26});
+        }
         Style s{kMono, 12.5, false, 0x1D1D1F};
         double y = kDebugTop + 40;
         int n = 0;
         for (const std::string& l : _in.console) {
-            text(_cr, left + 12, y, l, s);
-            note("console:" + std::to_string(++n), Rect{left + 8, y - 9, right - left - 16, 18});
+            text(_cr, consoleLeft + 12, y, l, s);
+            note("console:" + std::to_string(++n), Rect{consoleLeft + 8, y - 9, right - consoleLeft - 16, 18});
             y += 18;
         }
-        note("debug.console", Rect{left, kDebugTop + 26, right - left, kDesignHeight - kDebugTop - 26});
+        note("debug.console", Rect{consoleLeft, kDebugTop + 26, right - consoleLeft, kDesignHeight - kDebugTop - 26});
+    }
+
+    // Step Over, Step Into and Step Out, after Continue in the debug bar.
+    void steppingButtons(double x, double cy)
+    {
+        const uint32_t c = 0x3C7FF0;
+        const char* names[] = {"debug.step-over", "debug.step-into", "debug.step-out"};
+        for (int i = 0; i < 3; ++i) {
+            const double bx = x + i * 28;
+            cairo_new_path(_cr);
+            if (i == 0) {
+                // An arc over a dot.
+                cairo_arc(_cr, bx + 7, cy + 1, 6, M_PI, 2 * M_PI);
+                setColor(_cr, c);
+                cairo_set_line_width(_cr, 1.5);
+                cairo_stroke(_cr);
+                fillRect(_cr, Rect{bx + 11, cy - 1, 4, 4}, c);
+            } else {
+                // An arrow down (into) or up (out) over a bar.
+                const double dir = i == 1 ? 1 : -1;
+                line(_cr, bx + 7, cy - 6 * dir, bx + 7, cy + 2 * dir, c, 1.5);
+                cairo_move_to(_cr, bx + 3, cy + (i == 1 ? -1 : 1));
+                cairo_line_to(_cr, bx + 7, cy + 4 * dir);
+                cairo_line_to(_cr, bx + 11, cy + (i == 1 ? -1 : 1));
+                setColor(_cr, c);
+                cairo_stroke(_cr);
+                line(_cr, bx + 2, cy + 7, bx + 12, cy + 7, c, 1.5);
+            }
+            note(names[i], Rect{bx - 5, cy - 13, 24, 26});
+        }
     }
 
     // -- the canvas and the inspector ------------------------------------------
@@ -3663,6 +3858,201 @@ private:
             y += 26;
         }
         sheetButtons(s, Previous::None, "Create");
+    }
+
+    // -- Instruments ------------------------------------------------------------
+
+    // Instruments: the template chooser, or a trace document with its
+    // record button, the Time Profiler's track ("trace": how much of it is
+    // recorded, 0 to 1) and its call tree ("calltree": rows "weight~self
+    // weight=symbol" separated by "|", each a call of the one above; select a
+    // row with "selected calltree:SYMBOL").
+    void instrumentsWindow()
+    {
+        const Rect win{0, kMenuBarHeight, kDesignWidth, kDesignHeight - kMenuBarHeight};
+        fillRect(_cr, win, 0xFFFFFF);
+        // The toolbar.
+        const double cy = (kMenuBarHeight + kToolbarBottom) / 2;
+        fillRect(_cr, Rect{0, kMenuBarHeight, kDesignWidth, kToolbarBottom - kMenuBarHeight}, 0xF7F7F8);
+        line(_cr, 0, kToolbarBottom - 0.5, kDesignWidth, kToolbarBottom - 0.5, kSeparator);
+        trafficLights(22, cy);
+        const std::string rec = get("recording");
+        const Rect record{100, cy - 14, 28, 28};
+        if (rec == "no") {
+            cairo_arc(_cr, record.centerX(), cy, 9, 0, 2 * M_PI);
+            setColor(_cr, 0xE5443A);
+            cairo_fill(_cr);
+        } else {
+            fillRounded(_cr, Rect{record.centerX() - 8, cy - 8, 16, 16}, 2, rec == "dim" ? 0xF2A19B : 0xE5443A);
+        }
+        note("instruments.record", record);
+        iconPlay(_cr, 150, cy, 14, 0xB4B4B8);
+        note("instruments.pause", Rect{136, cy - 14, 28, 28});
+        Style chip{kSans, 13, false, 0x1D1D1F};
+        iconProject(_cr, 190, cy);
+        text(_cr, 212, cy, _lesson.project.name + "  \xe2\x80\xba  " + get("destination"), chip);
+        const double traced = std::max(0.0, std::min(1.0, std::atof(get("trace").c_str())));
+        const bool document = get("instruments") == "trace";
+        if (document) {
+            const int seconds = int(std::lround(traced * 13));
+            char clock[32];
+            std::snprintf(clock, sizeof clock, "00:00:%02d", seconds);
+            const Rect timer{600, cy - 14, 134, 28};
+            fillRounded(_cr, timer, 6, 0xECECEE);
+            Style mono{kMono, 14, false, 0x1D1D1F};
+            text(_cr, timer.centerX(), cy, clock, mono, Align::Center);
+            note("instruments.timer", timer);
+            Style run{kSans, 12, false, kSecondary};
+            text(_cr, 750, cy, rec == "no" ? (traced > 0 ? "Run 1 of 1" : "Ready to record") : "Recording\xe2\x80\xa6",
+                 run);
+        }
+        if (!document) {
+            templateChooser();
+            return;
+        }
+        // The tracks: the Time Profiler's CPU graph and the hangs.
+        const double tracksTop = kToolbarBottom;
+        const double labelsW = 220;
+        const double timelineX = labelsW;
+        const double timelineW = kDesignWidth - labelsW - 10;
+        fillRect(_cr, Rect{0, tracksTop, labelsW, 150}, 0xF3F2F7);
+        line(_cr, labelsW - 0.5, tracksTop, labelsW - 0.5, tracksTop + 150, kSeparator);
+        // The time ruler.
+        Style ruler{kSans, 10, false, kSecondary};
+        for (int sec = 0; sec <= 13; ++sec) {
+            const double x = timelineX + timelineW * sec / 13.0;
+            line(_cr, x, tracksTop, x, tracksTop + 8, 0xC8C8CC);
+            if (sec % 2 == 0)
+                text(_cr, x + 3, tracksTop + 12, "00:" + std::string(sec < 10 ? "0" : "") + std::to_string(sec), ruler);
+        }
+        const auto track = [&](double top, const std::string& name, bool graph) {
+            Style tn{kSans, 13, true, 0x1D1D1F};
+            fillRounded(_cr, Rect{14, top + 18, 22, 22}, 5, graph ? 0x3C7FF0 : 0xE5443A);
+            text(_cr, 46, top + 29, name, tn);
+            note("track:" + name, Rect{0, top, kDesignWidth, 60});
+            line(_cr, 0, top + 60.5, kDesignWidth, top + 60.5, kSeparator);
+            if (traced <= 0)
+                return;
+            const double w = timelineW * traced;
+            if (graph) {
+                // A CPU graph: busy in the middle, when the list scrolls.
+                // The same samples at every length, so that the graph grows.
+                cairo_move_to(_cr, timelineX, top + 58);
+                for (int i = 0; i <= int(120 * traced); ++i) {
+                    const double t = i / 120.0;
+                    const double x = timelineX + timelineW * t;
+                    const double busy = (t > 0.3 && t < 0.75) ? 0.85 : 0.2;
+                    const double wobble = 0.12 * std::sin(i * 1.7) + 0.08 * std::sin(i * 0.53);
+                    cairo_line_to(_cr, x, top + 58 - 50 * std::max(0.05, std::min(1.0, busy + wobble)));
+                }
+                cairo_line_to(_cr, timelineX + w, top + 58);
+                cairo_close_path(_cr);
+                setColor(_cr, 0x3C7FF0, 0.55);
+                cairo_fill(_cr);
+            } else if (traced > 0.45) {
+                const double x0 = timelineX + timelineW * 0.45;
+                const double x1 = timelineX + timelineW * std::min(traced, 0.62);
+                fillRounded(_cr, Rect{x0, top + 20, x1 - x0, 20}, 4, 0xE5443A, 0.8);
+                Style hang{kSans, 11, true, 0xFFFFFF};
+                if (x1 - x0 > 60)
+                    text(_cr, x0 + 8, top + 30, "Hang", hang);
+            }
+        };
+        track(tracksTop + 24, "Time Profiler", true);
+        track(tracksTop + 86, "Hangs", false);
+        note("instruments.tracks", Rect{0, kMenuBarHeight, kDesignWidth, tracksTop + 150 - kMenuBarHeight});
+        // The detail: the call tree.
+        const double detailTop = tracksTop + 150;
+        fillRect(_cr, Rect{0, detailTop, kDesignWidth, 28}, 0xF2F2F4);
+        line(_cr, 0, detailTop + 0.5, kDesignWidth, detailTop + 0.5, kSeparator);
+        line(_cr, 0, detailTop + 27.5, kDesignWidth, detailTop + 27.5, kSeparator);
+        Style col{kSans, 12, true, 0x3A3A3C};
+        text(_cr, 16, detailTop + 14, "Weight", col);
+        text(_cr, 180, detailTop + 14, "Self Weight", col);
+        text(_cr, 320, detailTop + 14, "Symbol Name", col);
+        double y = detailTop + 30;
+        const std::string chosen = get("selected");
+        int depth = 0;
+        for (const std::string& entry : splitOn(get("calltree"), '|')) {
+            // "weight~self weight=symbol".
+            const size_t eq = entry.find('=');
+            const std::string weights = entry.substr(0, eq);
+            const size_t tilde = weights.find('~');
+            const std::string weight = weights.substr(0, tilde);
+            const std::string self = tilde == std::string::npos ? "0 ms" : weights.substr(tilde + 1);
+            const std::string symbol = eq == std::string::npos ? "" : entry.substr(eq + 1);
+            const std::string name = "calltree:" + symbol;
+            const Rect row{0, y, kDesignWidth, 24};
+            const bool on = sameName(chosen, name);
+            if (on)
+                fillRect(_cr, row, kBlue);
+            else if (depth % 2)
+                fillRect(_cr, row, 0xF7F7F8);
+            Style cell{kMono, 12, false, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            text(_cr, 16, row.centerY(), weight, cell);
+            text(_cr, 180, row.centerY(), self, cell);
+            const double indent = 320 + depth * 16;
+            cairo_move_to(_cr, indent, row.centerY() - 3);
+            cairo_line_to(_cr, indent + 7, row.centerY() - 3);
+            cairo_line_to(_cr, indent + 3.5, row.centerY() + 3);
+            cairo_close_path(_cr);
+            setColor(_cr, on ? 0xFFFFFF : 0x8A8A8E);
+            cairo_fill(_cr);
+            text(_cr, indent + 14, row.centerY(), symbol, cell);
+            note(name, row);
+            y += 24;
+            ++depth;
+        }
+        note("instruments.calltree", Rect{0, detailTop, kDesignWidth, kDesignHeight - detailTop});
+    }
+
+    // The templates to profile with, and the Choose button.
+    void templateChooser()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0xECECEE);
+        const Rect s{237, kToolbarBottom + 20, 860, 540};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        Style h{kSans, 15, true, 0x1D1D1F};
+        text(_cr, s.x + 24, s.y + 30, "Choose a profiling template for: " + _lesson.project.name, h);
+        const char* templates[] = {"Blank",       "Activity Monitor", "Allocations", "Animation Hitches",
+                                   "App Launch",  "Core Data",        "Energy Log",  "Leaks",
+                                   "Network",     "SwiftUI",          "System Trace", "Time Profiler"};
+        const uint32_t colors[] = {0x8E8E93, 0x34A853, 0xF29A38, 0xAF52DE, 0x3C7FF0, 0x5AC8FA,
+                                   0x34C759, 0xE5443A, 0x007AFF, 0x3C7FF0, 0x5E5CE6, 0x3C7FF0};
+        const double cellW = (s.w - 60) / 6;
+        Style n{kSans, 12, false, 0x1D1D1F};
+        for (int i = 0; i < 12; ++i) {
+            const double cx = s.x + 30 + (i % 6) * cellW + cellW / 2;
+            const double cy = s.y + 110 + (i / 6) * 130;
+            const Rect cell{cx - cellW / 2 + 4, cy - 44, cellW - 8, 110};
+            const bool on = get("template") == templates[i];
+            if (on)
+                fillRounded(_cr, cell, 8, 0xDCE7FB);
+            fillRounded(_cr, Rect{cx - 28, cy - 30, 56, 56}, 12, colors[i]);
+            // A gauge on each icon.
+            cairo_arc(_cr, cx, cy + 2, 14, M_PI, 2 * M_PI);
+            setColor(_cr, 0xFFFFFF);
+            cairo_set_line_width(_cr, 3);
+            cairo_stroke(_cr);
+            line(_cr, cx, cy + 2, cx + 8, cy - 8, 0xFFFFFF, 2);
+            Style ns = n;
+            if (on) {
+                const double tw = textWidth(_cr, templates[i], n);
+                fillRounded(_cr, Rect{cx - tw / 2 - 6, cy + 36, tw + 12, 18}, 4, kBlue);
+                ns.color = 0xFFFFFF;
+            }
+            text(_cr, cx, cy + 45, templates[i], ns, Align::Center);
+            note(std::string("template:") + templates[i], cell);
+        }
+        // The chosen template's description.
+        Style d{kSans, 12.5, false, 0x3A3A3C};
+        if (get("template") == "Time Profiler")
+            wrapped(Rect{s.x + 30, s.y + 390, s.w - 60, 0},
+                    "Performs low-overhead time-based sampling of processes running on the system's CPUs.", d);
+        sheetButtons(s, Previous::None, "Choose");
     }
 
     // -- the terminal ----------------------------------------------------------
