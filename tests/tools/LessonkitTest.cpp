@@ -607,6 +607,55 @@ TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
     EXPECT_NEAR(token.x, plain.x, 0.5);
 }
 
+// A test file: its diamonds in the gutter and its rows in the Test
+// navigator, coloured by the last results.
+TEST(ScreenElements, TestDiamondsShowTheResults)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-tests");
+    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
+                                               "project Demo\n"
+                                               "  folder DemoTests\n"
+                                               "    file DemoTests.swift\n"
+                                               "      | final class DemoTests: XCTestCase {\n"
+                                               "      |     func testA() {}\n"
+                                               "      |     func testB() {}\n"
+                                               "      | }\n"
+                                               "step\n"
+                                               "  tap editor\n" +
+                                                   toolstest::texts("Tap.") + "end\n"));
+    const auto render = [&](const std::string& results, Image* image) {
+        ScreenInput input;
+        input.lesson = &lesson;
+        input.state = defaultScreenState();
+        input.state["editor"] = "DemoTests.swift";
+        input.state["navigator"] = "tests";
+        input.state["test-results"] = results;
+        input.files["DemoTests.swift"] = lesson.project.items[0].children[0].text;
+        ElementMap map;
+        *image = renderScreen(input, &map);
+        return map;
+    };
+    const auto green = [](const Image& image, const Rect& r) {
+        const unsigned char* p =
+            &image.rgba[(size_t(std::lround(r.centerY())) * image.width + size_t(std::lround(r.centerX()))) * 4];
+        return p[1] > 140 && p[0] < 100 && p[2] < 120;
+    };
+    Image image;
+    const ElementMap map = render("testA:passed,testB:running", &image);
+    Rect r;
+    for (const char* name : {"test:DemoTests", "test:testA", "test:testB", "diamond:1", "diamond:2", "diamond:3"})
+        EXPECT_TRUE(map.find(name, &r)) << name;
+    ASSERT_TRUE(map.find("diamond:2", &r));
+    EXPECT_TRUE(green(image, r));
+    ASSERT_TRUE(map.find("diamond:3", &r));
+    EXPECT_FALSE(green(image, r));
+    // The class passes only once every test has passed.
+    ASSERT_TRUE(map.find("diamond:1", &r));
+    EXPECT_FALSE(green(image, r));
+    render("testA:passed,testB:passed", &image);
+    EXPECT_TRUE(green(image, r));
+}
+
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
 {
     const std::string dir = gxtest::tempDir("lessonkit-bad-keys");
@@ -623,6 +672,7 @@ TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
     EXPECT_THROW(drawn(lesson, {{"caret", "2:3"}, {"completion", "Text"}}), SourceError);
     EXPECT_THROW(drawn(lesson, {{"breakpoints", "two"}}), SourceError);
     EXPECT_THROW(drawn(lesson, {{"edit-breakpoint", "2"}}), SourceError);  // no breakpoint there
+    EXPECT_THROW(drawn(lesson, {{"test-results", "testA:green"}}), SourceError);
 }
 
 }  // namespace

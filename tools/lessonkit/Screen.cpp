@@ -160,7 +160,7 @@ const std::vector<KeySpec>& keySpecs()
         {"focus", "", {}},
         {"save-folder", "Developer", {}},
         {"git", "yes", {"yes", "no"}},
-        {"navigator", "project", {"project", "find", "issues", "breakpoints", "reports", "hidden"}},
+        {"navigator", "project", {"project", "find", "issues", "tests", "breakpoints", "reports", "hidden"}},
         {"reports", "", {}},
         {"document", "", {"", "build-log"}},
         {"log", "", {}},
@@ -270,6 +270,13 @@ void checkScreenChange(const std::string& key, const std::string& value, const L
                 if (!has(lesson.project.items, name))
                     fail(file, line, "the project has no item \"" + name + "\" to hide");
         }
+        if (key == "test-results")
+            for (const std::string& entry : splitOn(value, ',')) {
+                const std::string state = entry.substr(entry.find(':') == std::string::npos ? entry.size()
+                                                                                            : entry.find(':') + 1);
+                if (state != "passed" && state != "failed" && state != "running")
+                    fail(file, line, "\"" + entry + "\" is not a test result NAME:passed, NAME:failed or NAME:running");
+            }
         if ((key == "app" || key == "preview") && !value.empty() && !lesson.apps.count(value))
             fail(file, line, "the lesson has no app screen \"" + value + "\"");
         if (key == "progress" && !value.empty()) {
@@ -1587,6 +1594,10 @@ private:
             breakpointNavigator(top + 27);
             return;
         }
+        if (current == "tests") {
+            testNavigator(top + 27);
+            return;
+        }
         double y = top + 32;
         // The project itself, then its items.
         row(y, 0, _lesson.project.name, "project", ProjectItem::Kind::Folder, true);
@@ -1694,6 +1705,63 @@ private:
             note(name, row);
             y += 44;
         }
+    }
+
+    // The project's tests: each test file's target (its folder), its test
+    // class and its test methods, with their last results.
+    void testNavigator(double top)
+    {
+        double y = top + 5;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        y += kRowHeight;
+        const std::string chosen = get("selected");
+        const auto row = [&](int depth, const std::string& label, const std::string& name, const std::string& state,
+                             bool bold) {
+            const Rect r{6, y, kNavigatorWidth - 12, kRowHeight};
+            const bool on = !name.empty() && sameName(chosen, name);
+            if (on)
+                fillRounded(_cr, r, 5, kBlue);
+            Style ts{kSans, 13, bold, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            text(_cr, 16 + depth * 16, y + 12, label, ts);
+            if (!state.empty()) {
+                const Rect d{kNavigatorWidth - 34, y + 2, 20, 20};
+                testDiamond(d, state, 0);
+            }
+            if (!name.empty())
+                note(name, r);
+            y += kRowHeight;
+        };
+        std::function<void(const std::vector<ProjectItem>&, const std::string&)> walk =
+            [&](const std::vector<ProjectItem>& items, const std::string& folder) {
+                for (const ProjectItem& item : items) {
+                    if (item.kind == ProjectItem::Kind::Folder) {
+                        walk(item.children, item.name);
+                        continue;
+                    }
+                    if (item.name.size() < 11 || item.name.compare(item.name.size() - 11, 11, "Tests.swift") != 0 ||
+                        isHidden(item.name))
+                        continue;
+                    const auto source = _in.files.find(item.name);
+                    if (source == _in.files.end())
+                        continue;
+                    const std::map<int, std::string> diamonds = testDiamonds(item.name, source->second);
+                    row(0, folder, "", "", true);
+                    for (const auto& [number, state] : diamonds) {
+                        const std::string& l = source->second[size_t(number - 1)];
+                        const std::string method = testName(l);
+                        if (method.empty()) {
+                            const size_t at = l.find("class ") + 6;
+                            const std::string cls = l.substr(at, l.find(':', at) - at);
+                            row(1, cls, "test:" + cls, state, false);
+                        } else {
+                            row(2, method + "()", "test:" + method, state, false);
+                        }
+                    }
+                }
+            };
+        walk(_lesson.project.items, _lesson.project.name);
     }
 
     void testDiamondShape(double cx, double cy, double k, uint32_t c)
@@ -2347,9 +2415,9 @@ private:
             return out;
         const std::map<std::string, std::string> results = testResults();
         int classLine = 0;
-        bool anyRun = false;
+        bool anyRunning = false;
         bool anyFailed = false;
-        bool allRun = true;
+        bool allPassed = true;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string& l = lines[i];
             if (l.find("class ") != std::string::npos && l.find("XCTestCase") != std::string::npos) {
@@ -2362,12 +2430,12 @@ private:
             const auto r = results.find(name);
             const std::string state = r == results.end() ? "none" : r->second;
             out[int(i + 1)] = state;
-            anyRun = anyRun || state != "none";
-            allRun = allRun && state != "none";
+            anyRunning = anyRunning || state == "running";
+            allPassed = allPassed && state == "passed";
             anyFailed = anyFailed || state == "failed";
         }
         if (classLine)
-            out[classLine] = anyFailed ? "failed" : anyRun && allRun ? "passed" : "none";
+            out[classLine] = anyFailed ? "failed" : anyRunning ? "running" : allPassed && out.size() > 0 ? "passed" : "none";
         return out;
     }
 
@@ -2419,7 +2487,8 @@ private:
             cairo_set_line_width(_cr, 1.4);
             cairo_stroke(_cr);
         }
-        note("diamond:" + std::to_string(number), Rect{cx - 10, cy - 10, 20, 20});
+        if (number > 0)
+            note("diamond:" + std::to_string(number), Rect{cx - 10, cy - 10, 20, 20});
     }
 
     // The completion list under the caret: items separated by "|", each
