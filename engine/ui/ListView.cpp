@@ -427,30 +427,8 @@ Vec2 ListView::getHowMuchOutOfBoundary(const Vec2& addition)
     default:
         break;
     }
-    const float leftBoundary = _leftBoundary + firstAdjustment.x;
-    const float rightBoundary = _rightBoundary - lastAdjustment.x;
-    const float topBoundary = _topBoundary - firstAdjustment.y;
-    const float bottomBoundary = _bottomBoundary + lastAdjustment.y;
-
-    Vec2 amount;
-    const float left = _innerContainer->getLeftBoundary() + addition.x;
-    const float right = _innerContainer->getRightBoundary() + addition.x;
-    const float top = _innerContainer->getTopBoundary() + addition.y;
-    const float bottom = _innerContainer->getBottomBoundary() + addition.y;
-    if (left > leftBoundary)
-        amount.x = leftBoundary - left;
-    else if (right < rightBoundary)
-        amount.x = rightBoundary - right;
-    if (top < topBoundary)
-        amount.y = topBoundary - top;
-    else if (bottom > bottomBoundary)
-        amount.y = bottomBoundary - bottom;
-
-    if (isZero(addition)) {
-        _outOfBoundaryAmount = amount;
-        _outOfBoundaryAmountDirty = false;
-    }
-    return amount;
+    return outOfBoundary(addition, _leftBoundary + firstAdjustment.x, _rightBoundary - lastAdjustment.x,
+                         _topBoundary - firstAdjustment.y, _bottomBoundary + lastAdjustment.y);
 }
 
 void ListView::startAttenuatingAutoScroll(const Vec2& deltaMove, const Vec2& initialVelocity)

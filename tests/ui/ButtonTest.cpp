@@ -49,25 +49,10 @@ protected:
         folder = tempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
-    // A w x h PNG: `inner` inside a border of `border` pixels of `edge`.
     std::string picture(const std::string& name, int w, int h, gx::Color4B inner, int border = 0,
                         gx::Color4B edge = gx::Color4B(0, 0, 0, 255))
     {
-        std::vector<uint8_t> rgba(size_t(w) * h * 4);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const bool isEdge = x < border || y < border || x >= w - border || y >= h - border;
-                const gx::Color4B c = isEdge ? edge : inner;
-                uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-                p[0] = c.r;
-                p[1] = c.g;
-                p[2] = c.b;
-                p[3] = c.a;
-            }
-        const std::vector<uint8_t> png = encodePng(w, h, PNG_COLOR_TYPE_RGBA, rgba);
-        const std::string path = folder + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-        return path;
+        return writePicture(folder + "/" + name, w, h, inner, border, edge);
     }
 
     // A button at (100, 100) in the scene, recording its touch phases.

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "foundation/Types.h"
 #include "platform/Device.h"
@@ -14,6 +18,7 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/SceneViewFixture.h"
+#include "support/PngEncode.h"
 
 namespace gxtest {
 
@@ -113,6 +118,28 @@ protected:
 
     gx::Scene* scene = nullptr;
 };
+
+// Writes a w x h PNG of `inner` inside a border of `border` pixels of
+// `edge` to `path`; answers the path.
+inline std::string writePicture(const std::string& path, int w, int h, gx::Color4B inner, int border = 0,
+                                gx::Color4B edge = gx::Color4B(0, 0, 0, 255))
+{
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool isEdge = x < border || y < border || x >= w - border || y >= h - border;
+            const gx::Color4B c = isEdge ? edge : inner;
+            uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    }
+    const std::vector<uint8_t> png = encodePng(w, h, PNG_COLOR_TYPE_RGBA, rgba);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return path;
+}
 
 const gx::Color4B kRed(255, 0, 0, 255);
 const gx::Color4B kGreen(0, 255, 0, 255);

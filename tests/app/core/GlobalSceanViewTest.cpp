@@ -8,7 +8,7 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "support/DirectorViewFixture.h"
+#include "support/DirectorFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestGLView.h"
 
@@ -30,7 +30,7 @@ TEST(StripHeightTest, ByDesignWidth)
         EXPECT_EQ(GlobalSceanView::stripHeightFor(c.width), c.height) << c.width;
 }
 
-class SceneBackgroundTest : public gxtest::DirectorViewTest<gxtest::TestGLView> {
+class SceneBackgroundTest : public gxtest::DirectorFixture {
 protected:
     static constexpr int kSize = gxtest::GLTestContext::kWidth;
 

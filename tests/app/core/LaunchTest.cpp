@@ -10,7 +10,7 @@
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerCustom.h"
 #include "scene/Scene.h"
-#include "support/DirectorViewFixture.h"
+#include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -70,11 +70,11 @@ TEST(DesignResolutionTest, EveryScreenGetsItsDesign)
     }
 }
 
-class LaunchTest : public gxtest::DirectorViewTest<gxtest::TestGLView> {
+class LaunchTest : public gxtest::DirectorFixture {
 protected:
     void SetUp() override
     {
-        DirectorViewTest::SetUp();
+        DirectorFixture::SetUp();
         ::setenv("GX_PREFERENCES_PATH", gxtest::tempDir("core/launch").c_str(), 1);
         ScreenRegistry::set(Screen::Home, [this](int) {
             home = gx::Scene::create();
@@ -85,7 +85,7 @@ protected:
     void TearDown() override
     {
         ScreenRegistry::clear();
-        DirectorViewTest::TearDown();
+        DirectorFixture::TearDown();
     }
 
     int framesDrawn(int frames)
