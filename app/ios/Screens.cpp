@@ -3,6 +3,7 @@
 #include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"
 #include "scene/Scene.h"
+#include "tutorials/SceanSwitch.h"
 
 namespace {
 
@@ -21,4 +22,10 @@ gx::Scene* createStartScene(int)
 void registerScreens()
 {
     ScreenRegistry::set(Screen::Home, createStartScene);
+    ScreenRegistry::set(Screen::Switch, [](int mode) -> gx::Scene* {
+        SceanSwitch* scene = SceanSwitch::create();
+        if (scene)
+            scene->mode = mode;
+        return scene;
+    });
 }
