@@ -254,4 +254,6 @@ private:
     gx::ValueMap _config;
     bool _configRead = false;
     std::shared_ptr<gx::network::Downloader> _downloader;
+    // The last downloader, once it has reported its end.
+    std::shared_ptr<std::shared_ptr<gx::network::Downloader>> _finishedDownloader;
 };

@@ -161,6 +161,8 @@ void Global::startDownload(const std::shared_ptr<Download>& download)
 {
     download->storagePath = gx::FileUtils::getInstance()->getWritablePath() + download->name + ".zip";
     const std::string address = contentAddress(download->name + ".zip");
+    if (_finishedDownloader)
+        _finishedDownloader->reset();
     auto downloader = std::make_shared<gx::network::Downloader>();
     _downloader = downloader;
     // The handlers hold the download (and through it the ring and the
@@ -252,8 +254,18 @@ void Global::startDownload(const std::shared_ptr<Download>& download)
 void Global::finishDownload()
 {
     downloading = false;
-    // The downloader goes once the handler that reports its end has
-    // returned.
-    if (std::shared_ptr<gx::network::Downloader> finished = std::move(_downloader))
-        gx::Director::getInstance()->getScheduler()->performFunctionInGxThread([finished] {});
+    // The downloader is reporting its end: it goes at the next pass of the
+    // main thread's queue (or with the next download, or with Global). The
+    // queue holds only a weak reference, so a director that ends first
+    // leaves nothing behind.
+    if (!_downloader)
+        return;
+    if (!_finishedDownloader)
+        _finishedDownloader = std::make_shared<std::shared_ptr<gx::network::Downloader>>();
+    *_finishedDownloader = std::move(_downloader);
+    std::weak_ptr<std::shared_ptr<gx::network::Downloader>> finished = _finishedDownloader;
+    gx::Director::getInstance()->getScheduler()->performFunctionInGxThread([finished] {
+        if (auto slot = finished.lock())
+            slot->reset();
+    });
 }
