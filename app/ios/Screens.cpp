@@ -1,24 +1,9 @@
 #include "ios/Screens.h"
 
-#include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"
-#include "scene/Scene.h"
-
-namespace {
-
-// The home screen until the shell's home scene exists: the scene background
-// with its top strip.
-gx::Scene* createStartScene(int)
-{
-    gx::Scene* scene = gx::Scene::create();
-    if (scene)
-        GlobalSceanView::getInstance()->addSceneBackground(scene, true);
-    return scene;
-}
-
-}  // namespace
+#include "core/shell/SceanIndex.h"
 
 void registerScreens()
 {
-    ScreenRegistry::set(Screen::Home, createStartScene);
+    ScreenRegistry::set(Screen::Home, [](int) -> gx::Scene* { return SceanIndex::create(); });
 }
