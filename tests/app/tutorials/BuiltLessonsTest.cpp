@@ -21,6 +21,9 @@ TEST_F(BuiltLessonsTest, EveryStepPlaysWithItsFramesAndFiles)
 {
     const std::string package = GX_PACKAGE_DIR;
     gx::FileUtils::getInstance()->setSearchPaths({package + "/"});
+    // The players' own sheet, always loaded: the pointer "cursor.png" of the
+    // fixed progress animation is its watch-mode cursor.
+    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("SceanView1334.pv.plist", "SceanView1334.pvr.gxz");
     config = gx::FileUtils::getInstance()->getValueMapFromFile(package + "/config.plist");
     ASSERT_FALSE(config.empty());
     Global::Services services;
@@ -68,6 +71,7 @@ TEST_F(BuiltLessonsTest, EveryStepPlaysWithItsFramesAndFiles)
         lessonEngine.clearStepAnimations(layer);
         data.removeFrameSheets();
     }
+    gx::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile("SceanView1334.pv.plist");
     EXPECT_GT(lessons, 0);
 }
 
