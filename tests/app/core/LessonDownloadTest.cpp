@@ -383,6 +383,29 @@ TEST_F(LessonDownloadTest, EveryErrorOfTheNextLessonShowsTheAlert)
     EXPECT_TRUE(handOvers.empty());
 }
 
+TEST_F(LessonDownloadTest, EveryPackageOfTheBuiltSiteArrivesWhole)
+{
+    // The content server's site as the build lays it out for ./run.sh.
+    std::vector<std::string> packages;
+    for (const auto& entry : fs::directory_iterator(GX_SITE_DIR)) {
+        if (entry.path().extension() == ".zip")
+            packages.push_back(entry.path().stem().string());
+    }
+    ASSERT_FALSE(packages.empty());
+    Global& g = makeGlobal();
+    for (const std::string& name : packages) {
+        SCOPED_TRACE(name);
+        server.put("/site/" + name + ".zip", bytesOf(std::string(GX_SITE_DIR) + "/" + name + ".zip"));
+        handOvers.clear();
+        g.downloadAndEnterTutorial(name, ring, label);
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_TRUE(fs::exists(documents + name + "/data.plist"));
+        EXPECT_FALSE(fs::exists(documents + name + ".zip"));
+        EXPECT_EQ(handOvers, std::vector<int>{0});
+    }
+    EXPECT_TRUE(bridge.calls.empty());
+}
+
 TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)
 {
     HostSettings settings;
