@@ -296,7 +296,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         for (auto& letter : _letters)
             letter.second->updateTransform();
         TextureAtlas* textureAtlas = _batchNodes.at(0)->getTextureAtlas();
-        if (textureAtlas->getTotalQuads() <= 0)
+        if (textureAtlas->getTotalQuads() <= 0 || !getGLProgramState())
             return;
         _quadCommand.init(_globalZOrder, textureAtlas->getTexture(), getGLProgramState(), _blendFunc,
                           textureAtlas->getQuads(), textureAtlas->getTotalQuads(), transform, flags);

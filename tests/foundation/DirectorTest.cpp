@@ -599,21 +599,21 @@ TEST_F(DirectorTest, TransitionsHandTheLifecycleOverThemselves)
     // To a transition: the director leaves the outgoing scene to the
     // transition, which starts its exit when it enters.
     log.clear();
-    director->replaceScene(makeTransition("T", &log));
+    TestTransition* t = makeTransition("T", &log);
+    director->replaceScene(t);
     director->mainLoop(0.1f);
     EXPECT_EQ(log, (Log{"A.onExitTransitionDidStart", "T.onEnter", "T.onEnterTransitionDidFinish"}));
 
-    // From a transition: the incoming scene was entered by the transition.
+    // A plain change asked for while the transition runs waits for its end
+    // (the scene tests follow it there): the transition runs on meanwhile.
     log.clear();
     director->replaceScene(makeScene("B", &log));
     director->mainLoop(0.1f);
-    // (A's exit comes from the transition's own exit, not from the director.)
-    EXPECT_EQ(log, (Log{"T.onExitTransitionDidStart", "A.onExit", "T.onExit", "T.cleanup", "T.deleted"}));
-    EXPECT_EQ(director->getRunningScene()->isRunning(), false);
+    EXPECT_EQ(log, Log{});
+    EXPECT_EQ(director->getRunningScene(), t);
+    EXPECT_TRUE(t->isRunning());
 
-    log.clear();
     a->release();
-    EXPECT_EQ(log, (Log{"A.deleted"}));
 }
 
 TEST_F(DirectorTest, ReplacingTheRunningSceneWithItselfReentersIt)

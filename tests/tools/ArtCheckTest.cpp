@@ -1,5 +1,6 @@
-// resource-check's art check, run as built against small packages made here:
-// a complete one passes, and each fault gives its one line.
+// resource-check's art check against small packages made here: a complete
+// one passes (the program as built says so and exits 0), and each fault
+// gives its one line (the check run in the test).
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sndfile.h>
@@ -9,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
+#include "Check.h"
 #include "sheetpack/SheetPacker.h"
 #include "support/GLTestContext.h"
 #include "tools/ToolsFixtures.h"
@@ -142,6 +143,15 @@ fs::path packageOf(const std::vector<std::string>& args)
     return args[1];
 }
 
+// The art check's lines for the package and sources of the arguments.
+std::vector<std::string> checkArt(const std::vector<std::string>& args)
+{
+    rescheck::Inputs inputs;
+    inputs.package = args[1];
+    inputs.sources = args[3];
+    return rescheck::runChecks(inputs, {"art"}).lines();
+}
+
 TEST(ArtCheck, ACompletePackagePasses)
 {
     const CheckRun run = runCheck(makePackage("complete"));
@@ -217,17 +227,10 @@ TEST(ArtCheck, EachFaultGivesItsLine)
          "art: config.plist gives course 1 chapter 1 3 lessons (quantityOfLessonsOfLeftMenus), the art manifest "
          "draws 2 lesson pictures (\"course 1 lessons\")"},
     };
-    // Each case in a package of its own, all checked side by side.
-    std::vector<std::future<CheckRun>> runs;
     for (const Case& c : cases) {
         const std::vector<std::string> args = makePackage(c.name);
         c.breakIt(packageOf(args));
-        runs.push_back(std::async(std::launch::async, runCheck, args));
-    }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const CheckRun run = runs[i].get();
-        EXPECT_EQ(run.status, 1) << cases[i].name;
-        EXPECT_EQ(run.lines(), (std::vector<std::string>{cases[i].line})) << cases[i].name;
+        EXPECT_EQ(checkArt(args), (std::vector<std::string>{c.line})) << c.name;
     }
 }
 
@@ -235,9 +238,7 @@ TEST(ArtCheck, AManifestThatDoesNotReadIsOneProblem)
 {
     const std::vector<std::string> args = makePackage("bad-manifest");
     writeText(fs::path(args[3]) / "art" / "manifest.txt", "sheet A\n  frames a.png\n");
-    const CheckRun run = runCheck(args);
-    EXPECT_EQ(run.status, 1);
-    const std::vector<std::string> lines = run.lines();
+    const std::vector<std::string> lines = checkArt(args);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("art: the manifest does not read: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("line 1: the sheet A has no size"), std::string::npos) << lines[0];

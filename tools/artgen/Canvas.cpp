@@ -136,18 +136,6 @@ void fillVertical(cairo_t* cr, const Color& top, const Color& bottom, double y0,
     cairo_pattern_destroy(gradient);
 }
 
-void softShadow(cairo_t* cr, double x, double y, double w, double h, double radius, double spread,
-                const Color& color)
-{
-    const int steps = std::max(1, static_cast<int>(spread));
-    for (int i = steps; i >= 1; --i) {
-        const double grow = spread * i / steps;
-        roundedRect(cr, x - grow, y - grow, w + 2 * grow, h + 2 * grow, radius + grow);
-        setColor(cr, color.withAlpha(color.a / steps * (1.0 - static_cast<double>(i - 1) / steps)));
-        cairo_fill(cr);
-    }
-}
-
 bool drawText(cairo_t* cr, const std::string& text, const TextStyle& style, double x, double y, double w, double h,
               std::string* error)
 {
@@ -178,16 +166,6 @@ bool drawText(cairo_t* cr, const std::string& text, const TextStyle& style, doub
                  std::to_string(static_cast<int>(h)) + " pixels in " + std::to_string(style.maxLines) +
                  " line(s) at " + std::to_string(static_cast<int>(style.minSize)) + " pixels";
     return false;
-}
-
-void measureText(cairo_t* cr, const std::string& text, double size, bool bold, double* width, double* height)
-{
-    PangoLayout* layout = makeLayout(cr, text, size, bold);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    *width = logical.width;
-    *height = logical.height;
-    g_object_unref(layout);
 }
 
 }  // namespace artgen

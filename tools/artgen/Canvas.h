@@ -1,6 +1,6 @@
 // Drawing surfaces and shared drawing helpers of the art generator: a Cairo
-// canvas that becomes a picture, colours, rounded shapes, soft shadows and
-// text laid out with Pango (any of the seven languages) fitted into a box.
+// canvas that becomes a picture, colours, rounded shapes, and text laid out
+// with Pango (any of the seven languages) fitted into a box.
 #pragma once
 
 #include <cairo.h>
@@ -56,10 +56,6 @@ void circle(cairo_t* cr, double cx, double cy, double radius);
 // `bottom` at y1, keeping the path.
 void fillVertical(cairo_t* cr, const Color& top, const Color& bottom, double y0, double y1);
 
-// A soft shadow under a rounded rectangle: concentric fading outlines.
-void softShadow(cairo_t* cr, double x, double y, double w, double h, double radius, double spread,
-                const Color& color);
-
 struct TextStyle {
     double size = 20.0;     // pixels
     double minSize = 10.0;  // the text shrinks down to this size to fit
@@ -74,8 +70,5 @@ struct TextStyle {
 // False with a message naming the text when it fits at no size.
 bool drawText(cairo_t* cr, const std::string& text, const TextStyle& style, double x, double y, double w, double h,
               std::string* error);
-
-// The width and height of the text laid out on one line.
-void measureText(cairo_t* cr, const std::string& text, double size, bool bold, double* width, double* height);
 
 }  // namespace artgen

@@ -12,15 +12,11 @@
 namespace artgen::style {
 
 // The scenes' own colours.
-const Color kBackground = Color::rgb(50, 56, 64);
 const Color kStrip = Color::rgb(82, 86, 91);
 const Color kProgressBlue = Color::rgb(73, 117, 240);
 const Color kOptionBlue = Color::rgb(103, 181, 235);
 const Color kCyan = Color::rgb(0, 183, 238);
 const Color kGreen = Color::rgb(41, 147, 98);
-const Color kCoral = Color::rgb(255, 105, 105);
-const Color kTextLight = Color::rgb(235, 235, 235);
-const Color kTextDark = Color::rgb(50, 50, 50);
 // The art's own accents.
 const Color kAmber = Color::rgb(242, 178, 54);
 const Color kOrange = Color::rgb(240, 128, 56);
