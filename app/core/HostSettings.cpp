@@ -178,10 +178,9 @@ void apply(const gx::ValueMap& values, const std::string& file, HostSettings& se
 void applyFile(const std::string& path, HostSettings& settings)
 {
     const gx::ValueMap values = gx::FileUtils::getInstance()->getValueMapFromFile(path);
-    if (values.empty()) {
-        gx::log("HostSettings: %s holds no settings", path.c_str());
+    // A file that cannot be read or parsed has been named by the file layer.
+    if (values.empty())
         return;
-    }
     apply(values, path, settings);
 }
 

@@ -210,10 +210,8 @@ gx::Texture2D* StepAnimationEngine::imageTexture(const std::string& file, PathRu
     const std::string path = imagePath(file, rule);
     if (path.empty())
         return nullptr;
-    gx::Texture2D* texture = gx::Director::getInstance()->getTextureCache()->addImage(path);
-    if (!texture)
-        gx::log("StepAnimationEngine: the image \"%s\" does not load", path.c_str());
-    return texture;
+    // A file that does not load has been named, with the reason, by the cache.
+    return gx::Director::getInstance()->getTextureCache()->addImage(path);
 }
 
 gx::Sprite* StepAnimationEngine::imageSprite(const std::string& file, PathRule rule) const

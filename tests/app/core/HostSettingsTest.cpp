@@ -130,7 +130,7 @@ TEST_F(HostSettingsTest, FilesThatCannotBeReadAreSaidOnce)
     HostSettings settings = HostSettings::load(packageFile(), folder + "/missing.plist");
     EXPECT_EQ(settings.contentServerOther, "https://lessons.example/");
     EXPECT_EQ(log.count(), 1u);
-    EXPECT_TRUE(log.contains("missing.plist holds no settings"));
+    EXPECT_TRUE(log.contains("missing.plist: No such file or directory"));
 
     settings = HostSettings::load(write("broken.plist", "<plist><dict><key>a</key>"), "");
     EXPECT_EQ(settings.contentServerOther, "");
