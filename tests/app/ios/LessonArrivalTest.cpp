@@ -26,6 +26,7 @@
 #include "platform/FileUtils.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
+#include "support/AviClip.h"
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
 #include "text/Label.h"
@@ -219,6 +220,30 @@ TEST_F(LessonArrivalTest, ItsPreviewPictureComesFromTheSameServer)
     EXPECT_GT(cross.b, 200);
     const Pixel disc = pixel(static_cast<int>(close.getMidX() - close.size.width * 0.35f), static_cast<int>(close.getMidY()));
     EXPECT_LT(disc.r, 80);
+}
+
+TEST_F(LessonArrivalTest, ItsPreviewVideoIsStreamedFromTheSameServer)
+{
+    Global& g = makeGlobal(gx::SystemLanguage::ENGLISH);
+    // A clip of the test's own under the preview's name: the player goes by
+    // the bytes it receives.
+    gxtest::AviClip clip;
+    clip.frameColors = {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00};
+    const std::string made = folder + "/clip.avi";
+    ASSERT_TRUE(gxtest::writeAviClip(made, clip));
+    const std::string file = "swiftuiPreview_m1l1.mp4";
+    server.put("/site/" + file, bytesOf(made));
+    controller.showRemoteVideo(g.contentAddress(file));
+    VideoPreviewOverlay* preview = controller.previewContainer2();
+    ASSERT_NE(preview, nullptr);
+    const gx::Vec2 centre = middle(preview->pictureArea());
+    ASSERT_TRUE(runUntil([&] {
+        const Pixel p = pixel(static_cast<int>(centre.x), static_cast<int>(centre.y));
+        return p.r < 60 && p.g > 180 && p.b < 60;
+    }));
+    EXPECT_EQ(server.requests()[0].path, "/site/" + file);
+    tap(gx::Vec2(kWidth / 2.0f, kHeight / 2.0f));
+    EXPECT_FALSE(preview->isVisible());
 }
 
 TEST_F(LessonArrivalTest, ABadPackageShowsTheAlertKeepsTheOlderCopyAndCanBeFetchedAgain)
