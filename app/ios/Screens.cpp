@@ -2,6 +2,7 @@
 
 #include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"
+#include "quizzes/SceanShuaTi.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -21,4 +22,5 @@ gx::Scene* createStartScene(int)
 void registerScreens()
 {
     ScreenRegistry::set(Screen::Home, createStartScene);
+    ScreenRegistry::set(Screen::QuizMenu, [](int) -> gx::Scene* { return SceanShuaTi::create(); });
 }
