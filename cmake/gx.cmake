@@ -21,13 +21,17 @@ function(gx_module name)
   set_property(GLOBAL APPEND PROPERTY GX_MODULES ${name})
 endfunction()
 
-# gx_test(<module folder under tests/> DEPS <targets>...)
-# One test executable per folder of tests/ (with its subfolders), run by CTest
-# as one test. The program of a nested folder is named with "_" for "/"
+# gx_test(<module folder under tests/> DEPS <targets>... [EXCLUDE <subfolders>...])
+# One test executable per folder of tests/ (with its subfolders but those
+# named in EXCLUDE, which are test programs of their own), run by CTest as
+# one test. The program of a nested folder is named with "_" for "/"
 # (app/core gives gx_app_core_tests).
 function(gx_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  foreach(subfolder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/${subfolder}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 namespace host {
@@ -103,6 +105,22 @@ bool displayUnavailable() {
     return !envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY");
 }
 
+namespace {
+
+// Keeps the GL driver's module (Mesa's "*_dri.so", or the gallium library
+// behind it) loaded until the process ends. The driver keeps some memory for
+// the process, reachable only from its own variables; unloaded when the last
+// surface goes (SDL ends EGL with its video subsystem), that memory would
+// look leaked at exit, in a module whose name is gone.
+int pinDriverModule(dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libgallium") != nullptr))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+}  // namespace
+
 struct Surface::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -150,6 +168,7 @@ std::unique_ptr<Surface> Surface::create(const SurfaceConfig& config, std::strin
         return nullptr;
     }
     SDL_GL_MakeCurrent(surface->_impl->window, surface->_impl->context);
+    dl_iterate_phdr(pinDriverModule, nullptr);
     if (!headless) SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
     // Text arrives only while something asks for it.
     SDL_StopTextInput();

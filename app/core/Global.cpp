@@ -74,6 +74,8 @@ Global::Global(Services services) : _services(withDefaults(std::move(services)))
     loadTutorialTitles();
 }
 
+Global::~Global() = default;
+
 void Global::chooseLanguage()
 {
     const std::string saved = _progress.savedLanguage();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/CourseModel.h"
@@ -20,12 +21,18 @@
 #include "platform/Application.h"
 
 namespace gx {
+class Label;
 class Node;
+class ProgressTimer;
 class Sprite;
 class UserDefault;
+namespace network {
+class Downloader;
+}
 }  // namespace gx
 
 class SoundOutput;
+struct HostSettings;
 
 class Global {
 public:
@@ -45,6 +52,9 @@ public:
         std::function<std::int64_t()> clock;
         // Where the interface sounds go (default: the engine's audio).
         SoundOutput* sound = nullptr;
+        // The content servers and the other addresses (default: the
+        // process's host settings, read when first needed).
+        const HostSettings* settings = nullptr;
     };
 
     // The singleton; the first call creates it with the default services.
@@ -54,6 +64,7 @@ public:
     // language (saved choice, else the device's), the status flags, then the
     // course model. Tests make their own.
     explicit Global(Services services);
+    ~Global();
     Global(const Global&) = delete;
     Global& operator=(const Global&) = delete;
 
@@ -106,6 +117,25 @@ public:
     bool isLastLesson() const;
     // The lesson after the current one, never past what config.plist lists.
     bool nextLesson(int* nextChapter, int* nextLessonNumber) const;
+
+    // ---- content server and lesson downloads -----------------------------------------
+    // The address of a file on the content server of the interface language.
+    std::string contentAddress(const std::string& file) const;
+    // Where a downloaded lesson's files lie: the writable folder, the package
+    // name and "/".
+    static std::string lessonFolder(const std::string& packageName);
+    // Downloads the package of a lesson that is not on the device (the
+    // lesson lists), showing the progress on `ring` and text 36 on `label`
+    // (may be null); unpacks it into its lesson folder and opens it through
+    // the hand-over scene. Ignored while another download runs. A failed
+    // transfer shows the "Network error" alert; a package that cannot be
+    // unpacked leaves no lesson folder (an older one stays), is deleted, and
+    // shows the alert too.
+    void downloadAndEnterTutorial(const std::string& name, gx::ProgressTimer* ring, gx::Label* label);
+    // The same for the next lesson of a lesson player (the caller has set
+    // chapter and lesson): unpacked and opened only while the same visit of
+    // the player shows; every error shows the alert.
+    void downloadAndReplaceTutorial(const std::string& name, gx::Label* label, gx::ProgressTimer* ring);
 
     // ---- saved progress (the current course, interview set) ------------------------
     SavedProgress& progress() { return _progress; }
@@ -214,10 +244,16 @@ private:
     static Services withDefaults(Services services);
     const gx::ValueMap& config();
     void chooseLanguage();
+    struct Download;
+    void startDownload(const std::shared_ptr<Download>& download);
+    void finishDownload();
 
     Services _services;
     SavedProgress _progress;
     CourseModel _courseModel;
     gx::ValueMap _config;
     bool _configRead = false;
+    std::shared_ptr<gx::network::Downloader> _downloader;
+    // The last downloader, once it has reported its end.
+    std::shared_ptr<std::shared_ptr<gx::network::Downloader>> _finishedDownloader;
 };

@@ -12,8 +12,9 @@ namespace {
 const char* const kPackageFile = "HostSettings.plist";
 const char* const kOverrideVariable = "GX_HOST_SETTINGS";
 const char* const kStorePagesKey = "storePageAddresses";
+const char* const kOtherAppsKey = "otherApps";
 
-enum class Kind { ContentServer, Address, MailRecipient };
+enum class Kind { ContentServer, Address, MailRecipient, Text };
 
 struct Setting {
     const char* key;
@@ -27,6 +28,8 @@ const Setting kSettings[] = {
     {"newsPageAddress", &HostSettings::newsPageAddress, Kind::Address},
     {"questionMailRecipient", &HostSettings::questionMailRecipient, Kind::MailRecipient},
     {"reviewPageAddress", &HostSettings::reviewPageAddress, Kind::Address},
+    {"productsPageTitle", &HostSettings::productsPageTitle, Kind::Text},
+    {"productsPageAddress", &HostSettings::productsPageAddress, Kind::Address},
 };
 
 bool printableWithoutSpaces(const std::string& text)
@@ -70,28 +73,77 @@ bool isLoopbackHost(const std::string& host)
     return parts == 4;
 }
 
+// Reads a dictionary of store pages by region; false, with one log line,
+// when it is not one or one of its addresses is refused.
+bool readStorePages(const gx::Value& value, const std::string& key, const std::string& file,
+                    std::map<std::string, std::string>& pages)
+{
+    if (value.getType() != gx::Value::Type::MAP) {
+        gx::log("HostSettings: %s in %s is not a dictionary", key.c_str(), file.c_str());
+        return false;
+    }
+    for (const auto& [region, address] : value.asValueMap()) {
+        if (address.getType() != gx::Value::Type::STRING || !HostSettings::isAllowedAddress(address.asString())) {
+            gx::log("HostSettings: %s \"%s\" in %s is not an https address", key.c_str(), region.c_str(),
+                    file.c_str());
+            return false;
+        }
+        pages[region] = address.asString();
+    }
+    return true;
+}
+
+// Reads the maker's other apps: an array of dictionaries of a "title", a
+// "description" and "storePages". False, with one log line, when one of
+// them is not so.
+bool readOtherApps(const gx::Value& value, const std::string& file, std::vector<HostSettings::OtherApp>& apps)
+{
+    if (value.getType() != gx::Value::Type::VECTOR) {
+        gx::log("HostSettings: %s in %s is not an array", kOtherAppsKey, file.c_str());
+        return false;
+    }
+    for (const gx::Value& entry : value.asValueVector()) {
+        const std::string name = std::string(kOtherAppsKey) + " " + std::to_string(apps.size() + 1);
+        if (entry.getType() != gx::Value::Type::MAP) {
+            gx::log("HostSettings: %s in %s is not a dictionary", name.c_str(), file.c_str());
+            return false;
+        }
+        const gx::ValueMap& fields = entry.asValueMap();
+        HostSettings::OtherApp app;
+        for (const auto& [field, text] : {std::pair<const char*, std::string*>{"title", &app.title},
+                                          std::pair<const char*, std::string*>{"description", &app.description}}) {
+            const auto found = fields.find(field);
+            if (found == fields.end() || found->second.getType() != gx::Value::Type::STRING) {
+                gx::log("HostSettings: %s in %s has no %s", name.c_str(), file.c_str(), field);
+                return false;
+            }
+            *text = found->second.asString();
+        }
+        const auto pages = fields.find("storePages");
+        if (pages == fields.end() || !readStorePages(pages->second, name + " storePages", file, app.storePages)) {
+            if (pages == fields.end())
+                gx::log("HostSettings: %s in %s has no storePages", name.c_str(), file.c_str());
+            return false;
+        }
+        apps.push_back(app);
+    }
+    return true;
+}
+
 // Applies one file's keys to the settings.
 void apply(const gx::ValueMap& values, const std::string& file, HostSettings& settings)
 {
     for (const auto& [key, value] : values) {
         if (key == kStorePagesKey) {
-            if (value.getType() != gx::Value::Type::MAP) {
-                gx::log("HostSettings: %s in %s is not a dictionary", key.c_str(), file.c_str());
-                continue;
-            }
             std::map<std::string, std::string> pages;
-            bool ok = true;
-            for (const auto& [region, address] : value.asValueMap()) {
-                if (address.getType() != gx::Value::Type::STRING || !HostSettings::isAllowedAddress(address.asString())) {
-                    gx::log("HostSettings: %s \"%s\" in %s is not an https address", key.c_str(), region.c_str(),
-                            file.c_str());
-                    ok = false;
-                    break;
-                }
-                pages[region] = address.asString();
-            }
-            if (ok)
+            if (readStorePages(value, key, file, pages))
                 settings.storePageAddresses = pages;
+            continue;
+        }
+        if (key == kOtherAppsKey) {
+            std::vector<HostSettings::OtherApp> apps;
+            if (readOtherApps(value, file, apps))
+                settings.otherApps = apps;
             continue;
         }
 
@@ -109,8 +161,9 @@ void apply(const gx::ValueMap& values, const std::string& file, HostSettings& se
             continue;
         }
         std::string text = value.asString();
-        const bool ok = setting->kind == Kind::MailRecipient ? HostSettings::isAllowedMailRecipient(text)
-                                                             : HostSettings::isAllowedAddress(text);
+        const bool ok = setting->kind == Kind::Text || (setting->kind == Kind::MailRecipient
+                                                            ? HostSettings::isAllowedMailRecipient(text)
+                                                            : HostSettings::isAllowedAddress(text));
         if (!ok) {
             gx::log("HostSettings: %s in %s is not %s", key.c_str(), file.c_str(),
                     setting->kind == Kind::MailRecipient ? "a mail address" : "an https address");
@@ -125,10 +178,9 @@ void apply(const gx::ValueMap& values, const std::string& file, HostSettings& se
 void applyFile(const std::string& path, HostSettings& settings)
 {
     const gx::ValueMap values = gx::FileUtils::getInstance()->getValueMapFromFile(path);
-    if (values.empty()) {
-        gx::log("HostSettings: %s holds no settings", path.c_str());
+    // A file that cannot be read or parsed has been named by the file layer.
+    if (values.empty())
         return;
-    }
     apply(values, path, settings);
 }
 
@@ -180,8 +232,13 @@ std::string HostSettings::storeRegion(const std::string& language)
 
 std::string HostSettings::storePageAddress(const std::string& language) const
 {
-    const auto found = storePageAddresses.find(storeRegion(language));
-    return found == storePageAddresses.end() ? std::string() : found->second;
+    return pageOfRegion(storePageAddresses, language);
+}
+
+std::string HostSettings::pageOfRegion(const std::map<std::string, std::string>& pages, const std::string& language)
+{
+    const auto found = pages.find(storeRegion(language));
+    return found == pages.end() ? std::string() : found->second;
 }
 
 bool HostSettings::isAllowedAddress(const std::string& address)

@@ -1,6 +1,6 @@
 // The addresses the application needs whose values are settings: the content
 // servers, the news page, the question-mail recipient, the store's review
-// page and the store pages per region. They come from "HostSettings.plist"
+// page, the store pages per region and the maker's other apps. They come from "HostSettings.plist"
 // in the package; the property list that GX_HOST_SETTINGS names (how
 // ./run.sh points the content servers at its local server) replaces the keys
 // it holds. An address must be https, or http on this machine (127.0.0.1,
@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct HostSettings {
     std::string contentServerChinese;  // base address, ends with "/"
@@ -19,6 +20,20 @@ struct HostSettings {
     std::string reviewPageAddress;
     // Region ("cn", "fr", "de", "es", "ar", "jp", "us") to store page.
     std::map<std::string, std::string> storePageAddresses;
+
+    // One of the maker's other apps: its title and description in Chinese
+    // (the other interfaces show the first two apps with their own texts)
+    // and its store page per region.
+    struct OtherApp {
+        std::string title;
+        std::string description;
+        std::map<std::string, std::string> storePages;
+    };
+    std::vector<OtherApp> otherApps;
+    // The maker's page of all its products, and the Chinese title of the row
+    // that leads there.
+    std::string productsPageTitle;
+    std::string productsPageAddress;
 
     // The settings of this process, read on first use.
     static const HostSettings& shared();
@@ -33,6 +48,9 @@ struct HostSettings {
     // The store page of the region of an interface language; empty when the
     // settings have none.
     std::string storePageAddress(const std::string& language) const;
+    // The page of the interface language's store region among `pages`;
+    // empty when there is none.
+    static std::string pageOfRegion(const std::map<std::string, std::string>& pages, const std::string& language);
 
     // The store region of an interface language: "cn", "fr", "de", "es",
     // "ar" for those, "jp" for "ja", "us" for any other.

@@ -1,26 +1,19 @@
 #include "ios/Screens.h"
 
-#include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"
+#include "core/shell/SceanIndex.h"
 #include "quizzes/SceanShuaTi.h"
 #include "scene/Scene.h"
-
-namespace {
-
-// The home screen until the shell's home scene exists: the scene background
-// with its top strip.
-gx::Scene* createStartScene(int)
-{
-    gx::Scene* scene = gx::Scene::create();
-    if (scene)
-        GlobalSceanView::getInstance()->addSceneBackground(scene, true);
-    return scene;
-}
-
-}  // namespace
+#include "tutorials/SceanSwitch.h"
 
 void registerScreens()
 {
-    ScreenRegistry::set(Screen::Home, createStartScene);
+    ScreenRegistry::set(Screen::Home, [](int) -> gx::Scene* { return SceanIndex::create(); });
+    ScreenRegistry::set(Screen::Switch, [](int mode) -> gx::Scene* {
+        SceanSwitch* scene = SceanSwitch::create();
+        if (scene)
+            scene->mode = mode;
+        return scene;
+    });
     ScreenRegistry::set(Screen::QuizMenu, [](int) -> gx::Scene* { return SceanShuaTi::create(); });
 }

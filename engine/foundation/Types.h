@@ -1,3 +1,4 @@
+// Colours, blend functions, texture coordinates and the vertex records of quads and triangles.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quiz/QuizSource.h"
+#include "QuizSource.h"
 #include "support/GLTestContext.h"
 
 namespace fs = std::filesystem;

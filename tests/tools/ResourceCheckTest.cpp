@@ -164,6 +164,27 @@ const Fault kFaults[] = {
          writePlist(p + "/data_m1l3.plist", data);
      },
      "data_m1l3.plist: step 2: \"period\" is not a key name"},
+    {"ProgressFramesOfFixedNamesMissing",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
+         host::PlistNode a = host::PlistNode::makeDictionary();
+         a.keys = {"aniType", "count"};
+         a.children = {host::PlistNode::makeString("m1l8_ani1"), host::PlistNode::makeInteger(1)};
+         member(data, "animation")->children[0] = a;
+         writePlist(p + "/data_m1l1.plist", data);
+     },
+     "data_m1l1.plist: step 1: the progress frame \"progressBar1.png\" is in no frame sheet the player loads"},
+    {"ExitFramesMissing",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
+         host::PlistNode a = host::PlistNode::makeDictionary();
+         a.keys = {"count", "type", "prefixName", "aniCount"};
+         a.children = {host::PlistNode::makeInteger(1), host::PlistNode::makeInteger(99),
+                       host::PlistNode::makeString("closing-"), host::PlistNode::makeInteger(2)};
+         member(data, "animation")->children[1] = a;
+         writePlist(p + "/data_m1l1.plist", data);
+     },
+     "data_m1l1.plist: step 2: the exit frame \"closing-2.png\" is missing"},
     {"MissingPackage", [](const std::string&, const std::string& s) { fs::remove(s + "/swiftui_m1_l1_14.zip"); },
      "swiftui_m1_l1_14.zip: the package of course 2 chapter 1 lesson 1 is missing from the site"},
     {"TruncatedPackage",

@@ -1,13 +1,13 @@
 #include "QuizSource.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include "TextSource.h"
 
 namespace quiz {
 
@@ -68,100 +68,6 @@ std::vector<std::string> splitList(const std::string& value)
     return items;
 }
 
-// Length of the UTF-8 sequence at s[i], or 0 when it is not well formed.
-size_t utf8Length(const std::string& s, size_t i)
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t extra = 0;
-    unsigned code = 0;
-    unsigned min = 0;
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1, code = c & 0x1Fu, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2, code = c & 0x0Fu, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3, code = c & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + extra >= s.size())
-        return 0;
-    for (size_t k = 1; k <= extra; ++k) {
-        const auto d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (d & 0x3Fu);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return extra + 1;
-}
-
-bool validUtf8(const std::string& s)
-{
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = utf8Length(s, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-void appendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// Resolves "\n", "\\" and "\uXXXX"; false with the reason on a bad escape.
-bool unescape(const std::string& in, std::string& out, std::string& why)
-{
-    out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            out += in[i];
-            continue;
-        }
-        if (i + 1 >= in.size()) {
-            why = "a backslash ends the text";
-            return false;
-        }
-        const char kind = in[++i];
-        if (kind == 'n') {
-            out += '\n';
-        } else if (kind == '\\') {
-            out += '\\';
-        } else if (kind == 'u') {
-            const std::string digits = in.substr(i + 1, 4);
-            const bool hex = digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) {
-                                 return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-                             });
-            const unsigned code = hex ? static_cast<unsigned>(std::strtoul(digits.c_str(), nullptr, 16)) : 0;
-            if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) {
-                why = hex ? "\\u" + digits + " is not a character" : "\\u needs four hexadecimal digits";
-                return false;
-            }
-            appendUtf8(out, code);
-            i += 4;
-        } else {
-            why = std::string("unknown escape \\") + kind;
-            return false;
-        }
-    }
-    return true;
-}
-
 bool validId(const std::string& id)
 {
     return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
@@ -196,7 +102,7 @@ std::vector<Block> parseBlocks(const std::string& contents, const std::string& f
         ++line;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
-        if (!validUtf8(raw)) {
+        if (!texts::validUtf8(raw)) {
             if (blocks.empty() || blocks.back().line >= 0)
                 problem(line, "the line is not UTF-8");
             continue;
@@ -237,7 +143,7 @@ std::vector<Block> parseBlocks(const std::string& contents, const std::string& f
         }
         std::string value;
         std::string why;
-        if (!unescape(trim(text.substr(equals + 1)), value, why)) {
+        if (!texts::unescape(trim(text.substr(equals + 1)), value, why)) {
             problem(line, why);
             continue;
         }
@@ -447,6 +353,61 @@ Bank readBank(const std::string& resources, const std::string& language, std::ve
         }
     }
     return bank;
+}
+
+namespace {
+
+using host::PlistNode;
+
+void add(PlistNode& dict, const std::string& key, PlistNode value)
+{
+    dict.keys.push_back(key);
+    dict.children.push_back(std::move(value));
+}
+
+PlistNode strings(const std::vector<std::string>& items)
+{
+    PlistNode array = PlistNode::makeArray();
+    for (const std::string& item : items)
+        array.children.push_back(PlistNode::makeString(item));
+    return array;
+}
+
+}  // namespace
+
+PlistNode bankPropertyList(const Bank& bank, const std::array<std::string, kCategoryCount>& categoryNames,
+                           bool interviews)
+{
+    PlistNode questions = PlistNode::makeArray();
+    for (const Question& q : bank.questions) {
+        PlistNode entry = PlistNode::makeDictionary();
+        add(entry, "question", PlistNode::makeString(q.text));
+        std::vector<std::string> answers;
+        for (const std::string& option : q.options)
+            answers.push_back(option.empty() ? "0" : option);
+        add(entry, "answers", strings(answers));
+        add(entry, "right", PlistNode::makeString(rightText(q.right)));
+        std::vector<std::string> tags;
+        for (int category : q.categories)
+            tags.push_back(categoryNames[size_t(category - 1)]);
+        add(entry, "tags", strings(tags));
+        questions.children.push_back(std::move(entry));
+    }
+    PlistNode root = PlistNode::makeDictionary();
+    add(root, "quiz", std::move(questions));
+    if (interviews) {
+        for (int set = 0; set < kInterviewSetCount; ++set) {
+            PlistNode entries = PlistNode::makeArray();
+            for (const InterviewQuestion& iv : bank.interviews[size_t(set)]) {
+                PlistNode entry = PlistNode::makeDictionary();
+                add(entry, "question", PlistNode::makeString(iv.question));
+                add(entry, "answer", PlistNode::makeString(iv.answer));
+                entries.children.push_back(std::move(entry));
+            }
+            add(root, "mianShiTi" + std::to_string(set + 1), std::move(entries));
+        }
+    }
+    return root;
 }
 
 }  // namespace quiz

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/PropertyList.h"
+
 namespace quiz {
 
 // The practice categories in menu order; a question names its categories by
@@ -87,5 +89,11 @@ std::string bankFileName(const std::string& language);
 
 // The bank's "right" text: the right numbers joined by ",".
 std::string rightText(const std::vector<int>& right);
+
+// The bank as the application reads it: "quiz", the questions, each tagged
+// with the names of its categories (categoryNames[0] names category 1), and
+// with `interviews` the sets "mianShiTi1" to "mianShiTi3".
+host::PlistNode bankPropertyList(const Bank& bank, const std::array<std::string, kCategoryCount>& categoryNames,
+                                 bool interviews);
 
 }  // namespace quiz

@@ -29,6 +29,8 @@ std::string trim(const std::string& s)
     return s.substr(begin, end - begin + 1);
 }
 
+}  // namespace
+
 bool validUtf8(const std::string& s)
 {
     size_t i = 0;
@@ -70,6 +72,8 @@ bool validUtf8(const std::string& s)
     return true;
 }
 
+namespace {
+
 void appendUtf8(std::string& out, unsigned code)
 {
     if (code < 0x80) {
@@ -84,7 +88,8 @@ void appendUtf8(std::string& out, unsigned code)
     }
 }
 
-// Resolves "\n", "\\" and "\uXXXX"; false with the reason on a bad escape.
+}  // namespace
+
 bool unescape(const std::string& in, std::string& out, std::string& why)
 {
     out.clear();
@@ -125,6 +130,8 @@ bool unescape(const std::string& in, std::string& out, std::string& why)
     }
     return true;
 }
+
+namespace {
 
 // "[n] what it is for": false when the line is not a header.
 bool parseHeader(const std::string& line, int& number, std::string& rest, std::string& why)

@@ -54,4 +54,10 @@ void checkComplete(const Source& source, std::vector<Problem>& problems);
 // is one problem. The problems come sorted by line.
 Source readFile(const std::string& path, std::vector<Problem>& problems);
 
+// The text conventions, shared with the question banks' source: true when
+// the bytes are well-formed UTF-8; "\n", "\\" and "\uXXXX" resolved, false
+// with the reason on a bad escape.
+bool validUtf8(const std::string& s);
+bool unescape(const std::string& in, std::string& out, std::string& why);
+
 }  // namespace texts

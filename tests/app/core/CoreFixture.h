@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Global.h"
+#include "core/HostBridge.h"
 #include "foundation/UserDefault.h"
 #include "foundation/Value.h"
 #include "support/GLTestContext.h"
@@ -21,6 +23,31 @@ namespace coretest {
 // "<prefix><language> c.l" per language code and `steps` steps, and the tips
 // "tip 1" ... "tip 3" of each language (prefixed by its code).
 gx::ValueMap makeConfig(int lessons = 5, int steps = 4);
+
+// Records the requests that reach the host.
+class RecordingBridge : public HostBridge {
+public:
+    void say(const std::string& text) override { calls.push_back("say " + text); }
+    void shutUp() override { calls.push_back("shutUp"); }
+    void showInfo(const std::string& message, const std::string& title) override
+    {
+        calls.push_back("info " + message + " | " + title);
+    }
+    void askForReview() override {}
+    void askForReviewWhenEndC3() override {}
+    void showReview() override {}
+    void sendMail(int chapter, int lesson) override
+    {
+        calls.push_back("mail " + std::to_string(chapter) + "." + std::to_string(lesson));
+    }
+    void showRemoteImage(const std::string&) override {}
+    void showRemoteVideo(const std::string&) override {}
+    void shareApp(const std::string& text) override { calls.push_back("share " + text); }
+    void buildWebView() override {}
+    void removeWebView() override {}
+
+    std::vector<std::string> calls;
+};
 
 class CoreTest : public ::testing::Test {
 protected:

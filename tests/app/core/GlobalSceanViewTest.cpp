@@ -5,6 +5,7 @@
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/HostBridge.h"
+#include "CoreFixture.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -108,31 +109,6 @@ TEST_F(SceneBackgroundTest, WithoutTheStripOnlyTheBackground)
         EXPECT_EQ(gxtest::GLTestContext::readPixel(kSize / 2, y), kBackground) << y;
 }
 
-// Records the requests that reach the host.
-class RecordingBridge : public HostBridge {
-public:
-    void say(const std::string& text) override { calls.push_back("say " + text); }
-    void shutUp() override { calls.push_back("shutUp"); }
-    void showInfo(const std::string& message, const std::string& title) override
-    {
-        calls.push_back("info " + message + " | " + title);
-    }
-    void askForReview() override {}
-    void askForReviewWhenEndC3() override {}
-    void showReview() override {}
-    void sendMail(int chapter, int lesson) override
-    {
-        calls.push_back("mail " + std::to_string(chapter) + "." + std::to_string(lesson));
-    }
-    void showRemoteImage(const std::string&) override {}
-    void showRemoteVideo(const std::string&) override {}
-    void shareApp(const std::string& text) override { calls.push_back("share " + text); }
-    void buildWebView() override {}
-    void removeWebView() override {}
-
-    std::vector<std::string> calls;
-};
-
 class HostRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -142,7 +118,7 @@ protected:
     }
     void TearDown() override { HostBridge::set(nullptr); }
 
-    RecordingBridge bridge;
+    coretest::RecordingBridge bridge;
     GlobalSceanView* view = GlobalSceanView::getInstance();
 };
 

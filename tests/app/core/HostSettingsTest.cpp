@@ -130,12 +130,59 @@ TEST_F(HostSettingsTest, FilesThatCannotBeReadAreSaidOnce)
     HostSettings settings = HostSettings::load(packageFile(), folder + "/missing.plist");
     EXPECT_EQ(settings.contentServerOther, "https://lessons.example/");
     EXPECT_EQ(log.count(), 1u);
-    EXPECT_TRUE(log.contains("missing.plist holds no settings"));
+    EXPECT_TRUE(log.contains("missing.plist: No such file or directory"));
 
     settings = HostSettings::load(write("broken.plist", "<plist><dict><key>a</key>"), "");
     EXPECT_EQ(settings.contentServerOther, "");
     settings = HostSettings::load("", "");
     EXPECT_TRUE(log.contains("HostSettings: HostSettings.plist is not in the package"));
+}
+
+// The maker's other apps: each with its Chinese title and description and
+// its store pages; one bad entry refuses the whole list.
+TEST_F(HostSettingsTest, OtherApps)
+{
+    auto app = [](const std::string& title, const std::string& us) {
+        return "<dict>" + entry("title", title) + entry("description", title + " does things") +
+               "<key>storePages</key><dict>" + entry("cn", "https://store.example/cn/" + title) +
+               entry("us", us) + "</dict></dict>\n";
+    };
+    const std::string good = write(
+        "apps.plist", plist("<key>otherApps</key><array>" + app("one", "https://store.example/us/one") +
+                            app("two", "https://store.example/us/two") + "</array>\n" +
+                            entry("productsPageTitle", "全部作品") +
+                            entry("productsPageAddress", "https://maker.example/products")));
+    gxtest::LogCapture log;
+    HostSettings settings = HostSettings::load(good, "");
+    EXPECT_EQ(log.count(), 0u);
+    ASSERT_EQ(settings.otherApps.size(), 2u);
+    EXPECT_EQ(settings.otherApps[1].title, "two");
+    EXPECT_EQ(settings.otherApps[1].description, "two does things");
+    EXPECT_EQ(HostSettings::pageOfRegion(settings.otherApps[0].storePages, "cn"), "https://store.example/cn/one");
+    EXPECT_EQ(HostSettings::pageOfRegion(settings.otherApps[0].storePages, "en"), "https://store.example/us/one");
+    EXPECT_EQ(HostSettings::pageOfRegion(settings.otherApps[0].storePages, "fr"), "");
+    EXPECT_EQ(settings.productsPageTitle, "全部作品");
+    EXPECT_EQ(settings.productsPageAddress, "https://maker.example/products");
+
+    const struct {
+        const char* name;
+        std::string apps;
+        const char* said;
+    } bad[] = {
+        {"not https", app("three", "http://store.example/us/three"), "otherApps 1 storePages \"us\""},
+        {"no title", "<dict>" + entry("description", "x") + "<key>storePages</key><dict/></dict>",
+         "otherApps 1 in"},
+        {"not a dictionary", "<string>four</string>", "otherApps 1 in"},
+    };
+    for (const auto& c : bad) {
+        const std::string override =
+            write(std::string(c.name) + ".plist", plist("<key>otherApps</key><array>" + c.apps + "</array>\n"));
+        gxtest::LogCapture badLog;
+        settings = HostSettings::load(good, override);
+        EXPECT_EQ(settings.otherApps.size(), 2u) << c.name;
+        EXPECT_EQ(badLog.count(), 1u) << c.name;
+        EXPECT_TRUE(badLog.contains(std::string("HostSettings: ") + c.said)) << c.name;
+    }
 }
 
 // The settings of the process: the package's file, then the file that
