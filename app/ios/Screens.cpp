@@ -2,6 +2,7 @@
 
 #include "core/ScreenRegistry.h"
 #include "core/shell/SceanIndex.h"
+#include "quizzes/SceanShuaTi.h"
 #include "scene/Scene.h"
 #include "tutorials/SceanSwitch.h"
 
@@ -14,4 +15,5 @@ void registerScreens()
             scene->mode = mode;
         return scene;
     });
+    ScreenRegistry::set(Screen::QuizMenu, [](int) -> gx::Scene* { return SceanShuaTi::create(); });
 }
