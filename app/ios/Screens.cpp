@@ -5,10 +5,13 @@
 #include "quizzes/SceanShuaTi.h"
 #include "scene/Scene.h"
 #include "tutorials/SceanSwitch.h"
+#include "tutorials/player/LessonPlayer.h"
 
 void registerScreens()
 {
     ScreenRegistry::set(Screen::Home, [](int) -> gx::Scene* { return SceanIndex::create(); });
+    ScreenRegistry::set(Screen::LessonPlayer, [](int) -> gx::Scene* { return SceanView::create(); });
+    ScreenRegistry::set(Screen::DownloadedLessonPlayer, [](int) -> gx::Scene* { return SwiftUISceanView::create(); });
     ScreenRegistry::set(Screen::Switch, [](int mode) -> gx::Scene* {
         SceanSwitch* scene = SceanSwitch::create();
         if (scene)
