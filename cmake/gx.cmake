@@ -21,20 +21,26 @@ function(gx_module name)
   set_property(GLOBAL APPEND PROPERTY GX_MODULES ${name})
 endfunction()
 
-# gx_test(<module folder under tests/> DEPS <targets>...)
-# One test executable per folder of tests/ (with its subfolders), run by CTest
-# as one test.
+# gx_test(<module folder under tests/> DEPS <targets>... [EXCLUDE <subfolders>...])
+# One test executable per folder of tests/ (with its subfolders but those
+# named in EXCLUDE, which are test programs of their own), run by CTest as
+# one test. The program of a nested folder is named with "_" for "/"
+# (app/core gives gx_app_core_tests).
 function(gx_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  foreach(subfolder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/${subfolder}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
-  set(target gx_${name}_tests)
+  string(REPLACE "/" "_" id ${name})
+  set(target gx_${id}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gx_test_support GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${target})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}")
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${id}")
 endfunction()

@@ -1,6 +1,7 @@
 #include "host/Preferences.h"
 
 #include "host/AtomicFile.h"
+#include "host/Log.h"
 #include "host/Paths.h"
 
 #include <cerrno>
@@ -92,7 +93,7 @@ Preferences::Preferences(std::string path) : _path(std::move(path)) {}
 
 Preferences::~Preferences()
 {
-    if (!synchronize()) std::fprintf(stderr, "Preferences: changes to %s were lost\n", _path.c_str());
+    if (!synchronize()) log("Preferences: changes to %s were lost", _path.c_str());
 }
 
 void Preferences::loadLocked()
@@ -114,7 +115,7 @@ void Preferences::loadLocked()
         // Perhaps for a moment only (no file descriptor left, say): the file
         // is read again on the next use and is never written over before.
         if (!_unreadableReported)
-            std::fprintf(stderr, "Preferences: cannot read %s: %s; it is kept and read again later\n",
+            log("Preferences: cannot read %s: %s; it is kept and read again later",
                          _path.c_str(), error.c_str());
         _unreadableReported = true;
         return;
@@ -138,12 +139,12 @@ void Preferences::loadLocked()
     std::string aside = moveAside(_path);
     if (aside.empty()) {
         if (!_unreadableReported)
-            std::fprintf(stderr, "Preferences: cannot read %s: %s; it cannot be moved aside and is kept\n",
+            log("Preferences: cannot read %s: %s; it cannot be moved aside and is kept",
                          _path.c_str(), error.c_str());
         _unreadableReported = true;
         return;
     }
-    std::fprintf(stderr, "Preferences: cannot read %s: %s; it is kept as %s\n", _path.c_str(), error.c_str(),
+    log("Preferences: cannot read %s: %s; it is kept as %s", _path.c_str(), error.c_str(),
                  aside.c_str());
     _removed.clear();
     _loaded = true;
@@ -193,7 +194,7 @@ bool Preferences::synchronize()
     }
     std::string error;
     if (!writePropertyListFile(_path, root, PlistFormat::Xml, 0600, &error)) {
-        std::fprintf(stderr, "Preferences: cannot write %s: %s\n", _path.c_str(), error.c_str());
+        log("Preferences: cannot write %s: %s", _path.c_str(), error.c_str());
         return false;
     }
     _dirty = false;

@@ -21,6 +21,9 @@ PACKAGES=(
   # sound and speech (libsndfile decodes MP3 through mpg123 and encodes it
   # through LAME)
   libsndfile1-dev libmpg123-0 libmp3lame0 libopenal-dev libespeak-ng-dev
+  # video (the host's player: playbin into an RGBA app sink, MP4/H.264 through libav)
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-libav
   # the keyboard symbols (⌘ ⇧ ⌥) of the lesson screenshots
   fonts-dejavu-core
   # the content server that ./run.sh starts (busybox httpd: static files, range requests)

@@ -1,8 +1,55 @@
 #include "core/AppDelegate.h"
 
+#include "core/Global.h"
+#include "core/ScreenRegistry.h"
 #include "foundation/Director.h"
-#include "scene/Layer.h"
 #include "scene/Scene.h"
+
+namespace {
+
+enum class Test { Equal, AtMost, AtLeast, Any };
+
+// One rule of the design resolution: for a screen class, a test of the
+// screen's width in pixels and the design it gives. The first rule of the
+// class whose test holds wins.
+struct DesignRule {
+    int screenClass;
+    Test test;
+    float width;
+    float designWidth;
+    float designHeight;
+};
+
+const DesignRule kDesignRules[] = {
+    {Global::kTablet, Test::Equal, 2388, 2388, 1668},
+    {Global::kTablet, Test::Equal, 2266, 2266, 1488},
+    {Global::kTablet, Test::Equal, 2224, 2224, 1668},
+    {Global::kTablet, Test::Any, 0, 2048, 1536},
+    {Global::kPhone, Test::AtMost, 1334, 1334, 750},
+    {Global::kPhone, Test::Equal, 2208, 2208, 1242},
+    {Global::kPhone, Test::Equal, 1792, 1792, 828},
+    {Global::kPhone, Test::AtLeast, 2688, 2688, 1242},
+    {Global::kPhone, Test::Equal, 2532, 2532, 1170},
+    {Global::kPhone, Test::Equal, 2556, 2532, 1170},
+    {Global::kPhone, Test::Any, 0, 2436, 1125},
+};
+
+bool holds(const DesignRule& rule, float width)
+{
+    switch (rule.test) {
+    case Test::Equal:
+        return width == rule.width;
+    case Test::AtMost:
+        return width <= rule.width;
+    case Test::AtLeast:
+        return width >= rule.width;
+    case Test::Any:
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 AppDelegate::AppDelegate() = default;
 
@@ -16,31 +63,14 @@ void AppDelegate::initGLContextAttrs()
 
 gx::Size AppDelegate::designResolutionFor(float width, float height, gx::ResolutionPolicy* policy)
 {
-    const bool tablet = height > 0.0f && static_cast<int>(width / height * 10.0f) < 16;
-    if (tablet) {
-        if (policy)
-            *policy = gx::ResolutionPolicy::SHOW_ALL;
-        if (width == 2388.0f)
-            return gx::Size(2388, 1668);
-        if (width == 2266.0f)
-            return gx::Size(2266, 1488);
-        if (width == 2224.0f)
-            return gx::Size(2224, 1668);
-        return gx::Size(2048, 1536);
-    }
+    const int screenClass = Global::screenClassFor(gx::Size(width, height));
     if (policy)
-        *policy = gx::ResolutionPolicy::EXACT_FIT;
-    if (width <= 1334.0f)
-        return gx::Size(1334, 750);
-    if (width == 2208.0f)
-        return gx::Size(2208, 1242);
-    if (width == 1792.0f)
-        return gx::Size(1792, 828);
-    if (width >= 2688.0f)
-        return gx::Size(2688, 1242);
-    if (width == 2532.0f || width == 2556.0f)
-        return gx::Size(2532, 1170);
-    return gx::Size(2436, 1125);
+        *policy = screenClass == Global::kTablet ? gx::ResolutionPolicy::SHOW_ALL : gx::ResolutionPolicy::EXACT_FIT;
+    for (const DesignRule& rule : kDesignRules) {
+        if (rule.screenClass == screenClass && holds(rule, width))
+            return gx::Size(rule.designWidth, rule.designHeight);
+    }
+    return gx::Size(1334, 750);
 }
 
 bool AppDelegate::applicationDidFinishLaunching()
@@ -50,6 +80,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // No design resolution yet: the visible size is the screen in pixels.
     const gx::Size screen = director->getVisibleSize();
+    Global::getInstance();
     if (gx::GLView* glview = director->getOpenGLView()) {
         gx::ResolutionPolicy policy = gx::ResolutionPolicy::EXACT_FIT;
         const gx::Size design = designResolutionFor(screen.width, screen.height, &policy);
@@ -58,14 +89,10 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     director->setAnimationInterval(1.0f / 60.0f);
 
-    // The home scene comes with the application's scenes; until then a
-    // scene of one dark blue layer runs.
-    gx::Scene* scene = gx::Scene::create();
-    if (!scene)
+    gx::Scene* home = ScreenRegistry::create(Screen::Home);
+    if (!home)
         return false;
-    if (gx::LayerColor* background = gx::LayerColor::create(gx::Color4B(16, 32, 96, 255)))
-        scene->addChild(background);
-    director->runWithScene(scene);
+    director->runWithScene(home);
     return true;
 }
 

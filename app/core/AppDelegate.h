@@ -13,8 +13,8 @@ public:
 
     // RGBA8 colour, 24-bit depth, 8-bit stencil.
     void initGLContextAttrs() override;
-    // A 2D projection, the design resolution for the screen, 60 frames per
-    // second and the first scene.
+    // A 2D projection, Global, the design resolution for the screen, 60
+    // frames per second and the home screen.
     bool applicationDidFinishLaunching() override;
     // Stops the director's animation.
     void applicationDidEnterBackground() override;
@@ -22,7 +22,7 @@ public:
     void applicationWillEnterForeground() override;
 
     // The design size and policy for a screen of `width` x `height` pixels:
-    // tablets (width / height x 10 below 16) show all of a tablet design,
-    // phones fit one of the phone designs exactly.
+    // tablets (Global::screenClassFor) show all of a tablet design, phones
+    // fit one of the phone designs exactly.
     static gx::Size designResolutionFor(float width, float height, gx::ResolutionPolicy* policy);
 };

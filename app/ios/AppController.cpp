@@ -3,24 +3,43 @@
 #include <GLES2/gl2.h>
 
 #include <cstdio>
+#include <new>
 
+#include "ios/HostOverlay.h"
+#include "ios/HostTexts.h"
 #include "ios/RootViewController.h"
-#include "core/AppDelegate.h"
+#include "ios/Screens.h"
+#include "ios/SpeechPlayer.h"
+#include "core/Global.h"
+#include "core/HostSettings.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
+#include "foundation/Log.h"
+#include "host/Clipboard.h"
+#include "host/OpenURL.h"
+#include "host/Paths.h"
 #include "host/RunLoop.h"
 #include "host/Surface.h"
 #include "platform/Application.h"
 #include "platform/GLViewImpl.h"
 #include "platform/GXEAGLView.h"
+#include "platform/image/Image.h"
+#include "platform/network/Downloader.h"
+#include "renderer/Texture2D.h"
 
-// The application object of the process, made before main runs.
-static AppDelegate s_sharedApplication;
+namespace {
+
+// The margins of the picture preview, in points.
+constexpr float kPictureSideMargin = 30.0f;
+constexpr float kPictureTopMargin = 10.0f;
+
+}  // namespace
 
 AppController::AppController() = default;
 
 AppController::~AppController()
 {
+    stopHostServices();
     if (_lifecycleObserver)
         host::RunLoop::main().removeLifecycleObserver(_lifecycleObserver);
 }
@@ -55,7 +74,11 @@ bool AppController::didFinishLaunchingWithOptions(const LaunchOptions& options)
         return false;
     gx::Director::getInstance()->setOpenGLView(glview);
 
+    registerScreens();
+    startHostServices();
     application->run();
+    // The screen never dims while the application runs: the host's window
+    // keeps the screen saver off.
     return true;
 }
 
@@ -171,6 +194,7 @@ int AppController::runApplication(const LaunchOptions& options)
     // The engine ends: the director's purge ends the GL view, which stops
     // the display link.
     view->context()->makeCurrent();
+    stopHostServices();
     director->end();
     director->mainLoop();
 
@@ -182,3 +206,178 @@ int AppController::runApplication(const LaunchOptions& options)
     std::printf("ran %ld frames\n", _framesDrawn);
     return _failed ? 1 : 0;
 }
+
+// ---- host services -------------------------------------------------------------
+
+void AppController::startHostServices(const HostServiceOptions& options)
+{
+    stopHostServices();
+    _hostOptions = options;
+    _av = std::make_unique<SpeechPlayer>();
+    _overlays = std::make_unique<OverlayLayer>();
+    _overlays->attach();
+    HostBridge::set(this);
+}
+
+void AppController::stopHostServices()
+{
+    if (HostBridge::get() == this)
+        HostBridge::set(nullptr);
+    _previewDownloader.reset();
+    _av.reset();
+    _previewContainer = nullptr;
+    _previewContainer2 = nullptr;
+    _overlays.reset();
+}
+
+const HostSettings& AppController::settings() const
+{
+    return _hostOptions.settings ? *_hostOptions.settings : HostSettings::shared();
+}
+
+float AppController::pointScale() const
+{
+    if (_hostOptions.pointScale > 0.0f)
+        return _hostOptions.pointScale;
+    const double points = _options.device.pointWidth();
+    const float visible = gx::Director::getInstance()->getVisibleSize().width;
+    return points > 0.0 && visible > 0.0f ? static_cast<float>(visible / points) : 1.0f;
+}
+
+void AppController::openAddress(const std::string& address)
+{
+    if (address.empty() || !host::openURL(address))
+        gx::log("AppController: cannot open \"%s\"", address.c_str());
+}
+
+void AppController::showAlert(const std::string& title, const std::string& message,
+                              const std::vector<std::string>& buttons, std::function<void(int)> callback)
+{
+    if (!_overlays)
+        return;
+    if (AlertOverlay* alert = AlertOverlay::create(title, message, buttons, pointScale(), std::move(callback)))
+        _overlays->add(alert);
+}
+
+void AppController::say(const std::string& text)
+{
+    const Global* global = Global::getInstance();
+    const std::string spoken = hosttexts::spokenText(text, !global->isNotChinese);
+    shutUp();
+    if (_av && !spoken.empty())
+        _av->speak(spoken, hosttexts::speechVoice(global->language),
+                   hosttexts::speechWordsPerMinute(global->language), hosttexts::kSpeechVolume);
+}
+
+void AppController::shutUp()
+{
+    if (_av)
+        _av->stop();
+}
+
+void AppController::showInfo(const std::string& message, const std::string& title)
+{
+    showAlert(title, message, {hosttexts::kOkButton}, nullptr);
+}
+
+void AppController::askForReview()
+{
+    const hosttexts::ReviewPrompt& prompt = hosttexts::reviewPrompt(Global::getInstance()->language);
+    showAlert(prompt.title, prompt.message, {prompt.rateButton, prompt.otherButton}, [this](int button) {
+        if (button == 0)
+            openAddress(settings().reviewPageAddress);
+    });
+}
+
+void AppController::askForReviewWhenEndC3()
+{
+    showReview();
+}
+
+void AppController::showReview()
+{
+    openAddress(settings().reviewPageAddress);
+}
+
+void AppController::sendMail(int chapter, int lesson)
+{
+    const std::string& recipient = settings().questionMailRecipient;
+    if (recipient.empty()) {
+        gx::log("AppController: no recipient for the question mail");
+        return;
+    }
+    const Global* global = Global::getInstance();
+    openAddress(hosttexts::questionMailAddress(recipient, !global->isNotChinese, global->course, chapter, lesson));
+}
+
+void AppController::showRemoteImage(const std::string& address)
+{
+    if (!_overlays)
+        return;
+    if (_previewContainer) {
+        _previewContainer->reopen();
+    } else {
+        _previewContainer = PreviewOverlay::create(pointScale(), kPictureSideMargin, kPictureTopMargin);
+        if (!_previewContainer)
+            return;
+        _overlays->add(_previewContainer);
+    }
+    // The picture arrives on the main thread; one of an earlier preview
+    // is dropped.
+    const std::uint64_t serial = ++_previewSerial;
+    const std::string path = host::cachesFolder() + "preview-" + std::to_string(serial);
+    _previewDownloader = std::make_shared<gx::network::Downloader>(gx::network::DownloaderHints{1, 45, ""});
+    _previewDownloader->onFileSuccess = [this, serial, path](const gx::network::DownloadTask&) {
+        gx::Image image;
+        const bool decoded = image.initWithImageFile(path);
+        std::remove(path.c_str());
+        if (serial != _previewSerial || !_previewContainer)
+            return;
+        if (!decoded) {
+            gx::log("AppController: the preview picture is not a picture");
+            return;
+        }
+        gx::Texture2D* texture = new (std::nothrow) gx::Texture2D();
+        if (texture && texture->initWithImage(&image))
+            _previewContainer->setPicture(texture);
+        if (texture)
+            texture->release();
+    };
+    _previewDownloader->onError = [address](const gx::network::DownloadTask&, int, int, const std::string& text) {
+        gx::log("AppController: cannot fetch the preview %s: %s", address.c_str(), text.c_str());
+    };
+    _previewDownloader->createDownloadFileTask(address, path);
+}
+
+void AppController::showRemoteVideo(const std::string& address)
+{
+    if (!_overlays)
+        return;
+    if (!_previewContainer2) {
+        _previewContainer2 = VideoPreviewOverlay::create(pointScale(), _hostOptions.video);
+        if (!_previewContainer2)
+            return;
+        VideoPreviewOverlay* preview = _previewContainer2;
+        preview->onClose = [preview] { preview->pause(); };
+        _overlays->add(_previewContainer2);
+    }
+    _previewContainer2->play(address);
+}
+
+void AppController::shareApp(const std::string& text)
+{
+    const std::string& language = Global::getInstance()->language;
+    std::string error;
+    if (!host::setClipboardText(hosttexts::sharedText(text, settings().storePageAddress(language)), &error)) {
+        gx::log("AppController: cannot share: %s", error.c_str());
+        return;
+    }
+    showAlert("", hosttexts::sharedMessage(language), {hosttexts::kOkButton}, nullptr);
+}
+
+void AppController::buildWebView()
+{
+    openAddress(settings().newsPageAddress);
+}
+
+void AppController::removeWebView() {}

@@ -1,15 +1,33 @@
 // The platform side of the application: it launches the engine on a window
-// (or an offscreen surface), runs the main run loop and relays the
-// application's lifecycle.
+// (or an offscreen surface), runs the main run loop, relays the
+// application's lifecycle and gives the scenes the host's services (the
+// host bridge): speech, alerts, the review prompt, the question mail,
+// previews, sharing and the news page.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/HostBridge.h"
 #include "host/DeviceProfile.h"
+#include "host/VideoPlayer.h"
 
+class AlertOverlay;
+class OverlayLayer;
+class PreviewOverlay;
 class RootViewController;
+class SpeechPlayer;
+class VideoPreviewOverlay;
+struct HostSettings;
+
+namespace gx {
+namespace network {
+class Downloader;
+}
+}  // namespace gx
 
 // How the process was asked to run.
 struct LaunchOptions {
@@ -20,10 +38,20 @@ struct LaunchOptions {
     host::DeviceProfile device;
 };
 
-class AppController {
+// How the host's services are set up.
+struct HostServiceOptions {
+    // Design units per point of the screen; 0 takes the launched device's.
+    float pointScale = 0.0f;
+    // The addresses (default: the process's host settings).
+    const HostSettings* settings = nullptr;
+    // The video previews' player (its sound output).
+    host::VideoPlayer::Options video;
+};
+
+class AppController : public HostBridge {
 public:
     AppController();
-    ~AppController();
+    ~AppController() override;
 
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
@@ -44,9 +72,55 @@ public:
 
     RootViewController* viewController() const { return _viewController.get(); }
 
+    // ---- host services ------------------------------------------------------
+    // Starts the services on the current director and makes this the host
+    // bridge of the process; the launch does it. Stopping removes what they
+    // show and sets the bridge back.
+    void startHostServices(const HostServiceOptions& options = HostServiceOptions());
+    void stopHostServices();
+
+    // Speaks the part of the text before "||" in the interface language (the
+    // Chinese interface first replaces what its voice would misread), at
+    // volume 0.8, stopping what was spoken.
+    void say(const std::string& text) override;
+    void shutUp() override;
+    // An alert over the scenes with one "Ok" button (also logged).
+    void showInfo(const std::string& message, const std::string& title) override;
+    // The review prompt in the interface language: its first button opens
+    // the store's review page.
+    void askForReview() override;
+    void askForReviewWhenEndC3() override;
+    // Opens the store's review page (there is no review prompt of the
+    // system's own).
+    void showReview() override;
+    // The question about a lesson: a mailto address opened with the
+    // desktop's mail handler.
+    void sendMail(int chapter, int lesson) override;
+    // The preview picture, downloaded and shown over the scenes until a tap.
+    void showRemoteImage(const std::string& address) override;
+    // The preview video, played over the scenes in a loop until a tap.
+    void showRemoteVideo(const std::string& address) override;
+    // Puts the text and the store page on the clipboard and says so.
+    void shareApp(const std::string& text) override;
+    // The news page in the desktop's browser; nothing to remove afterwards.
+    void buildWebView() override;
+    void removeWebView() override;
+
+    // What the services show (for the tests): the overlays' layer, the
+    // previews once made, the speech synthesiser.
+    OverlayLayer* overlays() const { return _overlays.get(); }
+    PreviewOverlay* previewContainer() const { return _previewContainer; }
+    VideoPreviewOverlay* previewContainer2() const { return _previewContainer2; }
+    SpeechPlayer* speech() const { return _av.get(); }
+
 private:
     void onFrameDrawn();
     bool saveScreenshot();
+    const HostSettings& settings() const;
+    float pointScale() const;
+    void openAddress(const std::string& address);
+    void showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                   std::function<void(int)> callback);
 
     std::unique_ptr<RootViewController> _viewController;
     LaunchOptions _options;
@@ -55,4 +129,12 @@ private:
     bool _screenshotSaved = false;
     bool _failed = false;
     std::uint64_t _lifecycleObserver = 0;
+
+    HostServiceOptions _hostOptions;
+    std::unique_ptr<SpeechPlayer> _av;
+    std::unique_ptr<OverlayLayer> _overlays;
+    PreviewOverlay* _previewContainer = nullptr;
+    VideoPreviewOverlay* _previewContainer2 = nullptr;
+    std::shared_ptr<gx::network::Downloader> _previewDownloader;
+    std::uint64_t _previewSerial = 0;
 };

@@ -6,7 +6,11 @@
 #include <string>
 
 #include "ios/AppController.h"
+#include "core/AppDelegate.h"
 #include "host/DeviceProfile.h"
+
+// The application object of the process, made before main runs.
+static AppDelegate s_sharedApplication;
 
 namespace {
 

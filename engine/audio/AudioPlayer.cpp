@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace GxSound {
@@ -27,14 +28,38 @@ ALint sourceState(ALuint source)
 
 std::unique_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::string& path, std::string* error)
 {
+    GSPcmData pcm;
+    std::string reason;
+    if (!GSLoadConvertedAudioFile(path, &pcm, &reason)) {
+        if (error != nullptr) *error = reason;
+        return nullptr;
+    }
+    return createWithPcm(pcm.bytes.data(), pcm.size(), pcm.format, pcm.frequency, error);
+}
+
+std::unique_ptr<AudioPlayer> AudioPlayer::createWithSamples(const std::int16_t* samples, std::size_t count,
+                                                            int channels, int sampleRate, std::string* error)
+{
+    if (channels != 1 && channels != 2) {
+        if (error != nullptr) *error = "only one or two channels";
+        return nullptr;
+    }
+    // OpenAL takes the size as an int.
+    const std::size_t maxCount = static_cast<std::size_t>(std::numeric_limits<int>::max()) / sizeof(std::int16_t);
+    if (samples == nullptr || count > maxCount) count = 0;
+    return createWithPcm(samples, static_cast<int>(count * sizeof(std::int16_t)),
+                         channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, sampleRate, error);
+}
+
+std::unique_ptr<AudioPlayer> AudioPlayer::createWithPcm(const void* bytes, int size, int format, int frequency,
+                                                        std::string* error)
+{
     auto fail = [error](const std::string& reason) {
         if (error != nullptr) *error = reason;
         return nullptr;
     };
-    GSPcmData pcm;
-    std::string reason;
-    if (!GSLoadConvertedAudioFile(path, &pcm, &reason)) return fail(reason);
-    if (pcm.bytes.empty() || pcm.frequency <= 0) return fail("no samples");
+    const int bytesPerFrame = format == AL_FORMAT_STEREO16 ? 4 : 2;
+    if (size < bytesPerFrame || frequency <= 0) return fail("no samples");
 
     std::unique_ptr<AudioPlayer> player(new AudioPlayer());
     player->_device = AudioOutput::acquire(0);
@@ -48,11 +73,10 @@ std::unique_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
     (void)alGetError();
     alGenSources(1, &player->_source);
     alGenBuffers(1, &player->_buffer);
-    alBufferData(player->_buffer, pcm.format, pcm.bytes.data(), pcm.size(), pcm.frequency);
+    alBufferData(player->_buffer, format, bytes, size - size % bytesPerFrame, frequency);
     const ALenum alError = alGetError();
     if (alError != AL_NO_ERROR) return fail("OpenAL error 0x" + std::to_string(alError));
-    const int bytesPerFrame = pcm.format == AL_FORMAT_STEREO16 ? 4 : 2;
-    player->_duration = static_cast<double>(pcm.bytes.size() / bytesPerFrame) / pcm.frequency;
+    player->_duration = static_cast<double>(size / bytesPerFrame) / frequency;
     alSourcef(player->_source, AL_GAIN, player->_volume);
     player->_interruptionObserver = host::AudioSession::shared().addInterruptionObserver(
         [p = player.get()](std::optional<long> type) { p->onInterruption(type); });

@@ -16,6 +16,7 @@
 
 #include <AL/alc.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,11 @@ public:
     // channels); null, with the reason in *error, when the file cannot be
     // decoded or there is no sound output.
     static std::unique_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path, std::string* error);
+    // A player of sound already in memory: signed 16-bit samples of one or
+    // two interleaved channels at `sampleRate`; null, with the reason, when
+    // there are no samples or no sound output.
+    static std::unique_ptr<AudioPlayer> createWithSamples(const std::int16_t* samples, std::size_t count, int channels,
+                                                          int sampleRate, std::string* error);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
@@ -74,6 +80,9 @@ public:
 
 private:
     AudioPlayer() = default;
+    // A player of 16-bit mono or stereo PCM.
+    static std::unique_ptr<AudioPlayer> createWithPcm(const void* bytes, int size, int format, int frequency,
+                                                      std::string* error);
     void queueForPlay();
     void armTimer();
     void disarmTimer();

@@ -3,6 +3,7 @@
 #include "audio/SimpleAudioEnginePlatform.h"
 
 #include "foundation/Log.h"
+#include "foundation/PurgeRegistry.h"
 #include "platform/FileUtils.h"
 
 #include <cmath>
@@ -36,6 +37,10 @@ float clampVolume(float volume)
 }
 
 SimpleAudioEnginePlatform* platform() { return SimpleAudioEnginePlatform::sharedEngine(); }
+
+// The director's teardown ends the audio engine with the layer's other
+// purges; the next sound starts it again.
+const gx::PurgeRegistration s_purge(gx::PurgeStage::Audio, &endAudioEngine);
 
 }  // namespace
 

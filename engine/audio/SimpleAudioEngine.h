@@ -55,8 +55,10 @@ bool isAudioEngineStarted();
 // Ends everything the first preload or play made (the platform side, the
 // audio manager, the effect engine and the music channels, the sound
 // device) and puts the facade back to its state before the first preload or
-// play. It runs by itself at exit once a sound device has been opened, so
-// that the output is closed before the libraries under it go.
+// play. The director's teardown runs it (its Audio stage); so does the
+// process's exit once a sound device has been opened, so that in a program
+// whose director never ends the output is still closed before the libraries
+// under it go.
 void endAudioEngine();
 
 }  // namespace GxSound

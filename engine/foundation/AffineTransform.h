@@ -1,3 +1,4 @@
+// 2-D affine transforms, applied to points and rectangles.
 #pragma once
 
 #include "foundation/Geometry.h"

@@ -1,3 +1,4 @@
+// An owned byte buffer.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "foundation/Vec4.h"
 #include "foundation/ReleasePool.h"
 #include "foundation/Scheduler.h"
+#include "foundation/StringUtils.h"
 #include "foundation/ScriptBridge.h"
 #include "platform/GLView.h"
 #include "renderer/FrameBuffer.h"
@@ -26,7 +27,11 @@
 #include "scene/actions/ActionManager.h"
 #include "scene/Scene.h"
 #include "scene/TransitionScene.h"
+#include "platform/FileUtils.h"
+#include "platform/image/Image.h"
 #include "text/LabelAtlas.h"
+
+#include "StatsGlyphs.h"
 
 namespace gx {
 
@@ -268,6 +273,8 @@ void Director::drawScene()
         _eventDispatcher->dispatchEvent(_eventAfterVisit);
     }
 
+    drawStats();
+
     // A frame of zero delta (the first after a start or resume) has no rate.
     _frameRate = _deltaTime > 0.0f ? 1.0f / _deltaTime : 0.0f;
 
@@ -286,6 +293,112 @@ void Director::drawScene()
         _secondsPerFrame = _deltaTime * 0.1f + s_prevSecondsPerFrame * 0.9f;
         s_prevSecondsPerFrame = _secondsPerFrame;
     }
+}
+
+// --- statistics -------------------------------------------------------------
+
+namespace {
+
+// The last counts shown, so that their texts are made only on a change.
+int64_t s_shownBatches = 0;
+int64_t s_shownVertices = 0;
+// The cache key of the statistics glyph strip.
+constexpr const char* kStatsImageKey = "/gx_fps_images";
+
+}  // namespace
+
+void Director::createStatsLabels()
+{
+    std::string fpsText = "00.0";
+    std::string batchesText = "000";
+    std::string verticesText = "00000";
+    if (_FPSLabel) {
+        fpsText = _FPSLabel->getString();
+        batchesText = _drawnBatchesLabel ? _drawnBatchesLabel->getString() : batchesText;
+        verticesText = _drawnVerticesLabel ? _drawnVerticesLabel->getString() : verticesText;
+        releaseAndClear(_FPSLabel);
+        releaseAndClear(_drawnBatchesLabel);
+        releaseAndClear(_drawnVerticesLabel);
+        if (_textureCache)
+            _textureCache->removeTextureForKey(kStatsImageKey);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    if (!_textureCache)
+        return;
+
+    const Texture2D::PixelFormat currentFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    auto* image = new (std::nothrow) Image();
+    if (!image || !image->initWithImageData(kStatsGlyphsPng, static_cast<int64_t>(sizeof(kStatsGlyphsPng)))) {
+        Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+        if (image)
+            image->release();
+        return;
+    }
+    Texture2D* texture = _textureCache->addImage(image, kStatsImageKey);
+    image->release();
+
+    const float scale = 1.0f / _contentScaleFactor;
+    const auto makeLabel = [&](const std::string& text) {
+        LabelAtlas* label = LabelAtlas::create();
+        if (!label)
+            return label;
+        label->retain();
+        label->setIgnoreContentScaleFactor(true);
+        label->initWithString(text, texture, 12, 32, '.');
+        label->setScale(scale);
+        return label;
+    };
+    if (texture) {
+        _FPSLabel = makeLabel(fpsText);
+        _drawnBatchesLabel = makeLabel(batchesText);
+        _drawnVerticesLabel = makeLabel(verticesText);
+    }
+    Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+
+    const int spacing = static_cast<int>(22 / _contentScaleFactor);
+    const Vec2 origin = getVisibleOrigin();
+    if (_drawnVerticesLabel)
+        _drawnVerticesLabel->setPosition(Vec2(0.0f, static_cast<float>(spacing * 2)) + origin);
+    if (_drawnBatchesLabel)
+        _drawnBatchesLabel->setPosition(Vec2(0.0f, static_cast<float>(spacing)) + origin);
+    if (_FPSLabel)
+        _FPSLabel->setPosition(origin);
+}
+
+void Director::drawStats()
+{
+    if (!_displayStats)
+        return;
+    if (_isStatusLabelUpdated) {
+        createStatsLabels();
+        _isStatusLabelUpdated = false;
+    }
+    ++_frames;
+    _accumDt += _deltaTime;
+    if (!_FPSLabel || !_drawnBatchesLabel || !_drawnVerticesLabel)
+        return;
+
+    if (_accumDt > 0.5f) {
+        _FPSLabel->setString(StringUtils::format("%.1f / %.3f", static_cast<double>(_frames / _accumDt),
+                                                 static_cast<double>(_secondsPerFrame)));
+        _accumDt = 0.0f;
+        _frames = 0;
+    }
+    const int64_t batches = _renderer->getDrawnBatches();
+    const int64_t vertices = _renderer->getDrawnVertices();
+    if (batches != s_shownBatches) {
+        _drawnBatchesLabel->setString(StringUtils::format("GL calls:%6lu", static_cast<unsigned long>(batches)));
+        s_shownBatches = batches;
+    }
+    if (vertices != s_shownVertices) {
+        _drawnVerticesLabel->setString(StringUtils::format("GL verts:%6lu", static_cast<unsigned long>(vertices)));
+        s_shownVertices = vertices;
+    }
+    const Mat4 identity;
+    _drawnVerticesLabel->visit(_renderer, identity, 0);
+    _drawnBatchesLabel->visit(_renderer, identity, 0);
+    _FPSLabel->visit(_renderer, identity, 0);
 }
 
 // --- scenes -----------------------------------------------------------------

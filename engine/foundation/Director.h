@@ -225,6 +225,11 @@ private:
     float _animationInterval = 0.0f;
     float _oldAnimationInterval = 0.0f;
 
+    // The statistics display: the three labels made (again, keeping their
+    // texts) when asked for, then refreshed and drawn.
+    void createStatsLabels();
+    void drawStats();
+
     bool _displayStats = false;
     float _accumDt = 0.0f;
     float _frameRate = 0.0f;

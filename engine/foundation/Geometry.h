@@ -1,3 +1,4 @@
+// Sizes, rectangles and viewports in floats.
 #pragma once
 
 #include <cfloat>

@@ -1,6 +1,6 @@
+// All of the engine's math types in one include.
 #pragma once
 
-// All of the engine's math types in one include.
 #include "foundation/AffineTransform.h"
 #include "foundation/Geometry.h"
 #include "foundation/Mat4.h"

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include "host/Log.h"
+
 namespace gx {
 
 namespace {
@@ -26,6 +28,14 @@ void emit(const char* line, size_t length)
     if (s_console)
         s_console->queueDebugMessage(std::string(line, length));
 }
+// host/ reports through this log from the start of the program on.
+void logHostLine(const char* line)
+{
+    gx::log("%s", line);
+}
+
+const bool s_hostSinkSet = (host::setLogSink(&logHostLine), true);
+
 }  // namespace
 
 void setLogConsole(LogConsole* console)

@@ -1,3 +1,4 @@
+// The 4 x 4 matrix of the engine's transforms and projections.
 #pragma once
 
 #include "foundation/Quaternion.h"

@@ -1,6 +1,5 @@
-#pragma once
-
 // Shared thresholds and small scalar helpers of the engine's math types.
+#pragma once
 
 namespace gx {
 

@@ -36,8 +36,7 @@ void PurgeRegistry::run() const
         entries = _entries;
     }
     // Stable: within a stage, the order of adding.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.stage < b.stage; });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.stage < b.stage; });
     for (const Entry& entry : entries) {
         if (entry.purge)
             entry.purge();
@@ -46,8 +45,7 @@ void PurgeRegistry::run() const
 
 PurgeRegistration::PurgeRegistration(PurgeStage stage, std::function<void()> purge)
     : _id(PurgeRegistry::getInstance().add(stage, std::move(purge)))
-{
-}
+{}
 
 PurgeRegistration::~PurgeRegistration()
 {

@@ -1,3 +1,4 @@
+// Quaternions: rotations in three dimensions.
 #pragma once
 
 #include "foundation/Vec3.h"

@@ -1,3 +1,4 @@
+// Colours, blend functions, texture coordinates and the vertex records of quads and triangles.
 #pragma once
 
 #include <cstddef>
@@ -183,6 +184,23 @@ struct V3F_C4B_T2F_Quad {
     V3F_C4B_T2F tr; // top-right
     V3F_C4B_T2F br; // bottom-right
 };
+
+// Fills `indices` (six per quad) for `quadCount` quads stored one after
+// another: quad i is drawn as the triangles (4i, 4i+1, 4i+2) and
+// (4i+3, 4i+2, 4i+1). The indices are 16-bit, so 16,384 quads at most.
+inline void fillQuadIndices(GLushort* indices, size_t quadCount)
+{
+    for (size_t i = 0; i < quadCount; ++i) {
+        const auto base = static_cast<GLushort>(i * 4);
+        GLushort* slot = indices + i * 6;
+        slot[0] = base;
+        slot[1] = static_cast<GLushort>(base + 1);
+        slot[2] = static_cast<GLushort>(base + 2);
+        slot[3] = static_cast<GLushort>(base + 3);
+        slot[4] = static_cast<GLushort>(base + 2);
+        slot[5] = static_cast<GLushort>(base + 1);
+    }
+}
 
 static_assert(sizeof(GLenum) == 4, "BlendFunc factors are 32-bit");
 static_assert(sizeof(BlendFunc) == 8, "BlendFunc layout");

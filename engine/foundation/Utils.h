@@ -1,3 +1,4 @@
+// Small utilities: powers of two, a bounded atof and the time of day.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Values: the tagged scalars, texts, lists and maps that property lists become.
 #pragma once
 
 #include <cstdint>

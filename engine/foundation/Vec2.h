@@ -1,3 +1,4 @@
+// Vectors and points of two floats.
 #pragma once
 
 #include <cfloat>

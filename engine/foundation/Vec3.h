@@ -1,3 +1,4 @@
+// Vectors and points of three floats.
 #pragma once
 
 #include <cmath>

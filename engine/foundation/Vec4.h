@@ -1,3 +1,4 @@
+// Vectors of four floats.
 #pragma once
 
 namespace gx {

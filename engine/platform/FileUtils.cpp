@@ -1,6 +1,7 @@
 #include "platform/FileUtils.h"
 
 #include "foundation/BackgroundTaskQueue.h"
+#include "foundation/Log.h"
 #include "foundation/PurgeRegistry.h"
 #include "platform/FileUtilsApple.h"
 #include "host/AtomicFile.h"
@@ -379,30 +380,48 @@ std::string FileUtils::getFileExtension(const std::string& filePath) const
 
 // ---- reading --------------------------------------------------------------------
 
+// Where a file's name becomes its bytes, every failure is logged, once.
+// Resolving the name logs nothing: misses are normal while search paths are
+// probed.
 FileUtils::Status FileUtils::getContents(const std::string& filename, ResizableBuffer* buffer)
 {
-    if (filename.empty() || buffer == nullptr) return Status::NOT_FOUND;
-    const std::string fullPath = getInstance()->fullPathForFilename(filename);
-    if (fullPath.empty()) return Status::NOT_FOUND;
+    if (buffer == nullptr) return Status::NOT_FOUND;
+    const std::string fullPath = filename.empty() ? std::string() : getInstance()->fullPathForFilename(filename);
+    if (fullPath.empty()) {
+        if (filename.empty())
+            log("FileUtils: cannot read a file without a name");
+        else
+            log("FileUtils: cannot read %s: not found", filename.c_str());
+        return Status::NOT_FOUND;
+    }
 
     FILE* fp = std::fopen(getSuitableFOpen(fullPath).c_str(), "rb");
-    if (fp == nullptr) return Status::OPEN_FAILED;
+    if (fp == nullptr) {
+        log("FileUtils: cannot open %s: %s", fullPath.c_str(), std::strerror(errno));
+        return Status::OPEN_FAILED;
+    }
 
     struct stat st {};
     if (::fstat(::fileno(fp), &st) != 0 || st.st_size < 0) {
+        log("FileUtils: cannot read %s: %s", fullPath.c_str(), std::strerror(errno));
         std::fclose(fp);
         return Status::READ_FAILED;
     }
     const size_t size = static_cast<size_t>(st.st_size);
     buffer->resize(size);
     if (size > 0 && buffer->buffer() == nullptr) {  // no memory for it
+        log("FileUtils: cannot read %s: no memory for its %zu bytes", fullPath.c_str(), size);
         std::fclose(fp);
         buffer->resize(0);
         return Status::READ_FAILED;
     }
+    errno = 0;
     size_t readSize = size > 0 ? std::fread(buffer->buffer(), 1, size, fp) : 0;
+    const int readError = std::ferror(fp) ? errno : 0;
     std::fclose(fp);
     if (readSize < size) {
+        log("FileUtils: cannot read %s: %s after %zu of %zu bytes", fullPath.c_str(),
+            readError ? std::strerror(readError) : "the file ended", readSize, size);
         buffer->resize(readSize);
         return Status::READ_FAILED;
     }

@@ -480,6 +480,7 @@ void GXEAGLView::setMarkedText(const std::string& markedText)
     if (_markedText && *_markedText == markedText)
         return;
     _markedText = markedText;
+    TextInputRouter::getInstance()->routeMarkedText(markedText.data(), markedText.size());
 }
 
 void GXEAGLView::unmarkText()
@@ -516,10 +517,14 @@ void GXEAGLView::onTextEditing(const std::string& utf8)
 {
     if (!_isFirstResponder)
         return;
-    if (utf8.empty())
-        _markedText.reset();
-    else
+    if (utf8.empty()) {
+        if (_markedText) {
+            _markedText.reset();
+            TextInputRouter::getInstance()->routeMarkedText("", 0);
+        }
+    } else {
         setMarkedText(utf8);
+    }
 }
 
 void GXEAGLView::onKeyboardNotification(const host::KeyboardNotification& notification)

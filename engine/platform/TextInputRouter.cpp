@@ -43,6 +43,12 @@ void TextInputRouter::routeDeleteBackward()
         _keyboardOwner->onDeleteBackward();
 }
 
+void TextInputRouter::routeMarkedText(const char* text, size_t length)
+{
+    if (_keyboardOwner)
+        _keyboardOwner->onMarkedText(text ? text : "", text ? length : 0);
+}
+
 // A client may unregister while it is notified: walk a copy, skipping those
 // gone meanwhile.
 #define GX_ROUTE_TO_ALL(call)                                                                  \

@@ -25,6 +25,9 @@ public:
     // UTF-8 bytes, not terminated.
     virtual void onInsertText(const char* text, size_t length) = 0;
     virtual void onDeleteBackward() = 0;
+    // The text an input method is composing, not yet committed (UTF-8, not
+    // terminated); no bytes when the composition ended without text.
+    virtual void onMarkedText(const char* /*text*/, size_t /*length*/) {}
     virtual void onKeyboardWillShow(KeyboardNotificationInfo& /*info*/) {}
     virtual void onKeyboardDidShow(KeyboardNotificationInfo& /*info*/) {}
     virtual void onKeyboardWillHide(KeyboardNotificationInfo& /*info*/) {}
@@ -50,6 +53,8 @@ public:
     // or no owner.
     void routeInsertText(const char* text, size_t length);
     void routeDeleteBackward();
+    // The composing text to the keyboard's owner: nothing without an owner.
+    void routeMarkedText(const char* text, size_t length);
     // The notification to every registered client.
     void routeKeyboardWillShow(KeyboardNotificationInfo& info);
     void routeKeyboardDidShow(KeyboardNotificationInfo& info);

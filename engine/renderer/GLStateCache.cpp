@@ -53,6 +53,14 @@ namespace {
 const PurgeRegistration s_purge(PurgeStage::GLState, &invalidateStateCache);
 }  // namespace
 
+void enableOrDisable(GLenum capability, bool enabled)
+{
+    if (enabled)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
 void useProgram(GLuint program)
 {
     if (program != s_currentProgram) {

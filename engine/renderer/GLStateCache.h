@@ -62,6 +62,9 @@ void bindTextureN(GLuint textureUnit, GLuint textureId, GLenum textureType = GL_
 // Forgets `textureId` on every unit, then glDeleteTextures.
 void deleteTexture(GLuint textureId);
 
+// glEnable or glDisable of `capability` (not cached).
+void enableOrDisable(GLenum capability, bool enabled);
+
 // Binds the vertex-array object unless it is the bound one. Does nothing
 // where vertex-array objects are not supported.
 void bindVAO(GLuint vaoId);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/Log.h"
+#include "foundation/Types.h"
 #include "renderer/Texture2D.h"
 
 namespace gx {
@@ -55,17 +56,7 @@ bool QuadCommand::growSharedIndices(int indexCount)
         s_sharedIndices = indices;
         s_sharedCapacity = capacity;
 
-        // Quad i: (top-left, bottom-left, top-right), (bottom-right,
-        // top-right, bottom-left).
-        for (int i = 0; i < capacity / 6; ++i) {
-            const unsigned short base = static_cast<unsigned short>(i * 4);
-            indices[i * 6 + 0] = base + 0;
-            indices[i * 6 + 1] = base + 1;
-            indices[i * 6 + 2] = base + 2;
-            indices[i * 6 + 3] = base + 3;
-            indices[i * 6 + 4] = base + 2;
-            indices[i * 6 + 5] = base + 1;
-        }
+        fillQuadIndices(indices, static_cast<size_t>(capacity / 6));
     }
     // An array that did not grow holds the same indices already.
     _indexSize = n;

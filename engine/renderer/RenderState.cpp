@@ -10,14 +10,6 @@ namespace gx {
 
 namespace {
 RenderState::StateBlock* s_defaultState = nullptr;
-
-void enableOrDisable(GLenum capability, bool enabled)
-{
-    if (enabled)
-        glEnable(capability);
-    else
-        glDisable(capability);
-}
 }  // namespace
 
 // --- state blocks -------------------------------------------------------------
@@ -153,7 +145,7 @@ void RenderState::StateBlock::bindNoRestore()
     if (!d)
         return;
     if ((_bits & RS_BLEND) && _blendEnabled != d->_blendEnabled) {
-        enableOrDisable(GL_BLEND, _blendEnabled);
+        GL::enableOrDisable(GL_BLEND, _blendEnabled);
         d->_blendEnabled = _blendEnabled;
     }
     if ((_bits & RS_BLEND_FUNC) && (_blendSrc != d->_blendSrc || _blendDst != d->_blendDst)) {
@@ -162,7 +154,7 @@ void RenderState::StateBlock::bindNoRestore()
         d->_blendDst = _blendDst;
     }
     if ((_bits & RS_CULL_FACE) && _cullFaceEnabled != d->_cullFaceEnabled) {
-        enableOrDisable(GL_CULL_FACE, _cullFaceEnabled);
+        GL::enableOrDisable(GL_CULL_FACE, _cullFaceEnabled);
         d->_cullFaceEnabled = _cullFaceEnabled;
     }
     if ((_bits & RS_CULL_FACE_SIDE) && _cullFaceSide != d->_cullFaceSide) {
@@ -174,7 +166,7 @@ void RenderState::StateBlock::bindNoRestore()
         d->_frontFace = _frontFace;
     }
     if ((_bits & RS_DEPTH_TEST) && _depthTestEnabled != d->_depthTestEnabled) {
-        enableOrDisable(GL_DEPTH_TEST, _depthTestEnabled);
+        GL::enableOrDisable(GL_DEPTH_TEST, _depthTestEnabled);
         d->_depthTestEnabled = _depthTestEnabled;
     }
     if ((_bits & RS_DEPTH_WRITE) && _depthWriteEnabled != d->_depthWriteEnabled) {

@@ -39,14 +39,6 @@ void setStagingAttribPointers()
                           reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
-void enableOrDisable(GLenum capability, bool enabled)
-{
-    if (enabled)
-        glEnable(capability);
-    else
-        glDisable(capability);
-}
-
 }  // namespace
 
 Renderer::Renderer()
@@ -207,7 +199,7 @@ void Renderer::resetQueues()
 void Renderer::setup2DState()
 {
     RenderState::StateBlock* defaults = RenderState::StateBlock::getDefaultState();
-    enableOrDisable(GL_DEPTH_TEST, _isDepthTestFor2D);
+    GL::enableOrDisable(GL_DEPTH_TEST, _isDepthTestFor2D);
     glDepthMask(_isDepthTestFor2D ? GL_TRUE : GL_FALSE);
     glEnable(GL_BLEND);
     GL::noteBlendEnabled(true);
@@ -241,7 +233,7 @@ void Renderer::drawRenderQueue(int renderQueueID)
             const bool transparent = group == RenderQueue::TRANSPARENT_3D;
             glEnable(GL_DEPTH_TEST);
             glDepthMask(transparent ? GL_FALSE : GL_TRUE);
-            enableOrDisable(GL_BLEND, transparent);
+            GL::enableOrDisable(GL_BLEND, transparent);
             GL::noteBlendEnabled(transparent);
             glEnable(GL_CULL_FACE);
             if (defaults) {

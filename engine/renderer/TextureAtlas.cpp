@@ -114,16 +114,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, int64_t capacity)
 
 void TextureAtlas::fillIndices()
 {
-    for (int64_t i = 0; i < _capacity; ++i) {
-        const auto base = static_cast<GLushort>(i * 4);
-        GLushort* slot = _indices + i * 6;
-        slot[0] = base;
-        slot[1] = static_cast<GLushort>(base + 1);
-        slot[2] = static_cast<GLushort>(base + 2);
-        slot[3] = static_cast<GLushort>(base + 3);
-        slot[4] = static_cast<GLushort>(base + 2);
-        slot[5] = static_cast<GLushort>(base + 1);
-    }
+    fillQuadIndices(_indices, static_cast<size_t>(_capacity));
 }
 
 void TextureAtlas::createBuffersWithVAO()

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "foundation/Configuration.h"
 #include "foundation/Director.h"
 #include "foundation/Log.h"
 #include "foundation/Scheduler.h"
@@ -58,6 +59,32 @@ std::string TextureCache::getDescription() const
     return StringUtils::format("<TextureCache | Number of textures = %d>", static_cast<int>(_textures.size()));
 }
 
+// --- failures ------------------------------------------------------------------------
+//
+// Each failure is logged once, naming the file: the cache reports a name that
+// resolves to nothing and an image the GPU does not take; the image reports
+// a file that cannot be read or decoded.
+
+void TextureCache::logNotFound(const std::string& path)
+{
+    if (path.empty())
+        log("TextureCache: cannot load an image without a name");
+    else
+        log("TextureCache: cannot load %s: not found", path.c_str());
+}
+
+void TextureCache::logUnusable(const std::string& name, Image* image)
+{
+    const int maxSize = Configuration::getInstance()->getMaxTextureSize();
+    if (maxSize <= 0)
+        log("TextureCache: cannot make a texture of %s: the GPU's limits are not known yet", name.c_str());
+    else if (image && (image->getWidth() > maxSize || image->getHeight() > maxSize))
+        log("TextureCache: cannot make a texture of %s: %d x %d is larger than the GPU's %d x %d", name.c_str(),
+            image->getWidth(), image->getHeight(), maxSize, maxSize);
+    else
+        log("TextureCache: cannot make a texture of %s: the GPU refuses its pixels", name.c_str());
+}
+
 // --- synchronous loading ---------------------------------------------------------
 
 Texture2D* TextureCache::addImage(const std::string& path)
@@ -66,8 +93,10 @@ Texture2D* TextureCache::addImage(const std::string& path)
     if (!fileUtils)
         return nullptr;
     const std::string fullPath = fileUtils->fullPathForFilename(path);
-    if (fullPath.empty())
+    if (fullPath.empty()) {
+        logNotFound(path);
         return nullptr;
+    }
 
     const auto cached = _textures.find(fullPath);
     if (cached != _textures.end())
@@ -76,6 +105,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
     Image* image = new (std::nothrow) Image();
     if (!image)
         return nullptr;
+    // The image reports a file that cannot be read or decoded.
     if (!image->initWithImageFile(fullPath)) {
         image->release();
         return nullptr;
@@ -83,6 +113,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
 
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture || !texture->initWithImage(image)) {
+        logUnusable(fullPath, image);
         if (texture)
             texture->release();
         image->release();
@@ -119,10 +150,10 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key)
         return cached->second;
 
     auto* texture = new (std::nothrow) Texture2D();
-    if (!texture)
-        return nullptr;
-    if (!texture->initWithImage(image)) {
-        texture->release();
+    if (!texture || !texture->initWithImage(image)) {
+        logUnusable(key, image);
+        if (texture)
+            texture->release();
         return nullptr;
     }
     _textures.emplace(key, texture);
@@ -232,6 +263,7 @@ void TextureCache::addImageAsync(const std::string& path, const Callback& callba
         }
     }
     if (fullPath.empty() || !fileUtils->isFileExist(fullPath)) {
+        logNotFound(path);
         if (callback)
             callback(nullptr);
         return;
@@ -249,7 +281,7 @@ void TextureCache::addImageAsync(const std::string& path, const Callback& callba
         try {
             _loadingThread = new std::thread(&TextureCache::loaderThreadMain, this);
         } catch (const std::exception&) {
-            log("thread constructor failed");
+            log("TextureCache: cannot load %s: the loader thread does not start", fullPath.c_str());
             if (callback)
                 callback(nullptr);
             return;
@@ -378,6 +410,7 @@ void TextureCache::deliverLoadedImages(float /*dt*/)
                 }
             } else {
                 // An image that does not upload leaves nothing cached.
+                logUnusable(request->filename, &request->image);
                 if (texture)
                     texture->release();
                 texture = nullptr;

@@ -27,6 +27,10 @@ class Scheduler;
 // followed by "@alpha"; images whose path ends in ".9.png" get their
 // nine-patch cap insets.
 //
+// A load that fails logs one line naming the file: "TextureCache: ..." for a
+// name that resolves to nothing or an image the GPU does not take, the file
+// utilities' or the image's line for a file that cannot be read or decoded.
+//
 // Every public operation belongs to the main thread.
 class TextureCache : public Ref {
 public:
@@ -108,6 +112,9 @@ protected:
     void deliverLoadedImages(float dt);
     // Stores the cap insets of a ".9.png" image as the texture's own.
     void readNinePatchInsets(Image* image, Texture2D* texture, const std::string& path);
+    // The cache's own failure lines ("TextureCache: ...").
+    static void logNotFound(const std::string& path);
+    static void logUnusable(const std::string& name, Image* image);
 
     std::thread* _loadingThread = nullptr;
     // Every undelivered request in request order (main thread).

@@ -41,6 +41,7 @@ public:
 
     // The atlas texture, or null before init.
     Texture2D* getTexture() const override;
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
     // Gives the atlas `texture` and takes the blending that suits it.
     void setTexture(Texture2D* texture) override;
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }

@@ -7,7 +7,7 @@ namespace gx {
 namespace {
 
 // The script event kind of component events and its action codes.
-constexpr int SCRIPT_COMPONENT_EVENT = 10;
+constexpr int kScriptComponentEvent = 10;
 enum ComponentScriptAction : int {
     COMPONENT_ON_ENTER = 0,
     COMPONENT_ON_EXIT = 1,
@@ -53,7 +53,7 @@ void Component::sendScriptEvent(int action)
     if (_scriptKind != SCRIPT_KIND_2)
         return;
     ComponentScriptEventData data{this, &action};
-    ScriptEvent event{static_cast<ScriptEventType>(SCRIPT_COMPONENT_EVENT), &data};
+    ScriptEvent event{static_cast<ScriptEventType>(kScriptComponentEvent), &data};
     ScriptBridgeRegistry::sendEvent(&event);
 }
 

@@ -107,16 +107,7 @@ void ParticleSystemQuad::freeQuads()
 
 void ParticleSystemQuad::fillIndices()
 {
-    for (int i = 0; i < _quadCapacity; ++i) {
-        const auto base = static_cast<GLushort>(i * 4);
-        GLushort* slot = _indices + static_cast<size_t>(i) * 6;
-        slot[0] = base;
-        slot[1] = static_cast<GLushort>(base + 1);
-        slot[2] = static_cast<GLushort>(base + 2);
-        slot[3] = static_cast<GLushort>(base + 3);
-        slot[4] = static_cast<GLushort>(base + 2);
-        slot[5] = static_cast<GLushort>(base + 1);
-    }
+    fillQuadIndices(_indices, static_cast<size_t>(_quadCapacity));
 }
 
 void ParticleSystemQuad::deleteBuffers()

@@ -26,8 +26,8 @@ namespace gx {
 
 namespace {
 
-constexpr int SLICE_VERTEX_COUNT = 16;
-constexpr int SLICE_INDEX_COUNT = 54;
+constexpr int kSliceVertexCount = 16;
+constexpr int kSliceIndexCount = 54;
 
 float contentScaleFactor()
 {
@@ -447,8 +447,8 @@ void Sprite::updatePoly()
     TrianglesCommand::Triangles triangles;
     triangles.verts = _trianglesVertex;
     triangles.indices = _trianglesIndex;
-    triangles.vertCount = SLICE_VERTEX_COUNT;
-    triangles.indexCount = SLICE_INDEX_COUNT;
+    triangles.vertCount = kSliceVertexCount;
+    triangles.indexCount = kSliceIndexCount;
     _polygonInfo.setTriangles(triangles);
 }
 
@@ -564,8 +564,8 @@ void Sprite::setCenterRectNormalized(const Rect& rectTopLeft)
         _trianglesIndex = nullptr;
     } else {
         if (_renderMode != RenderMode::SLICE9) {
-            auto* vertices = new (std::nothrow) V3F_C4B_T2F[SLICE_VERTEX_COUNT];
-            auto* indices = new (std::nothrow) unsigned short[SLICE_INDEX_COUNT];
+            auto* vertices = new (std::nothrow) V3F_C4B_T2F[kSliceVertexCount];
+            auto* indices = new (std::nothrow) unsigned short[kSliceIndexCount];
             if (!vertices || !indices) {
                 delete[] vertices;
                 delete[] indices;

@@ -25,7 +25,7 @@ namespace {
 SpriteFrameCache* s_sharedSpriteFrameCache = nullptr;
 
 // The most vertices a mesh may have: its indices are 16-bit.
-constexpr size_t MAX_POLYGON_VERTICES = 65536;
+constexpr size_t kMaxPolygonVertices = 65536;
 
 const std::unordered_map<std::string, Texture2D::PixelFormat>& pixelFormatNames()
 {
@@ -103,7 +103,7 @@ bool makePolygon(const ValueMap& frameDict, const Size& sourceSize, const Size& 
         return false;
     }
     const size_t count = vertices.size() / 2;
-    if (count > MAX_POLYGON_VERTICES) {
+    if (count > kMaxPolygonVertices) {
         reason = "too many vertices";
         return false;
     }

@@ -276,6 +276,9 @@ protected:
 
     // --- Glyph layout ---
     bool setTTFConfigInternal(const TTFConfig& ttfConfig);
+    // A character-map atlas from the cache (its reference given back), or
+    // null: the label resets.
+    bool setCharMapAtlas(FontAtlas* atlas);
     void computeHorizontalKernings(const std::u32string& stringToRender);
     bool multilineTextWrapByWord();
     bool multilineTextWrapByChar();
@@ -284,12 +287,21 @@ protected:
     int getFirstCharLen(const std::u32string& utf32Text, int startIndex, int textLen);
     void updateBMFontScale();
     void computeAlignmentOffset();
-    bool updateQuads();
+    // Writes the visible letters' quads. False when SHRINK must shrink for
+    // a letter outside the box, unless `clampInstead` (the size cannot
+    // shrink further), when such letters are clipped.
+    bool updateQuads(bool clampInstead = false);
     void updateLetterSpriteScale(Sprite* sprite);
     bool isVerticalClamp() const;
     bool isHorizontalClamp();
-    void shrinkLabelToContentSize(bool (Label::*clampTest)());
+    bool isHorizontalClamped(float letterPositionX, int lineIndex) const;
+    // Lays the text out at smaller sizes until the test no longer holds
+    // (by bisection, down to 1 point) and applies the size found. False
+    // when the test did not hold at the current size.
+    bool shrinkLabelToContentSize(bool (Label::*clampTest)());
     bool isVerticalClampTest() { return isVerticalClamp(); }
+    // Lays the text out again by word or by character.
+    void relayout();
     void scaleFontSizeDown(float fontSize);
     void restoreFontSize();
     void recordLetterInfo(const Vec2& point, char32_t utf32Char, int letterIndex, int lineIndex);
@@ -303,6 +315,7 @@ protected:
     void useShadowProgram();
     void onDraw(const Mat4& transform, bool transformUpdated);
     void onDrawShadow(GLProgram* glProgram, const Color4F& shadowColor);
+    void drawBatches();
     void updateUniformLocations();
 
     // --- Font-atlas events ---

@@ -4,6 +4,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 
@@ -12,6 +13,11 @@ namespace gx {
 LabelAtlas::LabelAtlas() = default;
 
 LabelAtlas::~LabelAtlas() = default;
+
+std::string LabelAtlas::getDescription() const
+{
+    return StringUtils::format("<LabelAtlas | Tag = %d, Label = '%s'>", _tag, _string.c_str());
+}
 
 LabelAtlas* LabelAtlas::create()
 {
@@ -68,8 +74,10 @@ void LabelAtlas::updateAtlasValues()
     for (int64_t i = 0; i < length; ++i) {
         V3F_C4B_T2F_Quad& quad = quads[i];
         quad = V3F_C4B_T2F_Quad();
-        const int cell = static_cast<unsigned char>(_string[static_cast<size_t>(i)]) - _mapStartChar;
-        if (cell < 0 || _itemsPerRow <= 0 || cell / _itemsPerRow >= _itemsPerColumn || textureWide <= 0.0f ||
+        // Codes before the first character wrap around, as bytes do.
+        const int cell = static_cast<unsigned char>(static_cast<unsigned char>(_string[static_cast<size_t>(i)]) -
+                                                    static_cast<unsigned char>(_mapStartChar));
+        if (_itemsPerRow <= 0 || cell / _itemsPerRow >= _itemsPerColumn || textureWide <= 0.0f ||
             textureHigh <= 0.0f)
             continue;  // no such cell: an empty place
 

@@ -877,96 +877,60 @@ Vec2 Layout::getWorldCenterPoint(Widget* widget) const
     return widget->convertToWorldSpace(Vec2(size.width / 2.0f, size.height / 2.0f));
 }
 
-float Layout::calculateNearestDistance(Widget* baseWidget)
+float Layout::calculateDistance(Widget* baseWidget, bool nearest)
 {
-    float distance = FLT_MAX;
+    float distance = nearest ? FLT_MAX : -FLT_MAX;
     const Vec2 base = getWorldCenterPoint(baseWidget);
     for (Node* child : _children) {
         float length = 0.0f;
         if (auto* layout = dynamic_cast<Layout*>(child)) {
-            length = static_cast<float>(static_cast<int>(layout->calculateNearestDistance(baseWidget)));
+            length = static_cast<float>(static_cast<int>(layout->calculateDistance(baseWidget, nearest)));
         } else {
             auto* widget = dynamic_cast<Widget*>(child);
             if (!widget || !widget->isFocusEnabled())
                 continue;
             length = static_cast<float>(static_cast<int>((getWorldCenterPoint(widget) - base).getLength()));
         }
-        if (length < distance)
+        if (nearest ? length < distance : length > distance)
             distance = length;
     }
     return distance;
 }
 
-float Layout::calculateFarthestDistance(Widget* baseWidget)
+int Layout::findChildWidgetIndex(FocusDirection direction, Widget* baseWidget, bool nearest)
 {
-    float distance = -FLT_MAX;
+    if (!baseWidget || baseWidget == this)
+        return findFirstFocusEnabledWidgetIndex();
+    if (static_cast<int>(direction) > 3)
+        return 0;
     const Vec2 base = getWorldCenterPoint(baseWidget);
+    float distance = nearest ? FLT_MAX : -FLT_MAX;
+    int found = 0;
+    int index = 0;
     for (Node* child : _children) {
-        float length = 0.0f;
-        if (auto* layout = dynamic_cast<Layout*>(child)) {
-            length = static_cast<float>(static_cast<int>(layout->calculateFarthestDistance(baseWidget)));
-        } else {
-            auto* widget = dynamic_cast<Widget*>(child);
-            if (!widget || !widget->isFocusEnabled())
-                continue;
-            length = static_cast<float>(static_cast<int>((getWorldCenterPoint(widget) - base).getLength()));
+        auto* widget = dynamic_cast<Widget*>(child);
+        if (widget && widget->isFocusEnabled()) {
+            auto* layout = dynamic_cast<Layout*>(widget);
+            const float length = layout ? layout->calculateDistance(baseWidget, nearest)
+                                        : (getWorldCenterPoint(widget) - base).getLength();
+            if (nearest ? length < distance : length > distance) {
+                found = index;
+                distance = length;
+            }
         }
-        if (length > distance)
-            distance = length;
+        ++index;
     }
-    return distance;
+    return found;
 }
 
 int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
 {
-    if (!baseWidget || baseWidget == this)
-        return findFirstFocusEnabledWidgetIndex();
-    if (static_cast<int>(direction) > 3)
-        return 0;
-    const Vec2 base = getWorldCenterPoint(baseWidget);
-    float distance = FLT_MAX;
-    int found = 0;
-    int index = 0;
-    for (Node* child : _children) {
-        auto* widget = dynamic_cast<Widget*>(child);
-        if (widget && widget->isFocusEnabled()) {
-            auto* layout = dynamic_cast<Layout*>(widget);
-            const float length = layout ? layout->calculateNearestDistance(baseWidget)
-                                        : (getWorldCenterPoint(widget) - base).getLength();
-            if (length < distance) {
-                found = index;
-                distance = length;
-            }
-        }
-        ++index;
-    }
-    return found;
+    return findChildWidgetIndex(direction, baseWidget, true);
 }
 
 int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
 {
-    if (!baseWidget || baseWidget == this)
-        return findFirstFocusEnabledWidgetIndex();
-    if (static_cast<int>(direction) > 3)
-        return 0;
-    const Vec2 base = getWorldCenterPoint(baseWidget);
-    float distance = -FLT_MAX;
-    int found = 0;
-    int index = 0;
-    for (Node* child : _children) {
-        auto* widget = dynamic_cast<Widget*>(child);
-        if (widget && widget->isFocusEnabled()) {
-            auto* layout = dynamic_cast<Layout*>(widget);
-            const float length = layout ? layout->calculateFarthestDistance(baseWidget)
-                                        : (getWorldCenterPoint(widget) - base).getLength();
-            if (length > distance) {
-                found = index;
-                distance = length;
-            }
-        }
-        ++index;
-    }
-    return found;
+    return findChildWidgetIndex(direction, baseWidget, false);
 }
 
 }  // namespace ui

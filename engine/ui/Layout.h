@@ -165,8 +165,11 @@ protected:
     int findFirstFocusEnabledWidgetIndex();
     int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
     int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
-    float calculateNearestDistance(Widget* baseWidget);
-    float calculateFarthestDistance(Widget* baseWidget);
+    // The index of the focus-enabled child nearest to (farthest from) the
+    // base widget; a layout child counts by its own nearest (farthest)
+    // widget, in whole units.
+    int findChildWidgetIndex(FocusDirection direction, Widget* baseWidget, bool nearest);
+    float calculateDistance(Widget* baseWidget, bool nearest);
     void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
     bool checkFocusEnabledChild() const;

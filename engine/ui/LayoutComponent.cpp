@@ -4,6 +4,7 @@
 #include <new>
 
 #include "scene/Node.h"
+#include "ui/PageView.h"
 
 namespace gx {
 namespace ui {
@@ -174,7 +175,14 @@ void LayoutComponent::refreshLayout()
 
     _owner->setPosition(position);
     _owner->setContentSize(size);
-    WidgetUtils::doLayout(_owner);
+    // A page view's pages are laid out in turn.
+    if (auto* pageView = dynamic_cast<PageView*>(_owner)) {
+        pageView->forceDoLayout();
+        for (Widget* item : pageView->getItems())
+            WidgetUtils::doLayout(item);
+    } else {
+        WidgetUtils::doLayout(_owner);
+    }
 }
 
 // --- WidgetUtils ---

@@ -172,20 +172,25 @@ Vec2 ScrollView::getHowMuchOutOfBoundary(const Vec2& addition)
 {
     if (addition == Vec2::ZERO && !_outOfBoundaryAmountDirty)
         return _outOfBoundaryAmount;
+    return outOfBoundary(addition, _leftBoundary, _rightBoundary, _topBoundary, _bottomBoundary);
+}
 
+Vec2 ScrollView::outOfBoundary(const Vec2& addition, float leftBoundary, float rightBoundary, float topBoundary,
+                               float bottomBoundary)
+{
     Vec2 amount;
     const float left = _innerContainer->getLeftBoundary() + addition.x;
     const float right = _innerContainer->getRightBoundary() + addition.x;
     const float top = _innerContainer->getTopBoundary() + addition.y;
     const float bottom = _innerContainer->getBottomBoundary() + addition.y;
-    if (left > _leftBoundary)
-        amount.x = _leftBoundary - left;
-    else if (right < _rightBoundary)
-        amount.x = _rightBoundary - right;
-    if (top < _topBoundary)
-        amount.y = _topBoundary - top;
-    else if (bottom > _bottomBoundary)
-        amount.y = _bottomBoundary - bottom;
+    if (left > leftBoundary)
+        amount.x = leftBoundary - left;
+    else if (right < rightBoundary)
+        amount.x = rightBoundary - right;
+    if (top < topBoundary)
+        amount.y = topBoundary - top;
+    else if (bottom > bottomBoundary)
+        amount.y = bottomBoundary - bottom;
 
     if (addition == Vec2::ZERO) {
         _outOfBoundaryAmount = amount;

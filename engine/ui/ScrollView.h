@@ -162,6 +162,9 @@ protected:
     // How far the content (moved by `addition`) lies past the view's edges,
     // as the move that would bring it back.
     virtual Vec2 getHowMuchOutOfBoundary(const Vec2& addition = Vec2::ZERO);
+    // The same against the given edges of the view (the cache is kept for
+    // a zero addition).
+    Vec2 outOfBoundary(const Vec2& addition, float left, float right, float top, float bottom);
     virtual void moveInnerContainer(const Vec2& deltaMove, bool canStartBounceBack);
     // A glide of `deltaMove` whose length in time follows the speed.
     virtual void startAttenuatingAutoScroll(const Vec2& deltaMove, const Vec2& initialVelocity);

@@ -7,6 +7,7 @@
 #include "audio/BufferManager.h"
 #include "audio/SimpleAudioEnginePlatform.h"
 #include "audio/SoundEngine.h"
+#include "foundation/PurgeRegistry.h"
 #include "support/LogCapture.h"
 
 #include <AL/al.h>
@@ -87,6 +88,26 @@ TEST_F(SimpleAudioEngineTest, NothingExistsBeforeTheFirstPreloadOrPlay)
     EXPECT_FALSE(GxSound::isAudioEngineStarted());
     EXPECT_FALSE(GxSound::AudioOutput::isOpen());
     EXPECT_EQ(audio->getEffectsVolume(), 0.0f);
+}
+
+TEST_F(SimpleAudioEngineTest, TheDirectorsTeardownEndsTheEngineAndTheNextSoundStartsItAgain)
+{
+    audio->playEffect("click.wav", true);
+    audio->playBackgroundMusic("click.wav", true);
+    ASSERT_TRUE(audio->isBackgroundMusicPlaying());
+    ASSERT_GT(rms(render(2000), 0), 0.1);
+
+    // What the director's reset runs, stage by stage.
+    gx::PurgeRegistry::getInstance().run();
+    EXPECT_FALSE(GxSound::isAudioEngineStarted());
+    EXPECT_FALSE(GxSound::AudioOutput::isOpen());
+    EXPECT_EQ(SimpleAudioEnginePlatform::existingEngine(), nullptr);
+    EXPECT_EQ(GxSound::GSAudioManager::existingManager(), nullptr);
+
+    const std::uint32_t again = audio->playEffect("click.wav");
+    EXPECT_NE(again, kRefused);
+    EXPECT_TRUE(GxSound::AudioOutput::isOpen());
+    EXPECT_GT(rms(render(2000), 0), 0.1);
 }
 
 TEST_F(SimpleAudioEngineTest, VolumesAreClampedToZeroToOne)

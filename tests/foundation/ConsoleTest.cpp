@@ -27,6 +27,7 @@
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
 
 namespace {
@@ -69,13 +70,11 @@ private:
 };
 
 // A console over one end of a socket pair; the test talks through the other.
-class ConsoleTest : public gxtest::GLTest {
+class ConsoleTest : public gxtest::DirectorFixture {
 protected:
     void SetUp() override
     {
-        gxtest::GLTest::SetUp();
-        drain();
-        director = Director::getInstance();
+        gxtest::DirectorFixture::SetUp();
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         // The test's end never blocks: answers are read as far as they came.
         ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
@@ -92,15 +91,8 @@ protected:
         if (console)
             console->release();  // closes its end
         ::close(fds[0]);
-        if (director) {
-            director->end();
-            director->mainLoop();
-        }
-        drain();
-        gxtest::GLTest::TearDown();
+        gxtest::DirectorFixture::TearDown();
     }
-
-    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
 
     // Sends one line and lets the console run it; returns what was answered
     // at once.
@@ -146,7 +138,6 @@ protected:
         return receive();
     }
 
-    Director* director = nullptr;
     Console* console = nullptr;
     int fds[2] = {-1, -1};
     bool lastParse = false;

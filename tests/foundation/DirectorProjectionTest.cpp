@@ -14,7 +14,7 @@
 #include "platform/GLView.h"
 #include "renderer/GLStateCache.h"
 #include "scene/Camera.h"
-#include "support/DirectorViewFixture.h"
+#include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -53,11 +53,11 @@ Mat4 translation(float x, float y, float z)
     return m;
 }
 
-class DirectorProjectionTest : public gxtest::DirectorViewTest<TestGLView> {
+class DirectorProjectionTest : public gxtest::DirectorFixture {
 protected:
     void SetUp() override
     {
-        DirectorViewTest::SetUp();
+        DirectorFixture::SetUp();
         director->getEventDispatcher()->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
                                                                [this](gx::EventCustom* event) {
                                                                    EXPECT_EQ(event->getUserData(), director);
@@ -84,7 +84,7 @@ TEST_F(DirectorProjectionTest, BeforeAViewThereIsNoGeometryAndNoProjection)
 
 TEST_F(DirectorProjectionTest, SettingTheViewAppliesTheProjectionAndTheGeometry)
 {
-    TestGLView* view = setView(1334, 750);
+    TestGLView* view = setView<TestGLView>(1334, 750);
     view->visibleSize = Size(1000, 700);
     view->visibleOrigin = Vec2(12, 7);
 
@@ -128,7 +128,7 @@ TEST_F(DirectorProjectionTest, ANewViewSetsItsBlendFunctionThroughTheGLStateCach
 
 TEST_F(DirectorProjectionTest, TheTwoDProjectionShowsTheWindowWithDepthFromMinus1024To1024)
 {
-    setView(1334, 750);
+    setView<TestGLView>(1334, 750);
     director->getEventDispatcher()->setEnabled(true);
     director->loadMatrix(Stack::ModelView, translation(5, 5, 0));
 
@@ -158,7 +158,7 @@ TEST_F(DirectorProjectionTest, TheTwoDProjectionShowsTheWindowWithDepthFromMinus
 
 TEST_F(DirectorProjectionTest, TheThreeDProjectionLooksAtTheWindowFromTheEyeDistance)
 {
-    setView(1334, 750);
+    setView<TestGLView>(1334, 750);
     director->setProjection(Projection::ThreeD);
     const float zEye = director->getZEye();
     EXPECT_NEAR(zEye, 649.519f, 1e-3f);
@@ -190,7 +190,7 @@ TEST_F(DirectorProjectionTest, TheThreeDProjectionLooksAtTheWindowFromTheEyeDist
 
 TEST_F(DirectorProjectionTest, TheCustomProjectionChangesNoMatrixButIsAnnounced)
 {
-    setView(320, 240);
+    setView<TestGLView>(320, 240);
     director->getEventDispatcher()->setEnabled(true);
     const Mat4 projection = translation(1, 2, 3);
     const Mat4 modelView = translation(4, 5, 6);
@@ -261,7 +261,7 @@ TEST_F(DirectorProjectionTest, EachStackPushesPopsLoadsAndMultipliesItsTop)
 TEST_F(DirectorProjectionTest, ViewPointsBecomeGLPointsWithYUp)
 {
     // Identity transforms over a 2 x 2 design: the corners of clip space.
-    setView(2, 2);
+    setView<TestGLView>(2, 2);
     director->resetMatrixStack();
     EXPECT_EQ(director->convertToGL(Vec2(0, 0)), Vec2(-1, 1));
     EXPECT_EQ(director->convertToGL(Vec2(2, 2)), Vec2(1, -1));
@@ -269,7 +269,7 @@ TEST_F(DirectorProjectionTest, ViewPointsBecomeGLPointsWithYUp)
 
 TEST_F(DirectorProjectionTest, UnderEitherProjectionTheWindowPointsMapOntoThePlane)
 {
-    setView(1334, 750);
+    setView<TestGLView>(1334, 750);
     for (Projection projection : {Projection::TwoD, Projection::ThreeD}) {
         SCOPED_TRACE(static_cast<int>(projection));
         director->setProjection(projection);

@@ -32,6 +32,7 @@
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
+#include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
 
 namespace {
@@ -166,33 +167,8 @@ const char* const kFrameEvents[] = {
 
 // Each test gets a fresh director, purged at the end; a GL context is
 // current because the director's renderer clears the frame.
-class DirectorTest : public gxtest::GLTest {
+class DirectorTest : public gxtest::DirectorFixture {
 protected:
-    void SetUp() override
-    {
-        gxtest::GLTest::SetUp();
-        drain();
-        director = Director::getInstance();
-    }
-
-    void TearDown() override
-    {
-        purge();
-        drain();
-        gxtest::GLTest::TearDown();
-    }
-
-    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
-
-    // Ends the director and runs the tick that purges it.
-    void purge()
-    {
-        if (director) {
-            director->end();
-            director->mainLoop();
-            director = nullptr;
-        }
-    }
 
     // Records the director's frame events in `log` (enables the dispatcher,
     // which a GL view would otherwise do).
@@ -215,7 +191,6 @@ protected:
         return out;
     }
 
-    Director* director = nullptr;
     Log log;
 };
 
@@ -339,7 +314,7 @@ TEST_F(DirectorTest, TheEventsCarryTheDirectorExceptReset)
             name, [&seen](gx::EventCustom* event) { seen.emplace_back(event->getEventName(), event->getUserData()); });
     }
     director->mainLoop(0.1f);
-    purge();
+    endDirector();
 
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].first, "director_before_update");
@@ -624,21 +599,21 @@ TEST_F(DirectorTest, TransitionsHandTheLifecycleOverThemselves)
     // To a transition: the director leaves the outgoing scene to the
     // transition, which starts its exit when it enters.
     log.clear();
-    director->replaceScene(makeTransition("T", &log));
+    TestTransition* t = makeTransition("T", &log);
+    director->replaceScene(t);
     director->mainLoop(0.1f);
     EXPECT_EQ(log, (Log{"A.onExitTransitionDidStart", "T.onEnter", "T.onEnterTransitionDidFinish"}));
 
-    // From a transition: the incoming scene was entered by the transition.
+    // A plain change asked for while the transition runs waits for its end
+    // (the scene tests follow it there): the transition runs on meanwhile.
     log.clear();
     director->replaceScene(makeScene("B", &log));
     director->mainLoop(0.1f);
-    // (A's exit comes from the transition's own exit, not from the director.)
-    EXPECT_EQ(log, (Log{"T.onExitTransitionDidStart", "A.onExit", "T.onExit", "T.cleanup", "T.deleted"}));
-    EXPECT_EQ(director->getRunningScene()->isRunning(), false);
+    EXPECT_EQ(log, Log{});
+    EXPECT_EQ(director->getRunningScene(), t);
+    EXPECT_TRUE(t->isRunning());
 
-    log.clear();
     a->release();
-    EXPECT_EQ(log, (Log{"A.deleted"}));
 }
 
 TEST_F(DirectorTest, ReplacingTheRunningSceneWithItselfReentersIt)
@@ -744,7 +719,7 @@ TEST_F(DirectorTest, PurgingDropsTimersListenersAndTheConfiguration)
         director->getEventDispatcher()->addCustomEventListener("anything", [](gx::EventCustom*) {});
     listener->retain();
     EXPECT_TRUE(listener->isRegistered());
-    purge();
+    endDirector();
     drain();
 
     // The listener was let go, and the configuration went with the director:
@@ -766,12 +741,12 @@ TEST_F(DirectorTest, RegisteredPurgesRunOnceAtEachResetAfterTheScenesAreGone)
     {
         gx::PurgeRegistration registration(gx::PurgeStage::Application, [this] { log.push_back("purge"); });
         log.clear();
-        purge();
+        endDirector();
         EXPECT_EQ(log, (Log{"A.onExit", "A.cleanup", "A.deleted", "purge"}));
         director = Director::getInstance();
     }
     log.clear();
-    purge();
+    endDirector();
     EXPECT_TRUE(log.empty());
 }
 
@@ -785,7 +760,7 @@ TEST_F(DirectorTest, ResetLetsGoOfTheEngineCachesSoTheNextDirectorBuildsNewOnes)
         cache->retain();
     gx::FileUtils::getInstance()->setSearchPaths({"/purged/by/reset"});
 
-    purge();
+    endDirector();
     director = Director::getInstance();
 
     const gx::Ref* const fresh[] = {gx::SpriteFrameCache::getInstance(), gx::AnimationCache::getInstance(),
@@ -805,7 +780,7 @@ TEST_F(DirectorTest, ResetDestroysTheWorkerQueueSoANewDirectorGetsANewOne)
     // A queue made for this director hands its results to this director's
     // scheduler; after the purge a new queue must serve the new director.
     ASSERT_NE(gx::BackgroundTaskQueue::getInstance(), nullptr);
-    purge();
+    endDirector();
     director = Director::getInstance();
 
     bool done = false;

@@ -18,6 +18,7 @@
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
 
 namespace {
@@ -35,13 +36,11 @@ using Log = std::vector<std::string>;
 
 // A running scene under a fresh director (purged at the end), with its
 // dispatcher enabled.
-class SceneDispatchTest : public gxtest::GLTest {
+class SceneDispatchTest : public gxtest::DirectorFixture {
 protected:
     void SetUp() override
     {
-        gxtest::GLTest::SetUp();
-        drain();
-        director = Director::getInstance();
+        gxtest::DirectorFixture::SetUp();
         dispatcher = director->getEventDispatcher();
         dispatcher->setEnabled(true);
         scene = gx::Scene::create();
@@ -55,13 +54,8 @@ protected:
     {
         for (Touch* touch : touches)
             touch->release();
-        director->end();
-        director->mainLoop();
-        drain();
-        gxtest::GLTest::TearDown();
+        gxtest::DirectorFixture::TearDown();
     }
-
-    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
 
     Node* addNode(Node* parent, const std::string& name, int localZOrder = 0)
     {
@@ -148,7 +142,6 @@ protected:
         return out;
     }
 
-    Director* director = nullptr;
     gx::EventDispatcher* dispatcher = nullptr;
     gx::Scene* scene = nullptr;
     std::vector<Touch*> touches;

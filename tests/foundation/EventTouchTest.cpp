@@ -10,6 +10,7 @@
 #include "foundation/ReleasePool.h"
 #include "foundation/Touch.h"
 #include "platform/GLView.h"
+#include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
 #include "support/TestGLView.h"
 
@@ -66,26 +67,14 @@ TEST(TouchTest, TheFirstPointIsAlsoTheStartAndThePreviousPoint)
 using gxtest::TestGLView;
 
 // A director with a 1334 x 750 view under the 2-D projection.
-class TouchLocationTest : public gxtest::GLTest {
+class TouchLocationTest : public gxtest::DirectorFixture {
 protected:
     void SetUp() override
     {
-        gxtest::GLTest::SetUp();
-        director = Director::getInstance();
-        auto* view = new TestGLView(1334, 750);
-        director->setOpenGLView(view);
-        view->release();
+        gxtest::DirectorFixture::SetUp();
+        setView(1334, 750);
         director->setProjection(Director::Projection::TwoD);
     }
-    void TearDown() override
-    {
-        director->end();
-        director->mainLoop();
-        gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear();
-        gxtest::GLTest::TearDown();
-    }
-
-    Director* director = nullptr;
 };
 
 void expectNear(const Vec2& actual, const Vec2& expected)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "host/Log.h"
 
 namespace {
 
@@ -138,6 +139,26 @@ TEST_F(LogTest, ConcurrentLinesDoNotInterleave)
     for (const auto& message : console.messages)
         queued.insert(message.substr(0, message.size() - 1));
     EXPECT_EQ(queued, printed);
+}
+
+}  // namespace
+
+namespace {
+
+// host/ has no log of its own in a program with the engine: its lines reach
+// the engine's log (standard output and the console) whole, once each.
+TEST_F(LogTest, HostLinesGoThroughTheEnginesLog)
+{
+    ASSERT_NE(host::getLogSink(), nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    host::log("Preferences: cannot read %s: %s", "/x/UserDefaults.plist", "Permission denied");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "Preferences: cannot read /x/UserDefaults.plist: Permission denied\n";
+    EXPECT_EQ(out, line);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(console.messages, (std::vector<std::string>{line}));
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ TEST(PurgeRegistryTest, StagesRunTopDownAndEachStageInTheOrderOfAdding)
         PurgeStage stage;
         const char* name;
     } added[] = {
-        {PurgeStage::GLState, "gl state"},    {PurgeStage::Foundation, "worker queue"},
-        {PurgeStage::Scene, "sprite frames"}, {PurgeStage::Application, "application"},
-        {PurgeStage::Text, "font atlases"},   {PurgeStage::Foundation, "user defaults"},
+        {PurgeStage::GLState, "gl state"},       {PurgeStage::Foundation, "worker queue"},
+        {PurgeStage::Scene, "sprite frames"},    {PurgeStage::Application, "application"},
+        {PurgeStage::Text, "font atlases"},      {PurgeStage::Foundation, "user defaults"},
         {PurgeStage::TextLibraries, "freetype"}, {PurgeStage::Scene, "animations"},
         {PurgeStage::Text, "bitmap fonts"},
     };
@@ -31,9 +31,8 @@ TEST(PurgeRegistryTest, StagesRunTopDownAndEachStageInTheOrderOfAdding)
         registry.add(a.stage, [&ran, name = a.name] { ran.push_back(name); });
 
     registry.run();
-    EXPECT_EQ(ran, (std::vector<std::string>{"application", "font atlases", "bitmap fonts", "freetype",
-                                             "sprite frames", "animations", "worker queue", "user defaults",
-                                             "gl state"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"application", "font atlases", "bitmap fonts", "freetype", "sprite frames",
+                                             "animations", "worker queue", "user defaults", "gl state"}));
 }
 
 TEST(PurgeRegistryTest, ARemovedPurgeNoLongerRunsAndUnknownIdsAreIgnored)

@@ -2,8 +2,10 @@
 // OpenGL ES.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string>
@@ -161,6 +163,16 @@ TEST(BlendFuncTest, ConstantsAndComparison)
 
 // Sizes and offsets are checked at compile time in Types.h. A new quad must
 // be all zero even in memory that held something else.
+TEST(VertexRecordTest, QuadIndicesFollowOneAnother)
+{
+    GLushort indices[13];
+    indices[12] = 0xBEEF;
+    gx::fillQuadIndices(indices, 2);
+    const GLushort expected[12] = {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5};
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), indices));
+    EXPECT_EQ(indices[12], 0xBEEF);  // nothing past the last quad
+}
+
 TEST(VertexRecordTest, NewQuadIsAllZero)
 {
     alignas(gx::V3F_C4B_T2F_Quad) unsigned char storage[sizeof(gx::V3F_C4B_T2F_Quad)];
@@ -271,7 +283,8 @@ TEST_F(VertexRecordGLTest, QuadDrawnAsTwoTriangles)
         c.v->colors = Color4B(c.red, 128, 7, 99);
         c.v->texCoords = gx::Tex2F(0.25f, 0.75f);
     }
-    const GLushort indices[6] = {0, 1, 2, 3, 2, 1};
+    GLushort indices[6];
+    gx::fillQuadIndices(indices, 1);
 
     GLuint vbo = 0;
     glGenBuffers(1, &vbo);

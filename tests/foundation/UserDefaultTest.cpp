@@ -343,7 +343,7 @@ TEST_F(UserDefaultTest, StoreThatCannotBeReadForAMomentIsNeverOverwritten)
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (std::freopen(childLog.c_str(), "w", stderr) == nullptr) ::_exit(2);
+        if (std::freopen(childLog.c_str(), "w", stdout) == nullptr) ::_exit(2);
         // No file descriptor left when the store is first used.
         struct rlimit limit {};
         ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -357,7 +357,7 @@ TEST_F(UserDefaultTest, StoreThatCannotBeReadForAMomentIsNeverOverwritten)
         bool blind = ud->getIntegerForKey("chapter", -1) == -1;
         for (int fd : held) ::close(fd);
         ud->flush();
-        std::fflush(stderr);
+        std::fflush(stdout);
         ::_exit(answer == -1 && blind ? 0 : 1);
     }
     int status = 0;
@@ -381,10 +381,10 @@ TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideBeforeANewOneIsWritten)
 {
     const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>points</key><integer>12";
     std::ofstream(storePath, std::ios::binary) << damaged;
-    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
     ud->setIntegerForKey("lesson", 2);
     ud->flush();
-    std::string log = ::testing::internal::GetCapturedStderr();
+    std::string log = ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(onDisk("lesson").integer, 2);
     std::ifstream aside(storePath + ".damaged-1", std::ios::binary);
@@ -399,11 +399,11 @@ TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideBeforeANewOneIsWritten)
     // A second damaged file does not replace the first one kept.
     UserDefault::destroyInstance();
     std::ofstream(storePath, std::ios::binary) << "bplist00";
-    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
     host::Preferences again(storePath);
     again.set("x", PlistNode::makeInteger(1));
     EXPECT_TRUE(again.synchronize());
-    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(exists(storePath + ".damaged-2"));
     EXPECT_EQ(onDisk("x").integer, 1);
 }

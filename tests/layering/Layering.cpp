@@ -31,8 +31,8 @@ const Layer kLayers[] = {
 const char* const kIncludeRoots[] = {"engine/", "app/", ""};
 
 // The headers of the libraries that only host/ may use.
-const char* const kHostOnlyHeaders[] = {"SDL", "EGL/", "curl/", "pango", "cairo", "plist/",
-                                        "sndfile", "espeak", "gst/"};
+const char* const kHostOnlyHeaders[] = {"SDL",    "EGL/",    "curl/",  "pango", "cairo",
+                                        "plist/", "sndfile", "espeak", "gst/"};
 
 bool startsWith(const std::string& s, const std::string& prefix)
 {
@@ -58,6 +58,38 @@ std::vector<std::string> linesOf(const std::string& text)
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
+}
+
+// The lines with the inside of raw string literals (shader sources) blanked:
+// they are not C++.
+std::vector<std::string> codeLinesOf(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> code = lines;
+    std::string closing;
+    for (std::string& line : code) {
+        if (!closing.empty()) {
+            const size_t end = line.find(closing);
+            if (end == std::string::npos) {
+                line.clear();
+                continue;
+            }
+            line = line.substr(end + closing.size());
+            closing.clear();
+        }
+        const size_t start = line.find("R\"");
+        if (start == std::string::npos)
+            continue;
+        const size_t open = line.find('(', start);
+        if (open == std::string::npos)
+            continue;
+        closing = ")" + line.substr(start + 2, open - start - 2) + "\"";
+        const size_t end = line.find(closing, open);
+        if (end != std::string::npos)
+            closing.clear();
+        else
+            line = line.substr(0, start);
+    }
+    return code;
 }
 
 std::string trim(const std::string& s)
@@ -220,6 +252,47 @@ std::vector<MemberDefinition> membersDefinedIn(const std::vector<std::string>& l
     return members;
 }
 
+bool isAllCaps(const std::string& name)
+{
+    bool letter = false;
+    for (char c : name) {
+        if (std::islower(static_cast<unsigned char>(c)))
+            return false;
+        letter = letter || std::isupper(static_cast<unsigned char>(c));
+    }
+    return letter && name.size() > 1;
+}
+
+// Constants of a .cpp file of its own (declared at namespace scope, where
+// this code base starts them: the first column) whose names are ALL_CAPS.
+std::vector<std::pair<size_t, std::string>> allCapsLocalConstants(const std::vector<std::string>& lines)
+{
+    std::vector<std::pair<size_t, std::string>> found;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        for (const char* prefix : {"static ", "inline "}) {
+            if (startsWith(line, prefix))
+                line = line.substr(std::string(prefix).size());
+        }
+        if (!startsWith(line, "const ") && !startsWith(line, "constexpr "))
+            continue;
+        size_t end = line.find_first_of("=[{;(");
+        if (end == std::string::npos || line[end] == '(')
+            continue;
+        while (end > 0 && line[end - 1] == ' ')
+            --end;
+        size_t begin = end;
+        while (begin > 0 && isIdentifierChar(line[begin - 1]))
+            --begin;
+        if (begin >= 2 && line.compare(begin - 2, 2, "::") == 0)
+            continue;  // a class's constant, defined here
+        const std::string name = line.substr(begin, end - begin);
+        if (isAllCaps(name))
+            found.emplace_back(i, name);
+    }
+    return found;
+}
+
 struct Exception {
     size_t line;
     std::string file;
@@ -276,8 +349,8 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
             continue;
         }
         if (!endsWith(entry.file, ".cpp")) {
-            findings.push_back({where(exceptionsPath, i),
-                                entry.file + ": only .cpp files may reach upward; a header never does"});
+            findings.push_back(
+                {where(exceptionsPath, i), entry.file + ": only .cpp files may reach upward; a header never does"});
             continue;
         }
         if (!paths.count(entry.file)) {
@@ -311,7 +384,9 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
             continue;
         const int rank = rankOf(file.path);
         const bool header = endsWith(file.path, ".h");
-        const std::vector<std::string> lines = linesOf(file.text);
+        const std::vector<std::string> lines = codeLinesOf(linesOf(file.text));
+        if (header && (lines.empty() || !startsWith(lines[0], "//")))
+            findings.push_back({where(file.path, 0), "a header opens with a comment line saying what it holds"});
 
         for (const Include& include : includesOf(lines)) {
             const std::string at = where(file.path, include.line);
@@ -343,8 +418,8 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
                             break;
                         }
                     }
-                    findings.push_back({at, "includes \"" + include.name + "\" relative to its folder: write \"" +
-                                                fromRoot + "\""});
+                    findings.push_back(
+                        {at, "includes \"" + include.name + "\" relative to its folder: write \"" + fromRoot + "\""});
                     resolved = relative;
                 }
             }
@@ -368,6 +443,18 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
 
         if (header)
             continue;
+        for (const auto& constant : allCapsLocalConstants(lines)) {
+            // One a header declares (extern) is not the file's own.
+            const bool declared = std::any_of(files.begin(), files.end(), [&constant](const SourceFile& other) {
+                return endsWith(other.path, ".h") && other.text.find(constant.second) != std::string::npos;
+            });
+            if (declared)
+                continue;
+            findings.push_back({where(file.path, constant.first),
+                                "the constant " + constant.second +
+                                    " is the file's own: name it kCamelCase (ALL_CAPS is for the names the "
+                                    "specification gives, which a header declares)"});
+        }
         const std::string folder = directoryOf(file.path);
         for (const MemberDefinition& definition : membersDefinedIn(lines)) {
             const auto found = classFolders.find(definition.className);

@@ -40,6 +40,8 @@ std::string layerOf(const std::string& path);
 //   libplist, libsndfile, espeak-ng and GStreamer;
 // - a .cpp file defines members only of classes whose header is in its own
 //   folder, unless the exceptions list the member;
+// - a constant of a .cpp file's own (at namespace scope) is kCamelCase;
+// - a header opens with a comment line saying what it holds;
 // - every line of the exceptions names a .cpp file, what it includes or
 //   defines and a reason, and still matches the tree.
 std::vector<Finding> check(const std::vector<SourceFile>& files, const std::string& exceptions,

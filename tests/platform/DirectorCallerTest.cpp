@@ -13,6 +13,7 @@
 #include "platform/Application.h"
 #include "platform/GLView.h"
 #include "scene/Scene.h"
+#include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
 #include "support/TestGLView.h"
 
@@ -41,17 +42,13 @@ public:
     void applicationWillEnterForeground() override { Director::getInstance()->startAnimation(); }
 };
 
-class DirectorCallerTest : public gxtest::GLTest {
+class DirectorCallerTest : public gxtest::DirectorFixture {
 protected:
     void SetUp() override
     {
-        gxtest::GLTest::SetUp();
         host::RunLoop::setMain(&loop);
-        drain();
-        director = Director::getInstance();
-        auto* view = new TestGLView(64, 64);
-        director->setOpenGLView(view);
-        view->release();
+        gxtest::DirectorFixture::SetUp();
+        setView(64, 64);
         // The platform relays the lifecycle to the application.
         loop.addLifecycleObserver([this](host::LifecycleEvent event) {
             if (event == host::LifecycleEvent::DidEnterBackground)
@@ -64,14 +61,9 @@ protected:
     void TearDown() override
     {
         GXDirectorCaller::destroy();
-        director->end();
-        director->mainLoop();
-        drain();
+        gxtest::DirectorFixture::TearDown();
         host::RunLoop::setMain(nullptr);
-        gxtest::GLTest::TearDown();
     }
-
-    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
 
     // `count` display refreshes; returns the frames drawn meanwhile.
     unsigned refresh(int count)
@@ -87,7 +79,6 @@ protected:
     std::shared_ptr<host::ManualClock> clock = std::make_shared<host::ManualClock>(50.0);
     host::RunLoop loop{clock};
     TestApplication app;
-    Director* director = nullptr;
 };
 
 TEST_F(DirectorCallerTest, TheIntervalIsTheSecondsTimesSixtyTruncated)

@@ -2,6 +2,7 @@
 #include "FileUtilsFixture.h"
 
 #include "platform/FileUtilsApple.h"
+#include "support/LogCapture.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -56,23 +57,50 @@ protected:
 
 // ---- reading -----------------------------------------------------------------
 
+// Each failed read logs one line naming the file and the reason; a read
+// that works logs nothing.
 TEST_F(FileUtilsIoTest, GetContentsStatuses)
 {
     put(package + "here.txt", "abc");
+    const std::string folder = writable + "folder";
+    ::mkdir(folder.c_str(), 0755);
     struct Case {
         std::string name;
         Status status;
+        std::string line;
     } cases[] = {
-        {"", Status::NOT_FOUND},
-        {"nowhere.txt", Status::NOT_FOUND},
-        {writable + "missing.txt", Status::OPEN_FAILED},
-        {"here.txt", Status::OK},
+        {"", Status::NOT_FOUND, "FileUtils: cannot read a file without a name"},
+        {"nowhere.txt", Status::NOT_FOUND, "FileUtils: cannot read nowhere.txt: not found"},
+        {writable + "missing.txt", Status::OPEN_FAILED,
+         "FileUtils: cannot open " + writable + "missing.txt: No such file or directory"},
+        {folder, Status::READ_FAILED, "FileUtils: cannot read " + folder + ": Is a directory after 0 of "},
+        {"here.txt", Status::OK, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string s;
         gx::ResizableBufferAdapter<std::string> adapter(&s);
-        EXPECT_EQ(fu->getContents(c.name, &adapter), c.status) << c.name;
+        gxtest::LogCapture log;
+        EXPECT_EQ(fu->getContents(c.name, &adapter), c.status);
+        if (c.line.empty()) {
+            EXPECT_EQ(log.count(), 0u);
+        } else {
+            ASSERT_EQ(log.count(), 1u);
+            EXPECT_EQ(log.lines()[0].rfind(c.line, 0), 0u) << log.lines()[0];
+        }
     }
+}
+
+TEST_F(FileUtilsIoTest, ProbingForFilesLogsNothing)
+{
+    put(package + "here.txt", "abc");
+    fu->setSearchPaths({writable + "a/", writable + "b/", package});
+    gxtest::LogCapture log;
+    EXPECT_EQ(fu->fullPathForFilename("here.txt"), package + "here.txt");
+    EXPECT_TRUE(fu->fullPathForFilename("nowhere.txt").empty());
+    EXPECT_FALSE(fu->isFileExist("nowhere.txt"));
+    EXPECT_FALSE(fu->isDirectoryExist("nowhere"));
+    EXPECT_EQ(log.count(), 0u);
 }
 
 TEST_F(FileUtilsIoTest, EmptyFileReadsAsEmpty)

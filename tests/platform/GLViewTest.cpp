@@ -14,7 +14,7 @@
 #include "foundation/EventListenerTouch.h"
 #include "foundation/EventTouch.h"
 #include "foundation/Touch.h"
-#include "support/DirectorViewFixture.h"
+#include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -40,7 +40,7 @@ struct Seen {
     std::vector<Vec2> points;
 };
 
-class GLViewTest : public gxtest::DirectorViewTest<TestGLView> {
+class GLViewTest : public gxtest::DirectorFixture {
 protected:
     // Records every touch event (fixed priority: no scene is needed).
     void listen()
@@ -102,7 +102,7 @@ TEST_F(GLViewTest, EachPolicyFitsTheDesignToTheFrame)
          {0, -0.8478f, 2436, 1126.6957f}, {1334, 617}, {1334, 617}, {0, 0}},
     };
     for (const Case& c : cases) {
-        TestGLView* view = setView(c.frame.width, c.frame.height);
+        TestGLView* view = setView<TestGLView>(c.frame.width, c.frame.height);
         view->setDesignResolutionSize(c.design.width, c.design.height, c.policy);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(view->getResolutionPolicy(), c.policy);
@@ -133,7 +133,7 @@ TEST_F(GLViewTest, EachPolicyFitsTheDesignToTheFrame)
 
 TEST_F(GLViewTest, AZeroDesignSideChangesNothingNotEvenThePolicy)
 {
-    TestGLView* view = setView(2732, 2048);
+    TestGLView* view = setView<TestGLView>(2732, 2048);
     view->setDesignResolutionSize(2388, 1668, ResolutionPolicy::SHOW_ALL);
     const float scale = view->getScaleX();
     view->setDesignResolutionSize(0, 750, ResolutionPolicy::NO_BORDER);
@@ -145,7 +145,7 @@ TEST_F(GLViewTest, AZeroDesignSideChangesNothingNotEvenThePolicy)
 
 TEST_F(GLViewTest, BeforeAnyDesignTheScalesStayOneAndTheWholeFrameShows)
 {
-    TestGLView* view = setView(1334, 750);
+    TestGLView* view = setView<TestGLView>(1334, 750);
     EXPECT_EQ(view->getScaleX(), 1.0f);
     EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::UNKNOWN);
     EXPECT_EQ(view->getVisibleSize(), Size(1334, 750));
@@ -160,7 +160,7 @@ TEST_F(GLViewTest, SetFrameSizeGivesADesignOnlyToAViewWithout)
     EXPECT_EQ(bare->getDesignResolutionSize(), Size(800, 600));
     bare->release();
 
-    TestGLView* view = setView(2732, 2048);
+    TestGLView* view = setView<TestGLView>(2732, 2048);
     view->setDesignResolutionSize(2388, 1668, ResolutionPolicy::SHOW_ALL);
     const gx::Rect viewport = view->getViewportRect();
     view->setFrameSize(1000, 500);
@@ -171,7 +171,7 @@ TEST_F(GLViewTest, SetFrameSizeGivesADesignOnlyToAViewWithout)
 
 TEST_F(GLViewTest, TheScissorBoxIsConvertedToPixelsAndBack)
 {
-    TestGLView* view = setView(2732, 2048);
+    TestGLView* view = setView<TestGLView>(2732, 2048);
     view->setDesignResolutionSize(2388, 1668, ResolutionPolicy::SHOW_ALL);
     glEnable(GL_SCISSOR_TEST);
     EXPECT_TRUE(view->isScissorEnabled());
@@ -208,7 +208,7 @@ TEST_F(GLViewTest, ContextAttributesAreKeptForTheProcess)
 
 TEST_F(GLViewTest, ANewFingerTakesTheLowestFreeSlot)
 {
-    TestGLView* view = setView(1334, 750);
+    TestGLView* view = setView<TestGLView>(1334, 750);
     listen();
     begin(view, 0xA, 1, 1);
     begin(view, 0xB, 2, 2);
@@ -232,7 +232,7 @@ TEST_F(GLViewTest, ANewFingerTakesTheLowestFreeSlot)
 
 TEST_F(GLViewTest, OnlyFifteenFingersAreTracked)
 {
-    TestGLView* view = setView(1334, 750);
+    TestGLView* view = setView<TestGLView>(1334, 750);
     listen();
     std::vector<intptr_t> ids;
     std::vector<float> xs, ys;
@@ -264,7 +264,7 @@ TEST_F(GLViewTest, OnlyFifteenFingersAreTracked)
 
 TEST_F(GLViewTest, MovesKeepTheStartPointAndCarryTheForces)
 {
-    TestGLView* view = setView(1334, 750);
+    TestGLView* view = setView<TestGLView>(1334, 750);
     listen();
     begin(view, 7, 100, 200);
     view->handleTouchesMove(1, std::vector<intptr_t>{7}.data(), std::vector<float>{110}.data(),
@@ -288,7 +288,7 @@ TEST_F(GLViewTest, MovesKeepTheStartPointAndCarryTheForces)
 
 TEST_F(GLViewTest, AnEndedTouchIsReleasedAndForgottenButARetainedOneStaysValid)
 {
-    TestGLView* view = setView(1334, 750);
+    TestGLView* view = setView<TestGLView>(1334, 750);
     listen();
 
     // A one-by-one listener claims the finger, then is switched off, so it
@@ -328,7 +328,7 @@ TEST_F(GLViewTest, AnEndedTouchIsReleasedAndForgottenButARetainedOneStaysValid)
 
 TEST_F(GLViewTest, PixelsBecomeDesignPointsThroughTheViewport)
 {
-    TestGLView* view = setView(2732, 2048);
+    TestGLView* view = setView<TestGLView>(2732, 2048);
     view->setDesignResolutionSize(2388, 1668, ResolutionPolicy::SHOW_ALL);
     listen();
     begin(view, 5, 1366, 1024);

@@ -16,6 +16,7 @@
 #include "foundation/ReleasePool.h"
 #include "foundation/Scheduler.h"
 #include "renderer/TextureCache.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -134,14 +135,34 @@ TEST_F(TextureCacheTest, FilesThatDoNotBecomeTexturesCacheNothing)
     put("truncated.png", Bytes(png.begin(), png.begin() + long(png.size() / 2)));
     put("text.png", Bytes{'h', 'e', 'l', 'l', 'o'});
     put("good.png", png);
-    for (const char* name : {"missing.png", "truncated.png", "text.png", ""})
-        EXPECT_EQ(cache->addImage(name), nullptr) << name;
+    // Each failure says so once, naming the file and the reason.
+    const struct {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        {"missing.png", "TextureCache: cannot load missing.png: not found"},
+        {"truncated.png",
+         "Image: cannot decode " + package + "truncated.png: damaged, truncated, oversized or unsupported PNG data"},
+        {"text.png", "Image: cannot decode " + package + "text.png: not an image of a kind it reads (nor a valid TGA)"},
+        {"", "TextureCache: cannot load an image without a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gxtest::LogCapture log;
+        EXPECT_EQ(cache->addImage(c.name), nullptr);
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{c.line + "\n"}));
+    }
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
     EXPECT_EQ(cache->getTextureForKey("truncated.png"), nullptr);
 
     // An image that decodes but cannot be uploaded: no GPU known yet.
     gx::Configuration::destroyInstance();
-    EXPECT_EQ(cache->addImage("good.png"), nullptr);
+    {
+        gxtest::LogCapture log;
+        EXPECT_EQ(cache->addImage("good.png"), nullptr);
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{"TextureCache: cannot make a texture of " + package +
+                                                         "good.png: the GPU's limits are not known yet\n"}));
+    }
     gx::Configuration::getInstance()->gatherGPUInfo();
     EXPECT_EQ(cache->getTextureForKey("good.png"), nullptr);
     EXPECT_NE(cache->addImage("good.png"), nullptr);
@@ -315,8 +336,10 @@ TEST_F(TextureCacheTest, CachedAndMissingFilesCallBackBeforeTheRequestReturns)
     put("a.png", solidPng(1, 1, {1, 1, 1, 255}));
     Texture2D* cached = cache->addImage("a.png");
     Delivery delivery;
+    gxtest::LogCapture log;
     cache->addImageAsync("a.png", record(delivery, "cached"));
     cache->addImageAsync("missing.png", record(delivery, "missing"));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"TextureCache: cannot load missing.png: not found\n"}));
     EXPECT_EQ(delivery.order, (std::vector<std::string>{"cached", "missing"}));
     EXPECT_EQ(delivery.textures, (std::vector<Texture2D*>{cached, nullptr}));
     EXPECT_EQ(cache->getAsyncRequestCount(), 0);
@@ -328,8 +351,13 @@ TEST_F(TextureCacheTest, AsyncFailuresCallBackWithNullAndCacheNothing)
     put("broken.png", Bytes(png.begin(), png.begin() + 20));
     put("good.png", png);
     Delivery delivery;
+    gxtest::LogCapture log;
     cache->addImageAsync("broken.png", record(delivery, "broken"));
     ASSERT_TRUE(pump([&] { return delivery.order.size() == 1; }));
+    // Logged once, by the decode on the loader thread.
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Image: cannot decode " + package +
+                                                     "broken.png: damaged, truncated, oversized or unsupported "
+                                                     "PNG data\n"}));
     EXPECT_EQ(delivery.textures[0], nullptr);
     EXPECT_FALSE(delivery.offMainThread);
     EXPECT_EQ(cache->getTextureForKey("broken.png"), nullptr);

@@ -11,10 +11,9 @@
 
 #include "foundation/Director.h"
 #include "foundation/Mat4.h"
-#include "foundation/ReleasePool.h"
 #include "scene/Node.h"
 #include "scene/ProtectedNode.h"
-#include "support/GLTestContext.h"
+#include "support/DirectorFixture.h"
 
 namespace gxtest {
 
@@ -141,32 +140,8 @@ inline Log only(const Log& log, std::initializer_list<const char*> calls)
 
 // Each test gets a fresh director (purged at the end) and a current GL
 // context, because the director's frame clears through the renderer.
-class SceneGraphTest : public GLTest {
+class SceneGraphTest : public DirectorFixture {
 protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        drain();
-        director = gx::Director::getInstance();
-    }
-
-    void TearDown() override
-    {
-        drain();
-        director->end();
-        director->mainLoop();
-        director = nullptr;
-        drain();
-        GLTest::TearDown();
-    }
-
-    // Releases everything autoreleased so far.
-    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
-
-    // One frame of `dt` seconds.
-    void frame(float dt = 1.0f / 60.0f) { director->mainLoop(dt); }
-
-    gx::Director* director = nullptr;
     Log log;
 };
 

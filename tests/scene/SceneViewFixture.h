@@ -7,54 +7,27 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/Director.h"
 #include "foundation/Geometry.h"
-#include "foundation/ReleasePool.h"
 #include "platform/GLView.h"
-#include "support/GLTestContext.h"
-#include "support/TestGLView.h"
+#include "support/DirectorFixture.h"
 
 namespace gxtest {
 
-class SceneViewTest : public GLTest {
+class SceneViewTest : public DirectorFixture {
 protected:
     static constexpr int kWidth = GLTestContext::kWidth;
     static constexpr int kHeight = GLTestContext::kHeight;
 
     void SetUp() override
     {
-        GLTest::SetUp();
+        DirectorFixture::SetUp();
         if (HasFatalFailure())
             return;
-        drain();
-        director = gx::Director::getInstance();
-        auto* view = new TestGLView(kWidth, kHeight);
-        director->setOpenGLView(view);
-        view->release();
+        setView(kWidth, kHeight);
         director->setProjection(gx::Director::Projection::TwoD);
     }
 
-    void TearDown() override
-    {
-        if (director) {
-            drain();
-            director->end();
-            director->mainLoop();
-            director = nullptr;
-        }
-        drain();
-        GLTest::TearDown();
-    }
-
-    // Releases everything autoreleased so far.
-    static void drain() { gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear(); }
-
-    // One frame: update, clear, the running scene's passes.
-    void frame(float dt = 1.0f / 60.0f) { director->mainLoop(dt); }
-
     static Pixel pixel(int x, int y) { return GLTestContext::readPixel(x, y); }
-
-    gx::Director* director = nullptr;
 };
 
 }  // namespace gxtest

@@ -150,6 +150,24 @@ std::vector<TestHttpServer::Seen> TestHttpServer::requests()
     return _seen;
 }
 
+void TestHttpServer::put(const std::string& path, std::vector<unsigned char> bytes, const Delivery& delivery)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _files[path] = File{std::move(bytes), delivery};
+}
+
+bool TestHttpServer::waitForRelease(int fd, bool releasable)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxWaitMs);
+    for (;;) {
+        if (peerClosed(fd) || std::chrono::steady_clock::now() > until) return false;
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (_stop) return false;
+        if (releasable && _released) return true;
+        _wake.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
+
 bool TestHttpServer::pause(int ms)
 {
     std::unique_lock<std::mutex> lock(_mutex);
@@ -220,9 +238,35 @@ void TestHttpServer::serve(int fd)
                          std::to_string(text.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + text);
     };
 
-    const std::string kind = parts[0];
     const bool ranged = range.compare(0, 6, "bytes=") == 0;
-    if (kind == "body" || (kind == "hold" && ranged)) {
+    const std::string kind = parts[0];
+    File file;
+    bool isFile = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto found = _files.find(path);
+        if (found != _files.end()) {
+            file = found->second;
+            isFile = true;
+        }
+    }
+
+    if (isFile) {
+        const Delivery& d = file.delivery;
+        const size_t size = file.bytes.size();
+        const size_t stop = d.stopAfter < 0 ? size : std::min(size, static_cast<size_t>(d.stopAfter));
+        std::string headers = "HTTP/1.1 200 OK\r\n";
+        if (d.sendLength)
+            headers += "Content-Length: " + std::to_string(d.lengthSaid < 0 ? static_cast<int64_t>(size) : d.lengthSaid) +
+                       "\r\n";
+        sendText(fd, headers + "Connection: close\r\n\r\n");
+        if (!sendAll(fd, file.bytes.data(), stop)) return;
+        if (stop < size) {
+            // A connection dropped midway, or held until released.
+            if (!d.holdAtStop || !waitForRelease(fd)) return;
+            sendAll(fd, file.bytes.data() + stop, size - stop);
+        }
+    } else if (kind == "body" || (kind == "hold" && ranged)) {
         const size_t size = number(1);
         std::vector<unsigned char> bytes = body(size, version);
         size_t start = 0;
@@ -272,14 +316,7 @@ void TestHttpServer::serve(int fd)
         sendAll(fd, bytes.data(), first);
         // Nothing more until released (hold) or the end (stall); a client
         // that goes away ends the wait.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxWaitMs);
-        for (;;) {
-            if (peerClosed(fd) || std::chrono::steady_clock::now() > until) return;
-            std::unique_lock<std::mutex> lock(_mutex);
-            if (_stop) return;
-            if (kind == "hold" && _released) break;
-            _wake.wait_for(lock, std::chrono::milliseconds(10));
-        }
+        if (!waitForRelease(fd, kind == "hold")) return;
         sendAll(fd, bytes.data() + first, size - first);
     } else if (kind == "slow") {
         const size_t size = number(1), pieces = std::max<size_t>(1, number(2));

@@ -22,12 +22,15 @@
 //                       release() and sends the rest; "/hold/N/M?weak" has
 //                       only a weak ETag; a range request is answered as
 //                       for /body/N
+//   any path given to put()
+//                       the bytes put there, sent as the Delivery says
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,6 +44,16 @@ public:
         std::string path;
         std::string range;    // the Range header, or empty
         std::string ifRange;  // the If-Range header, or empty
+    };
+
+    // How the bytes of a path given to put() are sent.
+    struct Delivery {
+        bool sendLength = true;  // with a Content-Length header
+        int64_t lengthSaid = -1;  // the length it says; -1: the true one
+        int64_t stopAfter = -1;   // bytes sent before stopping; -1: all of them
+        // At the stop: wait for release() and send the rest (true), or close
+        // the connection (false).
+        bool holdAtStop = false;
     };
 
     TestHttpServer();
@@ -59,6 +72,10 @@ public:
     void setVersion(int version);
     // Lets held bodies go on.
     void release();
+    // Serves `bytes` at `path` (such as "/site/lesson.zip") from now on,
+    // with status 200.
+    void put(const std::string& path, std::vector<unsigned char> bytes, const Delivery& delivery);
+    void put(const std::string& path, std::vector<unsigned char> bytes) { put(path, std::move(bytes), Delivery()); }
 
     // The requests so far, in arrival order.
     std::vector<Seen> requests();
@@ -70,6 +87,13 @@ private:
     void serve(int fd);
     // Waits up to `ms` (or until stop); true when stopping.
     bool pause(int ms);
+    // Waits until release() (when `releasable`), the peer goes, the server
+    // stops or 10 s pass; false when the rest should not be sent.
+    bool waitForRelease(int fd, bool releasable = true);
+    struct File {
+        std::vector<unsigned char> bytes;
+        Delivery delivery;
+    };
 
     int _listener = -1;
     uint16_t _port = 0;
@@ -80,6 +104,7 @@ private:
     std::condition_variable _wake;
     std::vector<std::thread> _workers;
     std::vector<Seen> _seen;
+    std::map<std::string, File> _files;
     int _version = 1;
     bool _released = false;
 };

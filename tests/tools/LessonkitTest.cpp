@@ -15,56 +15,19 @@
 #include "lessonkit/Lesson.h"
 #include "lessonkit/Screen.h"
 #include "support/GLTestContext.h"
-#include "tools/PlistFiles.h"
+#include "tools/ToolsFixtures.h"
 
 namespace fs = std::filesystem;
 using namespace lessonkit;
 
 namespace {
 
-const char* const kTexts = R"(
-    cn 点击。
-    en Click.
-    fr Cliquez.
-    de Klicke.
-    es Haz clic.
-    ar انقر.
-    ja クリック。
-)";
+using toolstest::smallLesson;
 
+// A step's head followed by its seven texts.
 std::string withTexts(const std::string& head, const char* indent = "  ")
 {
-    std::string t = kTexts;
-    std::string out;
-    size_t start = 1;
-    while (start < t.size()) {
-        const size_t end = t.find('\n', start);
-        std::string line = t.substr(start, end - start);
-        line.erase(0, line.find_first_not_of(' '));
-        out += indent + line + "\n";
-        start = end + 1;
-    }
-    return head + out;
-}
-
-// A small lesson: a tap on a navigator row, a key step, a menu revealed over
-// the previous screen, and the closing screen.
-std::string smallLesson()
-{
-    return "project Demo\n"
-           "  folder Demo\n"
-           "    file ContentView.swift\n"
-           "      | struct ContentView: View {\n"
-           "      |     var body: some View { Text(\"Hi\") }\n"
-           "      | }\n"
-           "app main\n"
-           "  text Hi\n"
-           "screen\n"
-           "  editor ContentView.swift\n" +
-           withTexts("step\n  tap navigator:ContentView.swift\n") +
-           withTexts("step\n  screen\n    selected ContentView.swift\n  keys command r\n") +
-           withTexts("step\n  screen\n    menu Product\n  animation reveal menu\n  tap menu:Run bar\n") +
-           "end\n  screen\n    menu none\n";
+    return head + toolstest::texts("Click.", indent);
 }
 
 std::string writeTemp(const std::string& dir, const std::string& name, const std::string& content)
@@ -87,7 +50,7 @@ TEST(LessonSource, ReadsStepsTargetsAndTexts)
     EXPECT_EQ(lesson.steps[1].target.keys, (std::vector<std::string>{"command", "r"}));
     EXPECT_TRUE(lesson.steps[2].target.bar);
     EXPECT_EQ(lesson.steps[2].target.places[0].text, "menu:Run");
-    EXPECT_EQ(lesson.steps[0].tip[5], "انقر.");
+    EXPECT_EQ(lesson.steps[0].tip[5], "Click. (ar)");
     EXPECT_TRUE(lesson.steps[3].closing);
     EXPECT_FALSE(lesson.steps[3].hasTip);
 }
@@ -200,6 +163,47 @@ TEST(LessonBuild, WritesAnEntryPerStepAndTargetsWhereTheElementsAre)
     EXPECT_EQ(built.preview.width, kDesignWidth);
 }
 
+TEST(LessonBuild, RectanglesAndFrameSeriesForDragSteps)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-drag");
+    const std::string source = "project Demo\n"
+                               "  folder Demo\n"
+                               "    file A.swift\n"
+                               "      | let a = 1\n"
+                               "step\n"
+                               "  tap {100,200,300,40} bar\n" +
+                               toolstest::texts("Tap.") +
+                               "step\n"
+                               "  screen\n"
+                               "    menu Product\n"
+                               "  animation dragFrame\n"
+                               "    imgPrefix @reveal(menu, 3)\n"
+                               "    frameCount 3\n"
+                               "    dragImage @frame(menu:Run)\n"
+                               "    dragStartLocation @point(menu:Run)\n"
+                               "  stroke menu:Run menu:Test\n" +
+                               toolstest::texts("Drag.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "drag.lesson", source));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 1, 2}, out);
+    host::PlistNode data = readPlist(out + "/data_m1l2.plist");
+    // The rectangle's centre, and a bar as wide as the rectangle.
+    EXPECT_EQ(data.find("location")->children[0].children[0].text, "{250,220}");
+    EXPECT_EQ(data.find("width")->children[0].integer, 300);
+    EXPECT_EQ(data.find("location")->children[1].children.size(), 2u);
+    const host::PlistNode& drag = data.find("animation")->children[1];
+    EXPECT_EQ(drag.find("aniType")->text, "dragFrame");
+    EXPECT_EQ(drag.find("frameCount")->integer, 3);
+    EXPECT_EQ(drag.find("dragStartLocation")->text, data.find("location")->children[1].children[0].text);
+    const host::PlistNode sheet = readPlist(out + "/ani_m1l2.plist");
+    const host::PlistNode* frames = sheet.find("frames");
+    ASSERT_NE(frames, nullptr);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NE(frames->find(drag.find("imgPrefix")->text + std::to_string(i) + ".png"), nullptr) << i;
+    EXPECT_NE(frames->find(drag.find("dragImage")->text), nullptr);
+}
+
 TEST(LessonBuild, AnUnknownElementNamesTheStepAndItsLine)
 {
     const std::string dir = gxtest::tempDir("lessonkit-unknown");
@@ -281,6 +285,394 @@ TEST(Course, ConfigHoldsEveryKeyTheModelReads)
     EXPECT_NE(root.find("objectivec_jaTutorialNameOfMenu9"), nullptr);
     EXPECT_EQ(root.find("tips_ja")->children.size(), 1u);
     EXPECT_EQ(root.find("tips")->children.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Draws the small lesson's project window with some screen keys changed and
+// gives the elements it drew.
+ElementMap drawn(const Lesson& lesson, const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["editor"] = "ContentView.swift";
+    for (const auto& [k, v] : changes) {
+        checkScreenChange(k, v, lesson, lesson.file, 1);
+        input.state[k] = v;
+    }
+    input.files["ContentView.swift"] = lesson.project.items[0].children[0].text;
+    ElementMap map;
+    renderScreen(input, &map);
+    return map;
+}
+
+struct ScreenCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+};
+
+class ScreenElements : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenElements, AreDrawnAndNamed)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-elements");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    const ElementMap map = drawn(lesson, GetParam().changes);
+    Rect r;
+    for (const std::string& name : GetParam().present)
+        EXPECT_TRUE(map.find(name, &r)) << name;
+    for (const std::string& name : GetParam().absent)
+        EXPECT_FALSE(map.find(name, &r)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenElements,
+    ::testing::Values(
+        ScreenCase{"ShortcutMenu",
+                   {{"list-at", "navigator:ContentView.swift"}, {"list", "Show in Finder|-|*Delete"}},
+                   {"menu", "menu:Show in Finder", "menu:Delete"},
+                   {"menu:-"}},
+        ScreenCase{"OpenQuicklyFindsFilesAndTypes",
+                   {{"open-quickly", "yes"}, {"quick-query", "content"}},
+                   {"open-quickly", "result:ContentView.swift", "result:ContentView"},
+                   {}},
+        ScreenCase{"HiddenItem", {{"hidden", "ContentView.swift"}}, {"navigator:Demo"}, {"navigator:ContentView.swift"}},
+        ScreenCase{"FilterKeepsMatchesAndTheirFolders",
+                   {{"filter", "content"}},
+                   {"navigator:Demo", "navigator:ContentView.swift"},
+                   {}},
+        ScreenCase{"FilterDropsTheRest", {{"filter", "xyz"}}, {"navigator.filter"}, {"navigator:ContentView.swift"}},
+        ScreenCase{"FindAndReplaceIgnoringCase",
+                   {{"navigator", "find"}, {"find", "text"}, {"find-mode", "replace"}},
+                   {"find.mode", "navigator.replace-field", "button:Replace All", "match:ContentView.swift:2"},
+                   {"match:ContentView.swift:1"}},
+        ScreenCase{"FileTemplates", {{"sheet", "new-file"}}, {"template:SwiftUI View", "template:Swift File"},
+                   {"template:Game"}},
+        ScreenCase{"NewFilePanel", {{"sheet", "save-file"}, {"file-name", "Detail"}},
+                   {"field:Save As", "popup:Group", "checkbox:Demo", "button:Create"}, {"button:Previous"}},
+        ScreenCase{"IssuesAndAFixIt",
+                   {{"issues", "ContentView.swift:2:error:Oops|ContentView.swift:3:warning:Hmm; really"},
+                    {"fixit-line", "2"},
+                    {"fixit", "Do this"}},
+                   {"issue:2", "issue:3", "banner:3", "button:Fix", "toolbar.issues"},
+                   {"issue:1"}},
+        ScreenCase{"IssueNavigator",
+                   {{"navigator", "issues"}, {"issues", "ContentView.swift:3:warning:Hmm"}},
+                   {"issue-row:ContentView.swift:3"},
+                   {"navigator:ContentView.swift"}},
+        ScreenCase{"CompletionAtTheCaret",
+                   {{"caret", "2:20"}, {"completion", "S:Text(_:)|M:textCase(_:)"}},
+                   {"completion", "completion:Text(_:)", "completion:textCase(_:)"},
+                   {}},
+        ScreenCase{"QuickHelpPopover",
+                   {{"quick-help", "Text|struct Text|A view."}, {"quick-help-at", "code:2:Text"}},
+                   {"quick-help", "link:Open in Developer Documentation"},
+                   {}},
+        ScreenCase{"QuickHelpInspector",
+                   {{"right", "inspector"}, {"inspector", "quick-help"}, {"quick-help", "Text|struct Text|A view."}},
+                   {"inspector.quick-help", "inspector.attributes", "link:Open in Developer Documentation"},
+                   {"inspector:Name"}},
+        ScreenCase{"SeveralSelections", {{"selection", "2:var;3;1-2"}}, {"editor"}, {}},
+        ScreenCase{"LibrarySearch",
+                   {{"library", "views"}, {"library-search", "te"}},
+                   {"library", "library.search", "library:Text", "library:Text Field", "library.modifiers"},
+                   {"library:Button"}},
+        ScreenCase{"CanvasBesideTheAttributesInspector",
+                   {{"right", "both"},
+                    {"inspector", "attributes"},
+                    {"inspect", "Text"},
+                    {"attributes", "Font=Body|Weight=Bold"},
+                    {"canvas-mode", "selectable"},
+                    {"canvas-selected", "Hi"}},
+                   {"canvas", "canvas:Hi", "inspector:Font", "inspector:Weight", "inspector:Add Modifier"},
+                   {"inspector:Name"}},
+        ScreenCase{"DeviceSettings",
+                   {{"canvas-settings", "open"}, {"dynamic-type", "5"}},
+                   {"canvas.settings", "canvas.device-settings", "knob:Dynamic Type", "tick:0", "tick:6"},
+                   {}},
+        ScreenCase{"ReportsAndTheBuildLog",
+                   {{"navigator", "reports"}, {"reports", "Build Demo|Run Demo"}, {"document", "build-log"},
+                    {"log", "Compile A.swift|Link Demo"}},
+                   {"report:Build Demo", "report:Run Demo", "log:1", "log:2", "tab:Build Demo"},
+                   {"line:1"}},
+        ScreenCase{"Alert", {{"sheet", "alert"}, {"alert-title", "Sure?"}, {"alert-buttons", "Cancel|Clean"}},
+                   {"button:Cancel", "button:Clean"}, {}},
+        ScreenCase{"SchemeArguments",
+                   {{"sheet", "scheme"}, {"scheme-tab", "Arguments"}, {"env", "APP_MODE=demo"}, {"arguments", "-v"}},
+                   {"scheme:Run", "scheme:Archive", "scheme-tab:Info", "env:APP_MODE", "arguments:-v", "env.add",
+                    "button:Close"},
+                   {"popup:Executable"}},
+        ScreenCase{"PausedAtABreakpoint",
+                   {{"breakpoints", "2,-3"}, {"stopped", "2"}, {"debug", "shown"}, {"variables", "sum = 4|price = 8"}},
+                   {"breakpoint:2", "breakpoint:3", "stopped", "debug.continue", "debug.step-over", "debug.step-into",
+                    "debug.step-out", "variable:sum", "variable:price", "debug.variables", "debug.console"},
+                   {"breakpoint:1"}},
+        ScreenCase{"RunningWithoutAPause", {{"debug", "shown"}}, {"debug.continue", "debug.console"},
+                   {"debug.step-over", "debug.variables"}},
+        ScreenCase{"BreakpointEditor",
+                   {{"breakpoints", "2"}, {"edit-breakpoint", "2"}, {"condition", "i == 3"}},
+                   {"breakpoint-editor", "field:Condition", "field:Ignore", "button:Add Action"},
+                   {}},
+        ScreenCase{"BreakpointNavigator",
+                   {{"navigator", "breakpoints"}, {"breakpoints", "2,3"}},
+                   {"bp:ContentView.swift:2", "bp:ContentView.swift:3"},
+                   {"navigator:ContentView.swift"}},
+        ScreenCase{"InstrumentsTemplates",
+                   {{"window", "instruments"}, {"template", "Time Profiler"}},
+                   {"menubar:Instruments", "template:Time Profiler", "template:Leaks", "button:Choose",
+                    "instruments.record"},
+                   {"toolbar.run"}},
+        ScreenCase{"InstrumentsTrace",
+                   {{"window", "instruments"}, {"instruments", "trace"}, {"trace", "0.5"},
+                    {"calltree", "1 s 100%~0 ms=Main Thread|0.9 s 90%~0.9 s=work()"}},
+                   {"instruments.record", "instruments.timer", "track:Time Profiler", "track:Hangs",
+                    "calltree:Main Thread", "calltree:work()"},
+                   {"template:Leaks"}}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
+TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-menu");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    const ElementMap shortcut = drawn(lesson, {{"list-at", "navigator:ContentView.swift"}, {"list", "Delete"}});
+    Rect row;
+    Rect menu;
+    ASSERT_TRUE(shortcut.find("navigator:ContentView.swift", &row));
+    ASSERT_TRUE(shortcut.find("menu", &menu));
+    EXPECT_NEAR(menu.x, row.centerX(), 1);
+    EXPECT_NEAR(menu.y, row.centerY(), 1);
+    // A pop-up menu opens below its button.
+    const ElementMap popup = drawn(lesson, {{"list-at", "toolbar.scheme"}, {"list", "Edit Scheme…"}});
+    Rect button;
+    ASSERT_TRUE(popup.find("toolbar.scheme", &button));
+    ASSERT_TRUE(popup.find("menu", &menu));
+    EXPECT_NEAR(menu.x, button.x, 1);
+    EXPECT_GT(menu.y, button.y + button.h);
+}
+
+TEST(LessonBuild, HelpersMakeDragFramesCoversAndSeries)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-helpers");
+    const std::string source = "project Demo\n"
+                               "  folder Demo\n"
+                               "    file A.swift\n"
+                               "      | let a = 1\n"
+                               "screen\n"
+                               "  editor A.swift\n"
+                               "step\n"
+                               "  screen\n"
+                               "    menu Product\n"
+                               "  animation dragFrameLimit\n"
+                               "    imgPrefix @move(menu:Run, menu:Test, 4)\n"
+                               "    frameCount 4\n"
+                               "    dragImage @cover(menu:Run with menu=none)\n"
+                               "    maxX @dx(menu:Run, menu:Test)\n"
+                               "    maxY @dy(menu:Run, menu:Test)\n"
+                               "  stroke menu:Run menu:Test\n" +
+                               toolstest::texts("Drag.") +
+                               "step\n"
+                               "  screen\n"
+                               "    menu none\n"
+                               "    progress 0\n"
+                               "  animation progressBar\n"
+                               "    barName @crop(toolbar.progress with progress=1)\n"
+                               "    barPosition @corner(toolbar.progress)\n"
+                               "  option steps @vary(progress=0.5|1 in toolbar.activity)\n"
+                               "  option files @varyfiles(status=One|Two|Three in toolbar.activity)\n"
+                               "  keys command b\n" +
+                               toolstest::texts("Build.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "helpers.lesson", source));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 2, 3}, out);
+    host::PlistNode data = readPlist(out + "/data_m2l3.plist");
+    const host::PlistNode& drag = data.find("animation")->children[0];
+    // Distances between the items' centres, in design units (y up).
+    EXPECT_EQ(drag.find("maxX")->kind, host::PlistNode::Kind::Integer);
+    EXPECT_EQ(drag.find("maxX")->integer, 0);
+    EXPECT_LT(drag.find("maxY")->integer, -10);
+    const host::PlistNode sheet = readPlist(out + "/ani_m2l3.plist");
+    const host::PlistNode* frames = sheet.find("frames");
+    ASSERT_NE(frames, nullptr);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_NE(frames->find(drag.find("imgPrefix")->text + std::to_string(i) + ".png"), nullptr) << i;
+    EXPECT_NE(frames->find(drag.find("dragImage")->text), nullptr);
+    const host::PlistNode& build = data.find("animation")->children[1];
+    const host::PlistNode* bar = frames->find(build.find("barName")->text);
+    ASSERT_NE(bar, nullptr);
+    // The bar's frame is the bar alone, not a whole screen.
+    EXPECT_EQ(bar->find("spriteSourceSize")->text, "{320,3}");
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_NE(frames->find(build.find("steps")->text + std::to_string(i) + ".png"), nullptr) << i;
+    // Image files of the place's own size.
+    for (int i = 1; i <= 3; ++i) {
+        const std::string file = out + "/" + build.find("files")->text + std::to_string(i) + ".png";
+        std::ifstream f(file, std::ios::binary);
+        ASSERT_TRUE(f) << file;
+        unsigned char header[24];
+        f.read(reinterpret_cast<char*>(header), 24);
+        EXPECT_EQ((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19], 340) << file;
+    }
+}
+
+TEST(LessonBuild, TheFixedProgressAnimationGetsItsFramesUnderTheirNames)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-m1l8");
+    const std::string head = "project Demo\n"
+                             "  folder Demo\n"
+                             "    file A.swift\n"
+                             "      | let a = 1\n"
+                             "screen\n"
+                             "  window instruments\n"
+                             "  instruments trace\n"
+                             "step\n"
+                             "  animation m1l8_ani1\n";
+    const std::string progress = "    progress @vary(trace=0|0.1|0.2|0.3|0.4|0.5|0.6|0.7|0.8|0.9|0.95|0.98|1 in "
+                                 "instruments.tracks)\n";
+    const std::string tail = "  tap instruments.record\n" + toolstest::texts("Stop.") + "end\n";
+    const Lesson lesson = readLesson(
+        writeTemp(dir, "m.lesson", head + progress + "    loop @vary(recording=yes|dim in instruments.record)\n" + tail));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 6, 3}, out);
+    const host::PlistNode data = readPlist(out + "/data_m6l3.plist");
+    const host::PlistNode& a = data.find("animation")->children[0];
+    EXPECT_EQ(a.find("aniType")->text, "m1l8_ani1");
+    EXPECT_EQ(a.find("progress"), nullptr);
+    EXPECT_EQ(a.find("loop"), nullptr);
+    const host::PlistNode sheet = readPlist(out + "/ani_m6l3.plist");
+    for (int i = 1; i <= 13; ++i)
+        EXPECT_NE(sheet.find("frames")->find("progressBar" + std::to_string(i) + ".png"), nullptr) << i;
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_NE(sheet.find("frames")->find("ani_m1l9_a" + std::to_string(i) + ".png"), nullptr) << i;
+
+    // Both series are needed, and 13 progress frames.
+    const Lesson noLoop = readLesson(writeTemp(dir, "n.lesson", head + progress + tail));
+    EXPECT_THROW(buildLesson(noLoop, LessonPlace{1, 6, 3}, out), SourceError);
+    const Lesson shortSeries = readLesson(writeTemp(
+        dir, "s.lesson",
+        head + "    progress @vary(trace=0|1 in instruments.tracks)\n    loop @vary(recording=yes|dim)\n" + tail));
+    EXPECT_THROW(buildLesson(shortSeries, LessonPlace{1, 6, 3}, out), SourceError);
+}
+
+TEST(LessonBuild, HelperMistakesNameTheLine)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-helper-errors");
+    for (const char* value : {"@move(menu:Run, menu:Test)", "@cover(menu:Run)", "@vary(progress=1)",
+                              "@vary(nokey=1|2)", "@dx(menu:Run)"}) {
+        const std::string source = "project Demo\n"
+                                   "  folder Demo\n"
+                                   "    file A.swift\n"
+                                   "      | let a = 1\n"
+                                   "step\n"
+                                   "  screen\n"
+                                   "    menu Product\n"
+                                   "  option x " + std::string(value) + "\n"
+                                   "  tap menu:Run\n" +
+                                   toolstest::texts("Tap.") + "end\n";
+        const Lesson lesson = readLesson(writeTemp(dir, "bad.lesson", source));
+        try {
+            buildLesson(lesson, LessonPlace{1, 2, 3}, dir);
+            ADD_FAILURE() << value << ": no error";
+        } catch (const SourceError& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.lesson:8:"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-placeholder");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["editor"] = "ContentView.swift";
+    input.files["ContentView.swift"] = {"Text(<#content#>)", "Text(content)"};
+    ElementMap map;
+    renderScreen(input, &map);
+    Rect token;
+    Rect plain;
+    ASSERT_TRUE(map.find("code:1:<#content#>", &token));
+    ASSERT_TRUE(map.find("code:2:content", &plain));
+    EXPECT_NEAR(token.x, plain.x, 0.5);
+    EXPECT_NEAR(token.w, plain.w, 0.5);
+    ASSERT_TRUE(map.find("end:1", &token));
+    ASSERT_TRUE(map.find("end:2", &plain));
+    EXPECT_NEAR(token.x, plain.x, 0.5);
+}
+
+// A test file: its diamonds in the gutter and its rows in the Test
+// navigator, coloured by the last results.
+TEST(ScreenElements, TestDiamondsShowTheResults)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-tests");
+    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
+                                               "project Demo\n"
+                                               "  folder DemoTests\n"
+                                               "    file DemoTests.swift\n"
+                                               "      | final class DemoTests: XCTestCase {\n"
+                                               "      |     func testA() {}\n"
+                                               "      |     func testB() {}\n"
+                                               "      | }\n"
+                                               "step\n"
+                                               "  tap editor\n" +
+                                                   toolstest::texts("Tap.") + "end\n"));
+    const auto render = [&](const std::string& results, Image* image) {
+        ScreenInput input;
+        input.lesson = &lesson;
+        input.state = defaultScreenState();
+        input.state["editor"] = "DemoTests.swift";
+        input.state["navigator"] = "tests";
+        input.state["test-results"] = results;
+        input.files["DemoTests.swift"] = lesson.project.items[0].children[0].text;
+        ElementMap map;
+        *image = renderScreen(input, &map);
+        return map;
+    };
+    const auto green = [](const Image& image, const Rect& r) {
+        const unsigned char* p =
+            &image.rgba[(size_t(std::lround(r.centerY())) * image.width + size_t(std::lround(r.centerX()))) * 4];
+        return p[1] > 140 && p[0] < 100 && p[2] < 120;
+    };
+    Image image;
+    const ElementMap map = render("testA:passed,testB:running", &image);
+    Rect r;
+    for (const char* name : {"test:DemoTests", "test:testA", "test:testB", "diamond:1", "diamond:2", "diamond:3"})
+        EXPECT_TRUE(map.find(name, &r)) << name;
+    ASSERT_TRUE(map.find("diamond:2", &r));
+    EXPECT_TRUE(green(image, r));
+    ASSERT_TRUE(map.find("diamond:3", &r));
+    EXPECT_FALSE(green(image, r));
+    // The class passes only once every test has passed.
+    ASSERT_TRUE(map.find("diamond:1", &r));
+    EXPECT_FALSE(green(image, r));
+    render("testA:passed,testB:passed", &image);
+    EXPECT_TRUE(green(image, r));
+}
+
+TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-bad-keys");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    EXPECT_THROW(drawn(lesson, {{"hidden", "Missing.swift"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"list-at", "navigator:Missing.swift"}, {"list", "Delete"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"list-at", "toolbar.run"}, {"list", ""}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"selection", "2-5"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"selection", "2:nothere"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"issues", "ContentView.swift:9:error:Past the end"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"issues", "ContentView.swift:2:note:Neither"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"fixit-line", "2"}, {"fixit", "No issue there"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"completion", "S:Text"}}), SourceError);  // no caret
+    EXPECT_THROW(drawn(lesson, {{"caret", "2:3"}, {"completion", "Text"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"breakpoints", "two"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"edit-breakpoint", "2"}}), SourceError);  // no breakpoint there
+    EXPECT_THROW(drawn(lesson, {{"test-results", "testA:green"}}), SourceError);
 }
 
 }  // namespace

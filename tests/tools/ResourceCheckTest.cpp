@@ -1,10 +1,7 @@
 // Runs resource-check as built on the package and site the build made, and
-// on copies of them with one fault each: the right line, a non-zero exit.
+// on a small course's package and site with one fault each: the right line,
+// a non-zero exit.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,43 +14,23 @@
 #include "host/PropertyList.h"
 #include "lessonkit/Builder.h"
 #include "support/GLTestContext.h"
-#include "tools/PlistFiles.h"
+#include "tools/ToolsFixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CheckRun {
-    int status = -1;
-    std::string output;
-};
+using toolstest::CheckRun;
 
-// Runs the tool with the arguments (no shell) and keeps what it prints.
+// Runs the tool with the arguments; what it prints is also kept in outPath.
 CheckRun runCheck(const std::vector<std::string>& args, const std::string& outPath)
 {
-    std::vector<std::string> copies = args;
-    std::string tool = GX_RESOURCE_CHECK;
-    std::vector<char*> argv{tool.data()};
-    for (auto& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0)
-            dup2(out, STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    CheckRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    std::ifstream f(outPath);
-    run.output.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    CheckRun run = toolstest::runCheck(args);
+    std::ofstream(outPath) << run.output;
     return run;
 }
 
+using toolstest::member;
 using toolstest::readPlist;
 
 void writePlist(const std::string& path, const host::PlistNode& root)
@@ -61,28 +38,33 @@ void writePlist(const std::string& path, const host::PlistNode& root)
     ASSERT_TRUE(host::writePropertyListFile(path, root)) << path;
 }
 
-host::PlistNode* member(host::PlistNode& dict, const std::string& key)
-{
-    for (size_t i = 0; i < dict.keys.size(); ++i)
-        if (dict.keys[i] == key)
-            return &dict.children[i];
-    return nullptr;
-}
-
+// The package and site of a small course (see ToolsFixtures.h), built once;
+// each test checks a copy of them.
 class ResourceCheck : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        if (!built.empty())
+            return;  // both suites share it
+        built = gxtest::tempDir("resource-check-built");
+        toolstest::writeSmallCourse(built + "/sources");
+        lessonkit::buildAll(lessonkit::BuildOptions{built + "/sources", built + "/package", built + "/site"});
+    }
+
     void SetUp() override
     {
         root = gxtest::tempDir("resource-check");
         package = root + "/package";
         site = root + "/site";
-        fs::copy(GX_PACKAGE_DIR, package, fs::copy_options::recursive);
-        fs::copy(GX_SITE_DIR, site, fs::copy_options::recursive);
+        fs::copy(built + "/package", package, fs::copy_options::recursive);
+        fs::copy(built + "/site", site, fs::copy_options::recursive);
     }
+
+    static std::string built;
 
     CheckRun check()
     {
-        return runCheck({"--package", package, "--sources", GX_SOURCES_DIR, "--site", site, "--only", "course",
+        return runCheck({"--package", package, "--sources", built + "/sources", "--site", site, "--only", "course",
                          "--only", "lessons"},
                         root + "/output.txt");
     }
@@ -91,6 +73,8 @@ protected:
     std::string package;
     std::string site;
 };
+
+std::string ResourceCheck::built;
 
 TEST_F(ResourceCheck, PassesOnTheBuiltPackage)
 {
@@ -154,7 +138,7 @@ const Fault kFaults[] = {
          member(config, "quantityOfPagesOfLeftMenu1")->children[0].integer += 1;
          writePlist(p + "/config.plist", config);
      },
-     "data_m1l1.plist: \"location\" has 9 entries, the lesson has 10 steps"},
+     "data_m1l1.plist: \"location\" has 4 entries, the lesson has 5 steps"},
     {"FewerTitlesThanLessons",
      [](const std::string& p, const std::string&) {
          host::PlistNode config = readPlist(p + "/config.plist");
@@ -162,8 +146,8 @@ const Fault kFaults[] = {
          writePlist(p + "/config.plist", config);
      },
      "config.plist: \"jaTutorialNameOfMenu1\" has 2 titles, chapter 1 has 3 lessons"},
-    {"MissingScreenshot", [](const std::string& p, const std::string&) { fs::remove(p + "/menu1lesson3_5.png"); },
-     "data_m1l3.plist: step 5: the screenshot \"menu1lesson3_5.png\" is missing"},
+    {"MissingScreenshot", [](const std::string& p, const std::string&) { fs::remove(p + "/menu1lesson3_4.png"); },
+     "data_m1l3.plist: step 4: the screenshot \"menu1lesson3_4.png\" is missing"},
     {"MissingFrameSheet", [](const std::string& p, const std::string&) { fs::remove(p + "/ani_m1l3.plist"); },
      "data_m1l3.plist: its frame animations need the frame sheet ani_m1l3.plist, which is missing"},
     {"TooNarrowATarget",
@@ -176,10 +160,31 @@ const Fault kFaults[] = {
     {"UnknownKeyName",
      [](const std::string& p, const std::string&) {
          host::PlistNode data = readPlist(p + "/data_m1l3.plist");
-         member(data, "location")->children[4].children[1].text = "period";
+         member(data, "location")->children[1].children[1].text = "period";
          writePlist(p + "/data_m1l3.plist", data);
      },
-     "data_m1l3.plist: step 5: \"period\" is not a key name"},
+     "data_m1l3.plist: step 2: \"period\" is not a key name"},
+    {"ProgressFramesOfFixedNamesMissing",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
+         host::PlistNode a = host::PlistNode::makeDictionary();
+         a.keys = {"aniType", "count"};
+         a.children = {host::PlistNode::makeString("m1l8_ani1"), host::PlistNode::makeInteger(1)};
+         member(data, "animation")->children[0] = a;
+         writePlist(p + "/data_m1l1.plist", data);
+     },
+     "data_m1l1.plist: step 1: the progress frame \"progressBar1.png\" is in no frame sheet the player loads"},
+    {"ExitFramesMissing",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
+         host::PlistNode a = host::PlistNode::makeDictionary();
+         a.keys = {"count", "type", "prefixName", "aniCount"};
+         a.children = {host::PlistNode::makeInteger(1), host::PlistNode::makeInteger(99),
+                       host::PlistNode::makeString("closing-"), host::PlistNode::makeInteger(2)};
+         member(data, "animation")->children[1] = a;
+         writePlist(p + "/data_m1l1.plist", data);
+     },
+     "data_m1l1.plist: step 2: the exit frame \"closing-2.png\" is missing"},
     {"MissingPackage", [](const std::string&, const std::string& s) { fs::remove(s + "/swiftui_m1_l1_14.zip"); },
      "swiftui_m1_l1_14.zip: the package of course 2 chapter 1 lesson 1 is missing from the site"},
     {"TruncatedPackage",

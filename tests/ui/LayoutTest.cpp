@@ -378,19 +378,7 @@ TEST_F(LayoutTest, AWidgetUnderAClippingLayoutTakesTouchesOnlyInsideTheClip)
 TEST_F(LayoutTest, AnImageBackgroundPlainOrNineSliced)
 {
     // A 30 x 30 picture: red border 10, green centre.
-    std::vector<uint8_t> rgba(30 * 30 * 4);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 30; ++x) {
-            const bool edge = x < 10 || y < 10 || x >= 20 || y >= 20;
-            uint8_t* p = &rgba[size_t(y * 30 + x) * 4];
-            p[0] = edge ? 255 : 0;
-            p[1] = edge ? 0 : 255;
-            p[2] = 0;
-            p[3] = 255;
-        }
-    const std::vector<uint8_t> png = encodePng(30, 30, PNG_COLOR_TYPE_RGBA, rgba);
-    const std::string path = tempDir("layout-background") + "/frame.png";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::string path = writePicture(tempDir("layout-background") + "/frame.png", 30, 30, kGreen, 10, kRed);
 
     Layout* layout = layoutOf(Layout::Type::ABSOLUTE, 120, 90);
     layout->setPosition(20, 20);  // 20..140 x 20..110, centre (80, 65)

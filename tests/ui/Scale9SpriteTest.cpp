@@ -45,25 +45,22 @@ protected:
     // written to the test's folder; its full path.
     std::string writePicture(const std::string& name, int w, int h, int border, gx::Color4B edge, gx::Color4B inner)
     {
-        std::vector<uint8_t> rgba(size_t(w) * h * 4);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const bool isEdge = x < border || y < border || x >= w - border || y >= h - border;
-                const gx::Color4B c = isEdge ? edge : inner;
-                uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-                p[0] = c.r;
-                p[1] = c.g;
-                p[2] = c.b;
-                p[3] = c.a;
-            }
-        }
-        return writePng(name, w, h, rgba);
+        return gxtest::writePicture(folder() + "/" + name, w, h, inner, border, edge);
     }
+
+    // The test's own folder, emptied when first asked for.
+    const std::string& folder()
+    {
+        if (_folder.empty())
+            _folder = tempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        return _folder;
+    }
+    std::string _folder;
 
     std::string writePng(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba)
     {
         const std::vector<uint8_t> png = encodePng(w, h, PNG_COLOR_TYPE_RGBA, rgba);
-        const std::string path = tempDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/" + name;
+        const std::string path = folder() + "/" + name;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         return path;
     }

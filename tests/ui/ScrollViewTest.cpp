@@ -23,22 +23,7 @@ using gx::ui::ScrollViewBar;
 using gx::ui::Widget;
 using Event = ScrollView::EventType;
 
-int64_t g_clockMs = 0;
-
-// A scroll view that reads the test's clock.
-class ClockedScrollView : public ScrollView {
-public:
-    static ClockedScrollView* create()
-    {
-        auto* view = new ClockedScrollView();
-        view->init();
-        view->autorelease();
-        return view;
-    }
-
-protected:
-    int64_t currentMilliseconds() const override { return g_clockMs; }
-};
+using ClockedScrollView = Clocked<ScrollView>;
 
 const char* name(Event e)
 {
@@ -55,7 +40,6 @@ protected:
         UiTest::SetUp();
         if (HasFatalFailure())
             return;
-        g_clockMs = 0;
         // A 100 x 100 view at (50, 50) over content 100 x 2000: the inner
         // container's y runs from -1900 (top shown) to 0 (bottom shown).
         view = ClockedScrollView::create();
@@ -68,18 +52,6 @@ protected:
         });
         scene->addChild(view);
         step(0.0f);
-    }
-
-    // A frame of `dt` seconds, with the clock.
-    void step(float dt = kFrame)
-    {
-        g_clockMs += static_cast<int64_t>(std::lround(dt * 1000.0f));
-        frame(dt);
-    }
-    void steps(float seconds)
-    {
-        for (float t = 0.0f; t < seconds - 1e-4f; t += kFrame)
-            step();
     }
 
     float innerY() const { return view->getInnerContainerPosition().y; }
@@ -108,7 +80,7 @@ TEST_F(ScrollViewTest, StartsAtTheTopWithAVerticalBar)
 TEST_F(ScrollViewTest, ADragMovesTheContentWithinItsBounds)
 {
     begin(100, 100);
-    g_clockMs += 100;
+    uiClockMs() += 100;
     move(100, 130);
     EXPECT_EQ(innerY(), -1870.0f);
     EXPECT_EQ(events, (std::vector<std::string>{"began", "scrolling"}));
@@ -116,7 +88,7 @@ TEST_F(ScrollViewTest, ADragMovesTheContentWithinItsBounds)
     move(100, 60);
     EXPECT_EQ(innerY(), -1900.0f);
     EXPECT_EQ(events.back(), "to top");
-    g_clockMs += 600;
+    uiClockMs() += 600;
     end(100, 60);
     EXPECT_EQ(events.back(), "ended");
     steps(0.5f);
@@ -127,7 +99,7 @@ TEST_F(ScrollViewTest, AFlickGlidesOnAndSlowsDown)
 {
     begin(100, 60);
     for (int i = 1; i <= 5; ++i) {
-        g_clockMs += 10;
+        uiClockMs() += 10;
         move(100, 60 + 10.0f * i);
     }
     EXPECT_EQ(innerY(), -1850.0f);
@@ -151,7 +123,7 @@ TEST_F(ScrollViewTest, AFlickTowardsAnEdgeStopsExactlyThere)
     EXPECT_EQ(innerY(), -95.0f);
     begin(100, 60);
     for (int i = 1; i <= 5; ++i) {
-        g_clockMs += 10;
+        uiClockMs() += 10;
         move(100, 60 + 10.0f * i);
     }
     end(100, 110);
@@ -305,7 +277,7 @@ TEST_F(ScrollViewTest, TheBarFadesOnlyAfterTheTouchEnds)
     EXPECT_EQ(bar->getDisplayedOpacity(), 102);
     steps(1.0f);
     EXPECT_EQ(bar->getDisplayedOpacity(), 102);  // held
-    g_clockMs += 1000;
+    uiClockMs() += 1000;
     end(100, 120);
     step(0.1f);
     EXPECT_NEAR(bar->getDisplayedOpacity(), 51, 1);

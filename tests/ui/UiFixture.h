@@ -5,8 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "foundation/Types.h"
 #include "platform/Device.h"
@@ -14,8 +18,36 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/SceneViewFixture.h"
+#include "support/PngEncode.h"
 
 namespace gxtest {
+
+// The clock of the scroll views under test, in milliseconds; UiTest::step
+// advances it with each frame.
+inline int64_t& uiClockMs()
+{
+    static int64_t ms = 0;
+    return ms;
+}
+
+// A widget scroll view (or a subclass) that reads the test's clock.
+template <class View>
+class Clocked : public View {
+public:
+    static Clocked* create()
+    {
+        auto* view = new Clocked();
+        if (!view->init()) {
+            delete view;
+            return nullptr;
+        }
+        view->autorelease();
+        return view;
+    }
+
+protected:
+    int64_t currentMilliseconds() const override { return uiClockMs(); }
+};
 
 class UiTest : public SceneViewTest {
 protected:
@@ -29,6 +61,7 @@ protected:
         scene = gx::Scene::create();
         director->runWithScene(scene);
         frame(0.0f);
+        uiClockMs() = 0;
     }
 
     void TearDown() override
@@ -59,6 +92,18 @@ protected:
             frame(kFrame);
     }
 
+    // A frame of `dt` seconds that also advances the scroll views' clock.
+    void step(float dt = kFrame)
+    {
+        uiClockMs() += static_cast<int64_t>(dt * 1000.0f + 0.5f);
+        frame(dt);
+    }
+    void steps(float seconds)
+    {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += kFrame)
+            step();
+    }
+
     // The drag threshold in window points: 7/160 inch at the device's
     // density (the test view has a scale of 1).
     static float thresholdPoints() { return 7.0f / 160.0f * static_cast<float>(gx::Device::getDPI()); }
@@ -73,6 +118,28 @@ protected:
 
     gx::Scene* scene = nullptr;
 };
+
+// Writes a w x h PNG of `inner` inside a border of `border` pixels of
+// `edge` to `path`; answers the path.
+inline std::string writePicture(const std::string& path, int w, int h, gx::Color4B inner, int border = 0,
+                                gx::Color4B edge = gx::Color4B(0, 0, 0, 255))
+{
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool isEdge = x < border || y < border || x >= w - border || y >= h - border;
+            const gx::Color4B c = isEdge ? edge : inner;
+            uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    }
+    const std::vector<uint8_t> png = encodePng(w, h, PNG_COLOR_TYPE_RGBA, rgba);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return path;
+}
 
 const gx::Color4B kRed(255, 0, 0, 255);
 const gx::Color4B kGreen(0, 255, 0, 255);

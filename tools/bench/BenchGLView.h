@@ -2,7 +2,13 @@
 // sizes are the given ones, and presenting is left out of the timing.
 #pragma once
 
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "foundation/Director.h"
 #include "foundation/Types.h"
+#include "host/Surface.h"
 #include "platform/GLView.h"
 
 namespace bench {
@@ -20,5 +26,29 @@ public:
     void swapBuffers() override {}
     void setIMEKeyboardState(bool) override {}
 };
+
+// A headless surface of width x height with the director drawing into it
+// through a BenchGLView in the 2D projection; null, with a line on stderr,
+// when no GL surface can be made.
+inline std::unique_ptr<host::Surface> startHeadlessDirector(int width, int height, const char* title)
+{
+    host::SurfaceConfig config;
+    config.width = width;
+    config.height = height;
+    config.headless = true;
+    config.title = title;
+    std::string error;
+    std::unique_ptr<host::Surface> surface = host::Surface::create(config, &error);
+    if (!surface) {
+        std::fprintf(stderr, "no GL surface: %s\n", error.c_str());
+        return surface;
+    }
+    gx::Director* director = gx::Director::getInstance();
+    auto* view = new BenchGLView(static_cast<float>(width), static_cast<float>(height));
+    director->setOpenGLView(view);
+    view->release();
+    director->setProjection(gx::Director::Projection::TwoD);
+    return surface;
+}
 
 }  // namespace bench

@@ -201,22 +201,10 @@ int main(int argc, char** argv)
     if (exitCode >= 0)
         return exitCode;
 
-    host::SurfaceConfig config;
-    config.width = kWidth;
-    config.height = kHeight;
-    config.headless = true;
-    config.title = "gx label benchmark";
-    std::string error;
-    std::unique_ptr<host::Surface> surface = host::Surface::create(config, &error);
-    if (!surface) {
-        std::fprintf(stderr, "no GL surface: %s\n", error.c_str());
+    const std::unique_ptr<host::Surface> surface = bench::startHeadlessDirector(kWidth, kHeight, "gx label benchmark");
+    if (!surface)
         return 1;
-    }
     gx::Director* director = gx::Director::getInstance();
-    auto* view = new bench::BenchGLView(kWidth, kHeight);
-    director->setOpenGLView(view);
-    view->release();
-    director->setProjection(gx::Director::Projection::TwoD);
 
     DirectText direct;
     // Fonts and caches warm for both sides.

@@ -283,23 +283,11 @@ int main(int argc, char** argv)
     const int frames = args.frames;
     const std::vector<int>& counts = args.counts;
 
-    host::SurfaceConfig config;
-    config.width = kWidth;
-    config.height = kHeight;
-    config.headless = true;
-    config.title = "gx sprite benchmark";
-    std::string error;
-    std::unique_ptr<host::Surface> surface = host::Surface::create(config, &error);
-    if (!surface) {
-        std::fprintf(stderr, "no GL surface: %s\n", error.c_str());
+    std::unique_ptr<host::Surface> surface = bench::startHeadlessDirector(kWidth, kHeight, "gx sprite benchmark");
+    if (!surface)
         return 1;
-    }
-
     gx::Director* director = gx::Director::getInstance();
-    auto* view = new bench::BenchGLView(kWidth, kHeight);
-    director->setOpenGLView(view);
-    view->release();
-    director->setProjection(gx::Director::Projection::TwoD);
+    std::string error;
 
     // Both renderers take the first row of the sheet as its top.
     const std::vector<uint8_t> pixels = makeSheetPixels();

@@ -65,8 +65,13 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& out, std
 
 }  // namespace
 
-bool makeContainer(const unsigned char* data, size_t size, std::vector<unsigned char>& out, std::string* error)
+bool makeContainer(const unsigned char* data, size_t size, std::vector<unsigned char>& out, std::string* error,
+                   int level)
 {
+    if (level < 1 || level > 9) {
+        setError(error, "the compression level must be 1 to 9");
+        return false;
+    }
     if (data == nullptr || size == 0) {
         setError(error, "nothing to pack: the content is empty");
         return false;
@@ -79,7 +84,7 @@ bool makeContainer(const unsigned char* data, size_t size, std::vector<unsigned 
     uLongf compressedSize = compressBound(static_cast<uLong>(size));
     std::vector<unsigned char> container(size_t(gx::ZipUtils::GXZ_HEADER_SIZE) + compressedSize);
     const int err = compress2(container.data() + gx::ZipUtils::GXZ_HEADER_SIZE, &compressedSize, data,
-                              static_cast<uLong>(size), Z_BEST_COMPRESSION);
+                              static_cast<uLong>(size), level);
     if (err != Z_OK) {
         setError(error, std::string("zlib failed: ") + zError(err));
         return false;

@@ -13,11 +13,12 @@ namespace gxz {
 // The version written into new containers.
 constexpr unsigned VERSION = 2;
 
-// Packs size bytes of content into a container. Fails, with a message in
-// *error when error is not null, for empty content, content larger than the
-// engine reads, or a zlib failure.
+// Packs size bytes of content into a container, compressed at a zlib level
+// from 1 (fastest) to 9 (smallest). Fails, with a message in *error when
+// error is not null, for empty content, content larger than the engine
+// reads, a level out of range, or a zlib failure.
 bool makeContainer(const unsigned char* data, size_t size, std::vector<unsigned char>& out,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, int level = 9);
 
 // Reads inputPath whole and writes its container to outputPath. The output
 // is written beside it under a temporary name and renamed into place, so a

@@ -251,13 +251,15 @@ private:
         const ElementMap& map = _screens[size_t(step - 1)].map;
         Rect r;
         if (!ref.text.empty() && ref.text[0] == '{') {
-            double x = 0;
-            double y = 0;
-            if (std::sscanf(ref.text.c_str(), "{%lf,%lf}", &x, &y) != 2)
-                failAt(ref.line, "\"" + ref.text + "\" is not a point {x,y}");
-            if (x < 0 || x > kDesignWidth || y < 0 || y > kDesignHeight)
-                failAt(ref.line, "the point " + ref.text + " lies outside the 1334 x 750 screen");
-            return Rect{x, kDesignHeight - y, 0, 0};
+            // A point {x,y} or a rectangle {x,y,w,h} (its lower left corner
+            // and size), from the bottom left.
+            double v[4] = {0, 0, 0, 0};
+            const int n = std::sscanf(ref.text.c_str(), "{%lf,%lf,%lf,%lf}", &v[0], &v[1], &v[2], &v[3]);
+            if ((n != 2 && n != 4) || ref.text.back() != '}' || v[2] < 0 || v[3] < 0)
+                failAt(ref.line, "\"" + ref.text + "\" is not a point {x,y} or a rectangle {x,y,w,h}");
+            if (v[0] < 0 || v[0] + v[2] > kDesignWidth || v[1] < 0 || v[1] + v[3] > kDesignHeight)
+                failAt(ref.line, ref.text + " lies outside the 1334 x 750 screen");
+            return Rect{v[0], kDesignHeight - v[1] - v[3], v[2], v[3]};
         }
         if (map.find(ref.text, &r))
             return r;
@@ -347,6 +349,8 @@ private:
         }
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
             return PlistNode::makeString(v.substr(1, v.size() - 2));
+        if (v.compare(0, 4, "@dx(") == 0 || v.compare(0, 4, "@dy(") == 0)
+            return PlistNode::makeInteger(std::atoll(helper(v, e.line).c_str()));
         return PlistNode::makeString(helper(v, e.line));
     }
 
@@ -371,6 +375,14 @@ private:
             return addFrame(arg, cropTo(_screens[size_t(_step - 1)].image, find(ref, _step)));
         if (name == "ring")
             return addFrame("ring-" + arg, ringAround(find(ref, _step)));
+        if (name == "reveal" || name == "fade") {
+            // A numbered series of frames: "@reveal(PLACE, N)" gives its prefix.
+            const size_t comma = arg.rfind(',');
+            const int count = comma == std::string::npos ? 0 : std::atoi(arg.c_str() + comma + 1);
+            if (count < 1 || count > 60)
+                failAt(line, "@" + name + " names a place and a number of frames: @" + name + "(menu, 5)");
+            return series(name, Ref{trimmed(arg.substr(0, comma)), line}, count);
+        }
         if (name == "file") {
             requireFileImages(line);
             return addImageFile(arg, cropTo(_screens[size_t(_step - 1)].image, find(ref, _step)));
@@ -382,7 +394,175 @@ private:
                 failAt(line, "@screen names a step of this lesson");
             return screenshotName(n);
         }
-        failAt(line, "unknown helper @" + name + " (point, corner, frame, ring, file, screen)");
+        if (name == "crop") {
+            // The element alone, at its own size (a progress bar's image),
+            // perhaps once a screen key has changed ("PLACE with KEY=VALUE").
+            const size_t with = arg.find(" with ");
+            const Rect r = find(Ref{trimmed(arg.substr(0, with)), line}, _step);
+            if (with == std::string::npos)
+                return addFrame("crop-" + arg, cropExactly(_screens[size_t(_step - 1)].image, r));
+            return addFrame("crop-" + arg, cropExactly(changed(arg.substr(with + 6), line), r));
+        }
+        if (name == "dx" || name == "dy") {
+            const std::vector<std::string> places = splitArgs(arg, line, 2, "@" + name + "(FROM, TO)");
+            const Rect a = find(Ref{places[0], line}, _step);
+            const Rect b = find(Ref{places[1], line}, _step);
+            // Design units, y up.
+            return std::to_string(long(std::lround(name == "dx" ? b.centerX() - a.centerX() : a.centerY() - b.centerY())));
+        }
+        if (name == "move") {
+            const std::vector<std::string> a = splitArgs(arg, line, 3, "@move(FROM, TO, N)");
+            const int count = std::atoi(a[2].c_str());
+            if (count < 1 || count > 30)
+                failAt(line, "@move moves an element in 1 to 30 frames: @move(FROM, TO, N)");
+            return moveFrames(Ref{a[0], line}, Ref{a[1], line}, count);
+        }
+        if (name == "cover") {
+            // What lies under the element once a screen key has changed.
+            const size_t with = arg.find(" with ");
+            if (with == std::string::npos)
+                failAt(line, "@cover names a place and a change: @cover(knob:Dynamic Type with dynamic-type=6)");
+            const Rect r = find(Ref{trimmed(arg.substr(0, with)), line}, _step);
+            return addFrame("cover-" + arg, cropTo(changed(arg.substr(with + 6), line), r));
+        }
+        if (name == "vary")
+            return vary(arg, line, false);
+        if (name == "varyfiles") {
+            requireFileImages(line);
+            return vary(arg, line, true);
+        }
+        failAt(line, "unknown helper @" + name +
+                         " (point, corner, frame, ring, reveal, fade, file, screen, crop, dx, dy, move, cover, vary, "
+                         "varyfiles)");
+    }
+
+    std::vector<std::string> splitArgs(const std::string& arg, int line, size_t count, const std::string& form) const
+    {
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (size_t comma = arg.find(','); out.size() + 1 < count && comma != std::string::npos;
+             comma = arg.find(',', start)) {
+            out.push_back(trimmed(arg.substr(start, comma - start)));
+            start = comma + 1;
+        }
+        out.push_back(trimmed(arg.substr(start)));
+        if (out.size() != count || std::any_of(out.begin(), out.end(), [](const std::string& a) { return a.empty(); }))
+            failAt(line, "write " + form);
+        return out;
+    }
+
+    // The step's screen drawn with one key changed ("KEY=VALUE").
+    Image changed(const std::string& change, int line) const
+    {
+        const size_t eq = change.find('=');
+        if (eq == std::string::npos)
+            failAt(line, "\"" + change + "\" is not a change KEY=VALUE");
+        ScreenInput in = _screens[size_t(_step - 1)].input;
+        setKey(in, trimmed(change.substr(0, eq)), trimmed(change.substr(eq + 1)), line);
+        ElementMap map;
+        return render(in, &map, line);
+    }
+
+    void setKey(ScreenInput& in, const std::string& key, const std::string& value, int line) const
+    {
+        checkScreenChange(key, value, _lesson, _lesson.file, line);
+        in.state[key] = value;
+    }
+
+    // Frames 1 to count of an element moving towards another (a drag): the
+    // element's picture on a transparent screen, a little further each
+    // frame; returns their prefix.
+    std::string moveFrames(const Ref& from, const Ref& to, int count)
+    {
+        const Rect a = find(from, _step);
+        const Rect b = find(to, _step);
+        const Image piece = cropExactly(_screens[size_t(_step - 1)].image, a);
+        const std::string name = "move-" + from.text + "-";
+        for (int i = 1; i <= count; ++i) {
+            const double f = double(i) / count;
+            Image frame;
+            frame.width = kDesignWidth;
+            frame.height = kDesignHeight;
+            frame.rgba.assign(size_t(kDesignWidth) * kDesignHeight * 4, 0);
+            const int ox = int(std::lround(a.x + (b.centerX() - a.centerX()) * f));
+            const int oy = int(std::lround(a.y + (b.centerY() - a.centerY()) * f));
+            for (int y = 0; y < piece.height; ++y)
+                for (int x = 0; x < piece.width; ++x) {
+                    const int tx = ox + x;
+                    const int ty = oy + y;
+                    if (tx < 0 || ty < 0 || tx >= frame.width || ty >= frame.height)
+                        continue;
+                    const unsigned char* p = &piece.rgba[(size_t(y) * piece.width + x) * 4];
+                    unsigned char* q = &frame.rgba[(size_t(ty) * frame.width + tx) * 4];
+                    q[0] = p[0];
+                    q[1] = p[1];
+                    q[2] = p[2];
+                    q[3] = (unsigned char)(p[3] * 0.85);
+                }
+            addFrame(name + std::to_string(i), frame);
+        }
+        return _framePrefix + safeName(name);
+    }
+
+    // "KEY=v1|v2|v3", perhaps followed by " in PLACE": the step's screen with
+    // the key set to each value in turn, as numbered frames (or image files)
+    // of the whole screen or of the place; returns their prefix.
+    std::string vary(const std::string& arg, int line, bool files)
+    {
+        const size_t in = arg.find(" in ");
+        const std::string change = trimmed(arg.substr(0, in));
+        const std::string place = in == std::string::npos ? "" : trimmed(arg.substr(in + 4));
+        const size_t eq = change.find('=');
+        if (eq == std::string::npos)
+            failAt(line, "@vary gives a screen key and its values: @vary(progress=0.2|0.6|1 in toolbar.activity)");
+        const std::string key = trimmed(change.substr(0, eq));
+        std::vector<std::string> values;
+        std::string rest = change.substr(eq + 1);
+        for (size_t bar = rest.find('|');; bar = rest.find('|')) {
+            values.push_back(trimmed(rest.substr(0, bar)));
+            if (bar == std::string::npos)
+                break;
+            rest = rest.substr(bar + 1);
+        }
+        if (values.size() < 2 || values.size() > 30)
+            failAt(line, "@vary gives 2 to 30 values separated by \"|\"");
+        const std::string name = "vary-" + key + "-" + std::to_string(_step) + "-" + place + "-";
+        for (size_t i = 0; i < values.size(); ++i) {
+            ScreenInput input = _screens[size_t(_step - 1)].input;
+            setKey(input, key, values[i], line);
+            ElementMap map;
+            const Image screen = render(input, &map, line);
+            Image picture = screen;
+            if (!place.empty()) {
+                Rect r;
+                if (!map.find(place, &r))
+                    failAt(line, "the screen with " + key + "=" + values[i] + " has no element \"" + place + "\"");
+                picture = files ? cropExactly(screen, r) : cropTo(screen, r);
+            }
+            const std::string n = name + std::to_string(i + 1);
+            if (files)
+                writePngFile(_base + "_" + safeName(n) + ".png", picture);
+            else
+                addFrame(n, picture);
+        }
+        return files ? _base + "_" + safeName(name) : _framePrefix + safeName(name);
+    }
+
+    // The part of a picture inside the rectangle, at its own size.
+    static Image cropExactly(const Image& image, const Rect& rect)
+    {
+        const int x0 = std::max(0, int(std::floor(rect.x)));
+        const int y0 = std::max(0, int(std::floor(rect.y)));
+        const int x1 = std::min(image.width, int(std::ceil(rect.x + rect.w)));
+        const int y1 = std::min(image.height, int(std::ceil(rect.y + rect.h)));
+        Image out;
+        out.width = std::max(1, x1 - x0);
+        out.height = std::max(1, y1 - y0);
+        out.rgba.assign(size_t(out.width) * out.height * 4, 0);
+        for (int y = y0; y < y1; ++y)
+            std::copy_n(&image.rgba[(size_t(y) * image.width + x0) * 4], size_t(x1 - x0) * 4,
+                        &out.rgba[(size_t(y - y0) * out.width) * 4]);
+        return out;
     }
 
     void requireFileImages(int line) const
@@ -442,6 +622,8 @@ private:
             }
             for (const AnimationEntry& e : a.entries)
                 put(dict, e.key, value(e));
+            if (a.kind == "m1l8_ani1")
+                fixedFrames(a, dict);
             if (!lookup(dict, "count"))
                 put(dict, "count", PlistNode::makeInteger(1));
         }
@@ -452,6 +634,41 @@ private:
         for (const AnimationEntry& e : step.options)
             put(dict, e.key, value(e));
         return dict;
+    }
+
+    // "m1l8_ani1" plays frames of fixed names: 13 of a slow progress
+    // ("progressBar1.png" ...) and 2 that loop ("ani_m1l9_a1.png" ...). The
+    // lesson gives them as the series of its "progress" and "loop" entries
+    // (made with @vary), whose frames the sheet then holds under the fixed
+    // names; the two entries leave the step's dictionary.
+    void fixedFrames(const Animation& a, PlistNode& dict)
+    {
+        const struct {
+            const char* entry;
+            const char* name;
+            int count;
+        } series[] = {{"progress", "progressBar", 13}, {"loop", "ani_m1l9_a", 2}};
+        for (const auto& s : series) {
+            const PlistNode* prefix = lookup(dict, s.entry);
+            if (!prefix || prefix->kind != PlistNode::Kind::String)
+                failAt(a.line, std::string("m1l8_ani1 needs its \"") + s.entry + "\" series of " +
+                                   std::to_string(s.count) + " frames (@vary)");
+            for (int i = 1; i <= s.count; ++i) {
+                const std::string from = prefix->text + std::to_string(i) + ".png";
+                const auto found = std::find_if(_frames.begin(), _frames.end(),
+                                                [&](const sheetpack::Picture& p) { return p.name == from; });
+                if (found == _frames.end())
+                    failAt(a.line, std::string("m1l8_ani1's \"") + s.entry + "\" series has fewer than " +
+                                       std::to_string(s.count) + " frames");
+                found->name = s.name + std::to_string(i) + ".png";
+            }
+            for (size_t i = 0; i < dict.keys.size(); ++i)
+                if (dict.keys[i] == s.entry) {
+                    dict.keys.erase(dict.keys.begin() + long(i));
+                    dict.children.erase(dict.children.begin() + long(i));
+                    break;
+                }
+        }
     }
 
     // Lines typed into the editor: cover bars that shrink from left to right
@@ -576,22 +793,30 @@ private:
     {
         if (_step == 1)
             failAt(a.line, "\"" + a.kind + "\" shows the step's change over the previous screen: not on step 1");
-        const Rect r = find(Ref{a.argument, a.line}, _step);
-        const Image& image = _screens[size_t(_step - 1)].image;
         const int frames = 5;
-        for (int i = 1; i <= frames; ++i) {
-            const double f = double(i) / frames;
-            const Image frame = a.kind == "reveal" ? cropTo(image, Rect{r.x, r.y, r.w, r.h * f})
-                                                   : cropTo(image, r, f);
-            addFrame(a.kind + "-" + a.argument + "-" + std::to_string(i), frame);
-        }
         put(dict, "aniType", PlistNode::makeString("frame"));
-        put(dict, "imgPrefix", PlistNode::makeString(_framePrefix + safeName(a.kind + "-" + a.argument + "-")));
+        put(dict, "imgPrefix", PlistNode::makeString(series(a.kind, Ref{a.argument, a.line}, frames)));
         put(dict, "imgCount", PlistNode::makeInteger(frames));
         put(dict, "duration", PlistNode::makeReal(0.06));
         put(dict, "repeatTime", PlistNode::makeInteger(1));
         put(dict, "showWhenDone", PlistNode::makeBoolean(true));
         *background = screenshotName(_step - 1);
+    }
+
+    // Frames 1 to count of an element of the step's screen appearing:
+    // unrolled from its top ("reveal") or faded in ("fade"); returns their
+    // name's prefix.
+    std::string series(const std::string& how, const Ref& ref, int count)
+    {
+        const Rect r = find(ref, _step);
+        const Image& image = _screens[size_t(_step - 1)].image;
+        const std::string name = how + "-" + ref.text + "-";
+        for (int i = 1; i <= count; ++i) {
+            const double f = double(i) / count;
+            addFrame(name + std::to_string(i),
+                     how == "reveal" ? cropTo(image, Rect{r.x, r.y, r.w, r.h * f}) : cropTo(image, r, f));
+        }
+        return _framePrefix + safeName(name);
     }
 
     // -- files ----------------------------------------------------------------

@@ -130,6 +130,10 @@ std::vector<std::string> ElementMap::names() const
 // Screen keys
 
 namespace {
+std::vector<std::string> splitOn(const std::string& s, char separator);
+}
+
+namespace {
 
 struct KeySpec {
     const char* name;
@@ -140,10 +144,10 @@ struct KeySpec {
 const std::vector<KeySpec>& keySpecs()
 {
     static const std::vector<KeySpec> specs = {
-        {"window", "xcode", {"xcode", "welcome", "terminal", "none"}},
+        {"window", "xcode", {"xcode", "welcome", "terminal", "instruments", "none"}},
         {"menu", "none", {}},
         {"menu-item", "", {}},
-        {"sheet", "none", {"none", "template", "options", "save"}},
+        {"sheet", "none", {"none", "template", "options", "save", "new-file", "save-file", "alert", "scheme"}},
         {"platform", "iOS", {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"}},
         {"template", "App", {}},
         {"product-name", "", {}},
@@ -156,12 +160,41 @@ const std::vector<KeySpec>& keySpecs()
         {"focus", "", {}},
         {"save-folder", "Developer", {}},
         {"git", "yes", {"yes", "no"}},
-        {"navigator", "project", {"project", "find", "issues", "hidden"}},
+        {"navigator", "project", {"project", "find", "issues", "tests", "breakpoints", "reports", "hidden"}},
+        {"reports", "", {}},
+        {"document", "", {"", "build-log"}},
+        {"log", "", {}},
+        {"alert-title", "", {}},
+        {"alert-text", "", {}},
+        {"alert-buttons", "Cancel|OK", {}},
+        {"scheme-action", "Run", {"Build", "Run", "Test", "Profile", "Analyze", "Archive"}},
+        {"scheme-tab", "Info", {"Info", "Arguments", "Options", "Diagnostics"}},
+        {"arguments", "", {}},
+        {"env", "", {}},
+        {"hidden", "", {}},
+        {"filter", "", {}},
+        {"find-mode", "find", {"find", "replace"}},
+        {"replace", "", {}},
+        {"file-name", "", {}},
+        {"list-at", "", {}},
+        {"list", "", {}},
+        {"open-quickly", "no", {"no", "yes"}},
+        {"quick-query", "", {}},
         {"selected", "", {}},
         {"editor", "", {}},
         {"caret", "", {}},
         {"highlight", "", {}},
-        {"right", "canvas", {"canvas", "inspector", "none"}},
+        {"right", "canvas", {"canvas", "inspector", "both", "none"}},
+        {"canvas-mode", "live", {"live", "selectable"}},
+        {"canvas-selected", "", {}},
+        {"canvas-settings", "", {"", "closed", "open"}},
+        {"dynamic-type", "3", {"0", "1", "2", "3", "4", "5", "6"}},
+        {"slider-knob", "shown", {"shown", "hidden"}},
+        {"inspect", "", {}},
+        {"attributes", "", {}},
+        {"library", "none", {"none", "views", "modifiers", "capabilities"}},
+        {"library-search", "", {}},
+        {"inspector", "", {"", "file", "quick-help", "attributes"}},
         {"canvas", "live", {"live", "paused", "updating"}},
         {"preview", "", {}},
         {"debug", "hidden", {"hidden", "shown"}},
@@ -176,6 +209,25 @@ const std::vector<KeySpec>& keySpecs()
         {"find", "", {}},
         {"untitled", "no", {"no", "yes"}},
         {"selection", "", {}},
+        {"breakpoints", "", {}},
+        {"variables", "", {}},
+        {"edit-breakpoint", "", {}},
+        {"condition", "", {}},
+        {"instruments", "choose", {"choose", "trace"}},
+        {"trace", "0", {}},
+        {"recording", "no", {"no", "yes", "dim"}},
+        {"calltree", "", {}},
+        {"stopped", "", {}},
+        {"stop-reason", "", {}},
+        {"issues", "", {}},
+        {"fixit", "", {}},
+        {"fixit-line", "", {}},
+        {"changed", "", {}},
+        {"test-results", "", {}},
+        {"completion", "", {}},
+        {"completion-doc", "", {}},
+        {"quick-help", "", {}},
+        {"quick-help-at", "", {}},
     };
     return specs;
 }
@@ -206,6 +258,25 @@ void checkScreenChange(const std::string& key, const std::string& value, const L
                 allowed += std::string(allowed.empty() ? "" : ", ") + v;
             fail(file, line, "the screen key \"" + key + "\" takes " + allowed + ", not \"" + value + "\"");
         }
+        if (key == "hidden") {
+            // Only items of the project can be hidden.
+            std::function<bool(const std::vector<ProjectItem>&, const std::string&)> has =
+                [&](const std::vector<ProjectItem>& items, const std::string& name) {
+                    return std::any_of(items.begin(), items.end(), [&](const ProjectItem& i) {
+                        return i.name == name || has(i.children, name);
+                    });
+                };
+            for (const std::string& name : splitOn(value, ','))
+                if (!has(lesson.project.items, name))
+                    fail(file, line, "the project has no item \"" + name + "\" to hide");
+        }
+        if (key == "test-results")
+            for (const std::string& entry : splitOn(value, ',')) {
+                const std::string state = entry.substr(entry.find(':') == std::string::npos ? entry.size()
+                                                                                            : entry.find(':') + 1);
+                if (state != "passed" && state != "failed" && state != "running")
+                    fail(file, line, "\"" + entry + "\" is not a test result NAME:passed, NAME:failed or NAME:running");
+            }
         if ((key == "app" || key == "preview") && !value.empty() && !lesson.apps.count(value))
             fail(file, line, "the lesson has no app screen \"" + value + "\"");
         if (key == "progress" && !value.empty()) {
@@ -659,6 +730,7 @@ constexpr double kToolbarBottom = 76;
 constexpr double kNavigatorWidth = 250;
 constexpr double kCanvasLeft = 864;
 constexpr double kInspectorLeft = 1064;
+constexpr double kBothCanvasLeft = 690;  // the canvas beside the inspector
 constexpr double kTabBarHeight = 26;
 constexpr double kJumpBarHeight = 24;
 constexpr double kCodeLineHeight = 24;
@@ -776,6 +848,38 @@ const std::vector<std::string>& simulatorDevices()
     return d;
 }
 
+// Splits a list value at a separator; items are trimmed, empty ones dropped.
+std::vector<std::string> splitOn(const std::string& s, char separator)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = s.find(separator, start);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string item = s.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(' '));
+        while (!item.empty() && item.back() == ' ')
+            item.pop_back();
+        if (!item.empty())
+            out.push_back(item);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string lowered(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool containsFolded(const std::string& text, const std::string& part)
+{
+    return lowered(text).find(lowered(part)) != std::string::npos;
+}
+
 class Painter {
 public:
     Painter(const ScreenInput& input, ElementMap* elements, cairo_t* cr)
@@ -793,6 +897,8 @@ public:
             welcomeWindow();
         else if (window == "terminal")
             terminalWindow();
+        else if (window == "instruments")
+            instrumentsWindow();
         const std::string sim = get("simulator");
         if (sim != "none")
             device(_cr, kDeviceCenterX, kDeviceCenterY, kDeviceHeight, sim == "home" ? "" : appName(get("app")), "sim");
@@ -835,10 +941,13 @@ private:
         iconHeart(_cr, 24, 12.5, 7, 0x1D1D1F);
         fillRounded(_cr, Rect{24, 2.5, 3, 4}, 1.5, 0x1D1D1F);
         const std::string window = get("window");
-        const std::string app = window == "terminal" ? "Terminal" : "Xcode";
+        const std::string app = window == "terminal" ? "Terminal" : window == "instruments" ? "Instruments" : "Xcode";
         double x = 48;
         const std::string openMenu = menuTitle();
-        for (const Menu& m : window == "terminal" ? terminalMenus() : menuBar(_lesson.project.name, get("editor"))) {
+        const std::vector<Menu> bar = window == "terminal"      ? terminalMenus()
+                                      : window == "instruments" ? instrumentsMenus()
+                                                                : menuBar(_lesson.project.name, get("editor"));
+        for (const Menu& m : bar) {
             const std::string title = m.title == "Xcode" ? app : m.title;
             Style s{kSans, 13.5, m.title == "Xcode", 0x1D1D1F};
             const double w = textWidth(_cr, title, s);
@@ -854,6 +963,11 @@ private:
         }
         Style clock{kSans, 13, false, 0x1D1D1F};
         text(_cr, kDesignWidth - 16, kMenuBarHeight / 2, "Mon 9:41 AM", clock, Align::Right);
+    }
+
+    std::vector<Menu> instrumentsMenus() const
+    {
+        return {{"Xcode", {}}, {"File", {}}, {"Edit", {}}, {"View", {}}, {"Document", {}}, {"Window", {}}, {"Help", {}}};
     }
 
     std::vector<Menu> terminalMenus() const
@@ -894,6 +1008,295 @@ private:
             destinationPopover();
         else if (pop == "run-actions")
             runActionsMenu();
+        // The editor's popovers float over everything.
+        if (get("window") == "xcode" && !get("completion").empty()) {
+            const std::string caret = get("caret");
+            const size_t colon = caret.find(':');
+            completionList(std::atoi(caret.c_str()), colon == std::string::npos ? 0 : std::atoi(caret.c_str() + colon + 1));
+        }
+        if (get("window") == "xcode" && !get("quick-help").empty() && !get("quick-help-at").empty())
+            quickHelpPopover();
+        if (get("window") == "xcode" && get("library") != "none")
+            libraryPopover();
+        Rect settingsButton;
+        if (get("window") == "xcode" && get("canvas-settings") == "open" && _map &&
+            _map->find("canvas.settings", &settingsButton))
+            deviceSettings(settingsButton);
+        if (get("window") == "xcode" && !get("edit-breakpoint").empty())
+            breakpointEditor();
+        if (!get("list-at").empty())
+            anchoredList();
+        if (get("open-quickly") == "yes")
+            openQuickly();
+    }
+
+    // The editor of a breakpoint, beside it: its condition, how many times to
+    // ignore it, its actions and options.
+    void breakpointEditor()
+    {
+        const std::string at = "breakpoint:" + get("edit-breakpoint");
+        Rect tag;
+        if (!_map || !_map->find(at, &tag))
+            throw SourceError("the breakpoint editor opens at \"" + at + "\", which the screen does not show");
+        const Rect box{tag.x + tag.w + 10, std::max(kToolbarBottom + 4, tag.centerY() - 30), 460, 196};
+        shadow(_cr, box, 10, 14);
+        fillRounded(_cr, box, 10, 0xF7F7F8);
+        strokeRounded(_cr, box, 10, 0xC4C4C8, 0.8);
+        // The arrow towards the breakpoint.
+        cairo_move_to(_cr, box.x + 1, tag.centerY() - 8);
+        cairo_line_to(_cr, box.x - 9, tag.centerY());
+        cairo_line_to(_cr, box.x + 1, tag.centerY() + 8);
+        setColor(_cr, 0xF7F7F8);
+        cairo_fill(_cr);
+        note("breakpoint-editor", box);
+        Style l{kSans, 12.5, false, 0x1D1D1F};
+        Style v{kMono, 12.5, false, 0x1D1D1F};
+        Style ph{kSans, 12.5, false, 0xB4B4B8};
+        const double labelRight = box.x + 110;
+        double y = box.y + 24;
+        const auto field = [&](const std::string& label, const std::string& value, const std::string& placeholder) {
+            text(_cr, labelRight, y, label, l, Align::Right);
+            const Rect r{labelRight + 10, y - 11, box.x + box.w - labelRight - 26, 22};
+            const bool focused = get("focus") == label;
+            fillRounded(_cr, r, 4, 0xFFFFFF);
+            strokeRounded(_cr, r, 4, focused ? kBlue : 0xC8C8CC, focused ? 2 : 1);
+            const Rect t = text(_cr, r.x + 8, r.centerY(), value.empty() ? placeholder : value, value.empty() ? ph : v);
+            if (focused)
+                fillRect(_cr, Rect{value.empty() ? r.x + 8 : t.x + t.w + 1, r.y + 4, 1.2, 14}, 0x1D1D1F);
+            note("field:" + label, r);
+            y += 34;
+        };
+        field("Name", "", "");
+        field("Condition", get("condition"), "");
+        text(_cr, labelRight, y, "Ignore", l, Align::Right);
+        const Rect ignore{labelRight + 10, y - 11, 40, 22};
+        fillRounded(_cr, ignore, 4, 0xFFFFFF);
+        strokeRounded(_cr, ignore, 4, 0xC8C8CC, 1);
+        text(_cr, ignore.x + 8, ignore.centerY(), "0", v);
+        text(_cr, ignore.x + ignore.w + 8, y, "times before stopping", l);
+        note("field:Ignore", ignore);
+        y += 34;
+        text(_cr, labelRight, y, "Action", l, Align::Right);
+        const Rect action{labelRight + 10, y - 11, 110, 22};
+        fillRounded(_cr, action, 5, 0xFFFFFF);
+        strokeRounded(_cr, action, 5, 0xC8C8CC, 1);
+        text(_cr, action.centerX(), action.centerY(), "Add Action", l, Align::Center);
+        note("button:Add Action", action);
+        y += 34;
+        text(_cr, labelRight, y, "Options", l, Align::Right);
+        const Rect box2{labelRight + 10, y - 8, 16, 16};
+        fillRounded(_cr, box2, 4, 0xFFFFFF);
+        strokeRounded(_cr, box2, 4, 0xB4B4B8, 1);
+        text(_cr, box2.x + 24, y, "Automatically continue after evaluating actions", l);
+        note("checkbox:Automatically continue after evaluating actions", Rect{box2.x - 2, y - 12, 320, 24});
+    }
+
+    // The Library: views, modifiers or capabilities to add, under the
+    // toolbar's + button (or the Capability button of the signing editor).
+    void libraryPopover()
+    {
+        const std::string kind = get("library");
+        Rect anchor;
+        const std::string at = kind == "capabilities" ? "button:+ Capability" : "toolbar.library";
+        if (!_map || !_map->find(at, &anchor))
+            throw SourceError("the Library opens from \"" + at + "\", which the screen does not show");
+        static const std::vector<std::string> views = {"Button", "Color Picker", "Date Picker", "Image", "Label",
+                                                       "Link", "List", "Picker", "Slider", "Stepper", "Text",
+                                                       "Text Field", "Toggle"};
+        static const std::vector<std::string> modifiers = {
+            "Background", "Border", "Corner Radius", "Font", "Foreground Style", "Frame", "Navigation Title",
+            "Opacity", "Padding", "Shadow"};
+        static const std::vector<std::string> capabilities = {
+            "Access WiFi Information", "App Groups", "Associated Domains", "Background Modes", "Game Center",
+            "HealthKit", "iCloud", "In-App Purchase", "Keychain Sharing", "Maps", "Push Notifications",
+            "Sign in with Apple"};
+        const std::vector<std::string>& all = kind == "views" ? views : kind == "modifiers" ? modifiers : capabilities;
+        const std::string search = get("library-search");
+        std::vector<std::string> items;
+        for (const std::string& i : all)
+            if (search.empty() || containsFolded(i, search))
+                items.push_back(i);
+        const double rowH = 30;
+        const double w = 330;
+        const double h = 86 + rowH * items.size();
+        const double x = std::min(kDesignWidth - w - 8, std::max(8.0, anchor.centerX() - w / 2));
+        const Rect box{x, anchor.y + anchor.h + 6, w, h};
+        shadow(_cr, box, 10, 16);
+        fillRounded(_cr, box, 10, 0xF7F7F8);
+        strokeRounded(_cr, box, 10, 0xC4C4C8, 0.8);
+        note("library", box);
+        // The kinds of library along the top (capabilities have none).
+        double y = box.y + 8;
+        if (kind != "capabilities") {
+            const char* tabs[] = {"views", "modifiers", "images", "colors", "symbols"};
+            for (int i = 0; i < 5; ++i) {
+                const Rect t{box.x + box.w / 2 - 75 + i * 30, y, 26, 24};
+                const bool on = kind == tabs[i];
+                if (on)
+                    fillRounded(_cr, t, 5, 0xDCE7FB);
+                const uint32_t c = on ? kBlue : 0x7D7D82;
+                if (i == 0)
+                    strokeRounded(_cr, Rect{t.x + 6, t.y + 5, 14, 14}, 3, c, 1.4);
+                else if (i == 1)
+                    for (int k = 0; k < 3; ++k)
+                        line(_cr, t.x + 6, t.y + 7 + k * 5, t.x + 20, t.y + 7 + k * 5, c, 1.4);
+                else if (i == 2)
+                    iconStar(_cr, t.centerX(), t.centerY(), 7, c);
+                else if (i == 3) {
+                    cairo_arc(_cr, t.centerX(), t.centerY(), 6.5, 0, 2 * M_PI);
+                    setColor(_cr, c);
+                    cairo_set_line_width(_cr, 1.4);
+                    cairo_stroke(_cr);
+                } else
+                    iconHeart(_cr, t.centerX(), t.centerY() + 1, 7, c);
+                note(std::string("library.") + tabs[i], t);
+            }
+            y += 30;
+        } else {
+            Style title{kSans, 13, true, 0x1D1D1F};
+            text(_cr, box.x + 14, y + 12, "Capabilities", title);
+            y += 30;
+        }
+        const Rect field{box.x + 10, y, box.w - 20, 26};
+        fillRounded(_cr, field, 6, 0xFFFFFF);
+        strokeRounded(_cr, field, 6, 0xD0D0D4, 1);
+        Style q{kSans, 12.5, false, search.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
+        text(_cr, field.x + 10, field.centerY(), search.empty() ? "Search" : search, q);
+        note("library.search", field);
+        y += 36;
+        const std::string chosen = get("menu-item");
+        Style n{kSans, 13, false, 0x1D1D1F};
+        for (const std::string& item : items) {
+            const Rect row{box.x + 6, y, box.w - 12, rowH};
+            const bool on = sameName(item, chosen);
+            if (on)
+                fillRounded(_cr, row, 6, kBlue);
+            const uint32_t colors[] = {0x3C7FF0, 0x8E5CD9, 0x34A853, 0xF29A38, 0xE5443A, 0x5AC8FA};
+            fillRounded(_cr, Rect{row.x + 8, row.y + 5, 20, 20}, 5,
+                        colors[std::hash<std::string>()(item) % 6]);
+            Style letter{kSans, 11, true, 0xFFFFFF};
+            text(_cr, row.x + 18, row.centerY(), item.substr(0, 1), letter, Align::Center);
+            Style t = n;
+            t.color = on ? 0xFFFFFF : 0x1D1D1F;
+            text(_cr, row.x + 38, row.centerY(), item, t);
+            note("library:" + item, row);
+            y += rowH;
+        }
+    }
+
+    // A menu opened from an element: a shortcut menu where the element was
+    // clicked (rows, code, the canvas), a pop-up menu below it otherwise.
+    // Items are separated by "|"; "-" is a separator, a leading "*" ticks
+    // an item.
+    void anchoredList()
+    {
+        const std::string at = get("list-at");
+        Rect anchor;
+        if (!_map || !_map->find(at, &anchor))
+            throw SourceError("the list opens at \"" + at + "\", which the screen does not show");
+        std::vector<std::pair<std::string, std::string>> items;
+        std::vector<std::string> ticked;
+        for (std::string item : splitOn(get("list"), '|')) {
+            if (item[0] == '*') {
+                item.erase(0, 1);
+                ticked.push_back(item);
+            }
+            items.emplace_back(item, "");
+        }
+        if (items.empty())
+            throw SourceError("\"list\" names the items of the menu opened at \"" + at + "\"");
+        static const char* const shortcutMenus[] = {"navigator:", "branch:", "breakpoint:", "code:", "line:",
+                                                    "canvas:", "test:", "archive:", "change:", "commit:", "bp:"};
+        const std::string key = lowered(at);
+        const bool shortcut = std::any_of(std::begin(shortcutMenus), std::end(shortcutMenus),
+                                          [&](const char* p) { return key.compare(0, std::strlen(p), p) == 0; });
+        // The clicked element keeps a ring while its shortcut menu is open.
+        if (shortcut)
+            strokeRounded(_cr, anchor, 5, kBlue, 2);
+        double x = shortcut ? anchor.centerX() : anchor.x;
+        double y = shortcut ? anchor.centerY() : anchor.y + anchor.h + 2;
+        // Keep the menu on the screen.
+        double h = 10;
+        for (const auto& [label, s] : items)
+            h += label == "-" ? 10 : 22;
+        if (y + h > kDesignHeight - 4)
+            y = std::max(kMenuBarHeight + 2, (shortcut ? anchor.centerY() : anchor.y - 2) - h);
+        x = std::min(x, kDesignWidth - 260.0);
+        const Rect box = drawMenu(x, y, items, get("menu-item"));
+        Style tick{kSans, 12, true, 0x1D1D1F};
+        for (const std::string& t : ticked) {
+            Rect row;
+            if (_map->find("menu:" + t, &row)) {
+                tick.color = sameName(get("menu-item"), t) ? 0xFFFFFF : 0x1D1D1F;
+                text(_cr, row.x + 4, row.centerY(), "\xe2\x9c\x93", tick);
+            }
+        }
+        (void)box;
+    }
+
+    // Open Quickly: a search field over the window and what it finds, files
+    // by name and the types the project declares.
+    void openQuickly()
+    {
+        const std::string query = get("quick-query");
+        struct Result {
+            std::string name;
+            std::string detail;
+            bool isType;
+        };
+        std::vector<Result> results;
+        if (!query.empty()) {
+            for (const auto& [name, lines] : _in.files)
+                if (!isHidden(name) && containsFolded(name, query))
+                    results.push_back({name, folderPath(name), false});
+            for (const auto& [name, lines] : _in.files) {
+                if (isHidden(name))
+                    continue;
+                for (const std::string& t : declaredTypes({{name, lines}}))
+                    if (containsFolded(t, query))
+                        results.push_back({t, name, true});
+            }
+        }
+        const double rowH = 40;
+        const Rect panel{347, 150, 640, 52 + (results.empty() ? 0 : 8 + rowH * results.size())};
+        shadow(_cr, panel, 12, 24);
+        fillRounded(_cr, panel, 12, 0xF7F7F8, 0.99);
+        strokeRounded(_cr, panel, 12, 0xBDBDC0, 0.8);
+        note("open-quickly", panel);
+        // The magnifier and the query.
+        cairo_arc(_cr, panel.x + 26, panel.y + 25, 8, 0, 2 * M_PI);
+        setColor(_cr, 0x8A8A8E);
+        cairo_set_line_width(_cr, 2);
+        cairo_stroke(_cr);
+        line(_cr, panel.x + 32, panel.y + 31, panel.x + 38, panel.y + 37, 0x8A8A8E, 2.2);
+        Style q{kSans, 20, false, query.empty() ? 0xB4B4B8u : 0x1D1D1Fu};
+        const Rect typed = text(_cr, panel.x + 52, panel.y + 26, query.empty() ? "Open Quickly" : query, q);
+        fillRect(_cr, Rect{query.empty() ? panel.x + 52 : typed.x + typed.w + 1, panel.y + 13, 1.5, 26}, 0x1D1D1F);
+        note("open-quickly.field", Rect{panel.x + 8, panel.y + 6, panel.w - 16, 40});
+        if (results.empty())
+            return;
+        line(_cr, panel.x, panel.y + 52.5, panel.x + panel.w, panel.y + 52.5, kSeparator);
+        const std::string chosen = get("menu-item").empty() ? results[0].name : get("menu-item");
+        double y = panel.y + 56;
+        for (const Result& r : results) {
+            const Rect row{panel.x + 6, y, panel.w - 12, rowH};
+            const bool on = sameName(r.name, chosen);
+            if (on)
+                fillRounded(_cr, row, 6, kBlue);
+            if (r.isType) {
+                fillRounded(_cr, Rect{row.x + 10, row.centerY() - 9, 18, 18}, 4, 0x8E5CD9);
+                Style letter{kSans, 12, true, 0xFFFFFF};
+                text(_cr, row.x + 19, row.centerY(), "S", letter, Align::Center);
+            } else {
+                iconSwiftFile(_cr, row.x + 11, row.centerY());
+            }
+            Style n{kSans, 14, true, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            Style d{kSans, 11.5, false, on ? 0xDCE8FFu : kSecondary};
+            text(_cr, row.x + 38, row.y + 13, r.name, n);
+            text(_cr, row.x + 38, row.y + 29, r.detail, d);
+            note("result:" + r.name, row);
+            y += rowH;
+        }
     }
 
     Rect drawMenu(double x, double y, const std::vector<std::pair<std::string, std::string>>& items,
@@ -1008,7 +1411,10 @@ private:
         const bool nav = get("navigator") != "hidden";
         const std::string right = get("right");
         const double editorLeft = nav ? kNavigatorWidth : 0;
-        const double editorRight = right == "canvas" ? kCanvasLeft : right == "inspector" ? kInspectorLeft : kDesignWidth;
+        const double editorRight = right == "canvas"      ? kCanvasLeft
+                                   : right == "inspector" ? kInspectorLeft
+                                   : right == "both"      ? kBothCanvasLeft
+                                                          : kDesignWidth;
         if (nav)
             navigator();
         const bool debug = get("debug") == "shown";
@@ -1019,6 +1425,10 @@ private:
             canvas(kCanvasLeft, kDesignWidth);
         else if (right == "inspector")
             inspector(kInspectorLeft, kDesignWidth);
+        else if (right == "both") {
+            canvas(kBothCanvasLeft, kInspectorLeft);
+            inspector(kInspectorLeft, kDesignWidth);
+        }
         const std::string sheet = get("sheet");
         if (sheet != "none")
             sheetWindow(sheet);
@@ -1086,8 +1496,24 @@ private:
             if (p > 0)
                 fillRounded(_cr, Rect{activity.x + 10, activity.y + activity.h - 7, (activity.w - 20) * p, 3}, 1.5,
                             kBlue);
+            note("toolbar.progress", Rect{activity.x + 10, activity.y + activity.h - 7, activity.w - 20, 3});
         }
         note("toolbar.activity", activity);
+        // The last build's errors and warnings at the activity view's end.
+        const std::vector<Issue> issues = allIssues();
+        const long errors = std::count_if(issues.begin(), issues.end(), [](const Issue& i) { return i.error; });
+        const long warnings = long(issues.size()) - errors;
+        double ix = activity.x + activity.w - 12;
+        Style cs{kSans, 12, false, 0x3A3A3C};
+        for (const auto& [n, error] : {std::make_pair(warnings, false), std::make_pair(errors, true)}) {
+            if (n == 0)
+                continue;
+            const Rect t = text(_cr, ix, cy, std::to_string(n), cs, Align::Right);
+            issueIcon(t.x - 10, cy, error);
+            ix = t.x - 24;
+        }
+        if (!issues.empty())
+            note("toolbar.issues", Rect{ix + 4, cy - 12, activity.x + activity.w - ix - 8, 24});
 
         iconPlus(_cr, 1256, cy, 14, 0x4B4B50);
         note("toolbar.library", Rect{1242, cy - 14, 28, 28});
@@ -1157,8 +1583,19 @@ private:
         if (get("untitled") == "yes")
             return;
         if (current == "issues") {
-            Style s{kSans, 13, false, kSecondary};
-            text(_cr, kNavigatorWidth / 2, top + 120, "No Issues", s, Align::Center);
+            issueNavigator(top + 27);
+            return;
+        }
+        if (current == "reports") {
+            reportNavigator(top + 27);
+            return;
+        }
+        if (current == "breakpoints") {
+            breakpointNavigator(top + 27);
+            return;
+        }
+        if (current == "tests") {
+            testNavigator(top + 27);
             return;
         }
         double y = top + 32;
@@ -1170,32 +1607,297 @@ private:
         // The filter field at the bottom.
         const Rect filter{8, kDesignHeight - 30, kNavigatorWidth - 16, 22};
         fillRounded(_cr, filter, 5, 0xFFFFFF);
-        strokeRounded(_cr, filter, 5, 0xD0D0D4, 1);
-        Style ph{kSans, 12, false, 0xA8A8AD};
-        text(_cr, filter.x + 10, filter.centerY(), "Filter", ph);
+        const std::string query = get("filter");
+        const bool focused = get("focus") == "filter";
+        strokeRounded(_cr, filter, 5, focused ? kBlue : 0xD0D0D4, focused ? 2 : 1);
+        Style ph{kSans, 12, false, query.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
+        const Rect shown = text(_cr, filter.x + 10, filter.centerY(), query.empty() ? "Filter" : query, ph);
+        if (focused)
+            fillRect(_cr, Rect{query.empty() ? filter.x + 10 : shown.x + shown.w + 1, filter.y + 4, 1.2, 14}, 0x1D1D1F);
         note("navigator.filter", filter);
+    }
+
+    // The builds, runs and tests of the project, latest first ("reports":
+    // "Build HelloWorld|Run HelloWorld"); selected with "selected
+    // report:LABEL".
+    void reportNavigator(double top)
+    {
+        double y = top + 5;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        y += kRowHeight + 4;
+        const std::string chosen = get("selected");
+        for (const std::string& label : splitOn(get("reports"), '|')) {
+            const std::string name = "report:" + label;
+            const Rect row{6, y, kNavigatorWidth - 12, 40};
+            const bool on = sameName(chosen, name);
+            if (on)
+                fillRounded(_cr, row, 5, kBlue);
+            const uint32_t c = on ? 0xFFFFFF : 0x4B4B50;
+            const std::string kind = label.substr(0, label.find(' '));
+            if (kind == "Run")
+                iconPlay(_cr, 30, y + 20, 14, c);
+            else if (kind == "Test")
+                testDiamondShape(30, y + 20, 6.5, c);
+            else {
+                // A hammer.
+                cairo_save(_cr);
+                cairo_translate(_cr, 30, y + 20);
+                cairo_rotate(_cr, -M_PI / 4);
+                fillRect(_cr, Rect{-1.2, -3, 2.4, 11}, c);
+                fillRounded(_cr, Rect{-5, -7, 10, 4.5}, 1, c);
+                cairo_restore(_cr);
+            }
+            Style n{kSans, 13, false, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            Style d{kSans, 11, false, on ? 0xDCE8FFu : kSecondary};
+            text(_cr, 48, y + 13, label, n);
+            text(_cr, 48, y + 29, "Today at 9:41 AM", d);
+            note(name, row);
+            y += 44;
+        }
+    }
+
+    // The breakpoints of the file in the editor, under its name, each with
+    // the function it lies in.
+    void breakpointNavigator(double top)
+    {
+        const std::map<int, bool> breakpoints = breakpointLines();
+        if (breakpoints.empty()) {
+            Style s{kSans, 13, false, kSecondary};
+            text(_cr, kNavigatorWidth / 2, top + 93, "No Breakpoints", s, Align::Center);
+            return;
+        }
+        const std::string file = get("editor");
+        const auto found = _in.files.find(file);
+        double y = top + 5;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        y += kRowHeight;
+        iconSwiftFile(_cr, 22, y + 12);
+        Style fs{kSans, 13, false, 0x1D1D1F};
+        text(_cr, 42, y + 12, file, fs);
+        y += kRowHeight;
+        const std::string chosen = get("selected");
+        for (const auto& [number, enabled] : breakpoints) {
+            // The function around the line.
+            std::string function;
+            if (found != _in.files.end())
+                for (int l = std::min(number, int(found->second.size())); l >= 1 && function.empty(); --l) {
+                    const std::string& t = found->second[size_t(l - 1)];
+                    const size_t at = t.find("func ");
+                    if (at != std::string::npos)
+                        function = t.substr(at + 5, t.find('(', at) - at - 5) + "()";
+                }
+            const std::string name = "bp:" + file + ":" + std::to_string(number);
+            const Rect row{6, y, kNavigatorWidth - 12, 40};
+            const bool on = sameName(chosen, name);
+            if (on)
+                fillRounded(_cr, row, 5, kBlue);
+            fillRounded(_cr, Rect{36, y + 8, 24, 12}, 3, enabled ? 0x3C7FF0 : 0xA9C6F7);
+            Style n{kSans, 12.5, false, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            Style d{kSans, 11, false, on ? 0xDCE8FFu : kSecondary};
+            text(_cr, 68, y + 13, function.empty() ? file : function, n);
+            text(_cr, 68, y + 29, "line " + std::to_string(number) +
+                                      (get("condition").empty() ? "" : "  \xc2\xb7  " + get("condition")),
+                 d);
+            note(name, row);
+            y += 44;
+        }
+    }
+
+    // The project's tests: each test file's target (its folder), its test
+    // class and its test methods, with their last results.
+    void testNavigator(double top)
+    {
+        double y = top + 5;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        y += kRowHeight;
+        const std::string chosen = get("selected");
+        const auto row = [&](int depth, const std::string& label, const std::string& name, const std::string& state,
+                             bool bold) {
+            const Rect r{6, y, kNavigatorWidth - 12, kRowHeight};
+            const bool on = !name.empty() && sameName(chosen, name);
+            if (on)
+                fillRounded(_cr, r, 5, kBlue);
+            Style ts{kSans, 13, bold, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            text(_cr, 16 + depth * 16, y + 12, label, ts);
+            if (!state.empty()) {
+                const Rect d{kNavigatorWidth - 34, y + 2, 20, 20};
+                testDiamond(d, state, 0);
+            }
+            if (!name.empty())
+                note(name, r);
+            y += kRowHeight;
+        };
+        std::function<void(const std::vector<ProjectItem>&, const std::string&)> walk =
+            [&](const std::vector<ProjectItem>& items, const std::string& folder) {
+                for (const ProjectItem& item : items) {
+                    if (item.kind == ProjectItem::Kind::Folder) {
+                        walk(item.children, item.name);
+                        continue;
+                    }
+                    if (item.name.size() < 11 || item.name.compare(item.name.size() - 11, 11, "Tests.swift") != 0 ||
+                        isHidden(item.name))
+                        continue;
+                    const auto source = _in.files.find(item.name);
+                    if (source == _in.files.end())
+                        continue;
+                    const std::map<int, std::string> diamonds = testDiamonds(item.name, source->second);
+                    row(0, folder, "", "", true);
+                    for (const auto& [number, state] : diamonds) {
+                        const std::string& l = source->second[size_t(number - 1)];
+                        const std::string method = testName(l);
+                        if (method.empty()) {
+                            const size_t at = l.find("class ") + 6;
+                            const std::string cls = l.substr(at, l.find(':', at) - at);
+                            row(1, cls, "test:" + cls, state, false);
+                        } else {
+                            row(2, method + "()", "test:" + method, state, false);
+                        }
+                    }
+                }
+            };
+        walk(_lesson.project.items, _lesson.project.name);
+    }
+
+    void testDiamondShape(double cx, double cy, double k, uint32_t c)
+    {
+        cairo_move_to(_cr, cx, cy - k);
+        cairo_line_to(_cr, cx + k, cy);
+        cairo_line_to(_cr, cx, cy + k);
+        cairo_line_to(_cr, cx - k, cy);
+        cairo_close_path(_cr);
+        setColor(_cr, c);
+        cairo_set_line_width(_cr, 1.4);
+        cairo_stroke(_cr);
+    }
+
+    // The issues of the last build, file by file.
+    void issueNavigator(double top)
+    {
+        const std::vector<Issue> issues = allIssues();
+        if (issues.empty()) {
+            Style s{kSans, 13, false, kSecondary};
+            text(_cr, kNavigatorWidth / 2, top + 93, "No Issues", s, Align::Center);
+            return;
+        }
+        double y = top + 5;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        Style count{kSans, 11.5, false, kSecondary};
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        text(_cr, kNavigatorWidth - 12, y + 12,
+             std::to_string(issues.size()) + (issues.size() == 1 ? " issue" : " issues"), count, Align::Right);
+        y += kRowHeight;
+        std::vector<std::string> files;
+        for (const Issue& i : issues)
+            if (std::find(files.begin(), files.end(), i.file) == files.end())
+                files.push_back(i.file);
+        const std::string selectedRow = get("selected");
+        for (const std::string& f : files) {
+            iconSwiftFile(_cr, 22, y + 12);
+            Style fs{kSans, 13, false, 0x1D1D1F};
+            text(_cr, 42, y + 12, f, fs);
+            y += kRowHeight;
+            for (const Issue& i : issues) {
+                if (i.file != f)
+                    continue;
+                const std::string name = "issue-row:" + f + ":" + std::to_string(i.line);
+                const Rect row{6, y, kNavigatorWidth - 12, 40};
+                const bool on = sameName(selectedRow, name);
+                if (on)
+                    fillRounded(_cr, row, 5, kBlue);
+                issueIcon(38, y + 11, i.error);
+                Style ms{kSans, 12, false, on ? 0xFFFFFFu : 0x1D1D1Fu};
+                cairo_save(_cr);
+                cairo_rectangle(_cr, row.x, row.y, row.w - 4, row.h);
+                cairo_clip(_cr);
+                PangoLayout* layout = makeLayout(_cr, i.message, ms);
+                pango_layout_set_width(layout, int((kNavigatorWidth - 64) * PANGO_SCALE));
+                pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+                pango_layout_set_height(layout, -2);
+                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+                cairo_move_to(_cr, 52, y + 4);
+                setColor(_cr, ms.color);
+                pango_cairo_show_layout(_cr, layout);
+                cairo_new_path(_cr);
+                g_object_unref(layout);
+                cairo_restore(_cr);
+                note(name, row);
+                y += 42;
+            }
+        }
     }
 
     void findNavigator(double top)
     {
-        const Rect field{8, top + 8, kNavigatorWidth - 16, 24};
-        fillRounded(_cr, field, 5, 0xFFFFFF);
-        strokeRounded(_cr, field, 5, get("focus") == "find" ? kBlue : 0xD0D0D4, get("focus") == "find" ? 2 : 1);
+        // "Find > Text > Containing": the first word switches to Replace.
+        const bool replacing = get("find-mode") == "replace";
+        Style crumb{kSans, 12, false, 0x3A3A3C};
+        const std::string mode = replacing ? "Replace" : "Find";
+        const Rect modeRect = text(_cr, 12, top + 16, mode, crumb);
+        note("find.mode", Rect{modeRect.x - 4, top + 4, modeRect.w + 8, 24});
+        Style dim{kSans, 12, false, kSecondary};
+        text(_cr, modeRect.x + modeRect.w + 6, top + 16, "\xe2\x80\xba  Text  \xe2\x80\xba  Containing", dim);
+        double y = top + 32;
+        const auto field = [&](const std::string& id, const std::string& value, const std::string& placeholder) {
+            const Rect r{8, y, kNavigatorWidth - 16, 24};
+            const bool focused = get("focus") == id;
+            fillRounded(_cr, r, 5, 0xFFFFFF);
+            strokeRounded(_cr, r, 5, focused ? kBlue : 0xD0D0D4, focused ? 2 : 1);
+            Style s{kSans, 12.5, false, value.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
+            const Rect t = text(_cr, r.x + 10, r.centerY(), value.empty() ? placeholder : value, s);
+            if (focused)
+                fillRect(_cr, Rect{value.empty() ? r.x + 10 : t.x + t.w + 1, r.y + 5, 1.2, 14}, 0x1D1D1F);
+            y += 30;
+            return r;
+        };
         const std::string query = get("find");
-        Style s{kSans, 12.5, false, query.empty() ? 0xA8A8ADu : 0x1D1D1Fu};
-        text(_cr, field.x + 10, field.centerY(), query.empty() ? "Find" : query, s);
-        note("navigator.find-field", field);
+        note("navigator.find-field", field("find", query, "Find"));
+        if (replacing) {
+            note("navigator.replace-field", field("replace", get("replace"), "With"));
+            Style b{kSans, 12, false, 0x1D1D1F};
+            double x = 8;
+            for (const char* label : {"Replace", "Replace All"}) {
+                const Rect r{x, y, textWidth(_cr, label, b) + 24, 22};
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xC8C8CC, 1);
+                text(_cr, r.centerX(), r.centerY(), label, b, Align::Center);
+                note(std::string("button:") + label, r);
+                x += r.w + 8;
+            }
+            y += 30;
+        }
+        Style scope{kSans, 11.5, false, kSecondary};
+        text(_cr, 12, y + 6, "In Workspace", scope);
+        text(_cr, kNavigatorWidth - 12, y + 6, "Ignoring Case", scope, Align::Right);
+        y += 18;
         if (query.empty())
             return;
-        // The matches in the project's files.
-        double y = top + 48;
+        // The matches in the project's files, the found text marked.
+        std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>> found;
+        int count = 0;
         for (const auto& [name, lines] : _in.files) {
+            if (isHidden(name))
+                continue;
             std::vector<std::pair<int, std::string>> hits;
             for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i].find(query) != std::string::npos)
+                if (containsFolded(lines[i], query))
                     hits.emplace_back(int(i + 1), lines[i]);
-            if (hits.empty())
-                continue;
+            count += int(hits.size());
+            if (!hits.empty())
+                found.emplace_back(name, std::move(hits));
+        }
+        line(_cr, 0, y + 2.5, kNavigatorWidth, y + 2.5, kSeparator);
+        text(_cr, 12, y + 16, std::to_string(count) + (count == 1 ? " result in " : " results in ") +
+                                   std::to_string(found.size()) + (found.size() == 1 ? " file" : " files"),
+             scope);
+        y += 30;
+        for (const auto& [name, hits] : found) {
             Style f{kSans, 12.5, true, 0x1D1D1F};
             iconSwiftFile(_cr, 12, y + 11);
             text(_cr, 32, y + 11, name, f);
@@ -1203,8 +1905,16 @@ private:
             for (const auto& [n, l] : hits) {
                 std::string t = l;
                 t.erase(0, t.find_first_not_of(' '));
+                t = t.substr(0, 34);
                 Style ls{kSans, 12, false, 0x3A3A3C};
-                text(_cr, 32, y + 11, t.substr(0, 34), ls);
+                const size_t at = lowered(t).find(lowered(query));
+                if (at != std::string::npos) {
+                    const double x0 = 32 + textWidth(_cr, t.substr(0, at), ls);
+                    const double w = textWidth(_cr, t.substr(0, std::min(t.size(), at + query.size())), ls) -
+                                     (x0 - 32);
+                    fillRounded(_cr, Rect{x0 - 1, y + 4, w + 2, kRowHeight - 8}, 3, 0xFFE27A);
+                }
+                text(_cr, 32, y + 11, t, ls);
                 note("match:" + name + ":" + std::to_string(n), Rect{4, y, kNavigatorWidth - 8, kRowHeight});
                 y += kRowHeight;
             }
@@ -1213,11 +1923,67 @@ private:
 
     double itemRows(const ProjectItem& item, int depth, double y)
     {
+        if (!shown(item))
+            return y;
         row(y, depth, item.name, "", item.kind, !item.children.empty());
         y += kRowHeight;
         for (const ProjectItem& c : item.children)
             y = itemRows(c, depth + 1, y);
         return y;
+    }
+
+    // A project item the navigator lists: not hidden (a file the lesson adds
+    // later), and with the navigator's filter, one whose name or a
+    // descendant's holds the filter's text.
+    bool shown(const ProjectItem& item) const
+    {
+        if (isHidden(item.name))
+            return false;
+        const std::string filter = get("filter");
+        if (filter.empty() || containsFolded(item.name, filter))
+            return true;
+        return std::any_of(item.children.begin(), item.children.end(), [&](const ProjectItem& c) { return shown(c); });
+    }
+
+    // The folders above a project item, from the project: "HelloWorld > Views".
+    std::string folderPath(const std::string& name) const
+    {
+        std::vector<std::string> path;
+        std::function<bool(const std::vector<ProjectItem>&)> walk = [&](const std::vector<ProjectItem>& items) {
+            for (const ProjectItem& i : items) {
+                if (i.name == name)
+                    return true;
+                path.push_back(i.name);
+                if (walk(i.children))
+                    return true;
+                path.pop_back();
+            }
+            return false;
+        };
+        walk(_lesson.project.items);
+        std::string out = _lesson.project.name;
+        for (const std::string& p : path)
+            out += " \xe2\x80\xba " + p;
+        return out;
+    }
+
+    // "A > B" with the jump bar's wider spaces.
+    static std::string spaced(const std::string& path)
+    {
+        std::string out;
+        const std::string arrow = " \xe2\x80\xba ";
+        size_t start = 0;
+        for (size_t at = path.find(arrow); at != std::string::npos; at = path.find(arrow, start)) {
+            out += path.substr(start, at - start) + "  \xe2\x80\xba  ";
+            start = at + arrow.size();
+        }
+        return out + path.substr(start);
+    }
+
+    bool isHidden(const std::string& name) const
+    {
+        const std::vector<std::string> hidden = splitOn(get("hidden"), ',');
+        return std::find(hidden.begin(), hidden.end(), name) != hidden.end();
     }
 
     void row(double y, int depth, const std::string& name, const std::string& id, ProjectItem::Kind kind, bool open)
@@ -1270,6 +2036,10 @@ private:
         // Tab bar and jump bar.
         fillRect(_cr, Rect{left, top, right - left, kTabBarHeight}, 0xF2F2F4);
         line(_cr, left, top + kTabBarHeight - 0.5, right, top + kTabBarHeight - 0.5, kSeparator);
+        if (get("document") == "build-log") {
+            buildLog(left, right, bottom);
+            return;
+        }
         if (file.empty()) {
             Style s{kSans, 20, false, 0xB0B0B5};
             text(_cr, (left + right) / 2, (top + bottom) / 2, "No Editor", s, Align::Center);
@@ -1291,8 +2061,7 @@ private:
         line(_cr, left, jy + kJumpBarHeight - 0.5, right, jy + kJumpBarHeight - 0.5, 0xE6E6E8);
         Style jump{kSans, 12, false, 0x5F5F63};
         text(_cr, left + 12, jy + kJumpBarHeight / 2,
-             _lesson.project.name + "  \xe2\x80\xba  " + _lesson.project.name + "  \xe2\x80\xba  " + file +
-                 "  \xe2\x80\xba  No Selection",
+             spaced(folderPath(file)) + "  \xe2\x80\xba  " + file + "  \xe2\x80\xba  No Selection",
              jump);
 
         const double codeTop = jy + kJumpBarHeight + 4;
@@ -1309,43 +2078,88 @@ private:
         }
         if (caretLine > 0 && !highlight)
             highlight = caretLine;
-        const std::string selection = get("selection");
-        const int selectionLine = selection.empty() ? 0 : std::atoi(selection.c_str());
-        const std::string selectionText =
-            selection.find(':') == std::string::npos ? std::string() : selection.substr(selection.find(':') + 1);
+        const Selections selected = selections(lines, file);
+        const std::vector<Issue> issues = issuesOf(file);
+        const std::map<int, bool> breakpoints = breakpointLines();
+        const std::map<int, std::string> diamonds = testDiamonds(file, lines);
+        const std::set<int> changed = lineSet(get("changed"));
+        const int stopped = std::atoi(get("stopped").c_str());
+        if (stopped > 0)
+            highlight = stopped;
         bool inComment = false;
         const double codeX = left + kGutterWidth + 8;
         cairo_save(_cr);
         cairo_rectangle(_cr, left, codeTop - 4, right - left, bottom - codeTop + 4);
         cairo_clip(_cr);
+        std::vector<std::pair<Issue, Rect>> banners;
         for (size_t i = 0; i < lines.size(); ++i) {
             const double y = codeTop + i * kCodeLineHeight;
             if (y > bottom)
                 break;
             const int number = int(i + 1);
+            const Issue* issue = nullptr;
+            for (const Issue& is : issues)
+                if (is.line == number && !issue)
+                    issue = &is;
+            if (issue)
+                fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, issue->error ? 0xFFF0F0 : 0xFFF8E6);
             if (number == highlight)
-                fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, 0xE8F1FE);
+                fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, number == stopped ? 0xDDF3DC : 0xE8F1FE);
             Style gutter{kMono, 12, false, number == highlight ? 0x1D1D1Fu : 0xA8A8ADu};
+            const auto bp = breakpoints.find(number);
+            if (bp != breakpoints.end()) {
+                // A breakpoint: a blue tag over the line number, paler when disabled.
+                const Rect tag{left + 3, y + 3, kGutterWidth - 5, kCodeLineHeight - 6};
+                cairo_move_to(_cr, tag.x + 3, tag.y);
+                cairo_line_to(_cr, tag.x + tag.w - 7, tag.y);
+                cairo_line_to(_cr, tag.x + tag.w, tag.centerY());
+                cairo_line_to(_cr, tag.x + tag.w - 7, tag.y + tag.h);
+                cairo_line_to(_cr, tag.x + 3, tag.y + tag.h);
+                cairo_arc(_cr, tag.x + 3, tag.y + tag.h - 3, 3, M_PI / 2, M_PI);
+                cairo_arc(_cr, tag.x + 3, tag.y + 3, 3, M_PI, 3 * M_PI / 2);
+                cairo_close_path(_cr);
+                setColor(_cr, bp->second ? 0x3C7FF0 : 0xA9C6F7);
+                cairo_fill(_cr);
+                gutter.color = 0xFFFFFF;
+                note("breakpoint:" + std::to_string(number), tag);
+            }
             text(_cr, left + kGutterWidth - 6, y + kCodeLineHeight / 2, std::to_string(number), gutter, Align::Right);
             note("gutter:" + std::to_string(number), Rect{left, y, kGutterWidth, kCodeLineHeight});
+            if (changed.count(number))
+                fillRect(_cr, Rect{left + kGutterWidth - 3, y, 3, kCodeLineHeight}, 0x3C7FF0);
+            const auto diamond = diamonds.find(number);
+            if (diamond != diamonds.end())
+                testDiamond(Rect{left + 2, y + 3, 18, kCodeLineHeight - 6}, diamond->second, number);
+            if (number == stopped) {
+                // The instruction pointer: a green arrow at the gutter's edge.
+                const double gx = left + kGutterWidth - 3;
+                cairo_move_to(_cr, gx, y + 5);
+                cairo_line_to(_cr, gx + 3, y + 5);
+                cairo_line_to(_cr, gx + 8, y + kCodeLineHeight / 2);
+                cairo_line_to(_cr, gx + 3, y + kCodeLineHeight - 5);
+                cairo_line_to(_cr, gx, y + kCodeLineHeight - 5);
+                cairo_close_path(_cr);
+                setColor(_cr, 0x3DAA4C);
+                cairo_fill(_cr);
+            }
             std::vector<double> byteX;
-            if (selectionLine == number) {
+            const auto sel = selected.find(number);
+            if (sel != selected.end()) {
                 // Measure first, then draw the selection under the text.
                 bool probe = inComment;
                 cairo_save(_cr);
                 cairo_rectangle(_cr, 0, 0, 0, 0);
                 cairo_clip(_cr);
-                codeLine(codeX, y, lines[i], types, &probe, &byteX);
+                codeLine(codeX, y, lines[i], types, &probe, &byteX, sel->second);
                 cairo_restore(_cr);
-                const size_t at = lines[i].find(selectionText);
-                if (selectionText.empty() || at == std::string::npos)
-                    throw SourceError("line " + std::to_string(number) + " of " + file + " has no \"" +
-                                      selectionText + "\" to select");
-                fillRect(_cr, Rect{byteX[at], y + 2, byteX[at + selectionText.size()] - byteX[at],
-                                   kCodeLineHeight - 4},
-                         0xB4D7FF);
+                for (const auto& [from, to] : sel->second) {
+                    const double x1 = to == lines[i].size() + 1 ? byteX[lines[i].size()] + 7 : byteX[to];
+                    fillRect(_cr, Rect{byteX[from], y + 2, std::max(2.0, x1 - byteX[from]), kCodeLineHeight - 4},
+                             0xB4D7FF);
+                }
             }
-            codeLine(codeX, y, lines[i], types, &inComment, &byteX);
+            codeLine(codeX, y, lines[i], types, &inComment, &byteX,
+                     sel != selected.end() ? sel->second : std::vector<std::pair<size_t, size_t>>());
             if (_map)
                 _map->addCodeLine(number, lines[i], byteX, y, kCodeLineHeight);
             if (number == caretLine) {
@@ -1353,18 +2167,497 @@ private:
                 const double cx = byteX[col];
                 fillRect(_cr, Rect{cx - 0.5, y + 3, 2, kCodeLineHeight - 6}, 0x1D1D1F);
             }
+            if (number == stopped && get("stop-reason") != "-") {
+                Style st{kSans, 12, false, 0x1D5E24};
+                const std::string reason =
+                    get("stop-reason").empty() ? std::string("Thread 1: breakpoint 1.1") : get("stop-reason");
+                const double w = textWidth(_cr, reason, st) + 20;
+                const Rect banner{right - w - 8, y + 2, w, kCodeLineHeight - 4};
+                fillRounded(_cr, banner, 4, 0xBFE6BF);
+                text(_cr, banner.x + 10, banner.centerY(), reason, st);
+                note("stopped", banner);
+            }
+            if (issue) {
+                Style st{kSans, 12, false, 0x1D1D1F};
+                const double w = std::min(right - byteX[lines[i].size()] - 40, textWidth(_cr, issue->message, st) + 36);
+                const Rect banner{right - w - 8, y + 2, w, kCodeLineHeight - 4};
+                fillRounded(_cr, banner, 4, issue->error ? 0xF9D4D2 : 0xF8E9B8);
+                issueIcon(banner.x + 12, banner.centerY(), issue->error);
+                cairo_save(_cr);
+                cairo_rectangle(_cr, banner.x, banner.y, banner.w - 6, banner.h);
+                cairo_clip(_cr);
+                text(_cr, banner.x + 24, banner.centerY(), issue->message, st);
+                cairo_restore(_cr);
+                note("issue:" + std::to_string(number), Rect{banner.x, banner.y, 24, banner.h});
+                note("banner:" + std::to_string(number), banner);
+                banners.emplace_back(*issue, banner);
+            }
         }
         cairo_restore(_cr);
         note("editor", Rect{left, codeTop, right - left, bottom - codeTop});
+        // The fix-it of an issue opens below its banner.
+        const int fixLine = std::atoi(get("fixit-line").c_str());
+        for (const auto& [issue, banner] : banners)
+            if (issue.line == fixLine)
+                fixItPopover(issue, banner, left);
+        if (fixLine > 0 && std::none_of(banners.begin(), banners.end(),
+                                        [&](const std::pair<Issue, Rect>& b) { return b.first.line == fixLine; }))
+            throw SourceError("the fix-it is for line " + std::to_string(fixLine) + ", which has no issue");
     }
 
-    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, bool* inComment,
-                  std::vector<double>* byteX)
+    // A build's log in the editor: its title and result, then a row per
+    // task ("log": "Compile ContentView.swift|Link HelloWorld").
+    void buildLog(double left, double right, double bottom)
     {
+        const double top = kToolbarBottom;
+        Style tab{kSans, 12.5, false, 0x1D1D1F};
+        const std::string title = "Build " + _lesson.project.name;
+        const Rect tabRect{left, top, textWidth(_cr, title, tab) + 44, kTabBarHeight - 1};
+        fillRect(_cr, tabRect, 0xFFFFFF);
+        text(_cr, left + 14, top + kTabBarHeight / 2, title, tab);
+        note("tab:" + title, tabRect);
+        double y = top + kTabBarHeight + 34;
+        Style h{kSans, 20, true, 0x1D1D1F};
+        const Rect heading = text(_cr, left + 24, y, title, h);
+        const bool failed = get("status").find("Failed") != std::string::npos;
+        Style badge{kSans, 12, true, 0xFFFFFF};
+        const std::string result = failed ? "Failed" : "Succeeded";
+        const Rect b{heading.x + heading.w + 12, y - 10, textWidth(_cr, result, badge) + 16, 20};
+        fillRounded(_cr, b, 10, failed ? 0xE5443A : 0x34A853);
+        text(_cr, b.centerX(), b.centerY(), result, badge, Align::Center);
+        Style d{kSans, 12, false, kSecondary};
+        text(_cr, left + 24, y + 24, "Today at 9:41 AM  \xc2\xb7  2.4 seconds", d);
+        y += 56;
+        line(_cr, left, y - 0.5, right, y - 0.5, kSeparator);
+        int n = 0;
+        for (const std::string& task : splitOn(get("log"), '|')) {
+            ++n;
+            const Rect row{left + 12, y + 4, right - left - 24, 30};
+            if (n % 2 == 0)
+                fillRect(_cr, row, 0xF7F7F8);
+            Style mark{kSans, 13, true, failed && n == 1 ? 0xE5443Au : 0x34A853u};
+            text(_cr, row.x + 14, row.centerY(), failed && n == 1 ? "\xe2\x9c\x95" : "\xe2\x9c\x93", mark,
+                 Align::Center);
+            Style t{kSans, 13, false, 0x1D1D1F};
+            text(_cr, row.x + 32, row.centerY(), task, t);
+            Style time{kSans, 11.5, false, kSecondary};
+            text(_cr, row.x + row.w - 10, row.centerY(), "0." + std::to_string(1 + n % 7) + " seconds", time,
+                 Align::Right);
+            note("log:" + std::to_string(n), row);
+            y += 32;
+            if (y > bottom - 32)
+                break;
+        }
+        note("editor", Rect{left, top + kTabBarHeight, right - left, bottom - top - kTabBarHeight});
+    }
+
+    // -- what the editor marks ---------------------------------------------------
+
+    // Selected text per line, as byte ranges; a range ending one past the
+    // line's end takes the line's end of line too. "selection" holds entries
+    // separated by ";": "LINE:text" (the text's first place on the line),
+    // "LINE" or "FIRST-LAST" (whole lines).
+    using Ranges = std::vector<std::pair<size_t, size_t>>;
+    using Selections = std::map<int, Ranges>;
+    Selections selections(const std::vector<std::string>& lines, const std::string& file) const
+    {
+        Selections out;
+        for (const std::string& entry : splitOn(get("selection"), ';')) {
+            const int first = std::atoi(entry.c_str());
+            const size_t colon = entry.find(':');
+            if (colon != std::string::npos) {
+                const std::string wanted = entry.substr(colon + 1);
+                const size_t at = first >= 1 && first <= int(lines.size()) ? lines[size_t(first - 1)].find(wanted)
+                                                                           : std::string::npos;
+                if (wanted.empty() || at == std::string::npos)
+                    throw SourceError("line " + std::to_string(first) + " of " + file + " has no \"" + wanted +
+                                      "\" to select");
+                out[first].emplace_back(at, at + wanted.size());
+                continue;
+            }
+            const size_t dash = entry.find('-');
+            const int last = dash == std::string::npos ? first : std::atoi(entry.c_str() + dash + 1);
+            if (first < 1 || last < first || last > int(lines.size()))
+                throw SourceError("\"" + entry + "\" selects no lines of " + file);
+            for (int l = first; l <= last; ++l) {
+                const std::string& t = lines[size_t(l - 1)];
+                const size_t indent = std::min(t.size(), t.find_first_not_of(' '));
+                out[l].emplace_back(l == first ? indent : 0, t.size() + 1);
+            }
+        }
+        return out;
+    }
+
+    // Line numbers: "9,12-14".
+    static std::set<int> lineSet(const std::string& value)
+    {
+        std::set<int> out;
+        for (const std::string& entry : splitOn(value, ',')) {
+            const int first = std::atoi(entry.c_str());
+            const size_t dash = entry.find('-');
+            const int last = dash == std::string::npos ? first : std::atoi(entry.c_str() + dash + 1);
+            for (int l = first; l <= last && l > 0; ++l)
+                out.insert(l);
+        }
+        return out;
+    }
+
+    // The breakpoints of the file in the editor: "9,-12" (a minus marks a
+    // disabled one); true for an enabled breakpoint.
+    std::map<int, bool> breakpointLines() const
+    {
+        std::map<int, bool> out;
+        for (const std::string& entry : splitOn(get("breakpoints"), ',')) {
+            const int n = std::atoi(entry.c_str());
+            if (n == 0)
+                throw SourceError("\"" + entry + "\" is not a line for a breakpoint");
+            out[std::abs(n)] = n > 0;
+        }
+        return out;
+    }
+
+    struct Issue {
+        std::string file;
+        int line = 0;
+        bool error = true;
+        std::string message;
+    };
+
+    // "issues": entries separated by "|", each "FILE:LINE:error:message" or
+    // "FILE:LINE:warning:message".
+    std::vector<Issue> allIssues() const
+    {
+        std::vector<Issue> out;
+        for (const std::string& entry : splitOn(get("issues"), '|')) {
+            Issue i;
+            const size_t a = entry.find(':');
+            const size_t b = a == std::string::npos ? a : entry.find(':', a + 1);
+            const size_t c = b == std::string::npos ? b : entry.find(':', b + 1);
+            if (c == std::string::npos)
+                throw SourceError("\"" + entry + "\" is not an issue FILE:LINE:error:message or FILE:LINE:warning:message");
+            i.file = entry.substr(0, a);
+            i.line = std::atoi(entry.c_str() + a + 1);
+            const std::string kind = entry.substr(b + 1, c - b - 1);
+            if (kind != "error" && kind != "warning")
+                throw SourceError("an issue is an error or a warning, not \"" + kind + "\"");
+            i.error = kind == "error";
+            i.message = entry.substr(c + 1);
+            if (!_in.files.count(i.file) || i.line < 1 || i.line > int(_in.files.at(i.file).size()))
+                throw SourceError("the issue \"" + entry + "\" names no line of the project's files");
+            out.push_back(i);
+        }
+        return out;
+    }
+
+    std::vector<Issue> issuesOf(const std::string& file) const
+    {
+        std::vector<Issue> out;
+        for (const Issue& i : allIssues())
+            if (i.file == file)
+                out.push_back(i);
+        return out;
+    }
+
+    void issueIcon(double cx, double cy, bool error)
+    {
+        if (error) {
+            cairo_arc(_cr, cx, cy, 6.5, 0, 2 * M_PI);
+            setColor(_cr, 0xE5443A);
+            cairo_fill(_cr);
+            line(_cr, cx - 2.5, cy - 2.5, cx + 2.5, cy + 2.5, 0xFFFFFF, 1.6);
+            line(_cr, cx + 2.5, cy - 2.5, cx - 2.5, cy + 2.5, 0xFFFFFF, 1.6);
+        } else {
+            cairo_move_to(_cr, cx, cy - 7);
+            cairo_line_to(_cr, cx + 7, cy + 6);
+            cairo_line_to(_cr, cx - 7, cy + 6);
+            cairo_close_path(_cr);
+            setColor(_cr, 0xF2B823);
+            cairo_fill(_cr);
+            line(_cr, cx, cy - 2.5, cx, cy + 1.5, 0xFFFFFF, 1.6);
+            fillRect(_cr, Rect{cx - 0.8, cy + 3, 1.6, 1.6}, 0xFFFFFF);
+        }
+    }
+
+    // The issue's banner opened: its message, the suggested change and the
+    // Fix button.
+    void fixItPopover(const Issue& issue, const Rect& banner, double left)
+    {
+        const std::string suggestion = get("fixit");
+        Style m{kSans, 12, true, 0x1D1D1F};
+        Style sg{kSans, 12, false, 0x1D1D1F};
+        const double w = std::max(textWidth(_cr, issue.message, m), textWidth(_cr, suggestion, sg) + 70) + 44;
+        const double x = std::max(left + 60, banner.x + banner.w - w);
+        const Rect box{x, banner.y, banner.x + banner.w - x, 64};
+        shadow(_cr, box, 6, 10);
+        fillRounded(_cr, box, 6, issue.error ? 0xF9D4D2 : 0xF8E9B8);
+        issueIcon(box.x + 14, box.y + 12, issue.error);
+        text(_cr, box.x + 28, box.y + 12, issue.message, m);
+        const Rect fixRow{box.x + 6, box.y + 28, box.w - 12, 30};
+        fillRounded(_cr, fixRow, 5, 0xFFFFFF, 0.85);
+        Style dot{kSans, 12, true, kBlue};
+        text(_cr, fixRow.x + 10, fixRow.centerY(), "\xe2\x97\x8f", dot);
+        text(_cr, fixRow.x + 28, fixRow.centerY(), suggestion, sg);
+        Style b{kSans, 12, false, 0xFFFFFF};
+        const Rect fix{fixRow.x + fixRow.w - 50, fixRow.y + 4, 44, 22};
+        fillRounded(_cr, fix, 5, kBlue);
+        text(_cr, fix.centerX(), fix.centerY(), "Fix", b, Align::Center);
+        note("button:Fix", fix);
+        note("fixit", box);
+    }
+
+    // A test file's diamonds: one on the test class's line and one on every
+    // test method's, filled green or red once the test ran ("test-results":
+    // "testName:passed,testOther:failed").
+    std::map<int, std::string> testDiamonds(const std::string& file, const std::vector<std::string>& lines) const
+    {
+        std::map<int, std::string> out;
+        if (file.size() < 11 || file.compare(file.size() - 11, 11, "Tests.swift") != 0)
+            return out;
+        const std::map<std::string, std::string> results = testResults();
+        int classLine = 0;
+        bool anyRunning = false;
+        bool anyFailed = false;
+        bool allPassed = true;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            if (l.find("class ") != std::string::npos && l.find("XCTestCase") != std::string::npos) {
+                classLine = int(i + 1);
+                continue;
+            }
+            const std::string name = testName(l);
+            if (name.empty())
+                continue;
+            const auto r = results.find(name);
+            const std::string state = r == results.end() ? "none" : r->second;
+            out[int(i + 1)] = state;
+            anyRunning = anyRunning || state == "running";
+            allPassed = allPassed && state == "passed";
+            anyFailed = anyFailed || state == "failed";
+        }
+        if (classLine)
+            out[classLine] = anyFailed ? "failed" : anyRunning ? "running" : allPassed && out.size() > 0 ? "passed" : "none";
+        return out;
+    }
+
+    // "func testSomething()" gives "testSomething".
+    static std::string testName(const std::string& l)
+    {
+        const size_t at = l.find("func test");
+        if (at == std::string::npos)
+            return "";
+        const size_t from = at + 5;
+        size_t end = from;
+        while (end < l.size() && (std::isalnum(static_cast<unsigned char>(l[end])) || l[end] == '_'))
+            ++end;
+        return l.substr(from, end - from);
+    }
+
+    std::map<std::string, std::string> testResults() const
+    {
+        std::map<std::string, std::string> out;
+        for (const std::string& entry : splitOn(get("test-results"), ',')) {
+            const size_t colon = entry.find(':');
+            const std::string state = colon == std::string::npos ? "" : entry.substr(colon + 1);
+            if (state != "passed" && state != "failed" && state != "running")
+                throw SourceError("\"" + entry + "\" is not a test result NAME:passed|failed|running");
+            out[entry.substr(0, colon)] = state;
+        }
+        return out;
+    }
+
+    void testDiamond(const Rect& r, const std::string& state, int number)
+    {
+        const double cx = r.centerX();
+        const double cy = r.centerY();
+        const double k = 7.5;
+        cairo_move_to(_cr, cx, cy - k);
+        cairo_line_to(_cr, cx + k, cy);
+        cairo_line_to(_cr, cx, cy + k);
+        cairo_line_to(_cr, cx - k, cy);
+        cairo_close_path(_cr);
+        if (state == "passed" || state == "failed") {
+            setColor(_cr, state == "passed" ? 0x34A853 : 0xE5443A);
+            cairo_fill(_cr);
+            Style mark{kSans, 9, true, 0xFFFFFF};
+            text(_cr, cx, cy, state == "passed" ? "\xe2\x9c\x93" : "\xe2\x9c\x95", mark, Align::Center);
+        } else {
+            setColor(_cr, 0xFFFFFF);
+            cairo_fill_preserve(_cr);
+            setColor(_cr, state == "running" ? kBlue : 0x9A9AA0);
+            cairo_set_line_width(_cr, 1.4);
+            cairo_stroke(_cr);
+        }
+        if (number > 0)
+            note("diamond:" + std::to_string(number), Rect{cx - 10, cy - 10, 20, 20});
+    }
+
+    // The completion list under the caret: items separated by "|", each
+    // "K:label" with K the kind of symbol (S struct, C class, M method, V
+    // variable, K keyword, E enum); the highlighted item ("menu-item", else
+    // the first) and "completion-doc" at the bottom.
+    void completionList(int caretLine, int caretColumn)
+    {
+        Rect typed;
+        if (caretColumn < 1 || !_map || !_map->find("line:" + std::to_string(caretLine), &typed))
+            throw SourceError("the completion list opens at the caret: set \"caret\"");
+        struct Item {
+            char kind;
+            std::string label;
+        };
+        std::vector<Item> items;
+        for (const std::string& entry : splitOn(get("completion"), '|')) {
+            if (entry.size() < 3 || entry[1] != ':')
+                throw SourceError("\"" + entry + "\" is not a completion K:label");
+            items.push_back({entry[0], entry.substr(2)});
+        }
+        Style ls{kMono, 12.5, false, 0x1D1D1F};
+        double w = 260;
+        for (const Item& i : items)
+            w = std::max(w, textWidth(_cr, i.label, ls) + 60);
+        const std::string doc = get("completion-doc");
+        const double rowH = 22;
+        const double h = 8 + rowH * items.size() + (doc.empty() ? 0 : 34);
+        const Rect box{typed.x - 28, typed.y + typed.h + 2, w, h};
+        shadow(_cr, box, 8, 12);
+        fillRounded(_cr, box, 8, 0xFBFBFC);
+        strokeRounded(_cr, box, 8, 0xC4C4C8, 0.8);
+        note("completion", box);
+        const std::string chosen = get("menu-item").empty() ? items[0].label : get("menu-item");
+        double y = box.y + 4;
+        for (const Item& i : items) {
+            const Rect row{box.x + 4, y, box.w - 8, rowH};
+            const bool on = sameName(i.label, chosen);
+            if (on)
+                fillRounded(_cr, row, 4, kBlue);
+            const uint32_t kindColor = i.kind == 'S' || i.kind == 'C' ? 0x8E5CD9
+                                       : i.kind == 'M'                 ? 0x3C7FF0
+                                       : i.kind == 'V'                 ? 0x34A853
+                                       : i.kind == 'E'                 ? 0xF29A38
+                                                                       : 0x9A9AA0;
+            fillRounded(_cr, Rect{row.x + 6, row.y + 3, 16, 16}, 3, kindColor);
+            Style letter{kSans, 10.5, true, 0xFFFFFF};
+            text(_cr, row.x + 14, row.centerY(), std::string(1, i.kind), letter, Align::Center);
+            Style t = ls;
+            t.color = on ? 0xFFFFFF : 0x1D1D1F;
+            text(_cr, row.x + 30, row.centerY(), i.label, t);
+            note("completion:" + i.label, row);
+            y += rowH;
+        }
+        if (!doc.empty()) {
+            line(_cr, box.x, y + 4.5, box.x + box.w, y + 4.5, kSeparator);
+            Style d{kSans, 11.5, false, 0x5F5F63};
+            text(_cr, box.x + 12, y + 20, doc, d);
+        }
+    }
+
+    // Quick Help of a symbol ("quick-help": "name|declaration|summary"),
+    // in a popover under the element named by "quick-help-at".
+    void quickHelpPopover()
+    {
+        Rect at;
+        const std::string where = get("quick-help-at");
+        if (!_map || !_map->find(where, &at))
+            throw SourceError("Quick Help opens at \"" + where + "\", which the screen does not show");
+        const std::vector<std::string> parts = quickHelpParts();
+        const double w = 430;
+        const Rect box{std::min(at.x - 20, kDesignWidth - w - 10), at.y + at.h + 6, w, 150};
+        shadow(_cr, box, 10, 14);
+        fillRounded(_cr, box, 10, 0xFFFFFF);
+        strokeRounded(_cr, box, 10, 0xC4C4C8, 0.8);
+        note("quick-help", box);
+        quickHelpText(Rect{box.x + 16, box.y + 10, box.w - 32, box.h - 20}, parts, true);
+    }
+
+    std::vector<std::string> quickHelpParts() const
+    {
+        std::vector<std::string> parts;
+        std::string v = get("quick-help");
+        size_t start = 0;
+        for (size_t bar = v.find('|'); bar != std::string::npos; bar = v.find('|', start)) {
+            parts.push_back(v.substr(start, bar - start));
+            start = bar + 1;
+        }
+        parts.push_back(v.substr(start));
+        if (parts.size() != 3)
+            throw SourceError("\"quick-help\" is \"name|declaration|summary\"");
+        return parts;
+    }
+
+    // The name, its declaration and its summary, wrapped in the box.
+    void quickHelpText(const Rect& r, const std::vector<std::string>& parts, bool link)
+    {
+        Style title{kSans, 15, true, 0x1D1D1F};
+        text(_cr, r.x, r.y + 10, parts[0], title);
+        Style head{kSans, 11, true, kSecondary};
+        text(_cr, r.x, r.y + 34, "Declaration", head);
+        double y = r.y + 44;
+        y += wrapped(Rect{r.x, y, r.w, 0}, parts[1], Style{kMono, 12, false, 0x3A3A3C}) + 8;
+        text(_cr, r.x, y + 6, "Summary", head);
+        y += 16;
+        y += wrapped(Rect{r.x, y, r.w, 0}, parts[2], Style{kSans, 12.5, false, 0x1D1D1F}) + 8;
+        if (link) {
+            Style l{kSans, 12, false, kBlue};
+            const Rect t = text(_cr, r.x, y + 4, "Open in Developer Documentation", l);
+            note("link:Open in Developer Documentation", t);
+        }
+    }
+
+    // Draws a text wrapped to the rectangle's width from its top; gives its
+    // height.
+    double wrapped(const Rect& r, const std::string& s, const Style& style)
+    {
+        PangoLayout* layout = makeLayout(_cr, s, style);
+        pango_layout_set_width(layout, int(r.w * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        int w = 0;
+        int h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        cairo_move_to(_cr, r.x, r.y);
+        setColor(_cr, style.color, style.alpha);
+        pango_cairo_show_layout(_cr, layout);
+        cairo_new_path(_cr);
+        g_object_unref(layout);
+        return h;
+    }
+
+    // One line of code, coloured. Placeholders "<#name#>" show as tokens
+    // (their name in a rounded box; a selected one darker). Gives the x of
+    // every byte of the line as written.
+    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, bool* inComment,
+                  std::vector<double>* byteX, const Ranges& selectedRanges = {})
+    {
+        std::string shown;
+        std::vector<size_t> toShown(s.size() + 1, 0);
+        std::vector<std::pair<size_t, size_t>> tokens;  // in shown, with their range as written
+        std::vector<bool> tokenSelected;
+        for (size_t i = 0; i < s.size();) {
+            const size_t end = s.compare(i, 2, "<#") == 0 ? s.find("#>", i + 2) : std::string::npos;
+            if (end != std::string::npos) {
+                const size_t from = shown.size();
+                toShown[i] = toShown[i + 1] = from;
+                for (size_t k = i + 2; k < end; ++k) {
+                    toShown[k] = shown.size();
+                    shown += s[k];
+                }
+                toShown[end] = toShown[end + 1] = shown.size();
+                tokens.emplace_back(from, shown.size());
+                tokenSelected.push_back(std::any_of(selectedRanges.begin(), selectedRanges.end(),
+                                                    [&](const std::pair<size_t, size_t>& r) {
+                                                        return r.first <= i && r.second >= end + 2;
+                                                    }));
+                i = end + 2;
+                continue;
+            }
+            toShown[i] = shown.size();
+            shown += s[i];
+            ++i;
+        }
+        toShown[s.size()] = shown.size();
+
         Style base{kMono, kCodeFontSize, false, 0x1D1D1F};
-        PangoLayout* layout = makeLayout(_cr, s, base);
+        PangoLayout* layout = makeLayout(_cr, shown, base);
         PangoAttrList* attrs = pango_attr_list_new();
-        for (const Span& sp : colorize(s, types, inComment)) {
+        for (const Span& sp : colorize(shown, types, inComment)) {
             const uint32_t c = tokenColor(sp.token);
             PangoAttribute* a = pango_attr_foreground_new(guint16(((c >> 16) & 255) * 257), guint16(((c >> 8) & 255) * 257),
                                                           guint16((c & 255) * 257));
@@ -1383,18 +2676,26 @@ private:
         int w = 0;
         int h = 0;
         pango_layout_get_pixel_size(layout, &w, &h);
+        std::vector<double> shownX(shown.size() + 1, x);
+        for (size_t i = 0; i <= shown.size(); ++i) {
+            PangoRectangle pos;
+            pango_layout_index_to_pos(layout, int(i), &pos);
+            shownX[i] = x + pos.x / double(PANGO_SCALE);
+        }
+        if (!shown.empty())
+            shownX[shown.size()] = x + w;
+        for (size_t t = 0; t < tokens.size(); ++t)
+            fillRounded(_cr,
+                        Rect{shownX[tokens[t].first] - 3, y + 3, shownX[tokens[t].second] - shownX[tokens[t].first] + 6,
+                             kCodeLineHeight - 6},
+                        4, tokenSelected[t] ? 0x9DC3F7 : 0xD5E3F6);
         cairo_move_to(_cr, x, std::round(y + (kCodeLineHeight - h) / 2.0));
         setColor(_cr, base.color);
         pango_cairo_show_layout(_cr, layout);
         cairo_new_path(_cr);
         byteX->assign(s.size() + 1, x);
-        for (size_t i = 0; i <= s.size(); ++i) {
-            PangoRectangle pos;
-            pango_layout_index_to_pos(layout, int(i), &pos);
-            (*byteX)[i] = x + pos.x / double(PANGO_SCALE);
-        }
-        if (!s.empty())
-            (*byteX)[s.size()] = x + w;
+        for (size_t i = 0; i <= s.size(); ++i)
+            (*byteX)[i] = shownX[toShown[i]];
         g_object_unref(layout);
     }
 
@@ -1406,18 +2707,80 @@ private:
         line(_cr, left, kDebugTop + 25.5, right, kDebugTop + 25.5, kSeparator);
         iconSidebar(_cr, left + 20, kDebugTop + 13, 0x5F5F63);
         note("debug.toggle", Rect{left + 6, kDebugTop, 28, 26});
-        iconPlay(_cr, left + 56, kDebugTop + 13, 12, 0x7D7D82);
+        const bool paused = !get("stopped").empty();
+        iconPlay(_cr, left + 56, kDebugTop + 13, 12, paused ? 0x3C7FF0 : 0x7D7D82);
         note("debug.continue", Rect{left + 44, kDebugTop, 24, 26});
+        if (paused)
+            steppingButtons(left + 80, kDebugTop + 13);
         fillRect(_cr, Rect{left, kDebugTop + 26, right - left, kDesignHeight - kDebugTop - 26}, 0xFFFFFF);
+        // While the app is paused the variables view takes the left half.
+        double consoleLeft = left;
+        if (paused) {
+            consoleLeft = (left + right) / 2;
+            line(_cr, consoleLeft + 0.5, kDebugTop + 26, consoleLeft + 0.5, kDesignHeight, kSeparator);
+            Style v{kMono, 12, false, 0x1D1D1F};
+            Style t{kMono, 12, false, kSecondary};
+            double vy = kDebugTop + 42;
+            for (const std::string& entry : splitOn(get("variables"), '|')) {
+                const size_t eq = entry.find(" = ");
+                const std::string name = entry.substr(0, eq);
+                // A disclosure triangle, the kind's badge, then "name = value".
+                cairo_move_to(_cr, left + 12, vy - 4);
+                cairo_line_to(_cr, left + 18, vy);
+                cairo_line_to(_cr, left + 12, vy + 4);
+                cairo_close_path(_cr);
+                setColor(_cr, 0xA8A8AD);
+                cairo_fill(_cr);
+                fillRounded(_cr, Rect{left + 24, vy - 7, 14, 14}, 3, 0x8E5CD9);
+                Style letter{kSans, 9.5, true, 0xFFFFFF};
+                text(_cr, left + 31, vy, "L", letter, Align::Center);
+                const Rect nameRect = text(_cr, left + 44, vy, name, v);
+                if (eq != std::string::npos)
+                    text(_cr, nameRect.x + nameRect.w, vy, " = " + entry.substr(eq + 3), t);
+                note("variable:" + name, Rect{left + 6, vy - 9, consoleLeft - left - 12, 18});
+                vy += 20;
+            }
+            note("debug.variables", Rect{left, kDebugTop + 26, consoleLeft - left, kDesignHeight - kDebugTop - 26});
+        }
         Style s{kMono, 12.5, false, 0x1D1D1F};
         double y = kDebugTop + 40;
         int n = 0;
         for (const std::string& l : _in.console) {
-            text(_cr, left + 12, y, l, s);
-            note("console:" + std::to_string(++n), Rect{left + 8, y - 9, right - left - 16, 18});
+            text(_cr, consoleLeft + 12, y, l, s);
+            note("console:" + std::to_string(++n), Rect{consoleLeft + 8, y - 9, right - consoleLeft - 16, 18});
             y += 18;
         }
-        note("debug.console", Rect{left, kDebugTop + 26, right - left, kDesignHeight - kDebugTop - 26});
+        note("debug.console", Rect{consoleLeft, kDebugTop + 26, right - consoleLeft, kDesignHeight - kDebugTop - 26});
+    }
+
+    // Step Over, Step Into and Step Out, after Continue in the debug bar.
+    void steppingButtons(double x, double cy)
+    {
+        const uint32_t c = 0x3C7FF0;
+        const char* names[] = {"debug.step-over", "debug.step-into", "debug.step-out"};
+        for (int i = 0; i < 3; ++i) {
+            const double bx = x + i * 28;
+            cairo_new_path(_cr);
+            if (i == 0) {
+                // An arc over a dot.
+                cairo_arc(_cr, bx + 7, cy + 1, 6, M_PI, 2 * M_PI);
+                setColor(_cr, c);
+                cairo_set_line_width(_cr, 1.5);
+                cairo_stroke(_cr);
+                fillRect(_cr, Rect{bx + 11, cy - 1, 4, 4}, c);
+            } else {
+                // An arrow down (into) or up (out) over a bar.
+                const double dir = i == 1 ? 1 : -1;
+                line(_cr, bx + 7, cy - 6 * dir, bx + 7, cy + 2 * dir, c, 1.5);
+                cairo_move_to(_cr, bx + 3, cy + (i == 1 ? -1 : 1));
+                cairo_line_to(_cr, bx + 7, cy + 4 * dir);
+                cairo_line_to(_cr, bx + 11, cy + (i == 1 ? -1 : 1));
+                setColor(_cr, c);
+                cairo_stroke(_cr);
+                line(_cr, bx + 2, cy + 7, bx + 12, cy + 7, c, 1.5);
+            }
+            note(names[i], Rect{bx - 5, cy - 13, 24, 26});
+        }
     }
 
     // -- the canvas and the inspector ------------------------------------------
@@ -1436,22 +2799,50 @@ private:
         const double by = kDesignHeight - 22;
         const Rect live{left + 12, by - 12, 26, 24};
         const Rect select{left + 42, by - 12, 26, 24};
-        fillRounded(_cr, live, 5, 0xD8D8DC);
-        iconPlay(_cr, live.centerX(), live.centerY(), 11, kBlue);
+        const bool selectable = get("canvas-mode") == "selectable";
+        fillRounded(_cr, selectable ? select : live, 5, 0xD8D8DC);
+        iconPlay(_cr, live.centerX(), live.centerY(), 11, selectable ? 0x5F5F63 : kBlue);
         cairo_move_to(_cr, select.centerX() - 5, select.centerY() - 6);
         cairo_line_to(_cr, select.centerX() + 5, select.centerY() + 1);
         cairo_line_to(_cr, select.centerX(), select.centerY() + 2);
         cairo_line_to(_cr, select.centerX() - 2, select.centerY() + 7);
         cairo_close_path(_cr);
-        setColor(_cr, 0x5F5F63);
+        setColor(_cr, selectable ? kBlue : 0x5F5F63);
         cairo_fill(_cr);
         note("canvas.live", live);
         note("canvas.selectable", select);
+        const std::string settings = get("canvas-settings");
+        Rect settingsButton;
+        if (!settings.empty()) {
+            // Variants and Device Settings.
+            const Rect variants{left + 72, by - 12, 26, 24};
+            settingsButton = Rect{left + 102, by - 12, 26, 24};
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j)
+                    strokeRounded(_cr, Rect{variants.x + 6 + i * 8, variants.y + 5 + j * 8, 6, 6}, 1, 0x5F5F63, 1.2);
+            if (settings == "open")
+                fillRounded(_cr, settingsButton, 5, 0xD8D8DC);
+            for (int k = 0; k < 3; ++k) {
+                line(_cr, settingsButton.x + 6, settingsButton.y + 7 + k * 5, settingsButton.x + 20,
+                     settingsButton.y + 7 + k * 5, 0x5F5F63, 1.2);
+                fillRect(_cr, Rect{settingsButton.x + 8 + k * 4, settingsButton.y + 5.5 + k * 5, 3, 3}, 0x5F5F63);
+            }
+            note("canvas.variants", variants);
+            note("canvas.settings", settingsButton);
+        }
         const double cx = (left + right) / 2;
         const double cy = (top + kTabBarHeight + by - 14) / 2;
         const std::string state = get("canvas");
         std::string app = appName(get("preview"));
         device(_cr, cx, cy + 6, 540, app, "canvas", state != "live");
+        const std::string chosen = get("canvas-selected");
+        if (!chosen.empty()) {
+            Rect r;
+            if (!_map || !_map->find("canvas:" + chosen, &r))
+                throw SourceError("the preview shows no \"" + chosen + "\" to select");
+            strokeRounded(_cr, Rect{r.x - 4, r.y - 3, r.w + 8, r.h + 6}, 3, kBlue, 2);
+        }
+
         if (state == "paused" || state == "updating") {
             const Rect pill{cx - 92, top + kTabBarHeight + 14, 184, 30};
             shadow(_cr, pill, 15, 8);
@@ -1475,6 +2866,64 @@ private:
         }
     }
 
+    // The canvas's Device Settings: color scheme, orientation and the
+    // Dynamic Type slider, in a popover above their button.
+    void deviceSettings(const Rect& button)
+    {
+        const Rect box{button.x - 20, button.y - 218, 300, 210};
+        shadow(_cr, box, 10, 14);
+        fillRounded(_cr, box, 10, 0xFFFFFF);
+        strokeRounded(_cr, box, 10, 0xC4C4C8, 0.8);
+        note("canvas.device-settings", box);
+        Style h{kSans, 13, true, 0x1D1D1F};
+        Style l{kSans, 12.5, false, 0x1D1D1F};
+        Style dim{kSans, 11.5, false, kSecondary};
+        text(_cr, box.x + 16, box.y + 22, "Device Settings", h);
+        double y = box.y + 56;
+        const auto segmented = [&](const std::string& label, const char* a, const char* b) {
+            text(_cr, box.x + 16, y, label, l);
+            const Rect seg{box.x + box.w - 146, y - 11, 130, 22};
+            fillRounded(_cr, seg, 6, 0xE4E4E8);
+            fillRounded(_cr, Rect{seg.x + 2, seg.y + 2, seg.w / 2 - 2, seg.h - 4}, 5, 0xFFFFFF);
+            text(_cr, seg.x + seg.w / 4, seg.centerY(), a, dim, Align::Center);
+            text(_cr, seg.x + seg.w * 3 / 4, seg.centerY(), b, dim, Align::Center);
+            note("segment:" + label, seg);
+            y += 38;
+        };
+        segmented("Color Scheme", "Light", "Dark");
+        segmented("Orientation", "Portrait", "Landscape");
+        text(_cr, box.x + 16, y, "Dynamic Type", l);
+        const int size = std::atoi(get("dynamic-type").c_str());
+        const char* names[] = {"xSmall", "Small", "Medium", "Large", "xLarge", "xxLarge", "xxxLarge"};
+        text(_cr, box.x + box.w - 16, y, names[size], dim, Align::Right);
+        y += 32;
+        const double x0 = box.x + 28;
+        const double x1 = box.x + box.w - 28;
+        fillRounded(_cr, Rect{x0, y - 2, x1 - x0, 4}, 2, 0xD6D6D9);
+        fillRounded(_cr, Rect{x0, y - 2, (x1 - x0) * size / 6, 4}, 2, kBlue);
+        note("slider:Dynamic Type", Rect{x0 - 10, y - 12, x1 - x0 + 20, 24});
+        for (int i = 0; i <= 6; ++i) {
+            const double tx = x0 + (x1 - x0) * i / 6;
+            fillRect(_cr, Rect{tx - 1, y + 8, 2, 6}, 0xB4B4B8);
+            note("tick:" + std::to_string(i), Rect{tx - 10, y - 10, 20, 20});
+        }
+        const double kx = x0 + (x1 - x0) * size / 6;
+        // A knob being dragged is drawn by the lesson player, not here.
+        if (get("slider-knob") == "shown") {
+            cairo_arc(_cr, kx, y, 10, 0, 2 * M_PI);
+            setColor(_cr, 0xFFFFFF);
+            cairo_fill_preserve(_cr);
+            setColor(_cr, 0x000000, 0.25);
+            cairo_set_line_width(_cr, 1);
+            cairo_stroke(_cr);
+        }
+        note("knob:Dynamic Type", Rect{kx - 11, y - 11, 22, 22});
+        Style small{kSans, 10, false, kSecondary};
+        text(_cr, x0 - 8, y + 22, "A", small, Align::Center);
+        Style big{kSans, 15, false, kSecondary};
+        text(_cr, x1 + 8, y + 22, "A", big, Align::Center);
+    }
+
     void inspector(double left, double right)
     {
         const double top = kToolbarBottom;
@@ -1482,6 +2931,24 @@ private:
         note("inspector", Rect{left, top, right - left, kDesignHeight - top});
         line(_cr, left + 0.5, top, left + 0.5, kDesignHeight, kSeparator);
         line(_cr, left, top + 26.5, right, top + 26.5, kSeparator);
+        const std::string tab = get("inspector");
+        if (!tab.empty())
+            inspectorTabs(left, right, top, tab);
+        if (tab == "attributes") {
+            attributesInspector(left, right, top);
+            return;
+        }
+        if (tab == "quick-help") {
+            Style qh{kSans, 12.5, true, 0x1D1D1F};
+            text(_cr, left + 12, top + 46, "Quick Help", qh);
+            if (get("quick-help").empty()) {
+                Style none{kSans, 12.5, false, kSecondary};
+                text(_cr, (left + right) / 2, top + 120, "No Quick Help", none, Align::Center);
+            } else {
+                quickHelpText(Rect{left + 12, top + 62, right - left - 24, 400}, quickHelpParts(), true);
+            }
+            return;
+        }
         const std::string file = get("editor");
         Style h{kSans, 12.5, true, 0x1D1D1F};
         Style l{kSans, 12, false, kSecondary};
@@ -1512,6 +2979,91 @@ private:
         Style tick{kSans, 11, true, 0xFFFFFF};
         text(_cr, left + 21, y, "\xe2\x9c\x93", tick, Align::Center);
         text(_cr, left + 36, y, _lesson.project.name, v);
+    }
+
+    // The Attributes inspector of the selected view ("inspect" names its
+    // kind): a pop-up menu per attribute ("attributes": "Font=Large
+    // Title|Weight=Inherited"), then the field that adds a modifier.
+    void attributesInspector(double left, double right, double top)
+    {
+        const std::string kind = get("inspect");
+        Style h{kSans, 12.5, true, 0x1D1D1F};
+        Style l{kSans, 12, false, kSecondary};
+        Style v{kSans, 12, false, 0x1D1D1F};
+        if (kind.empty()) {
+            Style none{kSans, 12.5, false, kSecondary};
+            text(_cr, (left + right) / 2, top + 120, "No Selection", none, Align::Center);
+            return;
+        }
+        double y = top + 46;
+        text(_cr, left + 12, y, kind, h);
+        y += 30;
+        for (const std::string& entry : splitOn(get("attributes"), '|')) {
+            const size_t eq = entry.find('=');
+            const std::string label = entry.substr(0, eq);
+            const std::string value = eq == std::string::npos ? "" : entry.substr(eq + 1);
+            text(_cr, left + 76, y, label, l, Align::Right);
+            const Rect r{left + 84, y - 11, right - left - 96, 22};
+            fillRounded(_cr, r, 5, 0xFFFFFF);
+            strokeRounded(_cr, r, 5, 0xC8C8CC, 1);
+            text(_cr, r.x + 8, r.centerY(), value, v);
+            if (label != "Text") {
+                Style arrows{kSans, 9, true, 0x5F5F63};
+                text(_cr, r.x + r.w - 10, r.centerY(), "\xe2\x8c\x83", arrows, Align::Center);
+            }
+            note("inspector:" + label, r);
+            y += 32;
+        }
+        y += 8;
+        line(_cr, left + 10, y, right - 10, y, kSeparator);
+        y += 24;
+        const Rect add{left + 12, y - 12, right - left - 24, 24};
+        fillRounded(_cr, add, 6, 0xFFFFFF);
+        strokeRounded(_cr, add, 6, 0xC8C8CC, 1);
+        Style ph{kSans, 12, false, 0xA8A8AD};
+        text(_cr, add.x + 10, add.centerY(), "Add Modifier", ph);
+        note("inspector:Add Modifier", add);
+    }
+
+    // The inspector's tabs: File, History, Quick Help, Attributes.
+    void inspectorTabs(double left, double right, double top, const std::string& current)
+    {
+        const char* tabs[] = {"file", "history", "quick-help", "attributes"};
+        const double cx0 = (left + right) / 2 - 45;
+        for (int i = 0; i < 4; ++i) {
+            const double cx = cx0 + i * 30;
+            const double cy = top + 13;
+            const uint32_t c = current == tabs[i] ? kBlue : 0x7D7D82;
+            switch (i) {
+            case 0:
+                strokeRounded(_cr, Rect{cx - 5, cy - 7, 10, 14}, 1.5, c, 1.3);
+                break;
+            case 1:
+                cairo_arc(_cr, cx, cy, 6.5, 0, 2 * M_PI);
+                setColor(_cr, c);
+                cairo_set_line_width(_cr, 1.3);
+                cairo_stroke(_cr);
+                line(_cr, cx, cy - 4, cx, cy, c, 1.3);
+                line(_cr, cx, cy, cx + 3, cy + 2, c, 1.3);
+                break;
+            case 2: {
+                cairo_arc(_cr, cx, cy, 6.5, 0, 2 * M_PI);
+                setColor(_cr, c);
+                cairo_set_line_width(_cr, 1.3);
+                cairo_stroke(_cr);
+                Style q{kSans, 9.5, true, c};
+                text(_cr, cx, cy, "?", q, Align::Center);
+                break;
+            }
+            default:
+                for (int k = 0; k < 3; ++k) {
+                    line(_cr, cx - 6, cy - 4 + k * 4, cx + 6, cy - 4 + k * 4, c, 1.2);
+                    fillRect(_cr, Rect{cx - 4 + k * 3, cy - 5.5 + k * 4, 3, 3}, c);
+                }
+                break;
+            }
+            note(std::string("inspector.") + tabs[i], Rect{cx - 12, cy - 12, 24, 24});
+        }
     }
 
     // -- the simulated device ------------------------------------------------
@@ -1696,6 +3248,9 @@ private:
 
     void appScreen(cairo_t* cr, const Rect& screen, double k, const std::string& appName_, const std::string& prefix)
     {
+        // The preview follows the canvas's Dynamic Type size (Large, 3, by default).
+        static const double textScales[] = {0.82, 0.88, 0.94, 1.0, 1.12, 1.24, 1.36};
+        const double ts = prefix == "canvas" ? textScales[std::atoi(get("dynamic-type").c_str())] : 1.0;
         const auto found = _lesson.apps.find(appName_);
         if (found == _lesson.apps.end())
             throw SourceError("the lesson has no app screen \"" + appName_ + "\"");
@@ -1724,6 +3279,8 @@ private:
                 h = std::atof(e.value.c_str()) > 0 ? std::atof(e.value.c_str()) : 40;
             else if (e.kind == "caption")
                 h = 18;
+            if (e.kind == "title" || e.kind == "text" || e.kind == "caption")
+                h *= ts;
             items.push_back({&e, h * k});
             total += h * k;
         }
@@ -1734,16 +3291,16 @@ private:
             const AppElement& e = *it.e;
             Rect r{screen.x + 16 * k, y, screen.w - 32 * k, it.h};
             if (e.kind == "title") {
-                Style s{kSans, 30 * k, true, 0x000000};
+                Style s{kSans, 30 * k * ts, true, 0x000000};
                 r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
             } else if (e.kind == "text" || e.kind == "caption") {
-                Style s{kSans, (e.kind == "text" ? 17 : 13) * k, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
+                Style s{kSans, (e.kind == "text" ? 17 : 13) * k * ts, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
                 r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
             } else if (e.kind == "symbol") {
                 symbol(cr, e.value, cx, y + it.h / 2, 18 * k, 0x007AFF);
                 r = Rect{cx - 20 * k, y, 40 * k, it.h};
             } else if (e.kind == "button") {
-                Style s{kSans, 17 * k, false, 0x007AFF};
+                Style s{kSans, 17 * k * ts, false, 0x007AFF};
                 const Rect b = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
                 r = Rect{b.x - 10 * k, y, b.w + 20 * k, it.h};
             } else if (e.kind == "field") {
@@ -1852,24 +3409,7 @@ private:
         }
     }
 
-    static std::vector<std::string> splitRecent(const std::string& s)
-    {
-        std::vector<std::string> out;
-        size_t start = 0;
-        while (start < s.size()) {
-            size_t comma = s.find(',', start);
-            if (comma == std::string::npos)
-                comma = s.size();
-            std::string item = s.substr(start, comma - start);
-            item.erase(0, item.find_first_not_of(' '));
-            while (!item.empty() && item.back() == ' ')
-                item.pop_back();
-            if (!item.empty())
-                out.push_back(item);
-            start = comma + 1;
-        }
-        return out;
-    }
+    static std::vector<std::string> splitRecent(const std::string& s) { return splitOn(s, ','); }
 
     // -- sheets ---------------------------------------------------------------
 
@@ -1887,7 +3427,10 @@ private:
         return s;
     }
 
-    void sheetButtons(const Rect& s, bool previous, const std::string& defaultLabel)
+    // The sheet's buttons: Cancel, then the default button at the right with
+    // Previous before it (enabled or not) unless the sheet has none.
+    enum class Previous { None, Disabled, Enabled };
+    void sheetButtons(const Rect& s, Previous previous, const std::string& defaultLabel)
     {
         line(_cr, s.x, s.y + s.h - 56.5, s.x + s.w, s.y + s.h - 56.5, kSeparator);
         const double y = s.y + s.h - 28;
@@ -1908,15 +3451,22 @@ private:
         const double defaultW = std::max(86.0, textWidth(_cr, defaultLabel, b) + 28);
         const double prevW = std::max(86.0, textWidth(_cr, "Previous", b) + 28);
         button(s.x + s.w - 24 - defaultW, defaultLabel, true, true);
-        button(s.x + s.w - 24 - defaultW - 12 - prevW, "Previous", false, previous);
+        if (previous != Previous::None)
+            button(s.x + s.w - 24 - defaultW - 12 - prevW, "Previous", false, previous == Previous::Enabled);
     }
 
     void sheetWindow(const std::string& kind)
     {
-        if (kind == "template")
-            templateSheet();
+        if (kind == "template" || kind == "new-file")
+            templateSheet(kind == "new-file");
         else if (kind == "options")
             optionsSheet();
+        else if (kind == "save-file")
+            saveFileSheet();
+        else if (kind == "alert")
+            alertSheet();
+        else if (kind == "scheme")
+            schemeSheet();
         else
             saveSheet();
     }
@@ -1929,15 +3479,20 @@ private:
         fillRounded(_cr, r, r.w * 0.22, c);
         if (name == "App")
             iconProject(_cr, r.centerX() - 8, r.centerY());
+        else if (name == "Swift File" || name == "SwiftUI View") {
+            // A page with the swift on it.
+            fillRounded(_cr, Rect{r.x + r.w * 0.26, r.y + r.h * 0.16, r.w * 0.48, r.h * 0.68}, 3, 0xFFFFFF);
+            iconSwiftFile(_cr, r.centerX() - 7.5, r.centerY() + 2);
+        }
         else if (name == "Game")
             iconStar(_cr, r.centerX(), r.centerY(), r.w * 0.28, 0xFFFFFF);
         else
             strokeRounded(_cr, Rect{r.x + r.w * 0.28, r.y + r.h * 0.22, r.w * 0.44, r.h * 0.56}, 3, 0xFFFFFF, 2);
     }
 
-    void templateSheet()
+    void templateSheet(bool file)
     {
-        const Rect s = sheetFrame("Choose a template for your new project:");
+        const Rect s = sheetFrame(file ? "Choose a template for your new file:" : "Choose a template for your new project:");
         const char* platforms[] = {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"};
         // The platform tabs, a segmented control.
         Style t{kSans, 13, false, 0x1D1D1F};
@@ -1963,11 +3518,17 @@ private:
             const char* title;
             std::vector<const char*> items;
         };
-        const std::vector<Section> sections = {
+        const std::vector<Section> projects = {
             {"Application", {"App", "Document App", "Game", "Augmented Reality App", "Sticker Pack App", "iMessage App",
                              "Safari Extension App"}},
             {"Framework & Library", {"Framework", "Static Library", "Metal Library"}},
         };
+        const std::vector<Section> files = {
+            {"Source", {"Swift File", "Cocoa Touch Class", "UI Test Case Class", "Unit Test Case Class", "Test Plan",
+                        "Objective-C File", "Header File", "C File"}},
+            {"User Interface", {"SwiftUI View", "Storyboard", "View", "Empty", "Launch Screen"}},
+        };
+        const std::vector<Section>& sections = file ? files : projects;
         double y = ty + 36;
         Style h{kSans, 13, true, 0x5F5F63};
         Style n{kSans, 12, false, 0x1D1D1F};
@@ -1995,7 +3556,7 @@ private:
             }
             y += ((sec.items.size() + 5) / 6) * 108 + 8;
         }
-        sheetButtons(s, false, "Next");
+        sheetButtons(s, Previous::Disabled, "Next");
     }
 
     void optionsSheet()
@@ -2066,7 +3627,7 @@ private:
         }
         text(_cr, fieldX + 24, y, "Include Tests", label);
         note("checkbox:Include Tests", Rect{box.x - 2, box.y - 4, 130, 24});
-        sheetButtons(s, true, "Next");
+        sheetButtons(s, Previous::Enabled, "Next");
     }
 
     void saveSheet()
@@ -2126,13 +3687,441 @@ private:
         text(_cr, box.x + 24, gy, "Create Git repository on my Mac", label);
         note("checkbox:Create Git repository on my Mac", Rect{box.x - 2, gy - 12, 260, 24});
         text(_cr, box.x + 24, gy + 18, "Xcode will place your project under source control", small);
-        sheetButtons(s, false, "Create");
+        sheetButtons(s, Previous::None, "Create");
         Style b{kSans, 13.5, false, 0x1D1D1F};
         const Rect folder{s.x + 24 + 98, s.y + s.h - 40, 110, 24};
         fillRounded(_cr, folder, 6, 0xFFFFFF);
         strokeRounded(_cr, folder, 6, 0xC8C8CC, 1);
         text(_cr, folder.centerX(), folder.centerY(), "New Folder", b, Align::Center);
         note("button:New Folder", folder);
+    }
+
+    // A question from Xcode: its icon, a title, a text and buttons
+    // ("alert-buttons": "Cancel|Clean", the last the default).
+    void alertSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{427, kToolbarBottom, 480, 190};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        xcodeIcon(_cr, s.x + 52, s.y + 52, 56);
+        Style t{kSans, 14, true, 0x1D1D1F};
+        Style m{kSans, 12.5, false, 0x3A3A3C};
+        const double h1 = wrapped(Rect{s.x + 96, s.y + 24, s.w - 120, 0}, get("alert-title"), t);
+        wrapped(Rect{s.x + 96, s.y + 32 + h1, s.w - 120, 0}, get("alert-text"), m);
+        const std::vector<std::string> buttons = splitOn(get("alert-buttons"), '|');
+        Style b{kSans, 13.5, false, 0x1D1D1F};
+        double x = s.x + s.w - 20;
+        for (size_t i = buttons.size(); i-- > 0;) {
+            const bool isDefault = i + 1 == buttons.size();
+            const double w = std::max(86.0, textWidth(_cr, buttons[i], b) + 28);
+            const Rect r{x - w, s.y + s.h - 38, w, 24};
+            fillRounded(_cr, r, 6, isDefault ? kBlue : 0xFFFFFF);
+            if (!isDefault)
+                strokeRounded(_cr, r, 6, 0xC8C8CC, 1);
+            Style bs = b;
+            bs.color = isDefault ? 0xFFFFFF : 0x1D1D1F;
+            text(_cr, r.centerX(), r.centerY(), buttons[i], bs, Align::Center);
+            note("button:" + buttons[i], r);
+            x -= w + 12;
+        }
+    }
+
+    // The scheme editor: the scheme's actions on the left, the chosen
+    // action's tabs on the right (Info, Arguments with the launch arguments
+    // and the environment variables, "NAME=value" separated by "|").
+    void schemeSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{237, kToolbarBottom, 860, 520};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        Style title{kSans, 13, false, 0x1D1D1F};
+        iconProject(_cr, s.x + 20, s.y + 22);
+        text(_cr, s.x + 42, s.y + 22, _lesson.project.name + "  \xe2\x80\xba  " + get("destination"), title);
+        line(_cr, s.x, s.y + 44.5, s.x + s.w, s.y + 44.5, kSeparator);
+        // The actions.
+        const Rect side{s.x + 1, s.y + 45, 200, s.h - 45 - 57};
+        fillRect(_cr, side, 0xEDEDF0);
+        const std::pair<const char*, const char*> actions[] = {{"Build", ""},          {"Run", "Debug"},
+                                                               {"Test", "Debug"},      {"Profile", "Release"},
+                                                               {"Analyze", "Debug"},   {"Archive", "Release"}};
+        double y = side.y + 10;
+        for (const auto& [name, config] : actions) {
+            const Rect row{side.x + 8, y, side.w - 16, 40};
+            const bool on = get("scheme-action") == name;
+            if (on)
+                fillRounded(_cr, row, 6, 0xD5D5DA);
+            fillRounded(_cr, Rect{row.x + 8, row.y + 10, 20, 20}, 5, on ? kBlue : 0x8E8E93);
+            Style letter{kSans, 11, true, 0xFFFFFF};
+            text(_cr, row.x + 18, row.centerY(), std::string(1, name[0]), letter, Align::Center);
+            Style n{kSans, 13, true, 0x1D1D1F};
+            Style c{kSans, 11, false, kSecondary};
+            text(_cr, row.x + 38, row.y + (config[0] ? 13 : 20), name, n);
+            if (config[0])
+                text(_cr, row.x + 38, row.y + 28, config, c);
+            note(std::string("scheme:") + name, row);
+            y += 44;
+        }
+        // The tabs.
+        const char* tabs[] = {"Info", "Arguments", "Options", "Diagnostics"};
+        Style t{kSans, 12.5, false, 0x1D1D1F};
+        double total = 0;
+        for (const char* tb : tabs)
+            total += textWidth(_cr, tb, t) + 28;
+        const double right0 = side.x + side.w;
+        double x = right0 + (s.x + s.w - right0 - total) / 2;
+        const double ty = s.y + 70;
+        fillRounded(_cr, Rect{x - 2, ty - 12, total + 4, 24}, 6, 0xE4E4E8);
+        for (const char* tb : tabs) {
+            const double w = textWidth(_cr, tb, t) + 28;
+            const Rect r{x, ty - 10, w, 20};
+            if (get("scheme-tab") == tb) {
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xD0D0D4, 0.8);
+            }
+            text(_cr, r.centerX(), ty, tb, t, Align::Center);
+            note(std::string("scheme-tab:") + tb, r);
+            x += w;
+        }
+        const double cx = right0 + 24;
+        const double cw = s.x + s.w - cx - 24;
+        y = ty + 36;
+        Style label{kSans, 13, false, 0x1D1D1F};
+        Style dim{kSans, 12, false, kSecondary};
+        if (get("scheme-tab") == "Arguments") {
+            const auto table = [&](const std::string& heading, const std::string& id,
+                                   const std::vector<std::string>& rows, bool pairs) {
+                Style h{kSans, 13, true, 0x1D1D1F};
+                text(_cr, cx, y, heading, h);
+                y += 16;
+                const Rect box{cx, y, cw, 120};
+                fillRect(_cr, box, 0xFFFFFF);
+                strokeRounded(_cr, box, 2, 0xC8C8CC, 1);
+                if (pairs) {
+                    fillRect(_cr, Rect{box.x + 1, box.y + 1, box.w - 2, 22}, 0xF2F2F4);
+                    text(_cr, box.x + 36, box.y + 12, "Name", dim);
+                    text(_cr, box.x + box.w / 2, box.y + 12, "Value", dim);
+                }
+                double ry = box.y + (pairs ? 24 : 2);
+                for (const std::string& r : rows) {
+                    const size_t eq = r.find('=');
+                    const Rect rr{box.x + 1, ry, box.w - 2, 24};
+                    fillRounded(_cr, Rect{rr.x + 10, rr.y + 5, 14, 14}, 3, kBlue);
+                    Style tick{kSans, 11, true, 0xFFFFFF};
+                    text(_cr, rr.x + 17, rr.centerY(), "\xe2\x9c\x93", tick, Align::Center);
+                    Style mono{kMono, 12.5, false, 0x1D1D1F};
+                    text(_cr, rr.x + 35, rr.centerY(), pairs ? r.substr(0, eq) : r, mono);
+                    if (pairs && eq != std::string::npos)
+                        text(_cr, box.x + box.w / 2, rr.centerY(), r.substr(eq + 1), mono);
+                    note(id + ":" + (pairs ? r.substr(0, eq) : r), rr);
+                    ry += 24;
+                }
+                y += 124;
+                // + and - under the table.
+                const Rect plus{cx, y, 24, 20};
+                const Rect minus{cx + 24, y, 24, 20};
+                strokeRounded(_cr, Rect{cx, y, 48, 20}, 3, 0xC8C8CC, 1);
+                line(_cr, cx + 24.5, y, cx + 24.5, y + 20, 0xC8C8CC);
+                iconPlus(_cr, plus.centerX(), plus.centerY(), 9, 0x3A3A3C);
+                line(_cr, minus.centerX() - 4.5, minus.centerY(), minus.centerX() + 4.5, minus.centerY(), 0x3A3A3C, 1.6);
+                note(id + ".add", plus);
+                note(id + ".remove", minus);
+                y += 40;
+            };
+            table("Arguments Passed On Launch", "arguments", splitOn(get("arguments"), '|'), false);
+            table("Environment Variables", "env", splitOn(get("env"), '|'), true);
+        } else {
+            const std::pair<const char*, std::string> rows[] = {
+                {"Build Configuration", get("scheme-action") == "Archive" || get("scheme-action") == "Profile"
+                                            ? "Release"
+                                            : "Debug"},
+                {"Executable", _lesson.project.name + ".app"},
+                {"Launch", "Automatically"}};
+            for (const auto& [l, v] : rows) {
+                text(_cr, cx + 160, y, std::string(l) + ":", label, Align::Right);
+                const Rect r{cx + 172, y - 12, 220, 24};
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xC3C3C7, 1);
+                text(_cr, r.x + 10, r.centerY(), v, label);
+                note(std::string("popup:") + l, r);
+                y += 36;
+            }
+        }
+        // The bottom row.
+        line(_cr, s.x, s.y + s.h - 56.5, s.x + s.w, s.y + s.h - 56.5, kSeparator);
+        Style b{kSans, 13.5, false, 0x1D1D1F};
+        double bx = s.x + 24;
+        for (const char* label2 : {"Duplicate Scheme", "Manage Schemes\xe2\x80\xa6"}) {
+            const double w = textWidth(_cr, label2, b) + 28;
+            const Rect r{bx, s.y + s.h - 40, w, 24};
+            fillRounded(_cr, r, 6, 0xFFFFFF);
+            strokeRounded(_cr, r, 6, 0xC8C8CC, 1);
+            text(_cr, r.centerX(), r.centerY(), label2, b, Align::Center);
+            note(std::string("button:") + label2, r);
+            bx += w + 12;
+        }
+        const Rect close{s.x + s.w - 110, s.y + s.h - 40, 86, 24};
+        fillRounded(_cr, close, 6, kBlue);
+        Style cb{kSans, 13.5, false, 0xFFFFFF};
+        text(_cr, close.centerX(), close.centerY(), "Close", cb, Align::Center);
+        note("button:Close", close);
+    }
+
+    // The panel that names a new file: its name, where it goes, its group and
+    // the targets it belongs to.
+    void saveFileSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{347, kToolbarBottom, 640, 318};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        Style label{kSans, 13, false, 0x1D1D1F};
+        const double labelRight = s.x + 170;
+        const double fieldX = s.x + 182;
+        double y = s.y + 34;
+        const auto row = [&](const std::string& name, const std::string& value, bool popup) {
+            text(_cr, labelRight, y, name + ":", label, Align::Right);
+            const Rect r{fieldX, y - 12, popup ? 220.0 : 300.0, 24};
+            if (popup) {
+                fillRounded(_cr, r, 5, 0xFFFFFF);
+                strokeRounded(_cr, r, 5, 0xC3C3C7, 1);
+                iconFolder(_cr, r.x + 8, r.centerY(), 0x1E8CF0);
+                text(_cr, r.x + 30, r.centerY(), value, label);
+                fillRounded(_cr, Rect{r.x + r.w - 20, r.y + 3, 16, 18}, 4, kBlue);
+                Style arrows{kSans, 9, true, 0xFFFFFF};
+                text(_cr, r.x + r.w - 12, r.centerY(), "\xe2\x8c\x83", arrows, Align::Center);
+                note("popup:" + name, r);
+            } else {
+                fillRect(_cr, r, 0xFFFFFF);
+                strokeRounded(_cr, r, 2, get("focus") == name ? kBlue : 0xC3C3C7, get("focus") == name ? 2 : 1);
+                text(_cr, r.x + 6, r.centerY(), value, label);
+                note("field:" + name, r);
+            }
+            y += 36;
+        };
+        std::string name = get("file-name");
+        if (name.empty())
+            name = "File";
+        row("Save As", name, false);
+        row("Tags", "", false);
+        row("Where", _lesson.project.name, true);
+        line(_cr, s.x + 20, y - 10.5, s.x + s.w - 20, y - 10.5, kSeparator);
+        y += 8;
+        row("Group", _lesson.project.name, true);
+        text(_cr, labelRight, y, "Targets:", label, Align::Right);
+        for (const std::string& target : {_lesson.project.name}) {
+            const Rect box{fieldX, y - 8, 16, 16};
+            fillRounded(_cr, box, 4, kBlue);
+            Style tick{kSans, 12, true, 0xFFFFFF};
+            text(_cr, box.centerX(), box.centerY(), "\xe2\x9c\x93", tick, Align::Center);
+            iconProject(_cr, fieldX + 24, y);
+            text(_cr, fieldX + 46, y, target, label);
+            note("checkbox:" + target, Rect{box.x - 2, y - 12, 200, 24});
+            y += 26;
+        }
+        sheetButtons(s, Previous::None, "Create");
+    }
+
+    // -- Instruments ------------------------------------------------------------
+
+    // Instruments: the template chooser, or a trace document with its
+    // record button, the Time Profiler's track ("trace": how much of it is
+    // recorded, 0 to 1) and its call tree ("calltree": rows "weight~self
+    // weight=symbol" separated by "|", each a call of the one above; select a
+    // row with "selected calltree:SYMBOL").
+    void instrumentsWindow()
+    {
+        const Rect win{0, kMenuBarHeight, kDesignWidth, kDesignHeight - kMenuBarHeight};
+        fillRect(_cr, win, 0xFFFFFF);
+        // The toolbar.
+        const double cy = (kMenuBarHeight + kToolbarBottom) / 2;
+        fillRect(_cr, Rect{0, kMenuBarHeight, kDesignWidth, kToolbarBottom - kMenuBarHeight}, 0xF7F7F8);
+        line(_cr, 0, kToolbarBottom - 0.5, kDesignWidth, kToolbarBottom - 0.5, kSeparator);
+        trafficLights(22, cy);
+        const std::string rec = get("recording");
+        const Rect record{100, cy - 14, 28, 28};
+        if (rec == "no") {
+            cairo_arc(_cr, record.centerX(), cy, 9, 0, 2 * M_PI);
+            setColor(_cr, 0xE5443A);
+            cairo_fill(_cr);
+        } else {
+            fillRounded(_cr, Rect{record.centerX() - 8, cy - 8, 16, 16}, 2, rec == "dim" ? 0xF2A19B : 0xE5443A);
+        }
+        note("instruments.record", record);
+        iconPlay(_cr, 150, cy, 14, 0xB4B4B8);
+        note("instruments.pause", Rect{136, cy - 14, 28, 28});
+        Style chip{kSans, 13, false, 0x1D1D1F};
+        iconProject(_cr, 190, cy);
+        text(_cr, 212, cy, _lesson.project.name + "  \xe2\x80\xba  " + get("destination"), chip);
+        const double traced = std::max(0.0, std::min(1.0, std::atof(get("trace").c_str())));
+        const bool document = get("instruments") == "trace";
+        if (document) {
+            const int seconds = int(std::lround(traced * 13));
+            char clock[32];
+            std::snprintf(clock, sizeof clock, "00:00:%02d", seconds);
+            const Rect timer{600, cy - 14, 134, 28};
+            fillRounded(_cr, timer, 6, 0xECECEE);
+            Style mono{kMono, 14, false, 0x1D1D1F};
+            text(_cr, timer.centerX(), cy, clock, mono, Align::Center);
+            note("instruments.timer", timer);
+            Style run{kSans, 12, false, kSecondary};
+            text(_cr, 750, cy, rec == "no" ? (traced > 0 ? "Run 1 of 1" : "Ready to record") : "Recording\xe2\x80\xa6",
+                 run);
+        }
+        if (!document) {
+            templateChooser();
+            return;
+        }
+        // The tracks: the Time Profiler's CPU graph and the hangs.
+        const double tracksTop = kToolbarBottom;
+        const double labelsW = 220;
+        const double timelineX = labelsW;
+        const double timelineW = kDesignWidth - labelsW - 10;
+        fillRect(_cr, Rect{0, tracksTop, labelsW, 150}, 0xF3F2F7);
+        line(_cr, labelsW - 0.5, tracksTop, labelsW - 0.5, tracksTop + 150, kSeparator);
+        // The time ruler.
+        Style ruler{kSans, 10, false, kSecondary};
+        for (int sec = 0; sec <= 13; ++sec) {
+            const double x = timelineX + timelineW * sec / 13.0;
+            line(_cr, x, tracksTop, x, tracksTop + 8, 0xC8C8CC);
+            if (sec % 2 == 0)
+                text(_cr, x + 3, tracksTop + 12, "00:" + std::string(sec < 10 ? "0" : "") + std::to_string(sec), ruler);
+        }
+        const auto track = [&](double top, const std::string& name, bool graph) {
+            Style tn{kSans, 13, true, 0x1D1D1F};
+            fillRounded(_cr, Rect{14, top + 18, 22, 22}, 5, graph ? 0x3C7FF0 : 0xE5443A);
+            text(_cr, 46, top + 29, name, tn);
+            note("track:" + name, Rect{0, top, kDesignWidth, 60});
+            line(_cr, 0, top + 60.5, kDesignWidth, top + 60.5, kSeparator);
+            if (traced <= 0)
+                return;
+            const double w = timelineW * traced;
+            if (graph) {
+                // A CPU graph: busy in the middle, when the list scrolls.
+                // The same samples at every length, so that the graph grows.
+                cairo_move_to(_cr, timelineX, top + 58);
+                for (int i = 0; i <= int(120 * traced); ++i) {
+                    const double t = i / 120.0;
+                    const double x = timelineX + timelineW * t;
+                    const double busy = (t > 0.3 && t < 0.75) ? 0.85 : 0.2;
+                    const double wobble = 0.12 * std::sin(i * 1.7) + 0.08 * std::sin(i * 0.53);
+                    cairo_line_to(_cr, x, top + 58 - 50 * std::max(0.05, std::min(1.0, busy + wobble)));
+                }
+                cairo_line_to(_cr, timelineX + w, top + 58);
+                cairo_close_path(_cr);
+                setColor(_cr, 0x3C7FF0, 0.55);
+                cairo_fill(_cr);
+            } else if (traced > 0.45) {
+                const double x0 = timelineX + timelineW * 0.45;
+                const double x1 = timelineX + timelineW * std::min(traced, 0.62);
+                fillRounded(_cr, Rect{x0, top + 20, x1 - x0, 20}, 4, 0xE5443A, 0.8);
+                Style hang{kSans, 11, true, 0xFFFFFF};
+                if (x1 - x0 > 60)
+                    text(_cr, x0 + 8, top + 30, "Hang", hang);
+            }
+        };
+        track(tracksTop + 24, "Time Profiler", true);
+        track(tracksTop + 86, "Hangs", false);
+        note("instruments.tracks", Rect{0, kMenuBarHeight, kDesignWidth, tracksTop + 150 - kMenuBarHeight});
+        // The detail: the call tree.
+        const double detailTop = tracksTop + 150;
+        fillRect(_cr, Rect{0, detailTop, kDesignWidth, 28}, 0xF2F2F4);
+        line(_cr, 0, detailTop + 0.5, kDesignWidth, detailTop + 0.5, kSeparator);
+        line(_cr, 0, detailTop + 27.5, kDesignWidth, detailTop + 27.5, kSeparator);
+        Style col{kSans, 12, true, 0x3A3A3C};
+        text(_cr, 16, detailTop + 14, "Weight", col);
+        text(_cr, 180, detailTop + 14, "Self Weight", col);
+        text(_cr, 320, detailTop + 14, "Symbol Name", col);
+        double y = detailTop + 30;
+        const std::string chosen = get("selected");
+        int depth = 0;
+        for (const std::string& entry : splitOn(get("calltree"), '|')) {
+            // "weight~self weight=symbol".
+            const size_t eq = entry.find('=');
+            const std::string weights = entry.substr(0, eq);
+            const size_t tilde = weights.find('~');
+            const std::string weight = weights.substr(0, tilde);
+            const std::string self = tilde == std::string::npos ? "0 ms" : weights.substr(tilde + 1);
+            const std::string symbol = eq == std::string::npos ? "" : entry.substr(eq + 1);
+            const std::string name = "calltree:" + symbol;
+            const Rect row{0, y, kDesignWidth, 24};
+            const bool on = sameName(chosen, name);
+            if (on)
+                fillRect(_cr, row, kBlue);
+            else if (depth % 2)
+                fillRect(_cr, row, 0xF7F7F8);
+            Style cell{kMono, 12, false, on ? 0xFFFFFFu : 0x1D1D1Fu};
+            text(_cr, 16, row.centerY(), weight, cell);
+            text(_cr, 180, row.centerY(), self, cell);
+            const double indent = 320 + depth * 16;
+            cairo_move_to(_cr, indent, row.centerY() - 3);
+            cairo_line_to(_cr, indent + 7, row.centerY() - 3);
+            cairo_line_to(_cr, indent + 3.5, row.centerY() + 3);
+            cairo_close_path(_cr);
+            setColor(_cr, on ? 0xFFFFFF : 0x8A8A8E);
+            cairo_fill(_cr);
+            text(_cr, indent + 14, row.centerY(), symbol, cell);
+            note(name, row);
+            y += 24;
+            ++depth;
+        }
+        note("instruments.calltree", Rect{0, detailTop, kDesignWidth, kDesignHeight - detailTop});
+    }
+
+    // The templates to profile with, and the Choose button.
+    void templateChooser()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0xECECEE);
+        const Rect s{237, kToolbarBottom + 20, 860, 540};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        Style h{kSans, 15, true, 0x1D1D1F};
+        text(_cr, s.x + 24, s.y + 30, "Choose a profiling template for: " + _lesson.project.name, h);
+        const char* templates[] = {"Blank",       "Activity Monitor", "Allocations", "Animation Hitches",
+                                   "App Launch",  "Core Data",        "Energy Log",  "Leaks",
+                                   "Network",     "SwiftUI",          "System Trace", "Time Profiler"};
+        const uint32_t colors[] = {0x8E8E93, 0x34A853, 0xF29A38, 0xAF52DE, 0x3C7FF0, 0x5AC8FA,
+                                   0x34C759, 0xE5443A, 0x007AFF, 0x3C7FF0, 0x5E5CE6, 0x3C7FF0};
+        const double cellW = (s.w - 60) / 6;
+        Style n{kSans, 12, false, 0x1D1D1F};
+        for (int i = 0; i < 12; ++i) {
+            const double cx = s.x + 30 + (i % 6) * cellW + cellW / 2;
+            const double cy = s.y + 110 + (i / 6) * 130;
+            const Rect cell{cx - cellW / 2 + 4, cy - 44, cellW - 8, 110};
+            const bool on = get("template") == templates[i];
+            if (on)
+                fillRounded(_cr, cell, 8, 0xDCE7FB);
+            fillRounded(_cr, Rect{cx - 28, cy - 30, 56, 56}, 12, colors[i]);
+            // A gauge on each icon.
+            cairo_arc(_cr, cx, cy + 2, 14, M_PI, 2 * M_PI);
+            setColor(_cr, 0xFFFFFF);
+            cairo_set_line_width(_cr, 3);
+            cairo_stroke(_cr);
+            line(_cr, cx, cy + 2, cx + 8, cy - 8, 0xFFFFFF, 2);
+            Style ns = n;
+            if (on) {
+                const double tw = textWidth(_cr, templates[i], n);
+                fillRounded(_cr, Rect{cx - tw / 2 - 6, cy + 36, tw + 12, 18}, 4, kBlue);
+                ns.color = 0xFFFFFF;
+            }
+            text(_cr, cx, cy + 45, templates[i], ns, Align::Center);
+            note(std::string("template:") + templates[i], cell);
+        }
+        // The chosen template's description.
+        Style d{kSans, 12.5, false, 0x3A3A3C};
+        if (get("template") == "Time Profiler")
+            wrapped(Rect{s.x + 30, s.y + 390, s.w - 60, 0},
+                    "Performs low-overhead time-based sampling of processes running on the system's CPUs.", d);
+        sheetButtons(s, Previous::None, "Choose");
     }
 
     // -- the terminal ----------------------------------------------------------

@@ -506,6 +506,20 @@ private:
         } else if (kind == "slideAndCursor" && !text(a, "cursorImage").empty()) {
             frame(s, text(a, "cursorImage"), "the cursor");
         }
+        else if (kind == "frameBlink" && !text(a, "imgPrefix").empty())
+            frame(s, text(a, "imgPrefix"), "the blinking image");
+        else if (kind == "progressBar")
+            frame(s, text(a, "barName"), "the bar");
+        else if (kind == "m1l8_ani1") {
+            sequence("progressBar", 13, false, "the progress frame");
+            sequence("ani_m1l9_a", 2, false, "the looping frame");
+        }
+        // The exit frames played when the step is left, files unless
+        // "isPNG" says otherwise.
+        if (integer(a, "type") == 99) {
+            const PlistNode* png = a.find("isPNG");
+            sequence(text(a, "prefixName"), integer(a, "aniCount"), !png || flag(a, "isPNG"), "the exit frame");
+        }
         if (kind == "frame" && flag(a, "changeBg"))
             file(s, text(a, "background"), "the new background");
         if (!text(a, "dragImage").empty())

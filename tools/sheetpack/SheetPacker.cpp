@@ -300,10 +300,12 @@ std::vector<unsigned char> encodePvr(const Sheet& sheet, const Options& options)
     const bool rgba4444 = options.pixelFormat == PixelFormat::RGBA4444;
     const size_t pixels = static_cast<size_t>(sheet.width) * sheet.height;
 
-    std::vector<unsigned char> payload;
-    payload.reserve(pixels * (rgba4444 ? 2 : 4));
-    for (size_t i = 0; i < pixels; ++i) {
-        unsigned char c[4] = {sheet.rgba[i * 4], sheet.rgba[i * 4 + 1], sheet.rgba[i * 4 + 2], sheet.rgba[i * 4 + 3]};
+    // Written in place: sheets run to tens of megabytes.
+    std::vector<unsigned char> payload(pixels * (rgba4444 ? 2 : 4));
+    unsigned char* p = payload.data();
+    const unsigned char* src = sheet.rgba.data();
+    for (size_t i = 0; i < pixels; ++i, src += 4) {
+        unsigned char c[4] = {src[0], src[1], src[2], src[3]};
         if (premultiply) {
             for (int k = 0; k < 3; ++k)
                 c[k] = static_cast<unsigned char>((c[k] * c[3] + 127) / 255);
@@ -311,10 +313,11 @@ std::vector<unsigned char> encodePvr(const Sheet& sheet, const Options& options)
         if (rgba4444) {
             auto q = [](unsigned char v) { return static_cast<unsigned>((v * 15 + 127) / 255); };
             const unsigned value = (q(c[0]) << 12) | (q(c[1]) << 8) | (q(c[2]) << 4) | q(c[3]);
-            payload.push_back(static_cast<unsigned char>(value & 0xFF));
-            payload.push_back(static_cast<unsigned char>(value >> 8));
+            *p++ = static_cast<unsigned char>(value & 0xFF);
+            *p++ = static_cast<unsigned char>(value >> 8);
         } else {
-            payload.insert(payload.end(), c, c + 4);
+            for (int k = 0; k < 4; ++k)
+                *p++ = c[k];
         }
     }
 
@@ -399,7 +402,7 @@ bool writeSheet(const std::vector<Picture>& pictures, const Options& options, co
         return false;
     const std::vector<unsigned char> pvr = encodePvr(sheet, options);
     std::vector<unsigned char> gxz;
-    if (!gxz::makeContainer(pvr.data(), pvr.size(), gxz, error))
+    if (!gxz::makeContainer(pvr.data(), pvr.size(), gxz, error, options.compressionLevel))
         return false;
 
     const std::string texturePath = outputBase + ".pvr.gxz";

@@ -38,6 +38,9 @@ struct Options {
     int padding = 1;
     // The largest texture side.
     int maxSize = 4096;
+    // The zlib level of the texture's container: 1 (fastest) to 9
+    // (smallest).
+    int compressionLevel = 9;
 };
 
 // Where one picture went.

@@ -12,6 +12,7 @@
 
 #include "foundation/Configuration.h"
 #include "foundation/Data.h"
+#include "foundation/Log.h"
 #include "foundation/ZipUtils.h"
 #include "platform/image/DecoderLimits.h"
 #include "platform/image/ETC1.h"
@@ -234,34 +235,69 @@ bool Image::isCompressed() const
 
 // ---- entry points ------------------------------------------------------------
 
+namespace {
+
+// What a failed decode of each kind of file says.
+const char* decodeFailureOf(Image::FileType type)
+{
+    switch (type) {
+    case Image::FileType::PNG:
+        return "damaged, truncated, oversized or unsupported PNG data";
+    case Image::FileType::JPEG:
+        return "damaged, truncated, oversized or unsupported JPEG data";
+    case Image::FileType::TIFF:
+        return "damaged, truncated, oversized or unsupported TIFF data";
+    case Image::FileType::WEBP:
+        return "damaged, truncated, oversized or unsupported WebP data";
+    case Image::FileType::PVR:
+        return "damaged, truncated, oversized or unsupported PowerVR data";
+    case Image::FileType::ETC:
+        return "damaged, truncated or oversized PKM data";
+    case Image::FileType::S3TC:
+        return "damaged, truncated, oversized or unsupported DDS data";
+    case Image::FileType::ATITC:
+        return "damaged, truncated, oversized or unsupported KTX data";
+    default:
+        return "not an image of a kind it reads (nor a valid TGA)";
+    }
+}
+
+}  // namespace
+
 bool Image::initWithImageFile(const std::string& path)
 {
     FileUtils* fileUtils = FileUtils::getInstance();
     if (!fileUtils)
         return false;
     _filePath = fileUtils->fullPathForFilename(path);
-    if (_filePath.empty())
-        return false;
-    Data data = fileUtils->getDataFromFile(_filePath);
-    if (data.isNull())
-        return false;
-    return initWithImageData(data.getBytes(), data.getSize());
+    // A name that resolves to nothing is reported by the read.
+    return initWithFile(_filePath.empty() ? path : _filePath);
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
 {
+    _filePath = fullpath;
+    return initWithFile(fullpath);
+}
+
+bool Image::initWithFile(const std::string& path)
+{
     FileUtils* fileUtils = FileUtils::getInstance();
     if (!fileUtils)
         return false;
-    _filePath = fullpath;
-    Data data = fileUtils->getDataFromFile(_filePath);
-    if (data.isNull())
+    Data data;
+    ResizableBufferAdapter<Data> buffer(&data);
+    if (fileUtils->getContents(path, &buffer) != FileUtils::Status::OK)
         return false;
-    return initWithImageData(data.getBytes(), data.getSize());
+    if (initWithImageData(data.getBytes(), data.getSize()))
+        return true;
+    log("Image: cannot decode %s: %s", path.c_str(), _decodeFailure);
+    return false;
 }
 
 bool Image::initWithImageData(const unsigned char* data, std::int64_t dataLen)
 {
+    _decodeFailure = "it is empty";
     if (!data || dataLen < 1)
         return false;
     releasePixels();
@@ -278,6 +314,7 @@ bool Image::initWithImageData(const unsigned char* data, std::int64_t dataLen)
         bytes = inflated;
     }
     if (!bytes || length < 1) {
+        _decodeFailure = "its compressed data does not inflate";
         std::free(inflated);
         return false;
     }
@@ -315,8 +352,12 @@ bool Image::initWithImageData(const unsigned char* data, std::int64_t dataLen)
     }
 
     std::free(inflated);
-    if (!ok)
+    if (!ok) {
         releasePixels();
+        _decodeFailure = decodeFailureOf(_fileType);
+    } else {
+        _decodeFailure = nullptr;
+    }
     return ok;
 }
 

@@ -68,13 +68,17 @@ public:
     Image& operator=(const Image&) = delete;
 
     // Resolves the path through the file utilities' search, reads the file
-    // and decodes it. The resolved path is kept as the file path.
+    // and decodes it. The resolved path is kept as the file path. A failure
+    // is logged once: the file utilities report a file that cannot be read,
+    // the image one that does not decode ("Image: cannot decode <path>:
+    // <reason>").
     bool initWithImageFile(const std::string& path);
     // The same for a path that is already full: no search (for the texture
     // loader thread).
     bool initWithImageFileThreadSafe(const std::string& fullpath);
     // Decodes an image held in memory (a GXZ or gzip buffer is inflated
-    // first); the caller keeps its bytes.
+    // first); the caller keeps its bytes. Logs nothing: a failure's reason
+    // is getDecodeFailure.
     bool initWithImageData(const unsigned char* data, std::int64_t dataLen);
     // Copies width x height RGBA8888 pixels. False for a size that is not
     // positive or is above kMaxDecodedImageSize, and when dataLen holds fewer
@@ -93,6 +97,8 @@ public:
     const ImageMipLevel* getMipmaps() const { return _mipmaps; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     const std::string& getFilePath() const { return _filePath; }
+    // Why the last decode failed, or null after one that succeeded.
+    const char* getDecodeFailure() const { return _decodeFailure; }
 
     // Whether the render format is a compressed one (the compressed column
     // of the pixel-format table; false for formats without an entry).
@@ -108,6 +114,10 @@ public:
     static void overrideDeviceTextureSupport(const DeviceTextureSupport* support);
 
 private:
+    // Reads the file through the file utilities and decodes it, logging a
+    // decode failure with the file's name.
+    bool initWithFile(const std::string& path);
+
     // Readers of the common formats (Image.cpp). Each takes the unpacked
     // file bytes and fills the fields; on false the caller drops whatever
     // was allocated.
@@ -158,6 +168,7 @@ private:
     int _numberOfMipmaps = 0;
     bool _hasPremultipliedAlpha = false;
     std::string _filePath;
+    const char* _decodeFailure = nullptr;
 };
 
 }  // namespace gx

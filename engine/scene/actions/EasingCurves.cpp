@@ -6,30 +6,30 @@ namespace gx {
 namespace EasingCurves {
 
 namespace {
-constexpr float HALF_PI = 1.5707964f;
-constexpr float OVERSHOOT = 1.70158f;
-constexpr float OVERSHOOT_PLUS_ONE = 2.70158f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kOvershoot = 1.70158f;
+constexpr float kOvershootPlusOne = 2.70158f;
 }  // namespace
 
 float sineIn(float t)
 {
-    return 1.0f - std::cos(t * HALF_PI);
+    return 1.0f - std::cos(t * kHalfPi);
 }
 
 float sineOut(float t)
 {
-    return std::sin(t * HALF_PI);
+    return std::sin(t * kHalfPi);
 }
 
 float backIn(float t)
 {
-    return t * t * (OVERSHOOT_PLUS_ONE * t - OVERSHOOT);
+    return t * t * (kOvershootPlusOne * t - kOvershoot);
 }
 
 float backOut(float t)
 {
     const float u = t - 1.0f;
-    return u * u * (OVERSHOOT_PLUS_ONE * u + OVERSHOOT) + 1.0f;
+    return u * u * (kOvershootPlusOne * u + kOvershoot) + 1.0f;
 }
 
 float rateIn(float t, float rate)

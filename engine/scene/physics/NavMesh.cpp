@@ -19,6 +19,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Mat4.h"
+#include "foundation/Utils.h"
 #include "scene/Node.h"
 #include "scene/physics/NavMeshAgent.h"
 #include "scene/physics/NavMeshDebugDraw.h"
@@ -34,17 +35,6 @@ constexpr int kMaxPathPolys = 256;
 constexpr int kMaxQueryNodes = 2048;
 // How far from a point the path query looks for the mesh.
 const float kQueryHalfExtents[3] = {2.0f, 4.0f, 2.0f};
-
-unsigned int nextPow2(unsigned int v)
-{
-    v--;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1;
-}
 
 unsigned int ilog2(unsigned int v)
 {
@@ -261,7 +251,7 @@ bool NavigationMesh::build(const NavMeshGeometry& geometry, const NavMeshBuildSe
     }
 
     const unsigned int tileBits =
-        std::min(ilog2(nextPow2(static_cast<unsigned int>(tw * th * kExpectedLayersPerTile))), 14u);
+        std::min(ilog2(nextPowerOfTwo(static_cast<unsigned int>(tw * th * kExpectedLayersPerTile))), 14u);
     const unsigned int polyBits = 22 - tileBits;
     dtNavMeshParams params;
     std::memset(&params, 0, sizeof(params));

@@ -8,6 +8,7 @@
 #include "support/Encodings.h"
 #include "support/GLTestContext.h"
 #include "support/ImageFiles.h"
+#include "support/LogCapture.h"
 #include "gxz/GxzWriter.h"
 
 #include <gtest/gtest.h>
@@ -751,6 +752,38 @@ TEST(ImageFile, ReadsAFileByFullPathAndKeepsThePath) {
     writeFile(dir + "/notes.txt", {'n', 'o', 't', 'e', 's'});
     EXPECT_FALSE(image->initWithImageFile(dir + "/notes.txt"));
     expectEmpty(*image);
+}
+
+// A file that cannot be read is reported by the file utilities, one that
+// does not decode by the image: one line each, naming the file and why.
+TEST(ImageFile, EachFailureSaysSoOnceWithTheFileAndTheReason) {
+    const std::string dir = gxtest::tempDir("ImageFileFailures");
+    const std::vector<unsigned char> png = encodePng(rgbaPng());
+    writeFile(dir + "/notes.txt", {'n', 'o', 't', 'e', 's'});
+    writeFile(dir + "/empty.png", {});
+    writeFile(dir + "/half.png", std::vector<unsigned char>(png.begin(), png.begin() + long(png.size() / 2)));
+    const struct {
+        std::string name;
+        std::string line;
+    } cases[] = {
+        {"missing.png", "FileUtils: cannot read missing.png: not found"},
+        {dir + "/notes.txt", "Image: cannot decode " + dir + "/notes.txt: not an image of a kind it reads (nor a valid TGA)"},
+        {dir + "/empty.png", "Image: cannot decode " + dir + "/empty.png: it is empty"},
+        {dir + "/half.png",
+         "Image: cannot decode " + dir + "/half.png: damaged, truncated, oversized or unsupported PNG data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool threadSafe : {false, true}) {
+            if (threadSafe && c.name.front() != '/')
+                continue;  // the loader's entry takes full paths only
+            ImagePtr image = newImage();
+            gxtest::LogCapture log;
+            EXPECT_FALSE(threadSafe ? image->initWithImageFileThreadSafe(c.name) : image->initWithImageFile(c.name));
+            EXPECT_EQ(log.lines(), (std::vector<std::string>{c.line + "\n"}));
+            expectEmpty(*image);
+        }
+    }
 }
 
 }  // namespace

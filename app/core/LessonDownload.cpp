@@ -1,0 +1,271 @@
+// The downloads of lesson packages: Global::downloadAndEnterTutorial (the
+// lesson lists) and Global::downloadAndReplaceTutorial (the next lesson of a
+// lesson player).
+#include "core/Global.h"
+
+#include "core/GlobalSceanView.h"
+#include "core/HostSettings.h"
+#include "core/ScreenRegistry.h"
+#include "core/ZipExtractor.h"
+#include "foundation/Director.h"
+#include "foundation/Scheduler.h"
+#include "platform/FileUtils.h"
+#include "platform/network/Downloader.h"
+#include "scene/ProgressTimer.h"
+#include "scene/Scene.h"
+#include "scene/TransitionScene.h"
+#include "scene/actions/ActionProgressTimer.h"
+#include "text/Label.h"
+
+namespace {
+
+constexpr TextId kDownloadingText = 36;    // "Downloading..."
+constexpr TextId kNetworkErrorTitle = 37;  // "Network error"
+constexpr TextId kTryAgainMessage = 38;    // "Please try again~"
+
+constexpr float kRingStartSeconds = 0.3f;
+constexpr float kEnterRingStart = 10.0f;
+constexpr float kReplaceRingStart = 15.0f;
+constexpr float kProgressSeconds = 0.3f;
+constexpr float kCrossFadeSeconds = 0.3f;
+
+// The node is still shown in its scene. The download holds a reference to
+// it, so asking is safe after its scene has gone.
+bool inScene(const gx::Node* node)
+{
+    return node && node->getParent() && node->isRunning();
+}
+
+// Received × 100 ÷ expected, truncated; 0 when the server gave no size.
+float percentOf(std::int64_t received, std::int64_t expected)
+{
+    if (expected <= 0 || received < 0)
+        return 0.0f;
+    return static_cast<float>(received * 100 / expected);
+}
+
+void hideRing(gx::ProgressTimer* ring)
+{
+    if (!ring)
+        return;
+    ring->stopAllActions();
+    ring->setVisible(false);
+}
+
+void openLesson()
+{
+    gx::Scene* handOver = ScreenRegistry::create(Screen::Switch, 0);
+    if (!handOver)
+        return;
+    if (gx::TransitionCrossFade* fade = gx::TransitionCrossFade::create(kCrossFadeSeconds, handOver))
+        gx::Director::getInstance()->replaceScene(fade);
+}
+
+}  // namespace
+
+// What the handlers of one download keep.
+struct Global::Download {
+    Download(bool replaceVariant, const std::string& packageName, gx::ProgressTimer* progressRing,
+             gx::Label* progressLabel)
+        : replace(replaceVariant), name(packageName), ring(progressRing), label(progressLabel)
+    {
+        if (ring)
+            ring->retain();
+        if (label)
+            label->retain();
+    }
+    ~Download()
+    {
+        if (ring)
+            ring->release();
+        if (label)
+            label->release();
+    }
+    Download(const Download&) = delete;
+    Download& operator=(const Download&) = delete;
+
+    const bool replace;
+    const std::string name;
+    gx::ProgressTimer* const ring;
+    gx::Label* const label;
+    std::string storagePath;
+    std::string savedText;
+    std::int64_t visitToken = 0;
+
+    // Unpacks the zip into the lesson folder and removes the zip; false when
+    // the package was refused (the zip is removed all the same).
+    bool unpack() const
+    {
+        ZipExtractor extractor;
+        const bool unpacked = extractor.open(storagePath) && extractor.extractAll(Global::lessonFolder(name));
+        gx::FileUtils::getInstance()->removeFile(storagePath);
+        return unpacked;
+    }
+
+    void restoreLabel() const
+    {
+        if (label)
+            label->setString(savedText);
+    }
+};
+
+std::string Global::contentAddress(const std::string& file) const
+{
+    const HostSettings& settings = _services.settings ? *_services.settings : HostSettings::shared();
+    return settings.contentServer(isNotChinese) + file;
+}
+
+std::string Global::lessonFolder(const std::string& packageName)
+{
+    return gx::FileUtils::getInstance()->getWritablePath() + packageName + "/";
+}
+
+void Global::downloadAndEnterTutorial(const std::string& name, gx::ProgressTimer* ring, gx::Label* label)
+{
+    if (downloading)
+        return;
+    downloading = true;
+    auto download = std::make_shared<Download>(false, name, ring, label);
+    if (label) {
+        download->savedText = label->getString();
+        label->setString(text(kDownloadingText));
+    }
+    if (ring) {
+        ring->setVisible(true);
+        ring->stopAllActions();
+        ring->runAction(gx::ProgressTo::create(kRingStartSeconds, kEnterRingStart));
+    }
+    startDownload(download);
+}
+
+void Global::downloadAndReplaceTutorial(const std::string& name, gx::Label* label, gx::ProgressTimer* ring)
+{
+    if (downloading)
+        return;
+    downloading = true;
+    auto download = std::make_shared<Download>(true, name, ring, label);
+    if (label && lessonEndShown) {
+        download->savedText = label->getString();
+        label->setString(text(kDownloadingText));
+    }
+    if (ring) {
+        ring->setVisible(true);
+        ring->stopAllActions();
+        ring->runAction(gx::ProgressTo::create(kRingStartSeconds, kReplaceRingStart));
+    }
+    download->visitToken = lessonStartMillis;
+    startDownload(download);
+}
+
+void Global::startDownload(const std::shared_ptr<Download>& download)
+{
+    download->storagePath = gx::FileUtils::getInstance()->getWritablePath() + download->name + ".zip";
+    const std::string address = contentAddress(download->name + ".zip");
+    if (_finishedDownloader)
+        _finishedDownloader->reset();
+    auto downloader = std::make_shared<gx::network::Downloader>();
+    _downloader = downloader;
+    // The handlers hold the download (and through it the ring and the
+    // label) for as long as the downloader lives.
+    const std::shared_ptr<Download>& d = download;
+
+    auto showAlert = [this] {
+        GlobalSceanView::getInstance()->showInfo(text(kNetworkErrorTitle), text(kTryAgainMessage));
+    };
+    // The replace variant gives the ring and the label back only while its
+    // player still shows the end of the lesson.
+    auto restoreAfterReplace = [this](const Download& d) {
+        if (d.ring && lessonEndShown) {
+            d.restoreLabel();
+            hideRing(d.ring);
+        }
+    };
+
+    downloader->onProgress = [this, d](const gx::network::DownloadTask&, std::int64_t, std::int64_t received,
+                                       std::int64_t expected) {
+        if (!inScene(d->ring))
+            return;
+        if (d->replace) {
+            if (!lessonEndShown)
+                return;
+            d->ring->stopAllActions();
+            d->ring->runAction(gx::ProgressTo::create(kProgressSeconds, percentOf(received, expected)));
+            return;
+        }
+        if (received == expected)
+            d->ring->setVisible(false);
+        d->ring->stopAllActions();
+        d->ring->setPercentage(percentOf(received, expected));
+    };
+
+    downloader->onError = [this, d, showAlert, restoreAfterReplace](const gx::network::DownloadTask&, int errorCode,
+                                                                     int, const std::string&) {
+        finishDownload();
+        if (d->replace) {
+            restoreAfterReplace(*d);
+            showAlert();
+            return;
+        }
+        // The ring and the label each go back when they are still shown.
+        if (inScene(d->ring))
+            hideRing(d->ring);
+        if (inScene(d->label))
+            d->restoreLabel();
+        if (errorCode == gx::network::DownloadTask::ERROR_TRANSFER_FAILED)
+            showAlert();
+    };
+
+    downloader->onFileSuccess = [this, d, showAlert, restoreAfterReplace](const gx::network::DownloadTask&) {
+        finishDownload();
+        if (d->replace) {
+            // Only the visit of the player that asked: otherwise the zip
+            // stays, and the lesson is downloaded again when next opened.
+            if (!lessonPlayerActive || lessonStartMillis != d->visitToken)
+                return;
+            if (d->ring)
+                d->ring->setPercentage(100.0f);
+            if (!d->unpack()) {
+                restoreAfterReplace(*d);
+                showAlert();
+                return;
+            }
+            openLesson();
+            return;
+        }
+        // The learner has opened a lesson meanwhile: the zip stays.
+        if (lessonPlayerActive)
+            return;
+        if (inScene(d->ring)) {
+            hideRing(d->ring);
+            d->restoreLabel();
+        }
+        if (!d->unpack()) {
+            if (inScene(d->label))
+                d->restoreLabel();
+            showAlert();
+            return;
+        }
+        openLesson();
+    };
+
+    downloader->createDownloadFileTask(address, download->storagePath, "");
+}
+
+void Global::finishDownload()
+{
+    downloading = false;
+    // The downloader is reporting its end: it goes at the next pass of the
+    // main thread's queue (or with the next download, or with Global). The
+    // queue holds only a weak reference, so a director that ends first
+    // leaves nothing behind.
+    if (!_downloader)
+        return;
+    if (!_finishedDownloader)
+        _finishedDownloader = std::make_shared<std::shared_ptr<gx::network::Downloader>>();
+    *_finishedDownloader = std::move(_downloader);
+    std::weak_ptr<std::shared_ptr<gx::network::Downloader>> finished = _finishedDownloader;
+    gx::Director::getInstance()->getScheduler()->performFunctionInGxThread([finished] {
+        if (auto slot = finished.lock())
+            slot->reset();
+    });
+}

@@ -1,0 +1,90 @@
+// A video file or address played into RGBA frames for a texture, with its
+// sound (GStreamer's playbin).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One player plays one source at a time. Decoding runs on GStreamer's own
+// threads; the newest frame waits, RGBA with its rows top first, until the
+// main thread takes it, and the end and errors reach the callbacks from
+// poll(), on the main thread. The sound goes to the system's output unless
+// the options say otherwise.
+class VideoPlayer {
+public:
+    enum class State { Stopped, Paused, Playing };
+
+    struct Options {
+        // The GStreamer sink of the sound: empty for the system's output,
+        // "none" to decode the sound and drop it.
+        std::string audioSink;
+    };
+
+    struct Frame {
+        int width = 0;
+        int height = 0;
+        // width x height x 4 bytes, straight alpha, top row first.
+        std::vector<uint8_t> rgba;
+        // Increases with each new frame.
+        uint64_t serial = 0;
+    };
+
+    // Null, with the reason in `error`, when GStreamer or its playbin is
+    // not there.
+    static std::unique_ptr<VideoPlayer> create(const Options& options = Options(), std::string* error = nullptr);
+    ~VideoPlayer();
+
+    VideoPlayer(const VideoPlayer&) = delete;
+    VideoPlayer& operator=(const VideoPlayer&) = delete;
+
+    // A local file, or an https address (http only on this machine's
+    // loopback). Prepares it paused at its start: the first frame comes
+    // without playing. False, with the reason, for another kind of address
+    // or a file that is not there; a source that turns out unplayable is
+    // reported to the error callback.
+    bool open(const std::string& fileOrAddress, std::string* error = nullptr);
+    void play();
+    void pause();
+    // Back to the start, nothing playing; the source stays open.
+    void stop();
+    void seek(double seconds);
+
+    State state() const { return _state; }
+    // In seconds; 0 when not known (yet).
+    double position() const;
+    double duration() const;
+    bool hasAudio() const;
+    bool hasVideo() const;
+
+    // The newest frame decoded since the last call; false when there is
+    // none new.
+    bool takeFrame(Frame* frame);
+
+    // Delivers what happened since the last call: the end of the source
+    // (the player is then stopped at its end) and errors.
+    void poll();
+    void setOnEnd(std::function<void()> callback) { _onEnd = std::move(callback); }
+    // The error's text, "VideoPlayer: <reason>".
+    void setOnError(std::function<void(const std::string&)> callback) { _onError = std::move(callback); }
+
+    struct Impl;
+
+private:
+    VideoPlayer();
+
+    std::unique_ptr<Impl> _impl;
+    State _state = State::Stopped;
+    std::function<void()> _onEnd;
+    std::function<void(const std::string&)> _onError;
+};
+
+// Whether `address` may be played: a path, a file: URI, an https address, or
+// http on the loopback.
+bool isPlayableAddress(const std::string& address);
+
+}  // namespace host

@@ -1,0 +1,407 @@
+// The lesson downloads against a real HTTP server on 127.0.0.1: a good
+// package is unpacked into its lesson folder and opened through the hand-over
+// scene; a failed transfer or a bad package shows the alert, leaves no lesson
+// folder, keeps an older copy and frees the busy flag; the ring and the label
+// follow the transfer and go back afterwards, also when their scene has gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreFixture.h"
+#include "core/Global.h"
+#include "core/HostSettings.h"
+#include "core/ScreenRegistry.h"
+#include "foundation/UserDefault.h"
+#include "scene/ProgressTimer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "scene/TransitionScene.h"
+#include "support/DirectorFixture.h"
+#include "support/TestHttpServer.h"
+#include "support/ZipWriter.h"
+#include "text/Label.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gxtest::TestHttpServer;
+using gxtest::ZipEntry;
+
+const char* const kPackage = "xcode9_m2_l30_12";
+const char* const kOtherPackage = "xcode9_m2_l31_12";
+const std::string kAlert = "info Please try again~ | Network error";
+
+std::vector<unsigned char> bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class LessonDownloadTest : public gxtest::DirectorFixture {
+protected:
+    void SetUp() override
+    {
+        gxtest::DirectorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = gxtest::tempDir(std::string("core/download/") + info->name());
+        documents = folder + "/documents/";
+        ::setenv("GX_PREFERENCES_PATH", (folder + "/preferences/").c_str(), 1);
+        ::setenv("GX_WRITABLE_PATH", documents.c_str(), 1);
+        gx::UserDefault::destroyInstance();
+
+        settings.contentServerChinese = server.url("/cn/");
+        settings.contentServerOther = server.url("/site/");
+        HostBridge::set(&bridge);
+        ScreenRegistry::set(Screen::Switch, [this](int mode) {
+            handOvers.push_back(mode);
+            return gx::Scene::create();
+        });
+
+        setView(gxtest::GLTestContext::kWidth, gxtest::GLTestContext::kHeight);
+        scene = gx::Scene::create();
+        ring = gx::ProgressTimer::create(gx::Sprite::create());
+        label = gx::Label::createWithSystemFont("Open", "Arial", 20);
+        scene->addChild(ring);
+        scene->addChild(label);
+        ring->setVisible(false);
+        director->runWithScene(scene);
+        frame();
+    }
+
+    void TearDown() override
+    {
+        global.reset();
+        HostBridge::set(nullptr);
+        ScreenRegistry::clear();
+        gx::UserDefault::destroyInstance();
+        ::unsetenv("GX_PREFERENCES_PATH");
+        ::unsetenv("GX_WRITABLE_PATH");
+        gxtest::DirectorFixture::TearDown();
+    }
+
+    Global& makeGlobal(gx::SystemLanguage device = gx::SystemLanguage::ENGLISH)
+    {
+        Global::Services services;
+        services.store = gx::UserDefault::getInstance();
+        services.deviceLanguage = [device] { return device; };
+        services.readConfig = [] { return coretest::makeConfig(); };
+        services.settings = &settings;
+        global = std::make_unique<Global>(services);
+        return *global;
+    }
+
+    // A lesson package put on the content server at `path`.
+    std::vector<unsigned char> package(const std::vector<ZipEntry>& entries)
+    {
+        const std::string path = folder + "/made.zip";
+        EXPECT_TRUE(gxtest::writeZip(path, entries));
+        std::vector<unsigned char> bytes = bytesOf(path);
+        fs::remove(path);
+        return bytes;
+    }
+
+    std::vector<unsigned char> goodPackage()
+    {
+        return package({{"data.plist", "<plist>steps</plist>"}, {"step1.png", std::string(30000, 'p'), false}});
+    }
+
+    // Frames, with the main thread's queue, until `done` holds (10 s at most).
+    bool runUntil(const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool runUntilIdle()
+    {
+        return runUntil([this] { return !global->downloading; });
+    }
+
+    std::string lessonFolder(const char* name = kPackage) const { return documents + name + "/"; }
+    std::string zipPath(const char* name = kPackage) const { return documents + name + ".zip"; }
+
+    void putOlderCopy()
+    {
+        fs::create_directories(lessonFolder());
+        std::ofstream(lessonFolder() + "data.plist") << "older";
+    }
+
+    TestHttpServer server;
+    HostSettings settings;
+    coretest::RecordingBridge bridge;
+    std::vector<int> handOvers;
+    std::unique_ptr<Global> global;
+    std::string folder;
+    std::string documents;
+    gx::Scene* scene = nullptr;
+    gx::ProgressTimer* ring = nullptr;
+    gx::Label* label = nullptr;
+};
+
+TEST_F(LessonDownloadTest, AGoodPackageIsUnpackedIntoItsFolderAndOpened)
+{
+    Global& g = makeGlobal();
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    EXPECT_TRUE(g.downloading);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(label->getString(), "Downloading...");
+    // A second lesson while the first downloads: nothing.
+    g.downloadAndEnterTutorial(kOtherPackage, ring, label);
+
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(readText(lessonFolder() + "data.plist"), "<plist>steps</plist>");
+    EXPECT_EQ(readText(lessonFolder() + "step1.png"), std::string(30000, 'p'));
+    EXPECT_FALSE(fs::exists(zipPath()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, std::string("/site/") + kPackage + ".zip");
+
+    EXPECT_EQ(handOvers, std::vector<int>{0});
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_EQ(label->getString(), "Open");
+    EXPECT_TRUE(bridge.calls.empty());
+    frame();
+    EXPECT_NE(dynamic_cast<gx::TransitionCrossFade*>(director->getRunningScene()), nullptr);
+}
+
+TEST_F(LessonDownloadTest, TheChineseInterfaceUsesTheChineseServer)
+{
+    Global& g = makeGlobal(gx::SystemLanguage::CHINESE);
+    server.put(std::string("/cn/") + kPackage + ".zip", goodPackage());
+    g.downloadAndEnterTutorial(kPackage, ring, nullptr);
+    ASSERT_TRUE(runUntilIdle());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, std::string("/cn/") + kPackage + ".zip");
+    EXPECT_TRUE(fs::exists(lessonFolder() + "data.plist"));
+    EXPECT_EQ(handOvers, std::vector<int>{0});
+}
+
+TEST_F(LessonDownloadTest, FailuresShowTheAlertAndKeepTheOlderCopy)
+{
+    const std::vector<unsigned char> good = goodPackage();
+    const size_t half = good.size() / 2;
+    TestHttpServer::Delivery dropped;
+    dropped.stopAfter = static_cast<int64_t>(half);
+    TestHttpServer::Delivery lying;
+    lying.lengthSaid = static_cast<int64_t>(half);
+    const struct Case {
+        const char* what;
+        bool onServer;
+        std::vector<unsigned char> bytes;
+        TestHttpServer::Delivery delivery;
+    } cases[] = {
+        {"not on the server (404)", false, {}, {}},
+        {"a connection dropped midway", true, good, dropped},
+        {"a length that lies", true, good, lying},
+        {"a parent folder in the package", true, package({{"data.plist", "d"}, {"../escaped.plist", "x"}}), {}},
+        {"a link in the package", true, package({{"data.plist", "d"}, ZipEntry::link("a", "/etc/passwd")}), {}},
+        {"a zip bomb", true, package({{"data.plist", "d"}, {"bomb.png", std::string(8u << 20, '\0')}}), {}},
+        {"a bad checksum", true, package({ZipEntry::lying("data.plist", "steps", std::nullopt, 42u)}), {}},
+        {"not a zip", true, {'<', 'h', 't', 'm', 'l', '>'}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Global& g = makeGlobal();
+        bridge.calls.clear();
+        putOlderCopy();
+        const std::string path = std::string("/site/") + kPackage + ".zip";
+        if (c.onServer)
+            server.put(path, c.bytes, c.delivery);
+        label->setString("Open");
+        g.downloadAndEnterTutorial(kPackage, ring, label);
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_EQ(bridge.calls, std::vector<std::string>{kAlert});
+        EXPECT_EQ(readText(lessonFolder() + "data.plist"), "older");
+        EXPECT_EQ(std::distance(fs::directory_iterator(lessonFolder()), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
+        EXPECT_FALSE(fs::exists(folder + "/escaped.plist"));
+        EXPECT_FALSE(ring->isVisible());
+        EXPECT_EQ(label->getString(), "Open");
+        EXPECT_TRUE(handOvers.empty());
+        fs::remove_all(lessonFolder());
+        server.put(path, {}, {});
+    }
+}
+
+TEST_F(LessonDownloadTest, TheRingFollowsTheTransfer)
+{
+    Global& g = makeGlobal();
+    const std::vector<unsigned char> good = goodPackage();
+    const int64_t half = static_cast<int64_t>(good.size() / 2);
+    TestHttpServer::Delivery held;
+    held.stopAfter = half;
+    held.holdAtStop = true;
+    server.put(std::string("/site/") + kPackage + ".zip", good, held);
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    const float percent = static_cast<float>(half * 100 / static_cast<int64_t>(good.size()));
+    ASSERT_TRUE(runUntil([&] { return ring->getPercentage() == percent; }));
+    EXPECT_EQ(ring->getNumberOfRunningActions(), 0);
+    EXPECT_TRUE(ring->isVisible());
+    server.release();
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(handOvers, std::vector<int>{0});
+}
+
+TEST_F(LessonDownloadTest, WithoutALengthTheRingShowsNothing)
+{
+    Global& g = makeGlobal();
+    const std::vector<unsigned char> good = goodPackage();
+    TestHttpServer::Delivery held;
+    held.sendLength = false;
+    held.stopAfter = static_cast<int64_t>(good.size() / 2);
+    held.holdAtStop = true;
+    server.put(std::string("/site/") + kPackage + ".zip", good, held);
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    // The first progress stops the ring's opening move at 0 %.
+    frame();
+    ASSERT_TRUE(runUntil([&] { return ring->getNumberOfRunningActions() == 0 && ring->getPercentage() == 0.0f; }));
+    server.release();
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(fs::exists(lessonFolder() + "data.plist"));
+    EXPECT_EQ(handOvers, std::vector<int>{0});
+    EXPECT_TRUE(bridge.calls.empty());
+}
+
+TEST_F(LessonDownloadTest, TheRingAndLabelOfAGoneSceneAreLeftAlone)
+{
+    Global& g = makeGlobal();
+    TestHttpServer::Delivery held;
+    held.stopAfter = 10;
+    held.holdAtStop = true;
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage(), held);
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    ASSERT_TRUE(runUntil([&] { return !server.requests().empty(); }));
+
+    // The learner leaves the list: its scene goes, the ring and label with it.
+    director->replaceScene(gx::Scene::create());
+    frame();
+    drain();
+    frame();
+    EXPECT_EQ(ring->getParent(), nullptr);
+    EXPECT_EQ(label->getParent(), nullptr);
+    server.release();
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(label->getString(), "Downloading...");
+    EXPECT_TRUE(fs::exists(lessonFolder() + "data.plist"));
+    EXPECT_EQ(handOvers, std::vector<int>{0});
+}
+
+TEST_F(LessonDownloadTest, APackageThatArrivesWhileALessonShowsStaysZipped)
+{
+    Global& g = makeGlobal();
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    g.lessonPlayerActive = true;
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(fs::exists(zipPath()));
+    EXPECT_FALSE(fs::exists(lessonFolder()));
+    EXPECT_TRUE(handOvers.empty());
+}
+
+TEST_F(LessonDownloadTest, TheNextLessonOpensForTheVisitThatAskedForIt)
+{
+    Global& g = makeGlobal();
+    g.lessonPlayerActive = true;
+    g.lessonEndShown = true;
+    g.lessonStartMillis = 1000;
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
+    label->setString("Next");
+    g.downloadAndReplaceTutorial(kPackage, label, ring);
+    EXPECT_EQ(label->getString(), "Downloading...");
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(fs::exists(lessonFolder() + "data.plist"));
+    EXPECT_FALSE(fs::exists(zipPath()));
+    EXPECT_EQ(handOvers, std::vector<int>{0});
+    EXPECT_EQ(ring->getPercentage(), 100.0f);
+    EXPECT_TRUE(bridge.calls.empty());
+    // The cross-fade to the hand-over scene runs to its end.
+    EXPECT_TRUE(runUntil([&] {
+        gx::Scene* running = director->getRunningScene();
+        return running && running != scene && !dynamic_cast<gx::TransitionScene*>(running);
+    }));
+}
+
+TEST_F(LessonDownloadTest, TheNextLessonOfAnotherVisitStaysZipped)
+{
+    Global& g = makeGlobal();
+    g.lessonPlayerActive = true;
+    g.lessonEndShown = true;
+    g.lessonStartMillis = 1000;
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
+    g.downloadAndReplaceTutorial(kPackage, label, ring);
+    g.lessonStartMillis = 2000;  // the learner left and came back meanwhile
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_FALSE(fs::exists(lessonFolder()));
+    EXPECT_TRUE(fs::exists(zipPath()));
+    EXPECT_TRUE(handOvers.empty());
+    EXPECT_TRUE(bridge.calls.empty());
+}
+
+TEST_F(LessonDownloadTest, EveryErrorOfTheNextLessonShowsTheAlert)
+{
+    Global& g = makeGlobal();
+    g.lessonPlayerActive = true;
+    g.lessonEndShown = true;
+    label->setString("Next");
+    g.downloadAndReplaceTutorial(kPackage, label, ring);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{kAlert});
+    EXPECT_EQ(label->getString(), "Next");
+    EXPECT_FALSE(ring->isVisible());
+
+    // A package refused at the same visit: the alert too, and no folder.
+    bridge.calls.clear();
+    server.put(std::string("/site/") + kPackage + ".zip", package({{"../x", "x"}}));
+    g.downloadAndReplaceTutorial(kPackage, label, ring);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{kAlert});
+    EXPECT_FALSE(fs::exists(lessonFolder()));
+    EXPECT_FALSE(fs::exists(zipPath()));
+    EXPECT_TRUE(handOvers.empty());
+}
+
+TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)
+{
+    HostSettings settings;
+    settings.contentServerChinese = "https://cn.lessons.example/";
+    settings.contentServerOther = "https://lessons.example/";
+    ::setenv("GX_PREFERENCES_PATH", gxtest::tempDir("core/content-address").c_str(), 1);
+    gx::UserDefault::destroyInstance();
+    for (const auto device : {gx::SystemLanguage::CHINESE, gx::SystemLanguage::FRENCH}) {
+        Global::Services services;
+        services.deviceLanguage = [device] { return device; };
+        services.readConfig = [] { return gx::ValueMap(); };
+        services.settings = &settings;
+        Global g(services);
+        const std::string base =
+            device == gx::SystemLanguage::CHINESE ? settings.contentServerChinese : settings.contentServerOther;
+        EXPECT_EQ(g.contentAddress("xcodePreview_m1l3.png"), base + "xcodePreview_m1l3.png");
+    }
+    gx::UserDefault::destroyInstance();
+    ::unsetenv("GX_PREFERENCES_PATH");
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "ShellFixture.h"
+
+#include <cstdlib>
+
+#include "core/CourseModel.h"
+#include "core/Global.h"
+#include "core/LanguageCode.h"
+#include "core/shell/TopBar.h"
+#include "foundation/UserDefault.h"
+#include "platform/FileUtils.h"
+#include "platform/GLView.h"
+#include "scene/SpriteFrameCache.h"
+#include "scene/TransitionScene.h"
+#include "support/TestGLView.h"
+#include "text/Label.h"
+
+namespace shelltest {
+
+StubScreen* StubScreen::create(Screen screen)
+{
+    auto* scene = new StubScreen();
+    if (!scene->init()) {
+        delete scene;
+        return nullptr;
+    }
+    scene->screen = screen;
+    scene->autorelease();
+    return scene;
+}
+
+// The course model of the tests, in place of the package's: known lesson
+// counts (a chapter without lessons among them) and tips.
+gx::ValueMap testConfig()
+{
+    gx::ValueMap config;
+    for (int course = 1; course <= CourseModel::kCourseCount; ++course) {
+        gx::ValueVector counts;
+        for (int chapter = 1; chapter <= CourseModel::info(course)->chapters; ++chapter) {
+            const int lessons = kLessonCounts[course - 1][chapter - 1];
+            counts.emplace_back(lessons);
+            const std::string prefix = CourseModel::keyPrefix(course);
+            config[prefix + "quantityOfPagesOfLeftMenu" + std::to_string(chapter)] =
+                gx::Value(gx::ValueVector(static_cast<size_t>(lessons), gx::Value(4)));
+            for (const char* code : kLanguageCodes) {
+                gx::ValueVector titles;
+                for (int lesson = 1; lesson <= lessons; ++lesson)
+                    titles.emplace_back(std::string(code) + " " + std::to_string(lesson));
+                const std::string language = std::string(code) == "cn" ? "" : code;
+                config[prefix + language + "TutorialNameOfMenu" + std::to_string(chapter)] = gx::Value(titles);
+            }
+        }
+        config[CourseModel::keyPrefix(course) + "quantityOfLessonsOfLeftMenus"] = gx::Value(counts);
+        if (course == 1)
+            config["EnQuantityOfLessonsOfLeftMenus"] = gx::Value(counts);
+    }
+    for (const char* code : kLanguageCodes) {
+        const bool chinese = std::string(code) == "cn";
+        gx::ValueVector tips;
+        for (int tip = 1; tip <= (chinese ? kChineseTips : kOtherTips); ++tip)
+            tips.emplace_back(std::string(code) + " tip " + std::to_string(tip));
+        config[chinese ? std::string("tips") : std::string("tips_") + code] = gx::Value(tips);
+    }
+    return config;
+}
+
+void ShellTest::SetUp()
+{
+    DirectorFixture::SetUp();
+    if (HasFatalFailure())
+        return;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = gxtest::tempDir(std::string("shell/") + info->test_suite_name() + "/" + info->name());
+    ::setenv("GX_RESOURCE_PATH", GX_PACKAGE_DIR, 1);
+    ::setenv("GX_PREFERENCES_PATH", (folder + "/preferences/").c_str(), 1);
+    // The package, under a folder that holds the tests' course model.
+    const std::string model = gxtest::tempDir("shell/model");
+    gx::ValueMap config = testConfig();
+    ASSERT_TRUE(gx::FileUtils::getInstance()->writeValueMapToFile(config, model + "/config.plist"));
+    gx::FileUtils::getInstance()->purgeCachedEntries();
+    gx::FileUtils::getInstance()->setSearchPaths({model});
+    gx::UserDefault::destroyInstance();
+
+    Global* global = Global::getInstance();
+    global->setSoundOutput(&sounds);
+    global->course = 0;
+    global->chapter = 0;
+    global->lesson = 0;
+    useLanguage("cn");
+    HostBridge::set(&bridge);
+}
+
+void ShellTest::TearDown()
+{
+    // The GL view's touch slots outlive the view: let the finger go.
+    if (director && director->getOpenGLView()) {
+        intptr_t id = 1;
+        float x = 0, y = 0;
+        director->getOpenGLView()->handleTouchesCancel(1, &id, &x, &y);
+    }
+    DirectorFixture::TearDown();
+    ScreenRegistry::clear();
+    HostBridge::set(nullptr);
+    Global::getInstance()->setSoundOutput(nullptr);
+    gx::UserDefault::destroyInstance();
+    ::unsetenv("GX_PREFERENCES_PATH");
+}
+
+void ShellTest::useLanguage(const std::string& code)
+{
+    Global* global = Global::getInstance();
+    global->language = code;
+    global->isNotChinese = code != "cn";
+    global->loadStatusFlags();
+    global->loadTutorialTitles();
+    global->loadLessonCounts();
+}
+
+void ShellTest::openScreen(float w, float h)
+{
+    width = w;
+    height = h;
+    gxtest::TestGLView* view = setView(kSurface, kSurface);
+    view->setDesignResolutionSize(w, h, gx::ResolutionPolicy::EXACT_FIT);
+    director->setProjection(gx::Director::Projection::TwoD);
+    TopBar::getInstance()->initLayout();
+}
+
+void ShellTest::start(gx::Scene* scene)
+{
+    ASSERT_NE(scene, nullptr);
+    director->runWithScene(scene);
+    frame(kFrame);
+}
+
+void ShellTest::run(float seconds, float dt)
+{
+    for (float t = 0; t < seconds - 1e-4f; t += dt)
+        frame(dt);
+}
+
+namespace {
+
+void touchPhase(gx::GLView* view, void (gx::GLView::*phase)(int, intptr_t[], float[], float[]), float x, float y,
+                float w, float h)
+{
+    intptr_t id = 1;
+    float sx = x / w * static_cast<float>(gxtest::GLTestContext::kWidth);
+    float sy = (h - y) / h * static_cast<float>(gxtest::GLTestContext::kWidth);
+    (view->*phase)(1, &id, &sx, &sy);
+}
+
+}  // namespace
+
+void ShellTest::begin(float x, float y)
+{
+    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, x, y, width, height);
+}
+
+void ShellTest::move(float x, float y)
+{
+    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesMove, x, y, width, height);
+}
+
+void ShellTest::end(float x, float y)
+{
+    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, x, y, width, height);
+}
+
+void ShellTest::tap(float x, float y)
+{
+    begin(x, y);
+    end(x, y);
+}
+
+void ShellTest::swipe(float fromX, float toX, float y)
+{
+    begin(fromX, y);
+    for (int step = 1; step <= 4; ++step) {
+        move(fromX + (toX - fromX) * static_cast<float>(step) / 4, y);
+        frame(kFrame);
+    }
+    end(toX, y);
+}
+
+gxtest::Pixel ShellTest::pixelAt(float x, float y) const
+{
+    const int px = static_cast<int>(x / width * kSurface);
+    const int py = static_cast<int>(y / height * kSurface);
+    return gxtest::GLTestContext::readPixel(px < kSurface ? px : kSurface - 1, py < kSurface ? py : kSurface - 1);
+}
+
+gx::Scene* ShellTest::running() const
+{
+    gx::Scene* scene = director->getRunningScene();
+    return dynamic_cast<gx::TransitionScene*>(scene) ? nullptr : scene;
+}
+
+gx::SpriteFrame* ShellTest::spriteFrame(const std::string& name)
+{
+    return gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+}
+
+std::vector<gx::Label*> ShellTest::labelsUnder(gx::Node* node)
+{
+    std::vector<gx::Label*> found;
+    if (!node)
+        return found;
+    if (auto* label = dynamic_cast<gx::Label*>(node))
+        found.push_back(label);
+    for (gx::Node* child : node->getChildren()) {
+        const std::vector<gx::Label*> below = labelsUnder(child);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+std::vector<std::string> ShellTest::textsUnder(gx::Node* node)
+{
+    std::vector<std::string> texts;
+    for (gx::Label* label : labelsUnder(node))
+        texts.push_back(label->getString());
+    return texts;
+}
+
+void ShellTest::stubScreens()
+{
+    for (Screen screen : {Screen::LessonList, Screen::LessonListRemote, Screen::QuizMenu})
+        ScreenRegistry::set(screen, [screen](int) -> gx::Scene* { return StubScreen::create(screen); });
+}
+
+}  // namespace shelltest

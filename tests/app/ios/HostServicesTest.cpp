@@ -1,0 +1,423 @@
+// The host services of the application controller on real Linux services:
+// alerts and previews drawn by the engine over the scenes and taking their
+// touches, addresses opened with the desktop's handler (a recording one
+// here) and never through a shell, the clipboard, a video played frame by
+// frame, and speech heard through the sound output.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/AudioOutput.h"
+#include "core/Global.h"
+#include "core/HostBridge.h"
+#include "core/HostSettings.h"
+#include "foundation/EventDispatcher.h"
+#include "foundation/EventListenerTouch.h"
+#include "host/Clipboard.h"
+#include "host/OpenURL.h"
+#include "ios/AppController.h"
+#include "ios/HostOverlay.h"
+#include "ios/HostTexts.h"
+#include "ios/SpeechPlayer.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+#include "scene/SceneViewFixture.h"
+#include "scene/Sprite.h"
+#include "support/AviClip.h"
+#include "support/LogCapture.h"
+#include "support/PngEncode.h"
+#include "support/TestHttpServer.h"
+#include "text/Label.h"
+
+#include <png.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using gxtest::Pixel;
+
+const gx::Color4B kSceneColor(200, 40, 40, 255);
+
+class HostServicesTest : public gxtest::SceneViewTest {
+protected:
+    void SetUp() override
+    {
+        gxtest::SceneViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = gxtest::tempDir(std::string("ios/") + info->name());
+        ::setenv("GX_PREFERENCES_PATH", (folder + "/preferences/").c_str(), 1);
+        ::setenv("GX_CACHE_PATH", (folder + "/caches/").c_str(), 1);
+
+        // The desktop's handler: a program that writes down what it opens.
+        opened = folder + "/opened.txt";
+        const std::string opener = folder + "/opener";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
+        ::chmod(opener.c_str(), 0755);
+        host::setURLOpener(opener);
+
+        settings.newsPageAddress = "https://ios-tutorials.example/blogsXcode.html";
+        settings.questionMailRecipient = "questions@ios-tutorials.example";
+        settings.reviewPageAddress = "https://ios-tutorials.example/store/ios-tutorials?action=write-review";
+        settings.storePageAddresses = {{"us", "https://ios-tutorials.example/store/us"},
+                                       {"cn", "https://ios-tutorials.example/store/cn"}};
+        setLanguage("en");
+
+        scene = gx::Scene::create();
+        scene->addChild(gx::LayerColor::create(kSceneColor, kWidth, kHeight));
+        director->runWithScene(scene);
+        frame();
+
+        HostServiceOptions options;
+        options.pointScale = 0.5f;
+        options.settings = &settings;
+        options.video.audioSink = "none";
+        controller.startHostServices(options);
+    }
+
+    void TearDown() override
+    {
+        controller.stopHostServices();
+        host::setURLOpener("");
+        setLanguage("en");
+        ::unsetenv("GX_CACHE_PATH");
+        gxtest::SceneViewTest::TearDown();
+    }
+
+    static void setLanguage(const std::string& language)
+    {
+        Global* global = Global::getInstance();
+        global->language = language;
+        global->isNotChinese = language != "cn";
+    }
+
+    gx::Node* overlayRoot() const { return controller.overlays()->root(); }
+
+    template <class T>
+    std::vector<T*> shown() const
+    {
+        std::vector<T*> found;
+        for (gx::Node* child : overlayRoot()->getChildren()) {
+            if (auto* typed = dynamic_cast<T*>(child))
+                found.push_back(typed);
+        }
+        return found;
+    }
+
+    // A tap at a point of the design (y up).
+    void tap(const gx::Vec2& point)
+    {
+        intptr_t id = 1;
+        float x = point.x;
+        float y = static_cast<float>(kHeight) - point.y;
+        director->getOpenGLView()->handleTouchesBegin(1, &id, &x, &y);
+        director->getOpenGLView()->handleTouchesEnd(1, &id, &x, &y);
+    }
+
+    // Frames, 5 ms apart, until `done` (5 s at most).
+    bool runUntil(const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // The addresses the desktop's handler was given, waiting for `count`.
+    std::vector<std::string> openedAddresses(size_t count)
+    {
+        std::vector<std::string> lines;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            lines.clear();
+            std::ifstream in(opened);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            if (lines.size() >= count || std::chrono::steady_clock::now() > until)
+                return lines;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    static gx::Vec2 middle(const gx::Rect& rect) { return gx::Vec2(rect.getMidX(), rect.getMidY()); }
+
+    std::string folder;
+    std::string opened;
+    HostSettings settings;
+    AppController controller;
+    gx::Scene* scene = nullptr;
+};
+
+TEST_F(HostServicesTest, TheControllerIsTheHostBridgeWhileItsServicesRun)
+{
+    EXPECT_EQ(HostBridge::get(), &controller);
+    controller.stopHostServices();
+    EXPECT_NE(HostBridge::get(), &controller);
+}
+
+TEST_F(HostServicesTest, AnAlertShowsOverTheScenesUntilItsButton)
+{
+    // Touches the scene would hear.
+    int sceneTouches = 0;
+    auto* listener = gx::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](gx::Touch*, gx::Event*) {
+        ++sceneTouches;
+        return true;
+    };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);
+
+    gxtest::LogCapture log;
+    controller.showInfo("Please try again~", "Network error");
+    EXPECT_TRUE(log.hasLine("AppController: alert \"Network error\": Please try again~"));
+    const std::vector<AlertOverlay*> alerts = shown<AlertOverlay>();
+    ASSERT_EQ(alerts.size(), 1u);
+    AlertOverlay* alert = alerts[0];
+    EXPECT_EQ(alert->title(), "Network error");
+    EXPECT_EQ(alert->message(), "Please try again~");
+    EXPECT_EQ(alert->buttons(), std::vector<std::string>{"Ok"});
+
+    // The alert stays while the scene beneath changes.
+    gx::Scene* next = gx::Scene::create();
+    next->addChild(gx::LayerColor::create(kSceneColor, kWidth, kHeight));
+    director->replaceScene(next);
+    frame();
+    frame();
+    const gx::Rect panel = alert->panelRect();
+    const Pixel panelColour = {AlertOverlay::kPanelColor.r, AlertOverlay::kPanelColor.g, AlertOverlay::kPanelColor.b, 255};
+    EXPECT_TRUE(gxtest::near(pixel(static_cast<int>(panel.getMinX()) + 2, static_cast<int>(panel.getMidY())),
+                             panelColour, 2));
+    const Pixel dimmed = pixel(2, 2);
+    EXPECT_LT(dimmed.r, kSceneColor.r - 40);
+
+    // A tap beside the button is the alert's, and does nothing.
+    tap(gx::Vec2(4, 4));
+    EXPECT_EQ(shown<AlertOverlay>().size(), 1u);
+    tap(middle(alert->buttonRect(0)));
+    EXPECT_TRUE(shown<AlertOverlay>().empty());
+    EXPECT_EQ(sceneTouches, 0);
+    frame();
+    EXPECT_TRUE(gxtest::near(pixel(2, 2), Pixel{kSceneColor.r, kSceneColor.g, kSceneColor.b, 255}, 1));
+}
+
+TEST_F(HostServicesTest, TheReviewPromptOpensTheReviewPageWithItsFirstButton)
+{
+    setLanguage("de");
+    controller.askForReview();
+    ASSERT_EQ(shown<AlertOverlay>().size(), 1u);
+    AlertOverlay* alert = shown<AlertOverlay>()[0];
+    EXPECT_EQ(alert->title(), "Glückwunsch!");
+    EXPECT_EQ(alert->buttons(), (std::vector<std::string>{"Bewerte es", "NEIN"}));
+    frame();
+    tap(middle(alert->buttonRect(1)));
+    EXPECT_TRUE(shown<AlertOverlay>().empty());
+
+    controller.askForReview();
+    frame();
+    tap(middle(shown<AlertOverlay>()[0]->buttonRect(0)));
+    EXPECT_EQ(openedAddresses(1), std::vector<std::string>{settings.reviewPageAddress});
+
+    // The review after the third course and the top bar's go to the page.
+    controller.askForReviewWhenEndC3();
+    controller.showReview();
+    EXPECT_EQ(openedAddresses(3).size(), 3u);
+}
+
+TEST_F(HostServicesTest, TheQuestionMailIsAMailtoAddressForTheDesktop)
+{
+    setLanguage("cn");
+    Global::getInstance()->course = 2;
+    controller.sendMail(3, 12);
+    const std::vector<std::string> addresses = openedAddresses(1);
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(addresses[0], hosttexts::questionMailAddress(settings.questionMailRecipient, true, 2, 3, 12));
+    EXPECT_EQ(addresses[0].rfind("mailto:questions@ios-tutorials.example?subject=", 0), 0u);
+}
+
+TEST_F(HostServicesTest, OnlyWebAndMailAddressesAreOpenedAndNothingThroughAShell)
+{
+    const std::string made = folder + "/made";
+    gxtest::LogCapture log;
+    const std::string refused[] = {
+        "file:///etc/passwd",
+        "javascript:alert(1)",
+        "https://x.example/$(touch " + made + ")",
+        "itms-apps://itunes.apple.com/app/id1?action=write-review",
+        "-n https://x.example/",
+    };
+    for (const std::string& address : refused) {
+        settings.newsPageAddress = address;
+        controller.buildWebView();
+        EXPECT_TRUE(log.contains("AppController: cannot open \"" + address + "\"")) << address;
+    }
+    settings.newsPageAddress = "https://x.example/a;touch%20" + made + "`touch " + made + "`";
+    controller.buildWebView();  // refused too: a space
+    settings.newsPageAddress = "https://x.example/$(touch%20" + made + ")&&touch%20" + made;
+    controller.buildWebView();  // printable: handed over as one argument
+    controller.removeWebView();
+    EXPECT_EQ(openedAddresses(1), std::vector<std::string>{settings.newsPageAddress});
+    EXPECT_FALSE(fs::exists(made));
+}
+
+TEST_F(HostServicesTest, SharingPutsTheTextOnTheClipboardAndSaysSo)
+{
+    controller.shareApp("I learn iOS development with this app");
+    EXPECT_EQ(host::clipboardText(), "I learn iOS development with this app\nhttps://ios-tutorials.example/store/us");
+    ASSERT_EQ(shown<AlertOverlay>().size(), 1u);
+    EXPECT_EQ(shown<AlertOverlay>()[0]->message(), hosttexts::sharedMessage("en"));
+
+    setLanguage("cn");
+    controller.shareApp("一起学习iOS开发");
+    EXPECT_EQ(host::clipboardText(), "一起学习iOS开发\nhttps://ios-tutorials.example/store/cn");
+}
+
+TEST_F(HostServicesTest, APicturePreviewIsFetchedAndShownUntilATap)
+{
+    gxtest::TestHttpServer server;
+    std::vector<uint8_t> green(64 * 32 * 3);
+    for (size_t i = 0; i < green.size(); i += 3)
+        green[i + 1] = 200;
+    server.put("/site/xcodePreview_m1l3.png", gxtest::encodePng(64, 32, PNG_COLOR_TYPE_RGB, green));
+
+    controller.showRemoteImage(server.url("/site/xcodePreview_m1l3.png"));
+    PreviewOverlay* preview = controller.previewContainer();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->loadingLabel()->getString(), "Loading...");
+    ASSERT_TRUE(runUntil([&] { return preview->picture() != nullptr; }));
+    frame();
+    const gx::Vec2 centre = middle(preview->pictureArea());
+    EXPECT_TRUE(gxtest::near(pixel(static_cast<int>(centre.x), static_cast<int>(centre.y)), Pixel{0, 200, 0, 255}, 2));
+    // Fitted whole: 64 x 32 into the area's width.
+    EXPECT_NEAR(preview->picture()->getBoundingBox().size.width, preview->pictureArea().size.width, 0.5f);
+
+    tap(gx::Vec2(kWidth / 2.0f, kHeight / 2.0f));
+    EXPECT_FALSE(preview->isVisible());
+
+    // A second preview reuses the overlay and shows "Loading..." until its
+    // picture comes: this one never does.
+    gxtest::LogCapture log;
+    controller.showRemoteImage(server.url("/site/missing.png"));
+    EXPECT_EQ(controller.previewContainer(), preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->picture(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return log.contains("AppController: cannot fetch the preview"); }));
+    frame();
+    EXPECT_EQ(preview->picture(), nullptr);
+    const Pixel veiled = pixel(static_cast<int>(centre.x), 4);
+    EXPECT_LT(veiled.r, 40);
+    EXPECT_LT(veiled.g, 40);
+}
+
+TEST_F(HostServicesTest, AVideoPreviewPlaysItsFramesInALoop)
+{
+    gxtest::AviClip clip;
+    const uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+    clip.frameColors = {red, red, green, green, blue, blue};
+    const std::string path = folder + "/preview.avi";
+    ASSERT_TRUE(gxtest::writeAviClip(path, clip));
+
+    controller.showRemoteVideo(path);
+    VideoPreviewOverlay* preview = controller.previewContainer2();
+    ASSERT_NE(preview, nullptr);
+    const gx::Vec2 centre = middle(preview->pictureArea());
+    auto colour = [&] {
+        const Pixel p = pixel(static_cast<int>(centre.x), static_cast<int>(centre.y));
+        auto on = [](uint8_t v) { return v > 180 ? 1u : (v < 60 ? 0u : 2u); };
+        return on(p.r) << 8 | on(p.g) << 4 | on(p.b);
+    };
+    // Red, green and blue in turn, then red again: the video loops.
+    std::vector<unsigned> seen;
+    auto firstRed = [&] { return std::find(seen.begin(), seen.end(), 0x100u) - seen.begin(); };
+    ASSERT_TRUE(runUntil([&] {
+        const unsigned now = colour();
+        if ((now == 0x100 || now == 0x010 || now == 0x001) && (seen.empty() || seen.back() != now))
+            seen.push_back(now);
+        return static_cast<long>(seen.size()) >= firstRed() + 4;
+    })) << seen.size();
+    const std::vector<unsigned> run(seen.begin() + firstRed(), seen.begin() + firstRed() + 4);
+    EXPECT_EQ(run, (std::vector<unsigned>{0x100, 0x010, 0x001, 0x100}));
+
+    tap(gx::Vec2(kWidth / 2.0f, kHeight / 2.0f));
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(preview->player()->moviePlayer()->state(), host::VideoPlayer::State::Paused);
+}
+
+class SpeechServiceTest : public HostServicesTest {
+protected:
+    void SetUp() override
+    {
+        GxSound::AudioOutput::select(GxSound::AudioOutputKind::Loopback);
+        HostServicesTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HostServicesTest::TearDown();
+        GxSound::AudioOutput::select(GxSound::AudioOutputKind::System);
+    }
+
+    static double rms(const std::vector<float>& stereo)
+    {
+        double sum = 0.0;
+        for (float v : stereo)
+            sum += static_cast<double>(v) * v;
+        return stereo.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(stereo.size()));
+    }
+    static std::vector<float> render(int frames)
+    {
+        std::vector<float> out(static_cast<size_t>(frames) * 2);
+        EXPECT_TRUE(GxSound::AudioOutput::render(out.data(), frames));
+        return out;
+    }
+};
+
+TEST_F(SpeechServiceTest, ATipIsHeardUntilSpeechIsStopped)
+{
+    setLanguage("cn");
+    controller.say("点击重新运行按钮||运行,执行");
+    EXPECT_EQ(controller.speech()->state(), SpeechPlayer::State::Synthesising);
+    ASSERT_TRUE(runUntil([&] { return controller.speech()->state() == SpeechPlayer::State::Speaking; }));
+    const double heard = rms(render(8820));
+    EXPECT_GT(heard, 0.01);
+    EXPECT_LT(heard, 0.8);
+
+    // Stopped at once: the utterance and its hold on the output are gone.
+    controller.shutUp();
+    EXPECT_EQ(controller.speech()->state(), SpeechPlayer::State::Idle);
+    EXPECT_FALSE(GxSound::AudioOutput::isOpen());
+}
+
+TEST_F(SpeechServiceTest, ANewTextReplacesTheOneOnItsWay)
+{
+    controller.say("First, open the project navigator and select the main storyboard file.");
+    controller.say("Run.");
+    ASSERT_TRUE(runUntil([&] { return controller.speech()->state() == SpeechPlayer::State::Speaking; }));
+    // Only the short text: it ends within a second and a half.
+    render(44100 + 22050);
+    EXPECT_EQ(rms(render(4410)), 0.0);
+}
+
+TEST_F(SpeechServiceTest, ATextWithShellCharactersIsOnlySpoken)
+{
+    const std::string made = folder + "/made";
+    controller.say("$(touch " + made + "); `touch " + made + "` | touch " + made + " && touch " + made);
+    ASSERT_TRUE(runUntil([&] { return controller.speech()->state() == SpeechPlayer::State::Speaking; }));
+    EXPECT_GT(rms(render(8820)), 0.01);
+    EXPECT_FALSE(fs::exists(made));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The host's video player on small clips the test writes: the first frame
+// before playing, frames and sound while playing, the end, stopping and
+// seeking, and the addresses it refuses.
+#include "host/VideoPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/AviClip.h"
+#include "support/GLTestContext.h"
+
+namespace {
+
+using host::VideoPlayer;
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlue = 0x0000FF;
+
+class VideoPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = gxtest::tempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        VideoPlayer::Options options;
+        options.audioSink = "none";
+        std::string error;
+        player = VideoPlayer::create(options, &error);
+        ASSERT_NE(player, nullptr) << error;
+        player->setOnEnd([this] { ++ends; });
+        player->setOnError([this](const std::string& text) { errors.push_back(text); });
+    }
+
+    // Half a second: 5 red frames, then 5 blue ones, with a tone.
+    std::string clip()
+    {
+        gxtest::AviClip clip;
+        clip.frameColors = {kRed, kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue, kBlue};
+        const std::string path = folder + "/clip.avi";
+        EXPECT_TRUE(gxtest::writeAviClip(path, clip));
+        return path;
+    }
+
+    // Polls until `done` or two seconds pass.
+    template <class Done>
+    bool waitFor(Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            player->poll();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    static uint32_t colorOf(const VideoPlayer::Frame& frame)
+    {
+        const size_t middle = (size_t(frame.height / 2) * size_t(frame.width) + size_t(frame.width / 2)) * 4;
+        return uint32_t(frame.rgba[middle]) << 16 | uint32_t(frame.rgba[middle + 1]) << 8 | frame.rgba[middle + 2];
+    }
+
+    std::string folder;
+    std::unique_ptr<VideoPlayer> player;
+    int ends = 0;
+    std::vector<std::string> errors;
+};
+
+TEST_F(VideoPlayerTest, TheFirstFrameComesBeforePlayingAndTheRestWhilePlaying)
+{
+    ASSERT_TRUE(player->open(clip()));
+    EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
+    VideoPlayer::Frame frame;
+    ASSERT_TRUE(waitFor([&] { return player->takeFrame(&frame); }));
+    EXPECT_EQ(frame.width, 16);
+    EXPECT_EQ(frame.height, 16);
+    EXPECT_EQ(frame.rgba.size(), 16u * 16u * 4u);
+    EXPECT_EQ(colorOf(frame), kRed);
+    EXPECT_EQ(frame.rgba[3], 255);
+    EXPECT_FALSE(player->takeFrame(&frame));  // nothing new while paused
+    EXPECT_TRUE(player->hasVideo());
+    EXPECT_TRUE(player->hasAudio());
+    EXPECT_NEAR(player->duration(), 0.5, 0.06);
+
+    player->play();
+    EXPECT_EQ(player->state(), VideoPlayer::State::Playing);
+    uint32_t last = kRed;
+    ASSERT_TRUE(waitFor([&] {
+        if (player->takeFrame(&frame))
+            last = colorOf(frame);
+        return ends > 0;
+    }));
+    EXPECT_EQ(last, kBlue);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(player->state(), VideoPlayer::State::Stopped);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VideoPlayerTest, StopReturnsToTheStartAndSeekMoves)
+{
+    ASSERT_TRUE(player->open(clip()));
+    VideoPlayer::Frame frame;
+    ASSERT_TRUE(waitFor([&] { return player->takeFrame(&frame); }));
+    player->seek(0.4);
+    ASSERT_TRUE(waitFor([&] { return player->takeFrame(&frame) && colorOf(frame) == kBlue; }));
+    player->stop();
+    EXPECT_EQ(player->state(), VideoPlayer::State::Stopped);
+    ASSERT_TRUE(waitFor([&] { return player->takeFrame(&frame) && colorOf(frame) == kRed; }));
+    player->pause();
+    EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
+}
+
+TEST_F(VideoPlayerTest, OnlyFilesSecureAddressesAndTheLoopbackArePlayed)
+{
+    struct Case {
+        const char* address;
+        bool playable;
+    };
+    const Case cases[] = {
+        {"/tmp/clip.mp4", true},
+        {"file:///tmp/clip.mp4", true},
+        {"https://cdn.example.org/Preview_m1l2.mp4", true},
+        {"http://127.0.0.1:8080/Preview_m1l2.mp4", true},
+        {"http://localhost/clip.mp4", true},
+        {"http://[::1]:80/clip.mp4", true},
+        {"http://cdn.example.org/clip.mp4", false},
+        {"http://127.0.0.1.example.org/clip.mp4", false},
+        {"http://user@evil.example/@127.0.0.1/x", false},
+        {"rtsp://camera.example/stream", false},
+        {"smb://share/clip.mp4", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::isPlayableAddress(c.address), c.playable) << c.address;
+
+    std::string error;
+    EXPECT_FALSE(player->open("rtsp://camera.example/stream", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(player->open(folder + "/missing.avi", &error));
+    EXPECT_EQ(error, "no such file");
+}
+
+TEST_F(VideoPlayerTest, AnUnreadableFileIsReportedAsAnError)
+{
+    const std::string path = folder + "/broken.avi";
+    std::ofstream(path) << "RIFF....AVI this is not a video";
+    ASSERT_TRUE(player->open(path));
+    ASSERT_TRUE(waitFor([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors.front().rfind("VideoPlayer: ", 0), 0u) << errors.front();
+    EXPECT_EQ(player->state(), VideoPlayer::State::Stopped);
+    EXPECT_EQ(ends, 0);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The "texts" check: the project's own texts pass; a copy missing one
+// translation fails on the line of that text; each kind of fault in a small
+// source is named on its line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Check.h"
+#include "TextSource.h"
+#include "support/GLTestContext.h"
+
+namespace {
+
+const std::string kSources = GX_SOURCES_DIR;
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs the check over a sources folder holding the given texts file.
+std::vector<std::string> check(const std::string& name, const std::string& contents)
+{
+    const std::string sources = gxtest::tempDir("resource-check/" + name);
+    std::filesystem::create_directories(sources + "/texts");
+    std::ofstream(sources + "/texts/interface.txt", std::ios::binary) << contents;
+    return rescheck::runChecks({"", sources, ""}, {"texts"}).lines();
+}
+
+TEST(TextCheckTest, TheProjectsTextsAreComplete)
+{
+    const rescheck::Problems problems = rescheck::runChecks({"", kSources, ""}, {"texts"});
+    for (const std::string& line : problems.lines())
+        ADD_FAILURE() << line;
+}
+
+TEST(TextCheckTest, AMissingTranslationFailsOnItsTextsLine)
+{
+    const std::string original = readAll(kSources + "/texts/interface.txt");
+    ASSERT_FALSE(original.empty());
+    // Drop the French line of text 23 and find the line of its block.
+    std::istringstream lines(original);
+    std::string line;
+    std::string changed;
+    int number = 0;
+    int header = 0;
+    bool inBlock = false;
+    bool dropped = false;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (line.rfind("[", 0) == 0)
+            inBlock = line.rfind("[23]", 0) == 0;
+        if (inBlock && line.rfind("[23]", 0) == 0)
+            header = number;
+        if (inBlock && line.rfind("fr = ", 0) == 0) {
+            dropped = true;
+            continue;
+        }
+        changed += line + "\n";
+    }
+    ASSERT_TRUE(dropped);
+    const std::vector<std::string> problems = check("missing-translation", changed);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "texts/interface.txt:" + std::to_string(header) + ": text 23 has no fr translation");
+}
+
+// A complete source of short texts, with `block5` in place of text 5's
+// block.
+std::string source(const std::string& block5)
+{
+    std::string text = "# texts\n";
+    for (int n = 0; n < texts::kTextCount; ++n) {
+        if (n == 5) {
+            text += block5;
+            continue;
+        }
+        text += "[" + std::to_string(n) + "] text\n";
+        for (const char* code : texts::kLanguages)
+            text += std::string(code) + " = " + code + " " + std::to_string(n) + "\n";
+    }
+    return text;
+}
+
+TEST(TextCheckTest, FaultsAreNamedOnTheirLines)
+{
+    EXPECT_TRUE(check("good", source("[5] unused\n")).empty());
+
+    // Text 5's block starts on line 42: one comment line and five blocks of
+    // eight lines before it.
+    const struct {
+        const char* what;
+        std::string block;
+        std::string problem;
+    } cases[] = {
+        {"missing", "", "texts/interface.txt: text 5 is missing"},
+        {"empty", "[5]\ncn = a\nen = \nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+         "texts/interface.txt:44: text 5 has an empty en translation"},
+        {"unknown language", "[5]\ncn = a\nen = b\nfr = c\nde = d\nes = e\nar = f\nja = g\njp = h\n",
+         "texts/interface.txt:50: \"jp\" is not an interface language"},
+        {"repeated translation", "[5]\ncn = a\nen = b\nfr = c\nde = d\nes = e\nar = f\nja = g\nen = h\n",
+         "texts/interface.txt:50: text 5 has a second en translation (first at line 44)"},
+        {"bad escape", "[5]\ncn = a\nen = b\\t\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+         "texts/interface.txt:44: text 5 en: unknown escape \\t"},
+        {"short escape", "[5]\ncn = a\nen = b\\u00A\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+         "texts/interface.txt:44: text 5 en: \\u needs four hexadecimal digits"},
+        {"not UTF-8", "[5]\ncn = a\nen = b\xff\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+         "texts/interface.txt:44: the line is not UTF-8"},
+        {"unused with text", "[5] unused\ncn = a\n", "texts/interface.txt:43: text 5 is marked unused but has a cn translation"},
+        {"out of range", "[5] unused\n[73]\n", "texts/interface.txt:43: text 73 is out of range (0 to 72)"},
+        {"repeated text", "[5] unused\n[4]\n", "texts/interface.txt:43: text 4 is repeated (first at line 34)"},
+        {"not a line of the format", "[5] unused\nhello\n", "texts/interface.txt:43: expected \"[n]\" or \"code = text\""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> problems = check("fault", source(c.block));
+        bool found = false;
+        for (const std::string& line : problems)
+            found = found || line == c.problem;
+        EXPECT_TRUE(found) << c.what << ": " << (problems.empty() ? "(no problem)" : problems.front());
+    }
+}
+
+TEST(TextSourceTest, EscapesBecomeCharacters)
+{
+    std::vector<texts::Problem> problems;
+    const texts::Source parsed =
+        texts::parse("[0]\nfr = langue\\u00A0:\nen = one\\ntwo \\\\ three\nja = 〜\n", problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(parsed.texts[0].translations[2].text, "langue\xc2\xa0:");
+    EXPECT_EQ(parsed.texts[0].translations[1].text, "one\ntwo \\ three");
+    EXPECT_EQ(parsed.texts[0].translations[6].text, "〜");
+}
+
+}  // namespace

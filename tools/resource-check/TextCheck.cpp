@@ -1,0 +1,24 @@
+// The "texts" check: the interface texts' source holds every text number,
+// each used text in all seven languages, in a well-formed file.
+#include "Check.h"
+#include "TextSource.h"
+
+namespace {
+
+const char* const kTextSource = "texts/interface.txt";
+
+void checkTexts(const rescheck::Inputs& inputs, rescheck::Problems& problems)
+{
+    std::vector<texts::Problem> found;
+    texts::readFile(inputs.sources + "/" + kTextSource, found);
+    for (const texts::Problem& problem : found) {
+        std::string line = kTextSource;
+        if (problem.line > 0)
+            line += ":" + std::to_string(problem.line);
+        problems.add(line + ": " + problem.message);
+    }
+}
+
+const bool registered = rescheck::registerCheck("texts", checkTexts);
+
+}  // namespace
