@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -415,6 +417,28 @@ TEST_F(LessonPlayerTest, ADownloadedLessonPlaysToItsEndInBothModes)
             ASSERT_TRUE(playToEnd());
         ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f));
         EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), watch + 1);
+    }
+}
+
+TEST_F(LessonPlayerTest, ALessonThatCannotBePlayedSaysSoAndReturnsToTheList)
+{
+    Global* global = Global::getInstance();
+    global->course = 2;
+    global->chapter = 1;
+    global->lesson = 1;
+    const std::string lessonFolder = Global::lessonFolder(global->tutorialResourceName());
+    for (const char* bytes : {"not a property list", ""}) {
+        SCOPED_TRACE(std::string("data.plist: \"") + bytes + "\"");
+        std::filesystem::create_directories(lessonFolder);
+        std::ofstream(lessonFolder + "data.plist") << bytes;
+        bridge.calls.clear();
+        LessonPlayer* p = start({2, 1, 1});
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(runUntil([this] { return dynamic_cast<StubScreen*>(running()) != nullptr; }, 3.0f));
+        EXPECT_EQ(dynamic_cast<StubScreen*>(running())->screen, static_cast<int>(Screen::LessonList));
+        EXPECT_NE(std::find(bridge.calls.begin(), bridge.calls.end(), "info " + global->text(38)), bridge.calls.end());
+        EXPECT_FALSE(global->lessonPlayerActive);
+        EXPECT_TRUE(std::filesystem::exists(lessonFolder + "data.plist")) << "the lesson's files stay";
     }
 }
 
