@@ -13,8 +13,9 @@
 // glCompressedTexImage2D) after the step's first frame. The reference, in
 // the same run, is a scene of the same step screenshot alone: the ratio
 // says what the lesson's animation, markers, panel and bubble cost on top.
-// The program exits non-zero when the median is 8 ms or more, or when a
-// texture is uploaded after the step's first frame.
+// It also counts the surveyed steps that upload a texture after their first
+// frame. The program exits non-zero when the median is 8 ms or more, or when
+// a step uploads a texture after its first frame.
 #include "BenchArgs.h"
 #include "BenchGLView.h"
 
@@ -231,6 +232,8 @@ int main(int argc, char** argv)
     StepRef heaviest;
     double heaviestMedian = -1;
     int surveyed = 0;
+    int uploading = 0;
+    StepRef firstUploading;
     for (int chapter = 1; chapter <= 9; ++chapter) {
         for (int lesson = 1; lesson <= global->courseModel().lessonCount(1, chapter); ++lesson) {
             if (Global::lessonNeedsDownload(1, chapter, lesson))
@@ -241,6 +244,8 @@ int main(int argc, char** argv)
             for (int step = 1; step < player->stepCount(); ++step) {
                 const Frames f = measureStep(director, player, step, kSurveyFrames);
                 ++surveyed;
+                if (f.uploadsAfterFirst > 0 && uploading++ == 0)
+                    firstUploading = {chapter, lesson, step};
                 if (f.median > heaviestMedian) {
                     heaviestMedian = f.median;
                     heaviest = {chapter, lesson, step};
@@ -268,6 +273,11 @@ int main(int argc, char** argv)
                 step.uploadsAfterFirst);
     std::printf("%-22s | %9.3f %8.3f | %10lld | %26lld\n", "screenshot alone (ref)", reference.median,
                 reference.best, reference.draws, reference.uploadsAfterFirst);
+    std::printf("surveyed steps uploading textures after their first frame: %d", uploading);
+    if (uploading > 0)
+        std::printf(" (first: chapter %d lesson %d step %d)", firstUploading.chapter, firstUploading.lesson,
+                    firstUploading.step);
+    std::printf("\n");
     const double ratio = reference.median > 0 ? step.median / reference.median : 0;
     std::printf("ratio player / reference: %.2f; target: under %.0f ms per frame and no uploads\n", ratio,
                 kTargetMs);
@@ -277,8 +287,8 @@ int main(int argc, char** argv)
         std::printf("FAIL: the median frame takes %.3f ms\n", step.median);
         ok = false;
     }
-    if (step.uploadsAfterFirst > 0) {
-        std::printf("FAIL: %lld textures uploaded after the step's first frame\n", step.uploadsAfterFirst);
+    if (step.uploadsAfterFirst > 0 || uploading > 0) {
+        std::printf("FAIL: textures uploaded after a step's first frame\n");
         ok = false;
     }
     director->end();

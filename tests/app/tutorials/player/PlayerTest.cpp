@@ -269,7 +269,7 @@ TEST_F(LessonPlayerTest, WatchModeReachesTheEndAndGoesOnByItself)
     const Found where = steps.count(Input::Keys) ? steps.at(Input::Keys) : steps.begin()->second;
     LessonPlayer* p = start(where.lesson);
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 240.0f));
+    ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 240.0f, kLongFrame));
     EXPECT_EQ(p->currentStep(), p->stepCount());
     EXPECT_EQ(sounds.count("end.wav"), 1);
     if (p->nextChapter() == 0)
@@ -415,7 +415,7 @@ TEST_F(LessonPlayerTest, ADownloadedLessonPlaysToItsEndInBothModes)
         ASSERT_TRUE(p->downloaded());
         if (!watch)
             ASSERT_TRUE(playToEnd());
-        ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f));
+        ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f, kLongFrame));
         EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), watch + 1);
     }
 }
