@@ -2,6 +2,7 @@
 
 #include "core/ScreenRegistry.h"
 #include "core/shell/SceanIndex.h"
+#include "quizzes/SceanShuaTi.h"
 #include "scene/Scene.h"
 #include "tutorials/SceanSwitch.h"
 #include "tutorials/player/LessonPlayer.h"
@@ -17,4 +18,5 @@ void registerScreens()
             scene->mode = mode;
         return scene;
     });
+    ScreenRegistry::set(Screen::QuizMenu, [](int) -> gx::Scene* { return SceanShuaTi::create(); });
 }
