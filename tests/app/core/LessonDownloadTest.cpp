@@ -117,6 +117,15 @@ protected:
         return bytes;
     }
 
+    // `count` tiny files at the root.
+    static std::vector<ZipEntry> manyFiles(int count)
+    {
+        std::vector<ZipEntry> entries = {{"data.plist", "d"}};
+        for (int i = 1; i < count; ++i)
+            entries.push_back({"f" + std::to_string(i), "x", false});
+        return entries;
+    }
+
     std::vector<unsigned char> goodPackage()
     {
         return package({{"data.plist", "<plist>steps</plist>"}, {"step1.png", std::string(30000, 'p'), false}});
@@ -218,7 +227,10 @@ TEST_F(LessonDownloadTest, FailuresShowTheAlertAndKeepTheOlderCopy)
         {"a length that lies", true, good, lying},
         {"a parent folder in the package", true, package({{"data.plist", "d"}, {"../escaped.plist", "x"}}), {}},
         {"a link in the package", true, package({{"data.plist", "d"}, ZipEntry::link("a", "/etc/passwd")}), {}},
+        {"an absolute name in the package", true, package({{"data.plist", "d"}, {folder + "/escaped.plist", "x"}}), {}},
+        {"only sub-folders in the package", true, package({{"lesson/", ""}, {"lesson/data.plist", "d"}}), {}},
         {"a zip bomb", true, package({{"data.plist", "d"}, {"bomb.png", std::string(8u << 20, '\0')}}), {}},
+        {"more files than a lesson has", true, package(manyFiles(4097)), {}},
         {"a bad checksum", true, package({ZipEntry::lying("data.plist", "steps", std::nullopt, 42u)}), {}},
         {"not a zip", true, {'<', 'h', 't', 'm', 'l', '>'}, {}},
     };
@@ -381,6 +393,29 @@ TEST_F(LessonDownloadTest, EveryErrorOfTheNextLessonShowsTheAlert)
     EXPECT_FALSE(fs::exists(lessonFolder()));
     EXPECT_FALSE(fs::exists(zipPath()));
     EXPECT_TRUE(handOvers.empty());
+}
+
+TEST_F(LessonDownloadTest, EveryPackageOfTheBuiltSiteArrivesWhole)
+{
+    // The content server's site as the build lays it out for ./run.sh.
+    std::vector<std::string> packages;
+    for (const auto& entry : fs::directory_iterator(GX_SITE_DIR)) {
+        if (entry.path().extension() == ".zip")
+            packages.push_back(entry.path().stem().string());
+    }
+    ASSERT_FALSE(packages.empty());
+    Global& g = makeGlobal();
+    for (const std::string& name : packages) {
+        SCOPED_TRACE(name);
+        server.put("/site/" + name + ".zip", bytesOf(std::string(GX_SITE_DIR) + "/" + name + ".zip"));
+        handOvers.clear();
+        g.downloadAndEnterTutorial(name, ring, label);
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_TRUE(fs::exists(documents + name + "/data.plist"));
+        EXPECT_FALSE(fs::exists(documents + name + ".zip"));
+        EXPECT_EQ(handOvers, std::vector<int>{0});
+    }
+    EXPECT_TRUE(bridge.calls.empty());
 }
 
 TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)
