@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include <cstdlib>
+#include <sstream>
 
 #include "core/CourseModel.h"
 #include "core/Global.h"
@@ -9,6 +10,7 @@
 #include "foundation/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/TextureCache.h"
 #include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
 #include "support/TestGLView.h"
@@ -223,6 +225,21 @@ std::vector<std::string> ShellTest::textsUnder(gx::Node* node)
     for (gx::Label* label : labelsUnder(node))
         texts.push_back(label->getString());
     return texts;
+}
+
+std::vector<std::string> ShellTest::texturesOnlyTheCacheHolds() const
+{
+    std::vector<std::string> unused;
+    std::istringstream info(director->getTextureCache()->getCachedTextureInfo());
+    std::string line;
+    while (std::getline(info, line)) {
+        const size_t rc = line.find("\" rc=");
+        if (line.empty() || line[0] != '"' || rc == std::string::npos)
+            continue;
+        if (std::stoul(line.substr(rc + 5)) <= 1)
+            unused.push_back(line.substr(1, rc - 1));
+    }
+    return unused;
 }
 
 void ShellTest::stubScreens(bool lists)

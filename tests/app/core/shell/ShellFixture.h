@@ -128,6 +128,10 @@ protected:
     // The texts of those labels.
     static std::vector<std::string> textsUnder(gx::Node* node);
 
+    // The textures the director's cache holds that nothing but the cache
+    // uses, by key.
+    std::vector<std::string> texturesOnlyTheCacheHolds() const;
+
     // Registers stub factories for the screens of the layers above (all of
     // them but the lists with `lists` false).
     void stubScreens(bool lists = true);

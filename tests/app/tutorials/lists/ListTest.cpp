@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <thread>
 
 #include "core/Global.h"
@@ -518,14 +517,7 @@ TEST_F(ListTest, GoingHomeLeavesNothingOfTheListBehind)
         EXPECT_EQ(spriteFrame(picture), nullptr);
         EXPECT_EQ(spriteFrame("rightArrow.png"), nullptr);
         // No texture that only the cache holds.
-        std::istringstream info(director->getTextureCache()->getCachedTextureInfo());
-        std::string line;
-        while (std::getline(info, line)) {
-            const size_t rc = line.find("\" rc=");
-            if (rc != std::string::npos) {
-                EXPECT_GT(std::stoul(line.substr(rc + 5)), 1u) << line;
-            }
-        }
+        EXPECT_EQ(texturesOnlyTheCacheHolds(), std::vector<std::string>{});
         endDirector();
         drain();
         director = gx::Director::getInstance();
