@@ -2,7 +2,7 @@
 # Fuzzes one harness of tests/fuzz with libFuzzer for a while:
 #   scripts/fuzz.sh <harness> [seconds]     (default 600 seconds)
 # Harnesses: plist compressed base64 zip image tga blocks spritesheet
-# particles ninepatch console.
+# particles ninepatch console fnt stepdata.
 #
 # Builds the engine and the harness with clang, libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer in build/fuzz (installing clang and its

@@ -1,14 +1,18 @@
-// Zip archives read entry by entry through the file utilities.
+// Zip archives: read entry by entry through the file utilities, and
+// unpacked as a downloaded lesson package is (into a folder of their own,
+// which must hold nothing outside it afterwards).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <unzip.h>
 
 #include "FuzzSupport.h"
+#include "core/ZipExtractor.h"
 #include "platform/FileUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -38,5 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         unsigned char* bytes = files->getFileDataFromZip(path, name, &length);
         std::free(bytes);
     }
+
+    namespace fs = std::filesystem;
+    const fs::path unpacked = gxfuzz::prepareProcess() + "unpacked";
+    std::error_code error;
+    fs::remove_all(unpacked, error);
+    fs::create_directories(unpacked, error);
+    {
+        ZipExtractor extractor;
+        ZipExtractor::Limits limits;
+        limits.maxFileSize = limits.maxTotalSize = 1 << 20;
+        extractor.setLimits(limits);
+        if (extractor.open(path))
+            extractor.extractAll((unpacked / "lesson").string());
+    }
+    // Nothing was written beside the destination.
+    for (const auto& entry : fs::directory_iterator(unpacked, error))
+        if (entry.path().filename() != "lesson")
+            std::abort();
+    fs::remove_all(unpacked, error);
     return 0;
 }

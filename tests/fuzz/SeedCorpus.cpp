@@ -5,6 +5,7 @@
 // found) stay.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "support/Encodings.h"
 #include "support/ImageFiles.h"
 #include "support/PngEncode.h"
+#include "text/FontFixtures.h"
 
 namespace {
 
@@ -195,6 +197,68 @@ PlistNode particleList(int emitterType, const PlistNode* texture)
     return list;
 }
 
+PlistNode strings(std::initializer_list<const char*> texts)
+{
+    PlistNode node = PlistNode::makeArray();
+    for (const char* text : texts)
+        node.children.push_back(string(text));
+    return node;
+}
+
+// Lesson step data: one step per animation, each with its tap location,
+// width, audio, tip and combined images.
+PlistNode lesson(const std::vector<PlistNode>& animations)
+{
+    PlistNode locations = PlistNode::makeArray(), widths = PlistNode::makeArray(), audio = PlistNode::makeArray(),
+              tips = PlistNode::makeArray(), list = PlistNode::makeArray(), combine = PlistNode::makeArray();
+    for (const PlistNode& animation : animations) {
+        locations.children.push_back(strings({"{100,200}", "{300,400}"}));
+        widths.children.push_back(integer(20));
+        audio.children.push_back(integer(3));
+        tips.children.push_back(string("tip||a,b"));
+        list.children.push_back(animation);
+        combine.children.push_back(dictionary({{"backImage", string("0")}, {"frontImage", string("0")}}));
+    }
+    return dictionary({{"location", locations},
+                       {"width", widths},
+                       {"audio", audio},
+                       {"tip", tips},
+                       {"animation", list},
+                       {"hasCombine", combine}});
+}
+
+PlistNode animation(const char* kind, std::initializer_list<std::pair<const char*, PlistNode>> keys)
+{
+    PlistNode node = dictionary(keys);
+    node.keys.emplace_back("aniType");
+    node.children.push_back(string(kind));
+    node.keys.emplace_back("count");
+    node.children.push_back(integer(1));
+    return node;
+}
+
+std::vector<PlistNode> lessons()
+{
+    const PlistNode yes = PlistNode::makeBoolean(true);
+    return {
+        lesson({animation("frame", {{"imgPrefix", string("a")}, {"imgCount", integer(3)}, {"repeatTime", integer(1)},
+                                    {"showWhenDone", yes}, {"position", string("{1,2}")}}),
+                animation("rotate", {{"image", string("b.png")}, {"angle", integer(30)}}),
+                animation("fadeIn", {{"image", string("b.png")}, {"moveFrom", string("{0,9}")}}),
+                animation("playAudio", {{"audioName", string("a.mp3")}})}),
+        lesson({animation("moveSequence", {{"aniImages", strings({"b.png", "c.png"})},
+                                           {"aniFromLocations", strings({"{0,0}", "{1,1}"})},
+                                           {"aniToLocations", strings({"{5,0}", "{6,1}"})},
+                                           {"aniInterval", real(0.5)}}),
+                animation("moniqi", {{"moniqi", string("device.png")}, {"moniqiScreen", string("app.png")},
+                                     {"afterLauch", yes}, {"animationType", integer(4)}, {"imagePrefix", string("a")},
+                                     {"imageCount", integer(2)}, {"repeatTime", integer(1)}}),
+                animation("slideAndCursor", {{"toPercents", string("0,5,0.3")}, {"hasFadeIn", yes},
+                                             {"image", string("b.png")}, {"colors", string("1,2,3")}}),
+                animation("progressBar", {{"barName", string("bar.png")}, {"barTime", integer(1)}})}),
+    };
+}
+
 class Corpus {
 public:
     explicit Corpus(fs::path root) : _root(std::move(root)) {}
@@ -203,7 +267,7 @@ public:
     {
         const fs::path folder = _root / harness;
         fs::create_directories(folder);
-        const fs::path path = folder / ("seed-" + std::to_string(++_count));
+        const fs::path path = folder / ("seed-" + std::to_string(++_count[harness]));
         if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), file);
             std::fclose(file);
@@ -213,7 +277,7 @@ public:
 
 private:
     fs::path _root;
-    int _count = 0;
+    std::map<std::string, int> _count;
 };
 
 }  // namespace
@@ -297,6 +361,14 @@ int main(int argc, char** argv)
 
     corpus.add("ninepatch", concat({0, 0, 8, 8, 0}, ninePatchPng()));
     corpus.add("ninepatch", concat({1, 1, 6, 6, 1}, ninePatchPng()));
+
+    corpus.add("fnt", gxtest::bitmapFontText());
+    corpus.add("fnt", gxtest::bitmapFontBinary());
+
+    for (const PlistNode& data : lessons()) {
+        corpus.add("stepdata", plist(data, host::PlistFormat::Xml));
+        corpus.add("stepdata", plist(data, host::PlistFormat::Binary));
+    }
 
     corpus.add("console", "help\nversion\nallocator\nconfig\ndebugmsg\ndebugmsg on\ndebugmsg off\n");
     corpus.add("console", "director pause\ndirector resume\ndirector stop\ndirector start\ndirector -h\n");
