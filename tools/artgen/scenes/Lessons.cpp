@@ -42,6 +42,16 @@ int numberOf(const std::string& frame, const std::string& prefix)
     return std::atoi(digits.c_str());
 }
 
+// Fills the current path and strokes its edge.
+void fillAndEdge(cairo_t* cr, const Color& fill, const Color& edge, double width)
+{
+    setColor(cr, fill);
+    cairo_fill_preserve(cr);
+    setColor(cr, edge);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
 // The activity view of the toolbar with a status and, when `progress` is
 // not negative, the build's progress bar.
 bool activityView(const std::string& status, double progress, sheetpack::Picture& out, std::string* error)
@@ -82,11 +92,7 @@ sheetpack::Picture stopNotice()
     Canvas canvas(34, 34);
     cairo_t* cr = canvas.cr();
     roundedRect(cr, 2, 2, 30, 30, 7);
-    setColor(cr, Color::rgb(255, 255, 255));
-    cairo_fill_preserve(cr);
-    setColor(cr, Color::rgb(198, 198, 204));
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    fillAndEdge(cr, Color::rgb(255, 255, 255), Color::rgb(198, 198, 204), 1);
     roundedRect(cr, 11, 11, 12, 12, 2);
     setColor(cr, Color::rgb(75, 75, 80));
     cairo_fill(cr);
@@ -121,11 +127,7 @@ sheetpack::Picture movingStar()
     Canvas canvas(kDesignWidth, kDesignHeight);
     cairo_t* cr = canvas.cr();
     starPath(cr, 580, 230, 20, 8.5);
-    setColor(cr, style::kAmber);
-    cairo_fill_preserve(cr);
-    setColor(cr, style::kOrange);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    fillAndEdge(cr, style::kAmber, style::kOrange, 1.5);
     return canvas.picture("");
 }
 
@@ -135,11 +137,7 @@ sheetpack::Picture progressWindow(int n)
     Canvas canvas(kDesignWidth, kDesignHeight);
     cairo_t* cr = canvas.cr();
     roundedRect(cr, 487, 335, 360, 80, 10);
-    setColor(cr, Color::rgb(246, 246, 247));
-    cairo_fill_preserve(cr);
-    setColor(cr, Color::rgb(190, 190, 196));
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    fillAndEdge(cr, Color::rgb(246, 246, 247), Color::rgb(190, 190, 196), 1);
     roundedRect(cr, 517, 369, 300, 6, 3);
     setColor(cr, kTrack);
     cairo_fill(cr);
@@ -164,11 +162,7 @@ sheetpack::Picture pointer(int n)
     cairo_line_to(cr, 17, 15);
     cairo_close_path(cr);
     const double alpha = n == 1 ? 1.0 : 0.35;
-    setColor(cr, Color::rgb(0, 0, 0, alpha));
-    cairo_fill_preserve(cr);
-    setColor(cr, Color::rgb(255, 255, 255, alpha));
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
+    fillAndEdge(cr, Color::rgb(0, 0, 0, alpha), Color::rgb(255, 255, 255, alpha), 1.2);
     return canvas.picture("");
 }
 
@@ -255,11 +249,7 @@ bool paintSimulatorDesk(const std::string&, const Context&, sheetpack::Picture& 
     fillVertical(cr, Color::rgb(58, 60, 66), Color::rgb(36, 38, 42), 0, kDesignHeight);
     cairo_new_path(cr);
     roundedRect(cr, 667 - 166, 30, 332, 690, 54);
-    setColor(cr, Color::rgb(28, 28, 30));
-    cairo_fill_preserve(cr);
-    setColor(cr, Color::rgb(110, 110, 115));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    fillAndEdge(cr, Color::rgb(28, 28, 30), Color::rgb(110, 110, 115), 2);
     out = canvas.picture("");
     return true;
 }

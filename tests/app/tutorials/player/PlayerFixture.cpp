@@ -190,10 +190,10 @@ LessonPlayer* PlayerTest::start(const LessonRef& lesson)
     return player();
 }
 
-void PlayerTest::tick()
+void PlayerTest::tick(float dt)
 {
-    frame(kFrame);
-    clockMs += kFrame * 1000.0;
+    frame(dt);
+    clockMs += dt * 1000.0;
 }
 
 bool PlayerTest::runUntilDownloaded(const std::function<bool()>& done, float wallSeconds)
@@ -291,7 +291,7 @@ int PlayerTest::stored(const std::string& key)
 
 bool PlayerTest::waitForInput()
 {
-    return runUntil([this] { return player() && player()->interactionReady(); }, 15.0f);
+    return runUntil([this] { return player() && player()->interactionReady(); }, 15.0f, kLongFrame);
 }
 
 void PlayerTest::perform()
