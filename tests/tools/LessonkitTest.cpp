@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"NoEnd", withTexts("step\n  tap toolbar.run\n", "  "), "1: the lesson must end"},
         BadSource{"UnknownEntry", "step\n  click toolbar.run\n", "2: a step does not know \"click\""},
         BadSource{"LooseText", "| text\n", "1: a text line (\"|\") must be indented"},
-        BadSource{"UnknownFile", "step\n  code Missing.swift\n    | x\n", "2: the project has no file \"Missing.swift\""}),
+        BadSource{"UnknownFile", "step\n  code Missing.swift\n    | x\n", "2: the project has no file \"Missing.swift\""},
+        BadSource{"ToggleNeitherOnNorOff", "app main\n  toggle Wi-Fi maybe\n",
+                  "2: a toggle takes its label, perhaps followed by off"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
 TEST(ElementMap, FindsNamesLooselyAndCodeByText)
@@ -706,6 +708,39 @@ TEST(ScreenElements, TestDiamondsShowTheResults)
     EXPECT_FALSE(green(image, r));
     render("testA:passed,testB:passed", &image);
     EXPECT_TRUE(green(image, r));
+}
+
+TEST(ScreenElements, AToggleIsOnOrOff)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-toggle");
+    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
+                                               "project Demo\n"
+                                               "  file ContentView.swift\n"
+                                               "    | struct ContentView: View {}\n"
+                                               "app on\n"
+                                               "  toggle Wi-Fi\n"
+                                               "app off\n"
+                                               "  toggle Wi-Fi off\n"
+                                               "step\n"
+                                               "  tap editor\n" +
+                                                   toolstest::texts("Tap.") + "end\n"));
+    // The left end of the switch: green when on, under the white knob when off.
+    const auto leftEndIsGreen = [&](const std::string& app) {
+        ScreenInput input;
+        input.lesson = &lesson;
+        input.state = defaultScreenState();
+        input.state["right"] = "canvas";
+        input.state["preview"] = app;
+        ElementMap map;
+        const Image image = renderScreen(input, &map);
+        Rect r;
+        EXPECT_TRUE(map.find("canvas:Wi-Fi", &r));
+        const unsigned char* p = &image.rgba[(size_t(std::lround(r.centerY())) * image.width +
+                                              size_t(std::lround(r.x + r.w * 0.12))) * 4];
+        return p[1] > 150 && p[0] < 120 && p[2] < 140;
+    };
+    EXPECT_TRUE(leftEndIsGreen("on"));
+    EXPECT_FALSE(leftEndIsGreen("off"));
 }
 
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)

@@ -3929,10 +3929,11 @@ private:
                 Style s{kSans, 17 * k, false, 0x000000};
                 text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
                 const Rect t{screen.x + screen.w - 72 * k, y + it.h / 2 - 15 * k, 51 * k, 31 * k};
-                fillRounded(cr, t, 15.5 * k, 0x34C759);
-                cairo_arc(cr, t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
+                fillRounded(cr, t, 15.5 * k, e.off ? 0xE9E9EB : 0x34C759);
+                cairo_arc(cr, e.off ? t.x + 15.5 * k : t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
                 setColor(cr, 0xFFFFFF);
                 cairo_fill(cr);
+                r = t;  // the switch is what is tapped
             } else if (e.kind == "row") {
                 Style s{kSans, 17 * k, false, 0x000000};
                 text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
