@@ -772,9 +772,9 @@ TEST_F(ParticleSystemTest, BadListsGiveNoEmitter)
     };
     const Case cases[] = {
         {dir + "missing.plist", "not found"},
-        {dir + "truncated.plist", "not a readable property list"},
-        {dir + "garbage.plist", "not a readable property list"},
-        {writeList("empty.plist", ValueMap()), "not a readable property list"},
+        {dir + "truncated.plist", "FileUtils: cannot read the property list"},
+        {dir + "garbage.plist", "FileUtils: cannot read the property list"},
+        {writeList("empty.plist", ValueMap()), "holds an empty dictionary"},
         {listWith("zero.plist", "maxParticles", Value(0)), "maxParticles"},
         {listWith("huge.plist", "maxParticles", Value(1000000000)), "outside 1 to"},
         {listWith("type.plist", "emitterType", Value(7)), "emitterType"},

@@ -134,6 +134,8 @@ TEST_F(HostSettingsTest, FilesThatCannotBeReadAreSaidOnce)
 
     settings = HostSettings::load(write("broken.plist", "<plist><dict><key>a</key>"), "");
     EXPECT_EQ(settings.contentServerOther, "");
+    EXPECT_EQ(log.count(), 2u);
+    EXPECT_TRUE(log.contains("broken.plist"));
     settings = HostSettings::load("", "");
     EXPECT_TRUE(log.contains("HostSettings: HostSettings.plist is not in the package"));
 }

@@ -127,7 +127,7 @@ TEST_F(LessonDataTest, ALessonThatCannotBePlayed)
         gx::ValueMap root;
         const char* line;
     } cases[] = {
-        {"no file", gx::ValueMap(), "missing"},
+        {"no file", gx::ValueMap(), "FileUtils: cannot open"},
         {"short arrays", lesson(3), "\"location\" has 3 entries for 4 steps"},
         {"no animations", [this] {
              gx::ValueMap root = lesson(4);
