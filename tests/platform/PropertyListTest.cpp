@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace property_list_test {
 
 using gx::Value;
 using gx::ValueMap;
@@ -430,4 +430,4 @@ TEST_F(PropertyListTest, TruncatedAndScrambledListsNeverCrash)
     }
 }
 
-}  // namespace
+}  // namespace property_list_test

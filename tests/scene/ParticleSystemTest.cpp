@@ -35,7 +35,7 @@
 #include "support/LogCapture.h"
 #include "support/PngEncode.h"
 
-namespace {
+namespace particle_system_test {
 
 using gx::BlendFunc;
 using gx::Color4F;
@@ -1030,4 +1030,4 @@ TEST_F(ParticleSystemTest, ParticlesReadBackAsPixels)
     EXPECT_EQ(pixel(128, 100), (Pixel{0, 0, 0, 255}));
 }
 
-}  // namespace
+}  // namespace particle_system_test

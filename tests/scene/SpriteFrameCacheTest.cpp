@@ -14,7 +14,7 @@
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
 
-namespace {
+namespace sprite_frame_cache_test {
 
 using gx::Color4B;
 using gx::Rect;
@@ -615,4 +615,4 @@ TEST(SheetPacker, ReadsFoldersOfPngAndRejectsBrokenFiles)
     EXPECT_NE(error.find("c.png"), std::string::npos) << error;
 }
 
-}  // namespace
+}  // namespace sprite_frame_cache_test

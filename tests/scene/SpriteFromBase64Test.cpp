@@ -11,7 +11,7 @@
 #include "scene/Sprite.h"
 #include "support/PngEncode.h"
 
-namespace {
+namespace sprite_from_base64_test {
 
 std::string base64(const std::vector<uint8_t>& bytes)
 {
@@ -91,4 +91,4 @@ TEST_F(SpriteFromBase64Test, UncachedSpriteHasItsOwnNearestFilteredTexture)
     EXPECT_EQ(sprite->getTexture()->getPixelsHigh(), 2);
 }
 
-}  // namespace
+}  // namespace sprite_from_base64_test

@@ -20,7 +20,7 @@
 namespace fs = std::filesystem;
 using namespace lessonkit;
 
-namespace {
+namespace lessonkit_test {
 
 using toolstest::smallLesson;
 
@@ -287,9 +287,9 @@ TEST(Course, ConfigHoldsEveryKeyTheModelReads)
     EXPECT_EQ(root.find("tips")->children.size(), 1u);
 }
 
-}  // namespace
+}  // namespace lessonkit_test
 
-namespace {
+namespace lessonkit_test {
 
 // Draws the small lesson's project window with some screen keys changed and
 // gives the elements it drew.
@@ -675,4 +675,4 @@ TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
     EXPECT_THROW(drawn(lesson, {{"test-results", "testA:green"}}), SourceError);
 }
 
-}  // namespace
+}  // namespace lessonkit_test

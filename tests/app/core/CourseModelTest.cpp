@@ -12,7 +12,7 @@
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace course_model_test {
 
 using coretest::CoreTest;
 
@@ -283,4 +283,4 @@ TEST_F(CourseModelTest, ResourceNamesOfTheCurrentCourse)
     EXPECT_EQ(Global::lessonNeedsDownload(1, 1, 26), 1);
 }
 
-}  // namespace
+}  // namespace course_model_test

@@ -10,7 +10,7 @@
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace host_settings_test {
 
 std::string plist(const std::string& body)
 {
@@ -232,4 +232,4 @@ TEST(HostAddressTest, MailRecipients)
         EXPECT_FALSE(HostSettings::isAllowedMailRecipient(recipient)) << recipient;
 }
 
-}  // namespace
+}  // namespace host_settings_test

@@ -30,7 +30,7 @@
 #include "support/ZipWriter.h"
 #include "text/Label.h"
 
-namespace {
+namespace lesson_download_test {
 
 namespace fs = std::filesystem;
 using gxtest::TestHttpServer;
@@ -404,4 +404,4 @@ TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)
     ::unsetenv("GX_PREFERENCES_PATH");
 }
 
-}  // namespace
+}  // namespace lesson_download_test

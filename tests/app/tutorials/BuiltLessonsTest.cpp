@@ -13,7 +13,7 @@
 #include "support/LogCapture.h"
 #include "tutorials/steps/LessonData.h"
 
-namespace {
+namespace built_lessons_test {
 
 class BuiltLessonsTest : public stepstest::StepsTest {};
 
@@ -71,4 +71,4 @@ TEST_F(BuiltLessonsTest, EveryStepPlaysWithItsFramesAndFiles)
     EXPECT_GT(lessons, 0);
 }
 
-}  // namespace
+}  // namespace built_lessons_test

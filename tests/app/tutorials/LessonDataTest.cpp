@@ -14,7 +14,7 @@
 #include "support/LogCapture.h"
 #include "tutorials/steps/LessonData.h"
 
-namespace {
+namespace lesson_data_test {
 
 using stepstest::dict;
 using stepstest::list;
@@ -285,4 +285,4 @@ TEST_F(LessonDataTest, Screenshots)
     EXPECT_EQ(log.count(), 3u);
 }
 
-}  // namespace
+}  // namespace lesson_data_test

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace image_container_test {
 
 using Bytes = std::vector<uint8_t>;
 using PF = gx::PixelFormat;
@@ -710,4 +710,4 @@ TEST(ImageDeviceSupport, ReadersFollowTheConfiguration) {
     EXPECT_EQ(image->getRenderFormat(), PF::RGB888);
 }
 
-}  // namespace
+}  // namespace image_container_test

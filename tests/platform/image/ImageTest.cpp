@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace image_test {
 
 using Bytes = std::vector<uint8_t>;
 using PF = gx::PixelFormat;
@@ -873,4 +873,4 @@ TEST(ImageFile, EachFailureSaysSoOnceWithTheFileAndTheReason) {
     }
 }
 
-}  // namespace
+}  // namespace image_test
