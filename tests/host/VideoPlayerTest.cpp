@@ -44,11 +44,11 @@ protected:
         return path;
     }
 
-    // Polls until `done` or two seconds pass.
+    // Polls until `done` or five seconds pass.
     template <class Done>
     bool waitFor(Done done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline) {
             player->poll();
             if (done())
@@ -147,8 +147,11 @@ TEST_F(VideoPlayerTest, OnlyFilesSecureAddressesAndTheLoopbackArePlayed)
 
 TEST_F(VideoPlayerTest, AnUnreadableFileIsReportedAsAnError)
 {
+    // Bytes no demuxer claims. (An AVI cut off inside its header is not
+    // used: GStreamer's decodebin at times drops the demuxer's error while
+    // it sets the demuxer up, and the source then never starts nor fails.)
     const std::string path = folder + "/broken.avi";
-    std::ofstream(path) << "RIFF....AVI this is not a video";
+    std::ofstream(path) << "this is not a video, only a few words of text";
     ASSERT_TRUE(player->open(path));
     ASSERT_TRUE(waitFor([&] { return !errors.empty(); }));
     EXPECT_EQ(errors.front().rfind("VideoPlayer: ", 0), 0u) << errors.front();

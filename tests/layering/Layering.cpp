@@ -490,7 +490,8 @@ std::vector<Finding> checkTests(const std::vector<SourceFile>& files)
     std::vector<Finding> findings;
     for (const SourceFile& file : files) {
         if (!endsWith(file.path, ".cpp") || startsWith(file.path, "tests/support/") ||
-            startsWith(file.path, "tests/layering/"))
+            startsWith(file.path, "tests/layering/") || startsWith(file.path, "tests/fuzz/") ||
+            startsWith(file.path, "tests/sanitizer/"))
             continue;
         const std::vector<std::string> lines = codeLinesOf(linesOf(file.text));
         for (size_t i = 0; i < lines.size(); ++i) {

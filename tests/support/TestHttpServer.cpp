@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -251,11 +252,29 @@ void TestHttpServer::serve(int fd)
         }
     }
 
-    if (isFile) {
+    const bool plain = isFile && file.delivery.sendLength && file.delivery.lengthSaid < 0 && file.delivery.stopAfter < 0;
+    if (plain && ranged && ifRange.empty()) {
+        // A part of a file, as a static server sends it: "bytes=S-" or
+        // "bytes=S-E".
+        const size_t size = file.bytes.size();
+        char* end = nullptr;
+        const size_t start = static_cast<size_t>(std::strtoull(range.c_str() + 6, &end, 10));
+        size_t last = size == 0 ? 0 : size - 1;
+        if (end && *end == '-' && end[1] >= '0' && end[1] <= '9')
+            last = std::min(last, static_cast<size_t>(std::strtoull(end + 1, nullptr, 10)));
+        if (start >= size || last < start) {
+            simple(416, "Content-Range: bytes */" + std::to_string(size) + "\r\n", "");
+            return;
+        }
+        sendText(fd, "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(last + 1 - start) +
+                         "\r\nContent-Range: bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" +
+                         std::to_string(size) + "\r\nConnection: close\r\n\r\n");
+        sendAll(fd, file.bytes.data() + start, last + 1 - start);
+    } else if (isFile) {
         const Delivery& d = file.delivery;
         const size_t size = file.bytes.size();
         const size_t stop = d.stopAfter < 0 ? size : std::min(size, static_cast<size_t>(d.stopAfter));
-        std::string headers = "HTTP/1.1 200 OK\r\n";
+        std::string headers = plain ? "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\n" : "HTTP/1.1 200 OK\r\n";
         if (d.sendLength)
             headers += "Content-Length: " + std::to_string(d.lengthSaid < 0 ? static_cast<int64_t>(size) : d.lengthSaid) +
                        "\r\n";

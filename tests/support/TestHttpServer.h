@@ -23,7 +23,11 @@
 //                       only a weak ETag; a range request is answered as
 //                       for /body/N
 //   any path given to put()
-//                       the bytes put there, sent as the Delivery says
+//                       the bytes put there, sent as the Delivery says; a
+//                       plain delivery (the true length, whole) also
+//                       answers "Range: bytes=S-" and "bytes=S-E" without
+//                       If-Range with a 206 of that part, as a static
+//                       server does
 #pragma once
 
 #include <atomic>

@@ -59,6 +59,21 @@ void writePng(const fs::path& path)
     ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, p.rgba.data(), 0, nullptr));
 }
 
+// A sheet in the lessons' form: shared.plist with the PNG shared.png.
+void writeLessonSheet(const fs::path& package, const std::vector<sheetpack::Picture>& pictures)
+{
+    sheetpack::Sheet sheet;
+    std::string error;
+    ASSERT_TRUE(sheetpack::pack(pictures, sheetpack::Options(), sheet, &error)) << error;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(sheet.width);
+    image.height = static_cast<png_uint_32>(sheet.height);
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, (package / "shared.png").c_str(), 0, sheet.rgba.data(), 0, nullptr));
+    writeText(package / "shared.plist", sheetpack::framesPlist(sheet, sheetpack::Options(), "shared.png"));
+}
+
 // A second of a tone (amplitude 0 for silence) in a file of the format.
 void writeSound(const fs::path& path, int format, double amplitude)
 {
@@ -81,6 +96,9 @@ sheet Fix
   languages cn en
   frames a.png b.png
   avatars 1 1..1
+sheet Shared
+  size lesson shared
+  frames c.png
 picture {p,t}.png
 sound s.wav wav16
 sound m.mp3 mp3
@@ -111,6 +129,7 @@ void fillPackage(const fs::path& root)
         std::string error;
         EXPECT_TRUE(sheetpack::writeSheet(pictures, sheetpack::Options(), (package / stem).string(), &error)) << error;
     }
+    writeLessonSheet(package, {square("c.png", 10, 60)});
     writePng(package / "p.png");
     writePng(package / "t.png");
     writeSound(package / "s.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5);
@@ -200,6 +219,18 @@ TEST(ArtCheck, EachFaultGivesItsLine)
              writeText(package / "Fix1334.pv.plist", plist);
          },
          "art: Fix1334.pv.plist: the frame a.png lies outside its texture"},
+        {"lesson-sheet-without-its-frame",
+         [](const fs::path& package) { writeLessonSheet(package, {square("d.png", 10, 60)}); },
+         "art: shared.plist: the frame c.png is missing"},
+        {"lesson-sheet-without-its-texture", [](const fs::path& package) { fs::remove(package / "shared.png"); },
+         "art: shared.png: missing (sheet Shared)"},
+        {"lesson-sheet-in-the-packed-form",
+         [](const fs::path& package) {
+             fs::remove(package / "shared.plist");
+             ASSERT_TRUE(sheetpack::writeSheet({square("c.png", 10, 60)}, sheetpack::Options(),
+                                               (package / "shared").string()));
+         },
+         "art: shared.plist: missing (sheet Shared)"},
         {"missing-picture", [](const fs::path& package) { fs::remove(package / "p.png"); }, "art: p.png: missing"},
         {"undecodable-picture", [](const fs::path& package) { writeText(package / "p.png", "not a picture"); },
          "art: p.png: does not decode"},

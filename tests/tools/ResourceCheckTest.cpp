@@ -185,6 +185,30 @@ const Fault kFaults[] = {
          writePlist(p + "/data_m1l1.plist", data);
      },
      "data_m1l1.plist: step 2: the exit frame \"closing-2.png\" is missing"},
+    {"BuiltInLessonReadingTheLessonFolder",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
+         host::PlistNode a = host::PlistNode::makeDictionary();
+         a.keys = {"aniType", "count", "imgPrefix", "imgCount"};
+         a.children = {host::PlistNode::makeString("framePng2"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeString("menu1lesson1_"), host::PlistNode::makeInteger(2)};
+         member(data, "animation")->children[1] = a;
+         writePlist(p + "/data_m1l1.plist", data);
+     },
+     "data_m1l1.plist: step 2: \"framePng2\" shows its first image from the lesson's folder in the writable path, "
+     "which only a downloaded lesson has"},
+    {"BuiltInLessonCoveringWithThePreviousScreenshot",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
+         host::PlistNode a = host::PlistNode::makeDictionary();
+         a.keys = {"aniType", "count", "shouldShowPreBg"};
+         a.children = {host::PlistNode::makeString("slideAndCursor"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeBoolean(true)};
+         member(data, "animation")->children[1] = a;
+         writePlist(p + "/data_m1l1.plist", data);
+     },
+     "data_m1l1.plist: step 2: \"slideAndCursor\" with \"shouldShowPreBg\" reads the previous screenshot from the "
+     "lesson's folder"},
     {"MissingPackage", [](const std::string&, const std::string& s) { fs::remove(s + "/swiftui_m1_l1_14.zip"); },
      "swiftui_m1_l1_14.zip: the package of course 2 chapter 1 lesson 1 is missing from the site"},
     {"TruncatedPackage",

@@ -4,7 +4,8 @@
 //
 // For every sprite sheet of the art manifest, in every size and language,
 // it asks the sheet's painter for each frame and packs them with the sheet
-// packer into DIR/<stem>.pv.plist and DIR/<stem>.pvr.gxz; it draws every
+// packer into DIR/<stem>.pv.plist and DIR/<stem>.pvr.gxz (the lesson sheets
+// into DIR/<stem>.plist and DIR/<stem>.png); it draws every
 // picture file into DIR/<name> (PNG) and writes every particle list. Sounds
 // are left to soundgen. With --part K/N it makes the K-th of N shares of the
 // work (shares of about equal cost, so that a build runs them side by side);
@@ -145,7 +146,20 @@ bool runSheet(const Job& job, const artmanifest::Manifest& manifest, const artge
     options.padding = 2;
     // A quarter of the time of the smallest level, for 6 % more bytes.
     options.compressionLevel = 6;
-    return sheetpack::writeSheet(pictures, options, out + "/" + job.sheetFile.stem, error);
+    if (job.sheetFile.size->sizeClass != "lesson")
+        return sheetpack::writeSheet(pictures, options, out + "/" + job.sheetFile.stem, error);
+    // The form of the lessons' frame sheets: a PNG texture, the texture
+    // first, so that a failed run leaves no frame list without it.
+    sheetpack::Sheet packed;
+    if (!sheetpack::pack(pictures, options, packed, error))
+        return false;
+    sheetpack::Picture texture;
+    texture.width = packed.width;
+    texture.height = packed.height;
+    texture.rgba = std::move(packed.rgba);
+    const std::string plist = sheetpack::framesPlist(packed, options, job.sheetFile.textureFile());
+    return writePng(out + "/" + job.sheetFile.textureFile(), texture, error) &&
+           writeFileAtomically(out + "/" + job.sheetFile.framesFile(), plist.data(), plist.size(), error);
 }
 
 bool runFile(const Job& job, const artmanifest::Manifest& manifest, const artgen::Texts& texts, const std::string& out,

@@ -115,6 +115,16 @@ std::vector<SheetFile> Manifest::sheetFiles() const
     return files;
 }
 
+std::string SheetFile::framesFile() const
+{
+    return stem + (size->sizeClass == "lesson" ? ".plist" : ".pv.plist");
+}
+
+std::string SheetFile::textureFile() const
+{
+    return stem + (size->sizeClass == "lesson" ? ".png" : ".pvr.gxz");
+}
+
 const Sheet* Manifest::findSheet(const std::string& name) const
 {
     for (const Sheet& sheet : sheets) {
@@ -226,9 +236,9 @@ bool parse(const std::string& text, Manifest& out, std::string* error)
             if (!sheet)
                 return fail(error, at + "\"" + keyword + "\" outside a sheet");
             if (keyword == "size") {
-                static const std::set<std::string> classes = {"1334", "1792", "hd", "one"};
+                static const std::set<std::string> classes = {"1334", "1792", "hd", "one", "lesson"};
                 if (words.size() != 3 || !classes.count(words[1]))
-                    return fail(error, at + "expected \"size 1334|1792|hd|one STEM\"");
+                    return fail(error, at + "expected \"size 1334|1792|hd|one|lesson STEM\"");
                 for (const SheetSize& s : sheet->sizes) {
                     if (s.sizeClass == words[1])
                         return fail(error, at + "the size " + words[1] + " of " + sheet->name + " is given twice");

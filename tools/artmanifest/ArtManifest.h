@@ -10,7 +10,10 @@
 //   sheet NAME                   starts a sprite sheet; the lines below until
 //                                the next sheet or file statement belong to it
 //     size CLASS STEM            one size variant: STEM.pv.plist with
-//                                STEM.pvr.gxz; CLASS is 1334, 1792, hd or one
+//                                STEM.pvr.gxz; CLASS is 1334, 1792, hd or one;
+//                                the class lesson is drawn as one and written
+//                                as the lessons' frame sheets are: STEM.plist
+//                                with the PNG texture STEM.png
 //     languages CODE...          language variants: every code but cn puts
 //                                itself in front of the stems
 //     frames NAME...             frames every variant holds
@@ -38,7 +41,7 @@ const std::vector<std::string>& allLanguages();
 std::string languagePrefix(const std::string& language);
 
 struct SheetSize {
-    std::string sizeClass;  // "1334", "1792", "hd" or "one"
+    std::string sizeClass;  // "1334", "1792", "hd", "one" or "lesson"
     std::string stem;       // file name without ".pv.plist" / ".pvr.gxz"
 };
 
@@ -72,6 +75,11 @@ struct SheetFile {
     const SheetSize* size = nullptr;
     std::string language;
     std::string stem;  // language prefix and size stem
+
+    // The frame list and the texture: STEM.pv.plist with STEM.pvr.gxz, or
+    // for the lesson class STEM.plist with STEM.png.
+    std::string framesFile() const;
+    std::string textureFile() const;
 };
 
 class Manifest {

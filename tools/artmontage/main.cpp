@@ -208,8 +208,8 @@ int main(int argc, char** argv)
     for (const artmanifest::SheetFile& sf : manifest.sheetFiles()) {
         sheetreader::FrameList list;
         sheetreader::Texture texture;
-        if (!sheetreader::readFrameList(package + "/" + sf.stem + ".pv.plist", list, &error) ||
-            !sheetreader::readTexture(package + "/" + sf.stem + ".pvr.gxz", texture, &error)) {
+        if (!sheetreader::readFrameList(package + "/" + sf.framesFile(), list, &error) ||
+            !sheetreader::readTexture(package + "/" + sf.textureFile(), texture, &error)) {
             std::fprintf(stderr, "artmontage: %s\n", error.c_str());
             ++failures;
             continue;

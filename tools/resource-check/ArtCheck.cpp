@@ -48,8 +48,8 @@ bool readPlist(const std::string& path, host::PlistNode& root, std::string* erro
 void checkSheet(const artmanifest::Manifest& manifest, const artmanifest::SheetFile& sf, const std::string& package,
                 Problems& problems)
 {
-    const std::string plist = sf.stem + ".pv.plist";
-    const std::string texture = sf.stem + ".pvr.gxz";
+    const std::string plist = sf.framesFile();
+    const std::string texture = sf.textureFile();
     std::string error;
     sheetreader::FrameList list;
     if (!exists(package + "/" + plist))

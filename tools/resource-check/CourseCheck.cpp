@@ -321,6 +321,23 @@ long integer(const PlistNode& dict, const char* key)
     return 0;
 }
 
+// What a step's animation reads only from the lesson's folder in the writable
+// path, where downloaded lessons are unpacked: a built-in lesson has no such
+// folder, so the step would play without it. Empty when nothing.
+std::string readFromLessonFolder(const std::string& kind, const PlistNode& a)
+{
+    if (kind == "framePng2")
+        return "\"framePng2\" shows its first image";
+    if (kind == "moniqi" && flag(a, "isOnlyBuild") && flag(a, "shouldChangeBackground"))
+        return "\"moniqi\" with \"shouldChangeBackground\" reads its new background";
+    if (kind == "moniqi" && !flag(a, "isOnlyBuild") && flag(a, "afterLauch") && integer(a, "animationType") == 4 &&
+        flag(a, "isPng"))
+        return "\"moniqi\" with \"isPng\" reads the app's images";
+    if (kind == "slideAndCursor" && flag(a, "shouldShowPreBg"))
+        return "\"slideAndCursor\" with \"shouldShowPreBg\" reads the previous screenshot";
+    return std::string();
+}
+
 class LessonCheck {
 public:
     LessonCheck(const std::string& label, const LessonFiles& files, const std::set<std::string>& sharedFrames,
@@ -468,6 +485,12 @@ private:
         if (integer(a, "count") < 1)
             return;
         const std::string kind = text(a, "aniType");
+        if (_builtIn) {
+            const std::string reads = readFromLessonFolder(kind, a);
+            if (!reads.empty())
+                stepProblem(s, reads + " from the lesson's folder in the writable path, which only a downloaded "
+                                       "lesson has: a built-in lesson cannot use it");
+        }
         const auto sequence = [&](const std::string& prefix, long count, bool files, const std::string& what) {
             for (long i = 1; i <= count; ++i) {
                 const std::string name = prefix + std::to_string(i) + ".png";

@@ -24,7 +24,7 @@ Blogs* Blogs::create()
 
 Blogs::~Blogs()
 {
-    _sheets.releaseAll();
+    _sheets.releaseAll(this);
 }
 
 bool Blogs::init()

@@ -83,7 +83,7 @@ SceanHonor* SceanHonor::create()
 
 SceanHonor::~SceanHonor()
 {
-    _sheets.releaseAll();
+    _sheets.releaseAll(this);
 }
 
 bool SceanHonor::init()

@@ -47,7 +47,7 @@ SceanLanguage* SceanLanguage::create()
 
 SceanLanguage::~SceanLanguage()
 {
-    _sheets.releaseAll();
+    _sheets.releaseAll(this);
 }
 
 bool SceanLanguage::init()

@@ -69,7 +69,7 @@ SceanProducts* SceanProducts::create()
 
 SceanProducts::~SceanProducts()
 {
-    _sheets.releaseAll();
+    _sheets.releaseAll(this);
 }
 
 bool SceanProducts::init()

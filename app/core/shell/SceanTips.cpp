@@ -48,7 +48,7 @@ SceanTips* SceanTips::create()
 
 SceanTips::~SceanTips()
 {
-    _sheets.releaseAll();
+    _sheets.releaseAll(this);
 }
 
 bool SceanTips::init()

@@ -44,8 +44,12 @@ void SceneSheets::removeFrames() const
         gx::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(name + ".pv.plist");
 }
 
-void SceneSheets::releaseAll() const
+void SceneSheets::releaseAll(gx::Node* scene) const
 {
+    // A node's children outlive its own destructor's body: without this the
+    // scene's sprites would still hold their frames and textures here.
+    if (scene)
+        scene->removeAllChildren();
     gx::SpriteFrameCache* frames = gx::SpriteFrameCache::getInstance();
     // No frame bears a sheet's file name: the call only makes the cache
     // forget that it has read the sheet.

@@ -8,8 +8,9 @@
 #include <vector>
 
 namespace gx {
+class Node;
 class Sprite;
-}
+}  // namespace gx
 
 class SceneSheets {
 public:
@@ -30,10 +31,11 @@ public:
     void unload(const std::string& name);
     // Removes the frames of every sheet of this scene from the cache.
     void removeFrames() const;
-    // What a leaving extra scene does: the cache forgets which sheets it has
-    // read, removes the frames nobody else holds, then the texture cache
-    // drops its unused textures and empties.
-    void releaseAll() const;
+    // What a leaving extra scene does: its nodes go first, so that the frames
+    // and textures they held count as unused; the cache forgets which sheets
+    // it has read, removes the frames nobody else holds, then the texture
+    // cache drops its unused textures and empties.
+    void releaseAll(gx::Node* scene) const;
 
     const std::vector<std::string>& names() const { return _names; }
     bool has(const std::string& name) const;

@@ -26,6 +26,7 @@
 #include "scene/Sprite.h"
 #include "scene/TransitionScene.h"
 #include "support/DirectorFixture.h"
+#include "support/Files.h"
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
 #include "text/Label.h"
@@ -39,18 +40,6 @@ using gxtest::ZipEntry;
 const char* const kPackage = "xcode9_m2_l30_12";
 const char* const kOtherPackage = "xcode9_m2_l31_12";
 const std::string kAlert = "info Please try again~ | Network error";
-
-std::vector<unsigned char> bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class LessonDownloadTest : public gxtest::DirectorFixture {
 protected:
@@ -107,14 +96,21 @@ protected:
         return *global;
     }
 
-    // A lesson package put on the content server at `path`.
+    // A lesson package of these entries.
     std::vector<unsigned char> package(const std::vector<ZipEntry>& entries)
     {
-        const std::string path = folder + "/made.zip";
-        EXPECT_TRUE(gxtest::writeZip(path, entries));
-        std::vector<unsigned char> bytes = bytesOf(path);
-        fs::remove(path);
+        const std::vector<unsigned char> bytes = gxtest::zipBytes(entries, folder + "/made.zip");
+        EXPECT_FALSE(bytes.empty());
         return bytes;
+    }
+
+    // `count` tiny files at the root.
+    static std::vector<ZipEntry> manyFiles(int count)
+    {
+        std::vector<ZipEntry> entries = {{"data.plist", "d"}};
+        for (int i = 1; i < count; ++i)
+            entries.push_back({"f" + std::to_string(i), "x", false});
+        return entries;
     }
 
     std::vector<unsigned char> goodPackage()
@@ -172,8 +168,8 @@ TEST_F(LessonDownloadTest, AGoodPackageIsUnpackedIntoItsFolderAndOpened)
     g.downloadAndEnterTutorial(kOtherPackage, ring, label);
 
     ASSERT_TRUE(runUntilIdle());
-    EXPECT_EQ(readText(lessonFolder() + "data.plist"), "<plist>steps</plist>");
-    EXPECT_EQ(readText(lessonFolder() + "step1.png"), std::string(30000, 'p'));
+    EXPECT_EQ(gxtest::fileText(lessonFolder() + "data.plist"), "<plist>steps</plist>");
+    EXPECT_EQ(gxtest::fileText(lessonFolder() + "step1.png"), std::string(30000, 'p'));
     EXPECT_FALSE(fs::exists(zipPath()));
     EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
     EXPECT_EQ(server.requests().size(), 1u);
@@ -218,7 +214,10 @@ TEST_F(LessonDownloadTest, FailuresShowTheAlertAndKeepTheOlderCopy)
         {"a length that lies", true, good, lying},
         {"a parent folder in the package", true, package({{"data.plist", "d"}, {"../escaped.plist", "x"}}), {}},
         {"a link in the package", true, package({{"data.plist", "d"}, ZipEntry::link("a", "/etc/passwd")}), {}},
+        {"an absolute name in the package", true, package({{"data.plist", "d"}, {folder + "/escaped.plist", "x"}}), {}},
+        {"only sub-folders in the package", true, package({{"lesson/", ""}, {"lesson/data.plist", "d"}}), {}},
         {"a zip bomb", true, package({{"data.plist", "d"}, {"bomb.png", std::string(8u << 20, '\0')}}), {}},
+        {"more files than a lesson has", true, package(manyFiles(4097)), {}},
         {"a bad checksum", true, package({ZipEntry::lying("data.plist", "steps", std::nullopt, 42u)}), {}},
         {"not a zip", true, {'<', 'h', 't', 'm', 'l', '>'}, {}},
     };
@@ -234,7 +233,7 @@ TEST_F(LessonDownloadTest, FailuresShowTheAlertAndKeepTheOlderCopy)
         g.downloadAndEnterTutorial(kPackage, ring, label);
         ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(bridge.calls, std::vector<std::string>{kAlert});
-        EXPECT_EQ(readText(lessonFolder() + "data.plist"), "older");
+        EXPECT_EQ(gxtest::fileText(lessonFolder() + "data.plist"), "older");
         EXPECT_EQ(std::distance(fs::directory_iterator(lessonFolder()), fs::directory_iterator()), 1);
         EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
         EXPECT_FALSE(fs::exists(folder + "/escaped.plist"));
@@ -381,6 +380,29 @@ TEST_F(LessonDownloadTest, EveryErrorOfTheNextLessonShowsTheAlert)
     EXPECT_FALSE(fs::exists(lessonFolder()));
     EXPECT_FALSE(fs::exists(zipPath()));
     EXPECT_TRUE(handOvers.empty());
+}
+
+TEST_F(LessonDownloadTest, EveryPackageOfTheBuiltSiteArrivesWhole)
+{
+    // The content server's site as the build lays it out for ./run.sh.
+    std::vector<std::string> packages;
+    for (const auto& entry : fs::directory_iterator(GX_SITE_DIR)) {
+        if (entry.path().extension() == ".zip")
+            packages.push_back(entry.path().stem().string());
+    }
+    ASSERT_FALSE(packages.empty());
+    Global& g = makeGlobal();
+    for (const std::string& name : packages) {
+        SCOPED_TRACE(name);
+        server.put("/site/" + name + ".zip", gxtest::fileBytes(std::string(GX_SITE_DIR) + "/" + name + ".zip"));
+        handOvers.clear();
+        g.downloadAndEnterTutorial(name, ring, label);
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_TRUE(fs::exists(documents + name + "/data.plist"));
+        EXPECT_FALSE(fs::exists(documents + name + ".zip"));
+        EXPECT_EQ(handOvers, std::vector<int>{0});
+    }
+    EXPECT_TRUE(bridge.calls.empty());
 }
 
 TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)

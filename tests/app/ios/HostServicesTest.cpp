@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ios/HostFixture.h"
 #include "audio/AudioOutput.h"
 #include "core/Global.h"
 #include "core/HostBridge.h"
@@ -46,20 +47,13 @@ namespace host_services_test {
 namespace fs = std::filesystem;
 using gxtest::Pixel;
 
-const gx::Color4B kSceneColor(200, 40, 40, 255);
-
-class HostServicesTest : public gxtest::SceneViewTest {
+class HostServicesTest : public iostest::HostFixture {
 protected:
     void SetUp() override
     {
-        gxtest::SceneViewTest::SetUp();
+        iostest::HostFixture::SetUp();
         if (HasFatalFailure())
             return;
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = gxtest::tempDir(std::string("ios/") + info->name());
-        ::setenv("GX_PREFERENCES_PATH", (folder + "/preferences/").c_str(), 1);
-        ::setenv("GX_CACHE_PATH", (folder + "/caches/").c_str(), 1);
-
         // The desktop's handler: a program that writes down what it opens.
         opened = folder + "/opened.txt";
         const std::string opener = folder + "/opener";
@@ -72,70 +66,13 @@ protected:
         settings.reviewPageAddress = "https://ios-tutorials.example/store/ios-tutorials?action=write-review";
         settings.storePageAddresses = {{"us", "https://ios-tutorials.example/store/us"},
                                        {"cn", "https://ios-tutorials.example/store/cn"}};
-        setLanguage("en");
-
-        scene = gx::Scene::create();
-        scene->addChild(gx::LayerColor::create(kSceneColor, kWidth, kHeight));
-        director->runWithScene(scene);
-        frame();
-
-        HostServiceOptions options;
-        options.pointScale = 0.5f;
-        options.settings = &settings;
-        options.video.audioSink = "none";
-        controller.startHostServices(options);
+        startServices();
     }
 
     void TearDown() override
     {
-        controller.stopHostServices();
         host::setURLOpener("");
-        setLanguage("en");
-        ::unsetenv("GX_CACHE_PATH");
-        gxtest::SceneViewTest::TearDown();
-    }
-
-    static void setLanguage(const std::string& language)
-    {
-        Global* global = Global::getInstance();
-        global->language = language;
-        global->isNotChinese = language != "cn";
-    }
-
-    gx::Node* overlayRoot() const { return controller.overlays()->root(); }
-
-    template <class T>
-    std::vector<T*> shown() const
-    {
-        std::vector<T*> found;
-        for (gx::Node* child : overlayRoot()->getChildren()) {
-            if (auto* typed = dynamic_cast<T*>(child))
-                found.push_back(typed);
-        }
-        return found;
-    }
-
-    // A tap at a point of the design (y up).
-    void tap(const gx::Vec2& point)
-    {
-        intptr_t id = 1;
-        float x = point.x;
-        float y = static_cast<float>(kHeight) - point.y;
-        director->getOpenGLView()->handleTouchesBegin(1, &id, &x, &y);
-        director->getOpenGLView()->handleTouchesEnd(1, &id, &x, &y);
-    }
-
-    // Frames, 5 ms apart, until `done` (5 s at most).
-    bool runUntil(const std::function<bool()>& done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        iostest::HostFixture::TearDown();
     }
 
     // The addresses the desktop's handler was given, waiting for `count`.
@@ -154,13 +91,7 @@ protected:
         }
     }
 
-    static gx::Vec2 middle(const gx::Rect& rect) { return gx::Vec2(rect.getMidX(), rect.getMidY()); }
-
-    std::string folder;
     std::string opened;
-    HostSettings settings;
-    AppController controller;
-    gx::Scene* scene = nullptr;
 };
 
 TEST_F(HostServicesTest, TheControllerIsTheHostBridgeWhileItsServicesRun)

@@ -38,7 +38,7 @@ public:
         bar->addScreenBackButton(scene);
         return scene;
     }
-    ~BarScene() override { sheets.releaseAll(); }
+    ~BarScene() override { sheets.releaseAll(this); }
 
     // The menus in the order they were added.
     std::vector<gx::Menu*> menus()

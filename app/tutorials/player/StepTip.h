@@ -1,0 +1,39 @@
+// The step's explanation bubble: one of four bubble images chosen by where
+// the step's target lies (or by the step's placement kind), placed next to
+// the target, filled with the step's tip and animated in. The player makes
+// the nodes once (the bubble 3003 on the content layer with its text label
+// 3002, its button label 3004 and button background 3005); these functions
+// only fill, place and show or hide them. Main thread only.
+#pragma once
+
+#include "foundation/Value.h"
+#include "foundation/Vec2.h"
+
+namespace gx {
+class Node;
+}
+
+class Global;
+
+class StepTip {
+public:
+    // Shows tip `step` (1-based) of `tips` next to `target` (layer units; it
+    // may be adjusted for explanation steps). `isTip`: a step that only
+    // explains, whose bubble shows even with the explanations switched off
+    // and may carry the tip button; `keyStep`: the target is the key row;
+    // `placement`: 0 automatic, 1 to 4 a fixed image.
+    static void show(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2* target,
+                     bool isTip, bool keyStep, int placement);
+    // Hides the bubble, its text and its button label.
+    static void hide(gx::Node* layer);
+
+    // The bubble image and its offset for a target (exposed for tests): the
+    // bubble is placed at (x - offset.x, y - offset.y).
+    struct Choice {
+        const char* image = "tip.png";
+        gx::Vec2 offset;
+        gx::Vec2 label;
+    };
+    static Choice choose(float designWidth, int course, gx::Vec2 target, bool keyStep, int placement,
+                         gx::Vec2 designScale);
+};

@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "PlayerFixture.h"
+#include "core/Global.h"
+#include "core/ScreenRegistry.h"
+#include "foundation/Director.h"
+#include "foundation/StringUtils.h"
+#include "platform/FileUtils.h"
+#include "renderer/TextureCache.h"
+#include "scene/Layer.h"
+#include "scene/Sprite.h"
+#include "tutorials/SceanSwitch.h"
+#include "tutorials/player/PlayerLayout.h"
+#include "tutorials/player/StepTip.h"
+
+namespace playertest {
+namespace player_test {
+
+// The kinds of input a step asks for.
+enum class Input { Tap, Long, Double, Keys, Drag };
+
+const char* name(Input input)
+{
+    switch (input) {
+    case Input::Tap:
+        return "tap";
+    case Input::Long:
+        return "long press";
+    case Input::Double:
+        return "double tap";
+    case Input::Keys:
+        return "keys";
+    case Input::Drag:
+        return "drag";
+    }
+    return "";
+}
+
+Input inputOf(const gx::ValueVector& locations, int step)
+{
+    switch (Global::stepTapType(locations, step)) {
+    case 1:
+        return Input::Long;
+    case 2:
+        return Input::Double;
+    case 3:
+        return Input::Keys;
+    default:
+        return locations[static_cast<size_t>(step - 1)].asValueVector().size() > 1 ? Input::Drag : Input::Tap;
+    }
+}
+
+struct Found {
+    LessonRef lesson;
+    int step = 0;
+};
+
+// The first played step of each input kind among the package's built-in
+// lessons (course 1, as config.plist lists them).
+std::map<Input, Found> builtInSteps()
+{
+    std::map<Input, Found> found;
+    const Global* global = Global::getInstance();
+    for (int chapter = 1; chapter <= 9; ++chapter) {
+        for (int lesson = 1; lesson <= global->courseModel().lessonCount(1, chapter); ++lesson) {
+            if (Global::lessonNeedsDownload(1, chapter, lesson))
+                continue;
+            const gx::ValueMap data = gx::FileUtils::getInstance()->getValueMapFromFile(
+                gx::StringUtils::format("data_m%dl%d.plist", chapter, lesson));
+            const auto it = data.find("location");
+            if (it == data.end())
+                continue;
+            const gx::ValueVector& locations = it->second.asValueVector();
+            const int steps = global->courseModel().stepCount(1, chapter, lesson);
+            for (int step = 1; step < steps && static_cast<size_t>(step) <= locations.size(); ++step) {
+                const Input input = inputOf(locations, step);
+                if (!found.count(input))
+                    found[input] = Found{{1, chapter, lesson}, step};
+            }
+        }
+    }
+    return found;
+}
+
+class LessonPlayerTest : public PlayerTest {
+protected:
+    // Starts the lesson at the step and waits until it takes input.
+    LessonPlayer* startAt(const Found& where)
+    {
+        LessonPlayer* p = start(where.lesson);
+        if (!p)
+            return nullptr;
+        if (where.step > 1)
+            p->showStepAt(where.step);
+        EXPECT_TRUE(waitForInput());
+        return p;
+    }
+
+    // Runs until the hand-over scene, then the next screen, runs.
+    bool runUntilHandedOver()
+    {
+        return runUntil([this] { return dynamic_cast<SceanSwitch*>(running()) != nullptr; }, 10.0f);
+    }
+
+    void useWatchMode()
+    {
+        Global* global = Global::getInstance();
+        global->statusPlay = 1;
+        global->progress().setStatusPlay(1);
+    }
+
+    // Downloads the site's first SwiftUI lesson as the list does and waits
+    // for its player.
+    LessonPlayer* downloadSwiftUILesson()
+    {
+        Global* global = Global::getInstance();
+        global->course = 2;
+        global->chapter = 1;
+        global->lesson = 1;
+        global->downloadAndEnterTutorial(global->tutorialResourceName(), nullptr, nullptr);
+        if (!runUntilDownloaded([this] { return dynamic_cast<SwiftUISceanView*>(player()) != nullptr; }))
+            return nullptr;
+        return player();
+    }
+
+    // The full paths of every screenshot of the lesson but those of `step`.
+    std::set<std::string> otherScreenshots(const LessonPlayer* p, int step) const
+    {
+        std::set<std::string> paths;
+        gx::FileUtils* files = gx::FileUtils::getInstance();
+        const auto add = [&](const std::string& name) {
+            if (!name.empty())
+                paths.insert(files->fullPathForFilename(name));
+        };
+        for (int s = 1; s <= p->stepCount(); ++s) {
+            add(p->lessonData()->backImage(s));
+            add(p->lessonData()->frontImage(s));
+        }
+        paths.erase(files->fullPathForFilename(p->lessonData()->backImage(step)));
+        if (!p->lessonData()->frontImage(step).empty())
+            paths.erase(files->fullPathForFilename(p->lessonData()->frontImage(step)));
+        paths.erase("");
+        return paths;
+    }
+};
+
+// ---- input -----------------------------------------------------------------------------
+
+TEST_F(LessonPlayerTest, EachInputKindCompletesItsStepAndAMissDoesNot)
+{
+    const std::map<Input, Found> steps = builtInSteps();
+    for (Input input : {Input::Tap, Input::Long, Input::Double, Input::Keys, Input::Drag}) {
+        SCOPED_TRACE(name(input));
+        ASSERT_TRUE(steps.count(input)) << "the package has no built-in step of this kind";
+        const Found where = steps.at(input);
+        LessonPlayer* p = startAt(where);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->currentStep(), where.step);
+        const std::vector<std::string> place = location(where.step);
+        const gx::Vec2 far = onScreen(gx::Vec2(60, 60));
+        switch (input) {
+        case Input::Tap:
+        case Input::Keys:
+            tap(far);
+            break;
+        case Input::Long: {
+            // Lifted before 0.5 s.
+            const gx::Vec2 at = onScreen(gx::pointFromString(place[1]));
+            begin(at);
+            run(0.3f);
+            end(at);
+            break;
+        }
+        case Input::Double: {
+            // Two taps too far apart in time: the second is a new first tap.
+            const gx::Vec2 at = onScreen(gx::pointFromString(place[1]));
+            tap(at);
+            run(0.7f);
+            tap(at);
+            run(0.7f);
+            break;
+        }
+        case Input::Drag: {
+            // From the start away from the path, then lifted.
+            const gx::Vec2 from = onScreen(gx::pointFromString(place[0]));
+            begin(from);
+            for (int m = 1; m <= 10; ++m) {
+                move(from + (far - from) * (static_cast<float>(m) / 10.0f));
+                tick();
+            }
+            end(far);
+            EXPECT_TRUE(p->contentLayer()->getChildByTag(LessonPlayer::kFirstStarTag)->isVisible())
+                << "a missed drag shows its markers again";
+            break;
+        }
+        }
+        run(0.7f);
+        EXPECT_EQ(p->currentStep(), where.step) << "a miss completes nothing";
+        perform();
+        EXPECT_EQ(p->currentStep(), where.step + 1);
+    }
+}
+
+TEST_F(LessonPlayerTest, InputDuringTheAnimationWaitCompletesNothing)
+{
+    // While a step's animation plays, its markers and keys are hidden: a
+    // tap then must not count as a finished stroke, drag or key press.
+    std::vector<Found> waiting;
+    const Global* global = Global::getInstance();
+    for (int chapter = 1; chapter <= 9; ++chapter) {
+        for (int lesson = 1; lesson <= global->courseModel().lessonCount(1, chapter); ++lesson) {
+            const gx::ValueMap data = gx::FileUtils::getInstance()->getValueMapFromFile(
+                gx::StringUtils::format("data_m%dl%d.plist", chapter, lesson));
+            if (!data.count("location") || !data.count("animation"))
+                continue;
+            const gx::ValueVector& locations = data.at("location").asValueVector();
+            const gx::ValueVector& animations = data.at("animation").asValueVector();
+            const int steps = global->courseModel().stepCount(1, chapter, lesson);
+            for (int step = 1; step < steps && static_cast<size_t>(step) <= animations.size(); ++step) {
+                const Input input = inputOf(locations, step);
+                const StepAnimation a(animations[static_cast<size_t>(step - 1)].asValueMap());
+                if ((input == Input::Drag || input == Input::Keys) && LessonPlayer::interactionDelay(a, false) > 0.2f)
+                    waiting.push_back(Found{{1, chapter, lesson}, step});
+            }
+        }
+    }
+    if (waiting.empty())
+        GTEST_SKIP() << "no stroke, drag or key step of the package waits for its animation";
+    const Found where = waiting.front();
+    LessonPlayer* p = start(where.lesson);
+    ASSERT_NE(p, nullptr);
+    p->showStepAt(where.step);
+    ASSERT_FALSE(p->interactionReady());
+    tap(onScreen(gx::Vec2(667, 375)));
+    EXPECT_EQ(p->currentStep(), where.step);
+    ASSERT_TRUE(waitForInput());
+    perform();
+    EXPECT_EQ(p->currentStep(), where.step + 1);
+}
+
+TEST_F(LessonPlayerTest, BuiltInLessonsOfEveryInputKindPlayToTheirEnd)
+{
+    std::set<std::string> played;
+    for (const auto& entry : builtInSteps()) {
+        const LessonRef lesson = entry.second.lesson;
+        const std::string key = std::to_string(lesson.chapter) + "." + std::to_string(lesson.lesson);
+        if (!played.insert(key).second)
+            continue;
+        SCOPED_TRACE("lesson " + key);
+        ASSERT_NE(start(lesson), nullptr);
+        ASSERT_TRUE(playToEnd());
+        EXPECT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 5.0f));
+    }
+}
+
+// ---- watch mode ----------------------------------------------------------------------------
+
+TEST_F(LessonPlayerTest, WatchModeReachesTheEndAndGoesOnByItself)
+{
+    useWatchMode();
+    const std::map<Input, Found> steps = builtInSteps();
+    // A lesson with a long press, a double tap or keys, where there is one.
+    const Found where = steps.count(Input::Keys) ? steps.at(Input::Keys) : steps.begin()->second;
+    LessonPlayer* p = start(where.lesson);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 240.0f, kLongFrame));
+    EXPECT_EQ(p->currentStep(), p->stepCount());
+    EXPECT_EQ(sounds.count("end.wav"), 1);
+    if (p->nextChapter() == 0)
+        return;
+    const int nextChapter = p->nextChapter();
+    const int nextLesson = p->nextLesson();
+    ASSERT_TRUE(runUntilHandedOver());
+    EXPECT_FALSE(Global::getInstance()->lessonPlayerActive);
+    ASSERT_TRUE(runUntil([this] { return player() != nullptr; }, 5.0f));
+    EXPECT_EQ(Global::getInstance()->chapter, nextChapter);
+    EXPECT_EQ(Global::getInstance()->lesson, nextLesson);
+    EXPECT_EQ(player()->currentStep(), 1);
+}
+
+// ---- the end -------------------------------------------------------------------------------
+
+TEST_F(LessonPlayerTest, TheEndRecordsItsThreeValuesOncePerFinish)
+{
+    const Found where = builtInSteps().at(Input::Tap);
+    Global* global = Global::getInstance();
+    const int credits = global->answerViewCredits();
+    const std::string readTimes =
+        gx::StringUtils::format("readTimes_Menu%dlesson%d", where.lesson.chapter, where.lesson.lesson);
+    LessonPlayer* p = start(where.lesson);
+    ASSERT_NE(p, nullptr);
+    for (int finish = 1; finish <= 2; ++finish) {
+        SCOPED_TRACE("finish " + std::to_string(finish));
+        ASSERT_TRUE(playToEnd());
+        // The panel opens by itself; everything after the end records nothing.
+        ASSERT_TRUE(runUntil([] { return Global::getInstance()->panelOpen == 1; }, 3.0f));
+        run(3.0f);
+        EXPECT_EQ(stored(readTimes), finish);
+        EXPECT_EQ(stored("ViewAnswerCount"), credits + finish);
+        EXPECT_EQ(stored("TotalScore"), 40 * finish);
+        EXPECT_EQ(sounds.count("end.wav"), finish);
+        if (finish == 2)
+            break;
+        // The slider goes back to the first step; a tap beside the panel's
+        // buttons closes it and the lesson runs again.
+        gx::Node* knob = p->panelLayer()->getChildByTag(LessonPlayer::kKnobTag);
+        const gx::Vec2 grip = centreOf(knob);
+        begin(grip);
+        move(grip - gx::Vec2(4000, 0));
+        end(grip - gx::Vec2(4000, 0));
+        ASSERT_EQ(p->currentStep(), 1);
+        tap(gx::Vec2(width / 2, height / 2));
+        ASSERT_EQ(global->panelOpen, 0);
+    }
+}
+
+// ---- leaving --------------------------------------------------------------------------------
+
+TEST_F(LessonPlayerTest, EveryWayOutResetsThePlayersFlags)
+{
+    Global* global = Global::getInstance();
+    const Found where = builtInSteps().at(Input::Tap);
+    const auto flagsCleared = [global] {
+        return !global->lessonPlayerActive && !global->lessonEndShown && global->panelOpen == 0;
+    };
+    const auto tapPanelButton = [this](LessonPlayer* p, int tag) {
+        tap(centreOf(p->panelLayer()->getChildByTag(tag)));
+    };
+    const auto openPanel = [this](LessonPlayer* p) {
+        tap(centreOf(p->getChildByTag(LessonPlayer::kShowPanelTag)));
+        run(0.3f);
+    };
+
+    struct Exit {
+        const char* name;
+        std::function<void(LessonPlayer*)> leave;
+        bool toList;
+    };
+    const Exit exits[] = {
+        {"the exit button", [&](LessonPlayer* p) { openPanel(p); tapPanelButton(p, LessonPlayer::kExitTag); }, true},
+        {"closing the panel after the end",
+         [&](LessonPlayer* p) {
+             ASSERT_TRUE(playToEnd());
+             ASSERT_TRUE(runUntil([global] { return global->panelOpen == 1; }, 3.0f));
+             // A tap beside the buttons only clicks now; a late end (of a
+             // replayed closing step) closes the panel.
+             tap(gx::Vec2(width / 2, height / 2));
+             run(0.3f);
+             ASSERT_EQ(global->panelOpen, 1);
+             p->togglePanel();
+         },
+         true},
+        {"the next-lesson strip",
+         [&](LessonPlayer* p) {
+             ASSERT_TRUE(playToEnd());
+             ASSERT_TRUE(runUntil([global] { return global->panelOpen == 1; }, 3.0f));
+             run(1.0f);
+             tap(centreOf(p->getChildByTag(LessonPlayer::kEndStripTag)) + gx::Vec2(width / 2, 20));
+         },
+         false},
+    };
+    for (const Exit& exit : exits) {
+        SCOPED_TRACE(exit.name);
+        LessonPlayer* p = start(where.lesson);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(global->lessonPlayerActive);
+        ASSERT_TRUE(waitForInput());
+        exit.leave(p);
+        ASSERT_TRUE(runUntilHandedOver() || dynamic_cast<StubScreen*>(running()));
+        EXPECT_TRUE(flagsCleared());
+        if (exit.toList) {
+            ASSERT_TRUE(runUntil([this] { return dynamic_cast<StubScreen*>(running()) != nullptr; }, 3.0f));
+            EXPECT_TRUE(flagsCleared());
+        } else {
+            ASSERT_TRUE(runUntil([this] { return player() != nullptr; }, 3.0f));
+            EXPECT_TRUE(global->lessonPlayerActive) << "the next lesson's player runs";
+        }
+    }
+}
+
+TEST_F(LessonPlayerTest, TheNextLessonIsDownloadedAndOpenedFromTheEndStrip)
+{
+    Global* global = Global::getInstance();
+    LessonPlayer* p = downloadSwiftUILesson();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->nextLesson(), 2);
+    ASSERT_TRUE(playToEnd());
+    ASSERT_TRUE(runUntil([global] { return global->panelOpen == 1; }, 8.0f));
+    run(1.0f);
+    tap(centreOf(p->getChildByTag(LessonPlayer::kEndStripTag)) + gx::Vec2(width / 2, 20));
+    ASSERT_TRUE(runUntilDownloaded([this] { return dynamic_cast<SceanSwitch*>(running()) != nullptr; }));
+    EXPECT_FALSE(global->lessonPlayerActive);
+    EXPECT_TRUE(std::filesystem::is_directory(Global::lessonFolder(global->tutorialResourceName())));
+    ASSERT_TRUE(runUntil([this] { return player() != nullptr; }, 5.0f));
+    EXPECT_TRUE(player()->downloaded());
+    EXPECT_EQ(global->lesson, 2);
+}
+
+// ---- downloaded lessons ------------------------------------------------------------------------
+
+TEST_F(LessonPlayerTest, ADownloadedLessonPlaysToItsEndInBothModes)
+{
+    for (int watch = 0; watch <= 1; ++watch) {
+        SCOPED_TRACE(watch ? "watch mode" : "interactive");
+        if (watch)
+            useWatchMode();
+        LessonPlayer* p = watch ? start({2, 1, 1}) : downloadSwiftUILesson();
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->downloaded());
+        if (!watch)
+            ASSERT_TRUE(playToEnd());
+        ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f, kLongFrame));
+        EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), watch + 1);
+    }
+}
+
+TEST_F(LessonPlayerTest, ALessonThatCannotBePlayedSaysSoAndReturnsToTheList)
+{
+    Global* global = Global::getInstance();
+    global->course = 2;
+    global->chapter = 1;
+    global->lesson = 1;
+    const std::string lessonFolder = Global::lessonFolder(global->tutorialResourceName());
+    for (const char* bytes : {"not a property list", ""}) {
+        SCOPED_TRACE(std::string("data.plist: \"") + bytes + "\"");
+        std::filesystem::create_directories(lessonFolder);
+        std::ofstream(lessonFolder + "data.plist") << bytes;
+        bridge.calls.clear();
+        LessonPlayer* p = start({2, 1, 1});
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(runUntil([this] { return dynamic_cast<StubScreen*>(running()) != nullptr; }, 3.0f));
+        EXPECT_EQ(dynamic_cast<StubScreen*>(running())->screen, static_cast<int>(Screen::LessonList));
+        EXPECT_NE(std::find(bridge.calls.begin(), bridge.calls.end(), "info " + global->text(38)), bridge.calls.end());
+        EXPECT_FALSE(global->lessonPlayerActive);
+        EXPECT_TRUE(std::filesystem::exists(lessonFolder + "data.plist")) << "the lesson's files stay";
+    }
+}
+
+// ---- memory ------------------------------------------------------------------------------------
+
+TEST_F(LessonPlayerTest, AfterManyStepChangesTheTextureCacheHoldsOnlyTheCurrentStep)
+{
+    LessonPlayer* p = start(builtInSteps().at(Input::Tap).lesson);
+    ASSERT_NE(p, nullptr);
+    gx::TextureCache* cache = director->getTextureCache();
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int step = 1; step < p->stepCount(); ++step) {
+            p->showStepAt(pass == 1 ? p->stepCount() - step : step);
+            run(0.1f);
+            for (const std::string& path : otherScreenshots(p, p->currentStep()))
+                EXPECT_EQ(cache->getTextureForKey(path), nullptr) << path << " at step " << p->currentStep();
+        }
+    }
+    ASSERT_TRUE(playToEnd());
+    for (const std::string& path : otherScreenshots(p, p->stepCount()))
+        EXPECT_EQ(cache->getTextureForKey(path), nullptr) << path << " after the end";
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+TEST_F(LessonPlayerTest, ThePanelWorksOnEveryDesignWidth)
+{
+    const struct {
+        float w, h;
+    } screens[] = {{1334, 750},  {1792, 828},  {2208, 1242}, {2436, 1125}, {2532, 1170},
+                   {2688, 1242}, {2048, 1536}, {2224, 1668}, {2266, 1488}, {2388, 1668}};
+    Global* global = Global::getInstance();
+    const Found where = builtInSteps().at(Input::Tap);
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(screen.w)));
+        openScreen(screen.w, screen.h);
+        LessonPlayer* p = start(where.lesson);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(waitForInput());
+        EXPECT_EQ(p->layout().width, static_cast<int>(screen.w));
+        run(0.7f);
+        tap(centreOf(p->getChildByTag(LessonPlayer::kShowPanelTag)));
+        run(0.3f);
+        ASSERT_EQ(global->panelOpen, 1);
+        const int mode = global->statusPlay;
+        tap(centreOf(p->panelLayer()->getChildByTag(LessonPlayer::kModeHandTag)));
+        EXPECT_EQ(global->statusPlay, 1 - mode) << "the mode button answers where it is drawn";
+        tap(centreOf(p->panelLayer()->getChildByTag(LessonPlayer::kModeHandTag)));
+        EXPECT_EQ(global->statusPlay, mode);
+        tap(gx::Vec2(screen.w / 2, screen.h / 3));
+        EXPECT_EQ(global->panelOpen, 0);
+        // The step still completes at this size.
+        ASSERT_TRUE(waitForInput());
+        perform();
+        EXPECT_EQ(p->currentStep(), where.step + 1);
+    }
+}
+
+TEST(StepTipTest, TheBubbleSitsBesideItsTarget)
+{
+    const struct {
+        gx::Vec2 target;
+        const char* image;
+        gx::Vec2 at;
+    } cases[] = {
+        {{900, 500}, "tip3.png", {494, 278}},
+        {{900, 200}, "tip4.png", {498, 210}},
+        {{300, 500}, "tip.png", {340, 290}},
+        {{300, 200}, "tip2.png", {340, 210}},
+    };
+    for (const auto& c : cases) {
+        const StepTip::Choice choice = StepTip::choose(1334, 1, c.target, false, 0, gx::Vec2(1, 1));
+        EXPECT_STREQ(choice.image, c.image);
+        EXPECT_EQ(c.target - choice.offset, c.at) << c.image;
+    }
+    EXPECT_STREQ(StepTip::choose(1334, 1, {900, 500}, true, 0, {1, 1}).image, "tip2.png") << "a key step";
+    EXPECT_STREQ(StepTip::choose(1334, 2, {300, 400}, false, 0, {1, 1}).image, "tip.png")
+        << "course 2 draws the line lower";
+    EXPECT_STREQ(StepTip::choose(1334, 1, {300, 400}, false, 0, {1, 1}).image, "tip2.png");
+}
+
+TEST(InteractionDelayTest, EachPlayerWaitsByItsTable)
+{
+    const struct {
+        gx::ValueMap animation;
+        float builtIn;
+        float downloaded;
+    } cases[] = {
+        {{{"aniType", gx::Value("runAndStop")}, {"onlyOnce", gx::Value(1)}, {"duration", gx::Value(0.5f)},
+          {"imgCount", gx::Value(2)}},
+         1.0f,
+         3.0f},
+        {{{"aniType", gx::Value("framePng2")}, {"duration", gx::Value(0.2f)}, {"imgCount", gx::Value(10)}}, 0.0f,
+         2.3f},
+        {{{"aniType", gx::Value("frame")}, {"onlyOnce", gx::Value(1)}, {"duration", gx::Value(0.5f)},
+          {"imgCount", gx::Value(20)}},
+         5.0f,
+         10.0f},
+        {{{"aniType", gx::Value("frame")}, {"repeatTime", gx::Value(1)}, {"imgCount", gx::Value(4)}}, 1.2f, 1.2f},
+        {{{"aniType", gx::Value("unknown")}, {"imgCount", gx::Value(40)}}, 0.0f, 0.0f},
+        {{{"aniType", gx::Value("moniqi")}, {"afterLauch", gx::Value(2)}, {"specialForM6l17", gx::Value(true)}},
+         12.2f,
+         12.2f},
+        {{{"aniType", gx::Value("moveAndScale")}}, 1.2f, 1.2f},
+    };
+    for (const auto& c : cases) {
+        const StepAnimation a(c.animation);
+        SCOPED_TRACE(a.text("aniType"));
+        EXPECT_NEAR(LessonPlayer::interactionDelay(a, false), c.builtIn, 1e-4);
+        EXPECT_NEAR(LessonPlayer::interactionDelay(a, true), c.downloaded, 1e-4);
+    }
+}
+
+}  // namespace player_test
+}  // namespace playertest
