@@ -36,7 +36,7 @@
 #include "support/LogCapture.h"
 #include "support/PngEncode.h"
 
-namespace {
+namespace particle_system_test {
 
 using gx::BlendFunc;
 using gx::Color4F;
@@ -740,9 +740,9 @@ TEST_F(ParticleSystemTest, BadListsGiveNoEmitter)
     };
     const Case cases[] = {
         {dir + "missing.plist", "not found"},
-        {dir + "truncated.plist", "not a readable property list"},
-        {dir + "garbage.plist", "not a readable property list"},
-        {writeList("empty.plist", ValueMap()), "not a readable property list"},
+        {dir + "truncated.plist", "FileUtils: cannot read the property list"},
+        {dir + "garbage.plist", "FileUtils: cannot read the property list"},
+        {writeList("empty.plist", ValueMap()), "holds an empty dictionary"},
         {listWith("zero.plist", "maxParticles", Value(0)), "maxParticles"},
         {listWith("huge.plist", "maxParticles", Value(1000000000)), "outside 1 to"},
         {listWith("type.plist", "emitterType", Value(7)), "emitterType"},
@@ -998,4 +998,4 @@ TEST_F(ParticleSystemTest, ParticlesReadBackAsPixels)
     EXPECT_EQ(pixel(128, 100), (Pixel{0, 0, 0, 255}));
 }
 
-}  // namespace
+}  // namespace particle_system_test

@@ -12,7 +12,7 @@
 #include "support/Encodings.h"
 #include "support/PngEncode.h"
 
-namespace {
+namespace sprite_from_base64_test {
 
 // A 4 x 2 red PNG as base64 text.
 std::string redPng()
@@ -73,4 +73,4 @@ TEST_F(SpriteFromBase64Test, UncachedSpriteHasItsOwnNearestFilteredTexture)
     EXPECT_EQ(sprite->getTexture()->getPixelsHigh(), 2);
 }
 
-}  // namespace
+}  // namespace sprite_from_base64_test

@@ -20,7 +20,7 @@
 namespace fs = std::filesystem;
 using namespace lessonkit;
 
-namespace {
+namespace lessonkit_test {
 
 using toolstest::smallLesson;
 
@@ -289,9 +289,9 @@ TEST(Course, ConfigHoldsEveryKeyTheModelReads)
     EXPECT_EQ(root.find("tips")->children.size(), 1u);
 }
 
-}  // namespace
+}  // namespace lessonkit_test
 
-namespace {
+namespace lessonkit_test {
 
 // Draws the small lesson's project window with some screen keys changed and
 // gives the elements it drew.
@@ -763,4 +763,4 @@ TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
     EXPECT_THROW(drawn(lesson, {{"sheet", "commit"}}), SourceError);  // nothing to commit
 }
 
-}  // namespace
+}  // namespace lessonkit_test

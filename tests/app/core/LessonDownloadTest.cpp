@@ -31,7 +31,7 @@
 #include "support/ZipWriter.h"
 #include "text/Label.h"
 
-namespace {
+namespace lesson_download_test {
 
 namespace fs = std::filesystem;
 using gxtest::TestHttpServer;
@@ -426,4 +426,4 @@ TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)
     ::unsetenv("GX_PREFERENCES_PATH");
 }
 
-}  // namespace
+}  // namespace lesson_download_test

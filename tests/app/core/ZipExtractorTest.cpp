@@ -17,7 +17,7 @@
 #include "support/LogCapture.h"
 #include "support/ZipWriter.h"
 
-namespace {
+namespace zip_extractor_test {
 
 namespace fs = std::filesystem;
 using gxtest::ZipEntry;
@@ -217,4 +217,4 @@ TEST_F(ZipExtractorTest, TheLessonFolderIsPrivateToTheUser)
     EXPECT_EQ(folder.st_mode & 0077, 0u);
 }
 
-}  // namespace
+}  // namespace zip_extractor_test

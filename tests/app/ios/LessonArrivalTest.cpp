@@ -33,7 +33,7 @@
 #include "text/Label.h"
 #include "tutorials/steps/LessonData.h"
 
-namespace {
+namespace lesson_arrival_test {
 
 namespace fs = std::filesystem;
 using gxtest::Pixel;
@@ -318,4 +318,4 @@ TEST_F(LessonArrivalTest, ABadPackageShowsTheAlertKeepsTheOlderCopyAndCanBeFetch
     EXPECT_TRUE(shown<AlertOverlay>().empty());
 }
 
-}  // namespace
+}  // namespace lesson_arrival_test

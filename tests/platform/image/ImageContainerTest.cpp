@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace image_container_test {
 
 using gxtest::Bytes;
 using gxtest::dds;
@@ -621,4 +621,4 @@ TEST(ImageDeviceSupport, ReadersFollowTheConfiguration) {
     EXPECT_EQ(image->getRenderFormat(), PF::RGB888);
 }
 
-}  // namespace
+}  // namespace image_container_test

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace image_test {
 
 using gxtest::Bytes;
 using gxtest::encodeJpeg;
@@ -786,4 +786,4 @@ TEST(ImageFile, EachFailureSaysSoOnceWithTheFileAndTheReason) {
     }
 }
 
-}  // namespace
+}  // namespace image_test

@@ -15,7 +15,7 @@
 #include "support/LogCapture.h"
 
 namespace shelltest {
-namespace {
+namespace navigation_test {
 
 using NavigationTest = ShellTest;
 
@@ -102,5 +102,5 @@ TEST_F(NavigationTest, HomeToEveryExtraSceneAndBack)
     EXPECT_FALSE(log.contains("SpriteFrameCache"));
 }
 
-}  // namespace
+}  // namespace navigation_test
 }  // namespace shelltest

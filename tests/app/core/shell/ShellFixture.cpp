@@ -143,7 +143,7 @@ void ShellTest::run(float seconds, float dt)
         frame(dt);
 }
 
-namespace {
+namespace shell_fixture {
 
 void touchPhase(gx::GLView* view, void (gx::GLView::*phase)(int, intptr_t[], float[], float[]), float x, float y,
                 float w, float h)
@@ -154,21 +154,21 @@ void touchPhase(gx::GLView* view, void (gx::GLView::*phase)(int, intptr_t[], flo
     (view->*phase)(1, &id, &sx, &sy);
 }
 
-}  // namespace
+}  // namespace shell_fixture
 
 void ShellTest::begin(float x, float y)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, x, y, width, height);
+    shell_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, x, y, width, height);
 }
 
 void ShellTest::move(float x, float y)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesMove, x, y, width, height);
+    shell_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesMove, x, y, width, height);
 }
 
 void ShellTest::end(float x, float y)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, x, y, width, height);
+    shell_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, x, y, width, height);
 }
 
 void ShellTest::tap(float x, float y)

@@ -27,7 +27,7 @@
 #include "ui/extension/TableView.h"
 
 namespace shelltest {
-namespace {
+namespace list_test {
 
 namespace fs = std::filesystem;
 using Preview = SceanList::Preview;
@@ -524,5 +524,5 @@ TEST_F(ListTest, GoingHomeLeavesNothingOfTheListBehind)
     }
 }
 
-}  // namespace
+}  // namespace list_test
 }  // namespace shelltest

@@ -20,7 +20,7 @@
 #include "tutorials/player/StepTip.h"
 
 namespace playertest {
-namespace {
+namespace player_test {
 
 // The kinds of input a step asks for.
 enum class Input { Tap, Long, Double, Keys, Drag };
@@ -552,5 +552,5 @@ TEST(InteractionDelayTest, EachPlayerWaitsByItsTable)
     }
 }
 
-}  // namespace
+}  // namespace player_test
 }  // namespace playertest
