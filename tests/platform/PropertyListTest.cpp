@@ -389,6 +389,11 @@ TEST_F(PropertyListTest, TruncatedAndScrambledListsNeverCrash)
             if (source == &binary) {
                 EXPECT_TRUE(m.empty()) << "binary cut at " << n;
             }
+            // In a buffer of exactly those bytes, so that reading past the
+            // cut is seen (a string has its terminator behind).
+            std::vector<char> exact(source->begin(), source->begin() + static_cast<std::ptrdiff_t>(n));
+            host::PlistNode node;
+            host::parsePropertyList(exact.data(), exact.size(), &node);
         }
         std::mt19937 random(12345);
         for (int round = 0; round < 3000; ++round) {

@@ -16,7 +16,7 @@
 
 namespace shelltest {
 
-StubScreen* StubScreen::create(Screen screen)
+StubScreen* StubScreen::create(Screen screen, int argument)
 {
     auto* scene = new StubScreen();
     if (!scene->init()) {
@@ -24,6 +24,7 @@ StubScreen* StubScreen::create(Screen screen)
         return nullptr;
     }
     scene->screen = screen;
+    scene->argument = argument;
     scene->autorelease();
     return scene;
 }
@@ -72,6 +73,7 @@ void ShellTest::SetUp()
     folder = gxtest::tempDir(std::string("shell/") + info->test_suite_name() + "/" + info->name());
     ::setenv("GX_RESOURCE_PATH", GX_PACKAGE_DIR, 1);
     ::setenv("GX_PREFERENCES_PATH", (folder + "/preferences/").c_str(), 1);
+    ::setenv("GX_WRITABLE_PATH", (folder + "/documents/").c_str(), 1);
     // The package, under a folder that holds the tests' course model.
     const std::string model = gxtest::tempDir("shell/model");
     gx::ValueMap config = testConfig();
@@ -103,6 +105,7 @@ void ShellTest::TearDown()
     Global::getInstance()->setSoundOutput(nullptr);
     gx::UserDefault::destroyInstance();
     ::unsetenv("GX_PREFERENCES_PATH");
+    ::unsetenv("GX_WRITABLE_PATH");
 }
 
 void ShellTest::useLanguage(const std::string& code)
@@ -222,9 +225,13 @@ std::vector<std::string> ShellTest::textsUnder(gx::Node* node)
     return texts;
 }
 
-void ShellTest::stubScreens()
+void ShellTest::stubScreens(bool lists)
 {
-    for (Screen screen : {Screen::LessonList, Screen::LessonListRemote, Screen::QuizMenu})
+    for (Screen screen : {Screen::QuizMenu, Screen::LessonPlayer, Screen::DownloadedLessonPlayer, Screen::Switch})
+        ScreenRegistry::set(screen, [screen](int argument) -> gx::Scene* { return StubScreen::create(screen, argument); });
+    if (!lists)
+        return;
+    for (Screen screen : {Screen::LessonList, Screen::LessonListRemote})
         ScreenRegistry::set(screen, [screen](int) -> gx::Scene* { return StubScreen::create(screen); });
 }
 
