@@ -414,8 +414,9 @@ TEST_F(LessonPlayerTest, ADownloadedLessonPlaysToItsEndInBothModes)
         LessonPlayer* p = watch ? start({2, 1, 1}) : downloadSwiftUILesson();
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->downloaded());
-        if (!watch)
+        if (!watch) {
             ASSERT_TRUE(playToEnd());
+        }
         ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f, kLongFrame));
         EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), watch + 1);
     }
