@@ -426,8 +426,7 @@ void LessonPlayer::enterStep()
         _replayingEnd = true;
         runAnimationStep();
         const float wait = Global::readingSeconds(Global::stripSpeechHints(tip(_step))) + 3.0f;
-        runOnScene(gx::Sequence::create(gx::DelayTime::create(wait),
-                                        gx::CallFunc::create([this] { finishLesson(); })));
+        scheduleOnce(gx::scheduleSelector(&LessonPlayer::finishLessonLater), wait);
         return;
     }
     const StepAnimation a = animation(_step);
@@ -605,6 +604,11 @@ void LessonPlayer::runAnimationStep()
         beginStepInteraction();
     else
         scheduleOnce(gx::scheduleSelector(&LessonPlayer::beginStepInteractionLater), wait);
+}
+
+void LessonPlayer::finishLessonLater(float)
+{
+    finishLesson();
 }
 
 void LessonPlayer::beginStepInteractionLater(float)

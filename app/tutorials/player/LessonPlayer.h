@@ -135,6 +135,7 @@ public:
     void showCurrentTip();
     void speakCurrentTip();
     void finishLesson();
+    void finishLessonLater(float delta);
     void presentLessonEnd();
     void showTipOfTheDay();
     void hideTipsBar();

@@ -8,6 +8,7 @@
 
 #include "PlayerFixture.h"
 #include "core/Global.h"
+#include "core/ZipExtractor.h"
 #include "core/ScreenRegistry.h"
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
@@ -413,8 +414,9 @@ TEST_F(LessonPlayerTest, ADownloadedLessonPlaysToItsEndInBothModes)
         LessonPlayer* p = watch ? start({2, 1, 1}) : downloadSwiftUILesson();
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->downloaded());
-        if (!watch)
+        if (!watch) {
             ASSERT_TRUE(playToEnd());
+        }
         ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f, kLongFrame));
         EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), watch + 1);
     }
@@ -440,6 +442,43 @@ TEST_F(LessonPlayerTest, ALessonThatCannotBePlayedSaysSoAndReturnsToTheList)
         EXPECT_FALSE(global->lessonPlayerActive);
         EXPECT_TRUE(std::filesystem::exists(lessonFolder + "data.plist")) << "the lesson's files stay";
     }
+}
+
+TEST_F(LessonPlayerTest, ADownloadedLessonReplaysItsClosingAnimationBeforeTheEnd)
+{
+    // The site's lesson, unpacked, with the closing step given the code
+    // slide of its second step.
+    Global* global = Global::getInstance();
+    global->course = 2;
+    global->chapter = 1;
+    global->lesson = 1;
+    const std::string lessonFolder = Global::lessonFolder(global->tutorialResourceName());
+    ZipExtractor zip;
+    ASSERT_TRUE(zip.open(std::string(GX_SITE_DIR) + "/swiftui_m1_l1_14.zip"));
+    ASSERT_TRUE(zip.extractAll(lessonFolder));
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    gx::ValueMap data = files->getValueMapFromFile(lessonFolder + "data.plist");
+    gx::ValueVector& animations = data["animation"].asValueVector();
+    const int steps = global->courseModel().stepCount(2, 1, 1);
+    ASSERT_GE(animations.size(), static_cast<size_t>(steps));
+    gx::ValueMap closing = animations[1].asValueMap();
+    closing["aniType"] = gx::Value("slideAndCursor");
+    closing["count"] = gx::Value(1);
+    animations[static_cast<size_t>(steps - 1)] = gx::Value(closing);
+    files->purgeCachedEntries();
+    ASSERT_TRUE(files->writeValueMapToFile(data, lessonFolder + "data.plist"));
+
+    useWatchMode();
+    LessonPlayer* p = start({2, 1, 1});
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(runUntil([p] { return p->currentStep() == p->stepCount(); }, 120.0f, kLongFrame));
+    EXPECT_FALSE(global->lessonEndShown) << "the closing animation plays first";
+    EXPECT_TRUE(musicStops.empty());
+    run(2.5f);
+    EXPECT_FALSE(global->lessonEndShown);
+    ASSERT_TRUE(runUntil([global] { return global->lessonEndShown; }, 10.0f));
+    EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), 1);
+    EXPECT_EQ(sounds.count("end.wav"), 1);
 }
 
 // ---- memory ------------------------------------------------------------------------------------
