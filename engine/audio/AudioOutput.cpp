@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace GxSound {
 
@@ -31,6 +32,10 @@ struct OutputState {
 
     std::thread pump;
     std::atomic<bool> stopPump{false};
+    // Held while OpenAL mixes the null or loopback device and while a
+    // context is made or destroyed on it: making a context sets the device
+    // up again, replacing the buffers it mixes into.
+    std::mutex mixing;
     bool teardownRegistered = false;
 };
 
@@ -71,7 +76,10 @@ void pumpLoop(OutputState* s, ALCdevice* device, int rate)
         static_cast<double>(kPumpFrames) / rate));
     auto deadline = Clock::now();
     while (!s->stopPump.load()) {
-        renderInto(device, discard.data(), kPumpFrames);
+        {
+            std::lock_guard<std::mutex> lock(s->mixing);
+            renderInto(device, discard.data(), kPumpFrames);
+        }
         deadline += period;
         const auto now = Clock::now();
         if (deadline < now - period * 8) deadline = now;  // fell behind: do not race to catch up
@@ -177,15 +185,27 @@ bool AudioOutput::isOpen()
     return s.device != nullptr;
 }
 
-std::vector<ALCint> AudioOutput::contextAttributes()
+ALCcontext* AudioOutput::createContext(ALCdevice* device)
 {
     OutputState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.device == nullptr || s.openKind == AudioOutputKind::System) return {};
+    if (device == nullptr || device != s.device) return nullptr;
+    if (s.openKind == AudioOutputKind::System) return alcCreateContext(device, nullptr);
     // Plain stereo: no head-related filtering and no limiter, so that what is
     // mixed is what the sources say.
-    return {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-            ALC_FREQUENCY, s.rate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY, s.rate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
+                                 0};
+    std::lock_guard<std::mutex> mixing(s.mixing);
+    return alcCreateContext(device, attributes);
+}
+
+void AudioOutput::destroyContext(ALCcontext* context)
+{
+    if (context == nullptr) return;
+    OutputState& s = state();
+    std::lock_guard<std::mutex> mixing(s.mixing);
+    alcDestroyContext(context);
 }
 
 int AudioOutput::sampleRate()
@@ -204,7 +224,10 @@ bool AudioOutput::render(float* out, int frames)
         if (s.device == nullptr || s.openKind != AudioOutputKind::Loopback) return false;
         device = s.device;
     }
-    if (frames > 0 && out != nullptr) renderInto(device, out, frames);
+    if (frames > 0 && out != nullptr) {
+        std::lock_guard<std::mutex> mixing(s.mixing);
+        renderInto(device, out, frames);
+    }
     return true;
 }
 

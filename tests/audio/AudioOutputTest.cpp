@@ -74,7 +74,24 @@ TEST_F(AudioOutputTest, TheDeviceIsSharedAndClosedByItsLastUser)
     EXPECT_FALSE(AudioOutput::isOpen());
     AudioOutput::release(second);  // once too often: nothing happens
     EXPECT_FALSE(AudioOutput::isOpen());
+    EXPECT_EQ(AudioOutput::createContext(second), nullptr);  // no context on a closed device
     EXPECT_EQ(AudioOutput::openKind(), AudioOutputKind::Loopback);
+}
+
+TEST_F(AudioOutputTest, ContextsComeAndGoWhileTheNullOutputMixes)
+{
+    // Making a context sets the device up again, replacing the buffers that
+    // the null output's thread mixes into: the two must not overlap (they
+    // did, and the mixing thread wrote through a freed buffer now and then).
+    AudioOutput::select(AudioOutputKind::Null);
+    ALCdevice* device = AudioOutput::acquire(kRate);
+    ASSERT_NE(device, nullptr);
+    for (int i = 0; i < 25; ++i) {
+        ALCcontext* context = AudioOutput::createContext(device);
+        ASSERT_NE(context, nullptr);
+        AudioOutput::destroyContext(context);
+    }
+    AudioOutput::release(device);
 }
 
 TEST_F(AudioOutputTest, TheMixerRateSetForEnginesIsTheLoopbackRate)
