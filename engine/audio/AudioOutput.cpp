@@ -6,6 +6,7 @@
 
 #include <AL/alext.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -53,11 +54,39 @@ Fn alcProc(const char* name)
     return reinterpret_cast<Fn>(alcGetProcAddress(nullptr, name));
 }
 
-ALCdevice* openLoopback()
+// The format the null and loopback outputs mix: plain stereo floats at
+// `rate`, with no head-related filtering and no limiter, so that what is mixed
+// is what the sources say.
+std::array<ALCint, 11> mixingAttributes(int rate)
 {
-    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) return nullptr;
+    return {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, rate,
+            ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+}
+
+// A loopback device, set up in the mixing format at once: OpenAL makes the
+// buffers it mixes into only when the device is set up (otherwise by its
+// first context), and mixing it before then reads through null pointers.
+ALCdevice* openLoopback(int rate)
+{
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) {
+        gx::log("AudioOutput: OpenAL has no loopback device; there is no sound output");
+        return nullptr;
+    }
     static auto open = alcProc<LPALCLOOPBACKOPENDEVICESOFT>("alcLoopbackOpenDeviceSOFT");
-    return open != nullptr ? open(nullptr) : nullptr;
+    static auto reset = alcProc<LPALCRESETDEVICESOFT>("alcResetDeviceSOFT");
+    ALCdevice* device = open != nullptr ? open(nullptr) : nullptr;
+    if (device == nullptr) {
+        gx::log("AudioOutput: OpenAL has no loopback device; there is no sound output");
+        return nullptr;
+    }
+    const std::array<ALCint, 11> attributes = mixingAttributes(rate);
+    if (reset == nullptr || reset(device, attributes.data()) != ALC_TRUE) {
+        gx::log("AudioOutput: the loopback device cannot be set up (error 0x%x); there is no sound output",
+                alcGetError(device));
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return device;
 }
 
 void renderInto(ALCdevice* device, float* out, int frames)
@@ -141,11 +170,8 @@ ALCdevice* AudioOutput::acquire(int mixerRate)
         }
     }
     if (device == nullptr) {
-        device = openLoopback();
-        if (device == nullptr) {
-            gx::log("AudioOutput: OpenAL has no loopback device; there is no sound output");
-            return nullptr;
-        }
+        device = openLoopback(rate);
+        if (device == nullptr) return nullptr;
     }
     if (!s.teardownRegistered) s.teardownRegistered = std::atexit(closeAtExit) == 0;
     s.device = device;
@@ -191,13 +217,9 @@ ALCcontext* AudioOutput::createContext(ALCdevice* device)
     std::lock_guard<std::mutex> lock(s.mutex);
     if (device == nullptr || device != s.device) return nullptr;
     if (s.openKind == AudioOutputKind::System) return alcCreateContext(device, nullptr);
-    // Plain stereo: no head-related filtering and no limiter, so that what is
-    // mixed is what the sources say.
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, s.rate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
-                                 0};
+    const std::array<ALCint, 11> attributes = mixingAttributes(s.rate);
     std::lock_guard<std::mutex> mixing(s.mixing);
-    return alcCreateContext(device, attributes);
+    return alcCreateContext(device, attributes.data());
 }
 
 void AudioOutput::destroyContext(ALCcontext* context)

@@ -39,7 +39,7 @@ public:
     // the system device, with the mixing format on the others. Making a
     // context sets the device up again, so the null output's mixing waits
     // for it (OpenAL would otherwise mix into buffers being replaced). Null
-    // when the context cannot be made.
+    // when the context cannot be made (or the device is not the open one).
     static ALCcontext* createContext(ALCdevice* device);
     static void destroyContext(ALCcontext* context);
     // Frames per second of the open null or loopback output; 0 otherwise.
