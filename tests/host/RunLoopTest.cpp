@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace run_loop_test {
 
 using host::ApplicationState;
 using host::LifecycleEvent;
@@ -176,4 +176,4 @@ TEST(RunLoopThreads, TheMainLoopCanBeReplacedAndRestored)
     EXPECT_EQ(&RunLoop::main(), &standard);
 }
 
-}  // namespace
+}  // namespace run_loop_test

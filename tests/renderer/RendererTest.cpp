@@ -21,7 +21,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/TrianglesCommand.h"
 
-namespace {
+namespace renderer_test {
 
 using gx::BlendFunc;
 using gx::Color4B;
@@ -537,4 +537,4 @@ TEST_F(RendererTest, EveryBufferPathDrawsTheSameFrame)
     gx::GLExt::forceUnavailable(false, false);
 }
 
-}  // namespace
+}  // namespace renderer_test

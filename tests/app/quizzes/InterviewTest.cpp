@@ -8,7 +8,7 @@
 #include "text/Label.h"
 
 namespace quiztest {
-namespace {
+namespace interview_test {
 
 constexpr int kAnswer = 2;
 constexpr int kPrevious = 3;
@@ -136,5 +136,5 @@ TEST_F(InterviewTest, ASavedPositionPastAShorterSetShowsItsLastQuestion)
     EXPECT_EQ(global->interviewPosition(), 3);
 }
 
-}  // namespace
+}  // namespace interview_test
 }  // namespace quiztest

@@ -9,7 +9,7 @@
 #include "quizzes/SceanShuaTi.h"
 #include "quizzes/SceanShuaTiResult.h"
 
-namespace {
+namespace layout_test {
 
 using Variant = QuestionScreen::Variant;
 
@@ -92,4 +92,4 @@ TEST(QuizLayoutTest, ResultAndInterviewRows)
     EXPECT_EQ(SceanMianShiTi::layoutFor(1136).boxWidth, 910);
 }
 
-}  // namespace
+}  // namespace layout_test

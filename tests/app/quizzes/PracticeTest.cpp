@@ -11,7 +11,7 @@
 #include "text/Label.h"
 
 namespace quiztest {
-namespace {
+namespace practice_test {
 
 class PracticeTest : public QuizTest {
 protected:
@@ -142,5 +142,5 @@ TEST_F(PracticeTest, APositionPastAShorterBankEndsTheRoundWithItsSavedCounts)
     EXPECT_EQ(questionLabel().rfind("[1/10] Q1", 0), 0u) << questionLabel();
 }
 
-}  // namespace
+}  // namespace practice_test
 }  // namespace quiztest

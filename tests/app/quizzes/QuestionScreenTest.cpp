@@ -9,7 +9,7 @@
 #include "text/Label.h"
 
 namespace quiztest {
-namespace {
+namespace question_screen_test {
 
 constexpr int kSubmit = 2;
 constexpr int kShare = 3;
@@ -189,5 +189,5 @@ TEST_F(QuestionScreenTest, TheSubmitButtonFadesInToTheStateOfTheSelection)
     EXPECT_EQ(submitOpacity(), 50);
 }
 
-}  // namespace
+}  // namespace question_screen_test
 }  // namespace quiztest

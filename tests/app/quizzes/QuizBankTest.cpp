@@ -9,7 +9,7 @@
 #include "support/LogCapture.h"
 
 namespace quiztest {
-namespace {
+namespace quiz_bank_test {
 
 TEST(QuizQuestionTest, KindTypeTextAndPointsFollowTheRightListAndTheThirdOption)
 {
@@ -153,5 +153,5 @@ TEST_F(QuizBankTest, ThePackageBanksLoadForEveryLanguage)
     }
 }
 
-}  // namespace
+}  // namespace quiz_bank_test
 }  // namespace quiztest

@@ -15,7 +15,7 @@
 #include "text/Label.h"
 
 namespace quiztest {
-namespace {
+namespace quiz_menu_test {
 
 class QuizMenuTest : public QuizTest {
 protected:
@@ -216,5 +216,5 @@ TEST_F(QuizMenuTest, EachButtonOpensItsScreen)
     }
 }
 
-}  // namespace
+}  // namespace quiz_menu_test
 }  // namespace quiztest

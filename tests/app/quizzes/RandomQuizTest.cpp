@@ -11,7 +11,7 @@
 #include "text/Label.h"
 
 namespace quiztest {
-namespace {
+namespace random_quiz_test {
 
 class RandomQuizTest : public QuizTest {
 protected:
@@ -115,5 +115,5 @@ TEST_F(RandomQuizTest, ASmallBankGivesAShorterQuizAndAnEmptyOneTheResultAtOnce)
     EXPECT_EQ(result->percent(), 0);
 }
 
-}  // namespace
+}  // namespace random_quiz_test
 }  // namespace quiztest

@@ -17,7 +17,7 @@
 #include "text/Label.h"
 
 namespace quiztest {
-namespace {
+namespace result_page_test {
 
 TEST(ResultGradeTest, GradeTextsByPercent)
 {
@@ -173,5 +173,5 @@ TEST_F(ResultPageTest, ContinueStartsTheNextRoundOrANewRandomQuiz)
     EXPECT_EQ(quiz->questions().size(), 10u);
 }
 
-}  // namespace
+}  // namespace result_page_test
 }  // namespace quiztest

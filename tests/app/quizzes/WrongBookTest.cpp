@@ -9,7 +9,7 @@
 #include "text/Label.h"
 
 namespace quiztest {
-namespace {
+namespace wrong_book_test {
 
 constexpr int kAnswer = 2;
 constexpr int kRemove = 3;
@@ -148,5 +148,5 @@ TEST_F(WrongBookTest, RemovingShowsTheNextQuestionAndTheLastRemovalEmptiesTheBoo
     EXPECT_TRUE(book->numbers().empty());
 }
 
-}  // namespace
+}  // namespace wrong_book_test
 }  // namespace quiztest
