@@ -6,11 +6,13 @@
 
 #include <AL/alext.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace GxSound {
 
@@ -31,6 +33,10 @@ struct OutputState {
 
     std::thread pump;
     std::atomic<bool> stopPump{false};
+    // Held while OpenAL mixes the null or loopback device and while a
+    // context is made or destroyed on it: making a context sets the device
+    // up again, replacing the buffers it mixes into.
+    std::mutex mixing;
     bool teardownRegistered = false;
 };
 
@@ -48,11 +54,39 @@ Fn alcProc(const char* name)
     return reinterpret_cast<Fn>(alcGetProcAddress(nullptr, name));
 }
 
-ALCdevice* openLoopback()
+// The format the null and loopback outputs mix: plain stereo floats at
+// `rate`, with no head-related filtering and no limiter, so that what is mixed
+// is what the sources say.
+std::array<ALCint, 11> mixingAttributes(int rate)
 {
-    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) return nullptr;
+    return {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, rate,
+            ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+}
+
+// A loopback device, set up in the mixing format at once: OpenAL makes the
+// buffers it mixes into only when the device is set up (otherwise by its
+// first context), and mixing it before then reads through null pointers.
+ALCdevice* openLoopback(int rate)
+{
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) {
+        gx::log("AudioOutput: OpenAL has no loopback device; there is no sound output");
+        return nullptr;
+    }
     static auto open = alcProc<LPALCLOOPBACKOPENDEVICESOFT>("alcLoopbackOpenDeviceSOFT");
-    return open != nullptr ? open(nullptr) : nullptr;
+    static auto reset = alcProc<LPALCRESETDEVICESOFT>("alcResetDeviceSOFT");
+    ALCdevice* device = open != nullptr ? open(nullptr) : nullptr;
+    if (device == nullptr) {
+        gx::log("AudioOutput: OpenAL has no loopback device; there is no sound output");
+        return nullptr;
+    }
+    const std::array<ALCint, 11> attributes = mixingAttributes(rate);
+    if (reset == nullptr || reset(device, attributes.data()) != ALC_TRUE) {
+        gx::log("AudioOutput: the loopback device cannot be set up (error 0x%x); there is no sound output",
+                alcGetError(device));
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return device;
 }
 
 void renderInto(ALCdevice* device, float* out, int frames)
@@ -71,7 +105,10 @@ void pumpLoop(OutputState* s, ALCdevice* device, int rate)
         static_cast<double>(kPumpFrames) / rate));
     auto deadline = Clock::now();
     while (!s->stopPump.load()) {
-        renderInto(device, discard.data(), kPumpFrames);
+        {
+            std::lock_guard<std::mutex> lock(s->mixing);
+            renderInto(device, discard.data(), kPumpFrames);
+        }
         deadline += period;
         const auto now = Clock::now();
         if (deadline < now - period * 8) deadline = now;  // fell behind: do not race to catch up
@@ -133,11 +170,8 @@ ALCdevice* AudioOutput::acquire(int mixerRate)
         }
     }
     if (device == nullptr) {
-        device = openLoopback();
-        if (device == nullptr) {
-            gx::log("AudioOutput: OpenAL has no loopback device; there is no sound output");
-            return nullptr;
-        }
+        device = openLoopback(rate);
+        if (device == nullptr) return nullptr;
     }
     if (!s.teardownRegistered) s.teardownRegistered = std::atexit(closeAtExit) == 0;
     s.device = device;
@@ -177,15 +211,23 @@ bool AudioOutput::isOpen()
     return s.device != nullptr;
 }
 
-std::vector<ALCint> AudioOutput::contextAttributes()
+ALCcontext* AudioOutput::createContext(ALCdevice* device)
 {
     OutputState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.device == nullptr || s.openKind == AudioOutputKind::System) return {};
-    // Plain stereo: no head-related filtering and no limiter, so that what is
-    // mixed is what the sources say.
-    return {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-            ALC_FREQUENCY, s.rate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+    if (device == nullptr || device != s.device) return nullptr;
+    if (s.openKind == AudioOutputKind::System) return alcCreateContext(device, nullptr);
+    const std::array<ALCint, 11> attributes = mixingAttributes(s.rate);
+    std::lock_guard<std::mutex> mixing(s.mixing);
+    return alcCreateContext(device, attributes.data());
+}
+
+void AudioOutput::destroyContext(ALCcontext* context)
+{
+    if (context == nullptr) return;
+    OutputState& s = state();
+    std::lock_guard<std::mutex> mixing(s.mixing);
+    alcDestroyContext(context);
 }
 
 int AudioOutput::sampleRate()
@@ -204,7 +246,10 @@ bool AudioOutput::render(float* out, int frames)
         if (s.device == nullptr || s.openKind != AudioOutputKind::Loopback) return false;
         device = s.device;
     }
-    if (frames > 0 && out != nullptr) renderInto(device, out, frames);
+    if (frames > 0 && out != nullptr) {
+        std::lock_guard<std::mutex> mixing(s.mixing);
+        renderInto(device, out, frames);
+    }
     return true;
 }
 

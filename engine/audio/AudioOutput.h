@@ -8,7 +8,6 @@
 #include <AL/alc.h>
 
 #include <string>
-#include <vector>
 
 namespace GxSound {
 
@@ -36,9 +35,13 @@ public:
     static AudioOutputKind openKind();
     static bool isOpen();
 
-    // The attributes every context on the open device is made with: none for
-    // the system device (an empty list), the mixing format for the others.
-    static std::vector<ALCint> contextAttributes();
+    // Makes and destroys a context on the open device: with no attributes on
+    // the system device, with the mixing format on the others. Making a
+    // context sets the device up again, so the null output's mixing waits
+    // for it (OpenAL would otherwise mix into buffers being replaced). Null
+    // when the context cannot be made (or the device is not the open one).
+    static ALCcontext* createContext(ALCdevice* device);
+    static void destroyContext(ALCcontext* context);
     // Frames per second of the open null or loopback output; 0 otherwise.
     static int sampleRate();
 

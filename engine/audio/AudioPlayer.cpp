@@ -64,8 +64,7 @@ std::unique_ptr<AudioPlayer> AudioPlayer::createWithPcm(const void* bytes, int s
     std::unique_ptr<AudioPlayer> player(new AudioPlayer());
     player->_device = AudioOutput::acquire(0);
     if (player->_device == nullptr) return fail("no sound output");
-    const std::vector<ALCint> attributes = AudioOutput::contextAttributes();
-    player->_context = alcCreateContext(player->_device, attributes.empty() ? nullptr : attributes.data());
+    player->_context = AudioOutput::createContext(player->_device);
     if (player->_context == nullptr) return fail("cannot make an OpenAL context");
 
     ScopedThreadContext scope(player->_context);
@@ -98,7 +97,7 @@ AudioPlayer::~AudioPlayer()
             if (_buffer != 0) alDeleteBuffers(1, &_buffer);
             (void)alGetError();
         }
-        alcDestroyContext(_context);
+        AudioOutput::destroyContext(_context);
     }
     if (_device != nullptr) AudioOutput::release(_device);
 }

@@ -110,11 +110,10 @@ bool GSSoundEngine::setUpOpenAL()
 
     _device = AudioOutput::acquire(static_cast<int>(rate));
     if (_device == nullptr) return false;
-    const std::vector<ALCint> attributes = AudioOutput::contextAttributes();
-    _context = alcCreateContext(_device, attributes.empty() ? nullptr : attributes.data());
+    _context = AudioOutput::createContext(_device);
     if (_context == nullptr || alcMakeContextCurrent(_context) != ALC_TRUE) {
         gx::log("GSSoundEngine: cannot make an OpenAL context (error 0x%x)", alcGetError(_device));
-        if (_context != nullptr) alcDestroyContext(_context);
+        AudioOutput::destroyContext(_context);
         AudioOutput::release(_device);
         _context = nullptr;
         _device = nullptr;
@@ -660,7 +659,7 @@ void GSSoundEngine::tearDown()
         _buffers.clear();
     }
     if (alcGetCurrentContext() == _context) alcMakeContextCurrent(nullptr);
-    alcDestroyContext(_context);
+    AudioOutput::destroyContext(_context);
     _context = nullptr;
     AudioOutput::release(_device);
     _device = nullptr;

@@ -64,6 +64,8 @@ TEST_F(AudioOutputTest, TheDeviceIsSharedAndClosedByItsLastUser)
     ALCdevice* first = AudioOutput::acquire(22050);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(AudioOutput::sampleRate(), 22050);
+    // It mixes (silence) before any context is made on it.
+    EXPECT_EQ(soundEnd(render(256)), 0u);
     ALCdevice* second = AudioOutput::acquire(48000);
     EXPECT_EQ(second, first);
     EXPECT_EQ(AudioOutput::sampleRate(), 22050);  // opened once, at the first rate
@@ -74,7 +76,26 @@ TEST_F(AudioOutputTest, TheDeviceIsSharedAndClosedByItsLastUser)
     EXPECT_FALSE(AudioOutput::isOpen());
     AudioOutput::release(second);  // once too often: nothing happens
     EXPECT_FALSE(AudioOutput::isOpen());
+    EXPECT_EQ(AudioOutput::createContext(second), nullptr);  // no context on a closed device
     EXPECT_EQ(AudioOutput::openKind(), AudioOutputKind::Loopback);
+}
+
+TEST_F(AudioOutputTest, ContextsComeAndGoWhileTheNullOutputMixes)
+{
+    // The null output's thread mixes from the moment the device opens, before
+    // any context is made, and making a context sets the device up again,
+    // replacing the buffers that thread mixes into: the device must be ready
+    // at once and the two must not overlap (the thread read or wrote through
+    // a null buffer now and then).
+    AudioOutput::select(AudioOutputKind::Null);
+    ALCdevice* device = AudioOutput::acquire(kRate);
+    ASSERT_NE(device, nullptr);
+    for (int i = 0; i < 25; ++i) {
+        ALCcontext* context = AudioOutput::createContext(device);
+        ASSERT_NE(context, nullptr);
+        AudioOutput::destroyContext(context);
+    }
+    AudioOutput::release(device);
 }
 
 TEST_F(AudioOutputTest, TheMixerRateSetForEnginesIsTheLoopbackRate)

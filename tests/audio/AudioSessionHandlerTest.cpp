@@ -27,11 +27,10 @@ protected:
         audioSessionFlags() = GxSound::AudioSessionFlags();
         device = GxSound::AudioOutput::acquire(kRate);
         ASSERT_NE(device, nullptr);
-        const std::vector<ALCint> attributes = GxSound::AudioOutput::contextAttributes();
-        context = alcCreateContext(device, attributes.data());
+        context = GxSound::AudioOutput::createContext(device);
         ASSERT_NE(context, nullptr);
         GxSound::s_ALContext = context;
-        other = alcCreateContext(device, attributes.data());
+        other = GxSound::AudioOutput::createContext(device);
         alcMakeContextCurrent(other);
     }
 
@@ -39,8 +38,8 @@ protected:
     {
         GxSound::s_ALContext = nullptr;
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context);
-        alcDestroyContext(other);
+        GxSound::AudioOutput::destroyContext(context);
+        GxSound::AudioOutput::destroyContext(other);
         GxSound::AudioOutput::release(device);
         audioSessionFlags() = GxSound::AudioSessionFlags();
         director->end();
