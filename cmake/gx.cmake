@@ -39,8 +39,23 @@ function(gx_test name)
   set(target gx_${id}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gx_test_support GTest::gtest GTest::gmock)
+  gx_fast_test_build(${target})
   add_test(NAME ${name} COMMAND ${target})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${id}")
+endfunction()
+
+# gx_fast_test_build(<target>)
+# Test programs compile in unity batches (GX_UNITY_TESTS, on by default):
+# GX_UNITY_BATCH files of a folder share one translation unit, so that
+# googletest, the standard library and the engine's headers are parsed, and
+# their inline code generated, once per batch rather than once per file. Names
+# at file scope (anonymous namespaces included) must therefore be unique in the
+# test program. Turn it off (-DGX_UNITY_TESTS=OFF) to rebuild single files
+# while editing one test.
+function(gx_fast_test_build target)
+  if(GX_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GX_UNITY_BATCH})
+  endif()
 endfunction()

@@ -196,6 +196,7 @@ bool checkXmlNesting(const char* p, size_t size, std::string* error)
             q = close + 2;
             continue;
         }
+        if (next == end) break;
         close = tagEnd(next, *next == '!');
         if (close == nullptr) break;
         if (*next == '!') {

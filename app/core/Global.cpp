@@ -35,10 +35,8 @@ gx::SystemLanguage systemLanguage()
 
 gx::ValueMap packageConfig()
 {
-    gx::ValueMap config = gx::FileUtils::getInstance()->getValueMapFromFile(kConfigFile);
-    if (config.empty())
-        gx::log("Global: %s holds no course model", kConfigFile);
-    return config;
+    // The file utilities say why a course model cannot be read.
+    return gx::FileUtils::getInstance()->getValueMapFromFile(kConfigFile);
 }
 
 }  // namespace

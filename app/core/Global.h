@@ -176,6 +176,8 @@ public:
     // ---- sounds ---------------------------------------------------------------------
     // Null silences the interface sounds.
     void setSoundOutput(SoundOutput* sound) { _services.sound = sound; }
+    // Null goes back to the process's host settings.
+    void setHostSettings(const HostSettings* settings) { _services.settings = settings; }
     // Effects volume 0.8, then the file once.
     void playEffect(const std::string& file);
     void playBackgroundMusic(const std::string& file);

@@ -5,11 +5,15 @@
 #include "quizzes/SceanShuaTi.h"
 #include "scene/Scene.h"
 #include "tutorials/SceanSwitch.h"
+#include "tutorials/lists/SceanList.h"
+#include "tutorials/lists/SceanListRemote.h"
 #include "tutorials/player/LessonPlayer.h"
 
 void registerScreens()
 {
     ScreenRegistry::set(Screen::Home, [](int) -> gx::Scene* { return SceanIndex::create(); });
+    ScreenRegistry::set(Screen::LessonList, [](int) -> gx::Scene* { return SceanList::create(); });
+    ScreenRegistry::set(Screen::LessonListRemote, [](int) -> gx::Scene* { return SceanListRemote::create(); });
     ScreenRegistry::set(Screen::LessonPlayer, [](int) -> gx::Scene* { return SceanView::create(); });
     ScreenRegistry::set(Screen::DownloadedLessonPlayer, [](int) -> gx::Scene* { return SwiftUISceanView::create(); });
     ScreenRegistry::set(Screen::Switch, [](int mode) -> gx::Scene* {

@@ -210,7 +210,7 @@ void QuestionScreen::showSelectWarning(int rightNumbers)
 void QuestionScreen::setSubmitEnabled(bool enabled)
 {
     _submitEnabled = enabled;
-    setOpacityNow(getChildByTag(kSubmitTag), enabled ? 255 : kDisabledOpacity);
+    settleOpacity(getChildByTag(kSubmitTag), enabled ? 255 : kDisabledOpacity);
 }
 
 int QuestionScreen::percentRight(int right, int wrong)

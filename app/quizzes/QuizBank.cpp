@@ -114,13 +114,8 @@ std::string QuizBank::fileName(const std::string& language)
 
 QuizBank QuizBank::load(const std::string& file)
 {
-    gx::FileUtils* files = gx::FileUtils::getInstance();
-    if (files->fullPathForFilename(file).empty()) {
-        gx::log("QuizBank: %s: no such file", file.c_str());
-        return QuizBank();
-    }
-    gx::ValueMap root = files->getValueMapFromFile(file);
-    // An unreadable file was reported by the reader.
+    gx::ValueMap root = gx::FileUtils::getInstance()->getValueMapFromFile(file);
+    // A missing or unreadable file was reported by the reader.
     if (!root.empty()) {
         const auto found = root.find(kQuestionsKey);
         if (found == root.end() || found->second.getType() != gx::Value::Type::VECTOR)

@@ -23,8 +23,10 @@
 
 namespace {
 
-// The actions that set a node's opacity over time carry this tag, so that
-// setting it at once can end them.
+// The actions that set a node's opacity over time carry one of these tags,
+// so that setting it at once can end them: a delayed fade of fadeAfter, and
+// the other fades (blinks).
+constexpr int kDelayedFadeTag = 0x0FAE;
 constexpr int kOpacityActionTag = 0x0FAD;
 constexpr float kBackSlideDelay = 0.5f;
 constexpr float kBackSlideSeconds = 0.3f;
@@ -34,10 +36,17 @@ constexpr float kButtonSpacing = 20.0f;
 constexpr float kHdSheetWidth = 1792.0f;
 constexpr float kMenuCrossFade = 0.3f;
 
-void runOpacityAction(gx::Node* node, gx::Action* action)
+void runOpacityAction(gx::Node* node, gx::Action* action, int tag = kOpacityActionTag)
 {
-    action->setTag(kOpacityActionTag);
+    action->setTag(tag);
     node->runAction(action);
+}
+
+gx::Action* delayedFade(float delay, float duration, uint8_t opacity)
+{
+    if (delay <= 0)
+        return gx::FadeTo::create(duration, opacity);
+    return gx::Sequence::create(gx::DelayTime::create(delay), gx::FadeTo::create(duration, opacity));
 }
 
 }  // namespace
@@ -73,7 +82,8 @@ void QuizScene::loadSheet(const std::string& base)
 {
     const std::string name = sheetName(base, visibleSize().width);
     _sheet = name + ".pv.plist";
-    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_sheet, name + ".pvr.gxz");
+    _texture = name + ".pvr.gxz";
+    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_sheet, _texture);
 }
 
 gx::Size QuizScene::visibleSize()
@@ -83,6 +93,9 @@ gx::Size QuizScene::visibleSize()
 
 gx::Sprite* QuizScene::frameSprite(const std::string& frame)
 {
+    gx::SpriteFrameCache* frames = gx::SpriteFrameCache::getInstance();
+    if (!frames->getSpriteFrameByName(frame) && !_sheet.empty())
+        frames->addSpriteFramesWithFile(_sheet, _texture);
     gx::Sprite* sprite = gx::Sprite::createWithSpriteFrameName(frame);
     if (!sprite)
         gx::log("QuizScene: no sprite frame %s", frame.c_str());
@@ -163,8 +176,26 @@ gx::Size QuizScene::frameSize(const gx::Node* button)
 
 void QuizScene::fadeAfter(gx::Node* node, float delay, float duration, uint8_t opacity)
 {
-    if (node)
-        runOpacityAction(node, gx::Sequence::create(gx::DelayTime::create(delay), gx::FadeTo::create(duration, opacity)));
+    if (!node)
+        return;
+    node->getActionManager()->removeAllActionsByTag(kDelayedFadeTag, node);
+    runOpacityAction(node, delayedFade(delay, duration, opacity), kDelayedFadeTag);
+}
+
+void QuizScene::settleOpacity(gx::Node* node, uint8_t opacity)
+{
+    if (!node)
+        return;
+    gx::ActionManager* actions = node->getActionManager();
+    auto* fade = dynamic_cast<gx::ActionInterval*>(actions->getActionByTag(kDelayedFadeTag, node));
+    const float left = fade && !fade->isDone() ? fade->getDuration() - fade->getElapsed() : 0;
+    if (left <= 0) {
+        setOpacityNow(node, opacity);
+        return;
+    }
+    actions->removeAllActionsByTag(kOpacityActionTag, node);
+    actions->removeAllActionsByTag(kDelayedFadeTag, node);
+    runOpacityAction(node, gx::FadeTo::create(left, opacity), kDelayedFadeTag);
 }
 
 void QuizScene::reveal(gx::Node* node, float delay, float duration)
@@ -180,6 +211,7 @@ void QuizScene::setOpacityNow(gx::Node* node, uint8_t opacity)
     if (!node)
         return;
     node->getActionManager()->removeAllActionsByTag(kOpacityActionTag, node);
+    node->getActionManager()->removeAllActionsByTag(kDelayedFadeTag, node);
     node->setOpacity(opacity);
 }
 

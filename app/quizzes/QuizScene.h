@@ -70,9 +70,11 @@ protected:
     // The director's visible size (the design size).
     static gx::Size visibleSize();
 
-    // A sprite of the cache's frame; null, with one log line naming the
-    // frame, when the sheet lacks it.
-    static gx::Sprite* frameSprite(const std::string& frame);
+    // A sprite of the cache's frame. The scene that went before may have
+    // dropped the frames nothing showed yet when it went: the scene's sheet
+    // is then read again. Null, with one log line naming the frame, when the
+    // sheet lacks it.
+    gx::Sprite* frameSprite(const std::string& frame);
     // A system-font label in the screens' font, with the text colour, box
     // and alignment given, anchored at `anchor`.
     static gx::Label* makeLabel(const std::string& text, float fontSize, const gx::Color3B& color,
@@ -105,6 +107,10 @@ protected:
     static void reveal(gx::Node* node, float delay, float duration);
     // Sets the opacity at once, ending a fade or blink the node runs.
     static void setOpacityNow(gx::Node* node, uint8_t opacity);
+    // The opacity a button's state asks for: while the button still waits
+    // for or runs its fade of fadeAfter, that fade ends at `opacity` when it
+    // would have ended; otherwise the opacity is set at once.
+    static void settleOpacity(gx::Node* node, uint8_t opacity);
     // Opacity 0, then in, out and in again over 0.2 s each.
     static void blink(gx::Node* node);
 
@@ -131,5 +137,6 @@ protected:
 
 private:
     Release _release;
-    std::string _sheet;  // the loaded sheet's frame list
+    std::string _sheet;    // the loaded sheet's frame list
+    std::string _texture;  // and its texture
 };

@@ -179,9 +179,9 @@ void SceanCuoTi::showWrongQuestion(int n)
     gx::Node* answer = getChildByTag(kAnswerTag);
     if (global->isWrongBookAnswerOpen(_numbers[size_t(n - 1)].asInt())) {
         markRightOptions();
-        setOpacityNow(answer, 50);
+        settleOpacity(answer, 50);
     } else {
-        setOpacityNow(answer, global->answerViewCredits() < 1 ? 50 : 255);
+        settleOpacity(answer, global->answerViewCredits() < 1 ? 50 : 255);
     }
 }
 
@@ -212,7 +212,7 @@ void SceanCuoTi::refreshAnswerTitle()
     gx::Node* answer = getChildByTag(kAnswerTag);
     setButtonTitle(answer, gx::StringUtils::format("%s[%d]", global->text(kAnswerText).c_str(), credits));
     if (credits < 1)
-        setOpacityNow(answer, 50);
+        settleOpacity(answer, 50);
 }
 
 void SceanCuoTi::showCreditsEmpty()

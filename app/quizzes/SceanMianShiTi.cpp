@@ -183,9 +183,9 @@ void SceanMianShiTi::refreshAnswerButton()
     gx::Node* answer = getChildByTag(kAnswerTag);
     setButtonTitle(answer, gx::StringUtils::format("%s:[%d]", global->text(kAnswerText).c_str(), credits));
     if (credits < 1 || global->isInterviewAnswerOpen(_position)) {
-        setOpacityNow(answer, 50);
+        settleOpacity(answer, 50);
     } else {
-        setOpacityNow(answer, 255);
+        settleOpacity(answer, 255);
         clearMessage();
     }
 }

@@ -95,6 +95,30 @@ bool parse(const void* bytes, size_t size, host::PlistNode* root, const char* wh
     return false;
 }
 
+// Reads and parses a property list whose root must be of `kind` and hold
+// something: its callers cannot tell an empty container from a failure. A
+// file that cannot be read, does not parse, has another root or an empty one
+// logs one line (the read's own, or the parse's), so that callers need not.
+bool readPropertyList(FileUtils* fileUtils, const std::string& filename, host::PlistNode::Kind kind,
+                      host::PlistNode* root)
+{
+    Data data;
+    ResizableBufferAdapter<Data> buffer(&data);
+    if (fileUtils->getContents(filename, &buffer) != FileUtils::Status::OK) return false;
+    if (!parse(data.getBytes(), static_cast<size_t>(data.getSize()), root, filename.c_str())) return false;
+    if (root->kind != kind) {
+        log("FileUtils: the property list %s does not hold %s", filename.c_str(),
+            kind == host::PlistNode::Kind::Array ? "an array" : "a dictionary");
+        return false;
+    }
+    if (root->children.empty()) {
+        log("FileUtils: the property list %s holds an empty %s", filename.c_str(),
+            kind == host::PlistNode::Kind::Array ? "array" : "dictionary");
+        return false;
+    }
+    return true;
+}
+
 int removeEntryLogged(const char* path, const struct stat*, int, struct FTW*)
 {
     int result = std::remove(path);
@@ -154,11 +178,8 @@ bool FileUtilsApple::removeDirectory(const std::string& dirPath)
 
 ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename)
 {
-    Data data = getInstance()->getDataFromFile(filename);
-    if (data.isNull()) return ValueMap();
     host::PlistNode root;
-    if (!parse(data.getBytes(), static_cast<size_t>(data.getSize()), &root, filename.c_str())) return ValueMap();
-    if (root.kind != host::PlistNode::Kind::Dictionary) return ValueMap();
+    if (!readPropertyList(getInstance(), filename, host::PlistNode::Kind::Dictionary, &root)) return ValueMap();
     Value map = toValue(root);
     return std::move(map.asValueMap());
 }
@@ -175,14 +196,8 @@ ValueMap FileUtilsApple::getValueMapFromData(const char* filedata, int filesize)
 
 ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename)
 {
-    const std::string fullPath = fullPathForFilename(filename);
-    if (fullPath.empty()) return ValueVector();
-    Data data = getDataFromFile(fullPath);
-    if (data.isNull()) return ValueVector();
     host::PlistNode root;
-    if (!parse(data.getBytes(), static_cast<size_t>(data.getSize()), &root, filename.c_str()))
-        return ValueVector();
-    if (root.kind != host::PlistNode::Kind::Array) return ValueVector();
+    if (!readPropertyList(getInstance(), filename, host::PlistNode::Kind::Array, &root)) return ValueVector();
     Value vector = toValue(root);
     return std::move(vector.asValueVector());
 }

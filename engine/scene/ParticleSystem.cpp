@@ -261,10 +261,9 @@ bool ParticleSystem::initWithFile(const std::string& plistFile)
     }
 
     const ValueMap dictionary = files->getValueMapFromFile(_plistFile);
-    if (dictionary.empty()) {
-        log("ParticleSystem: particle list '%s' is empty or not a readable property list", _plistFile.c_str());
+    // The file utilities have said why.
+    if (dictionary.empty())
         return false;
-    }
 
     const size_t slash = plistFile.rfind('/');
     const std::string dirname = slash == std::string::npos ? std::string() : plistFile.substr(0, slash + 1);

@@ -242,11 +242,10 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         return;
     FileUtils* fileUtils = FileUtils::getInstance();
     const std::string fullPath = fileUtils->fullPathForFilename(plist);
-    ValueMap dictionary = fullPath.empty() ? ValueMap() : fileUtils->getValueMapFromFile(fullPath);
-    if (dictionary.empty()) {
-        log("SpriteFrameCache: cannot read the sprite sheet \"%s\"", plist.c_str());
+    // The file utilities say why a sheet cannot be read.
+    ValueMap dictionary = fileUtils->getValueMapFromFile(fullPath.empty() ? plist : fullPath);
+    if (dictionary.empty())
         return;
-    }
     if (addSpriteFramesWithDictionary(dictionary, textureFileName))
         _loadedFileNames->insert(plist);
 }
@@ -279,10 +278,9 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(ValueMap& dictionary, const
     } else {
         texture = cache->addImage(texturePath);
     }
-    if (!texture) {
-        log("SpriteFrameCache: cannot load the sheet's texture \"%s\"", texturePath.c_str());
+    // The texture cache says why a texture does not load.
+    if (!texture)
         return false;
-    }
     return addSpriteFramesWithDictionary(dictionary, texture);
 }
 

@@ -162,7 +162,9 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile)
     const Data data = FileUtils::getInstance()->getDataFromFile(fntFile);
     bool parsed = false;
     if (data.isNull()) {
-        log("BMFontConfiguration: %s cannot be read", fntFile.c_str());
+        // A file that cannot be read is reported by the file utilities.
+        if (FileUtils::getInstance()->isFileExist(fntFile))
+            log("BMFontConfiguration: %s is empty", fntFile.c_str());
     } else {
         const std::string contents(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
         parsed = configuration->initWithData(contents, fntFile);

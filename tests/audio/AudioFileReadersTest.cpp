@@ -6,7 +6,7 @@
 
 #include <AL/al.h>
 
-namespace {
+namespace audio_file_readers_test {
 
 using namespace audiotest;
 using GxSound::GSPcmData;
@@ -159,4 +159,4 @@ TEST_F(AudioFileReadersTest, RelativeNamesAreLookedUpInThePackage)
     for (const Case& c : cases) EXPECT_EQ(GxSound::GSUtilities::fullPathFromRelativePath(c.given), c.expected) << c.given;
 }
 
-}  // namespace
+}  // namespace audio_file_readers_test

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace audio_manager_test {
 
 using namespace audiotest;
 using GxSound::GSAudioManager;
@@ -390,4 +390,4 @@ TEST_F(AudioManagerTest, ChannelsAndTheEnabledState)
     EXPECT_TRUE(m->isDeviceMuted());
 }
 
-}  // namespace
+}  // namespace audio_manager_test

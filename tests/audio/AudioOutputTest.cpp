@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-namespace {
+namespace audio_output_test {
 
 using namespace audiotest;
 using GxSound::AudioOutput;
@@ -91,9 +91,9 @@ TEST_F(AudioOutputTest, TheMixerRateSetForEnginesIsTheLoopbackRate)
     GxSound::GSSoundEngine::setMixerSampleRate(44100.0f);
 }
 
-}  // namespace
+}  // namespace audio_output_test
 
-namespace {
+namespace audio_output_test {
 
 using namespace audiotest;
 
@@ -113,4 +113,4 @@ TEST_F(AudioExitTest, TheOutputIsClosedAtExit)
         ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
 }
 
-}  // namespace
+}  // namespace audio_output_test

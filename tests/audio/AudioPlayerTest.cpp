@@ -4,7 +4,7 @@
 
 #include "audio/AudioPlayer.h"
 
-namespace {
+namespace audio_player_test {
 
 using namespace audiotest;
 using GxSound::AudioPlayer;
@@ -56,4 +56,4 @@ TEST_F(AudioPlayerTest, NoSamplesOrTooManyChannelsMakeNoPlayer)
     EXPECT_FALSE(GxSound::AudioOutput::isOpen());
 }
 
-}  // namespace
+}  // namespace audio_player_test

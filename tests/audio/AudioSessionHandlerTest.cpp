@@ -10,7 +10,7 @@
 #include "host/DeviceProfile.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace audio_session_handler_test {
 
 using namespace audiotest;
 using GxSound::audioSessionFlags;
@@ -165,4 +165,4 @@ TEST_F(AudioSessionHandlerTest, BeforeVersion6TheLegacyListenerIsInstalled)
     EXPECT_EQ(log.count(), 1u);
 }
 
-}  // namespace
+}  // namespace audio_session_handler_test

@@ -8,7 +8,7 @@
 
 #include <AL/al.h>
 
-namespace {
+namespace property_modifier_test {
 
 using namespace audiotest;
 using namespace GxSound;
@@ -113,4 +113,4 @@ TEST_F(ModifierTargetTest, TheLongAudioFaderPausesAtTheEnd)
     EXPECT_FALSE(manager->isBackgroundMusicPlaying());
 }
 
-}  // namespace
+}  // namespace property_modifier_test

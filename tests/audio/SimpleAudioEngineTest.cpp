@@ -12,7 +12,7 @@
 
 #include <AL/al.h>
 
-namespace {
+namespace simple_audio_engine_test {
 
 using namespace audiotest;
 using GxSound::SimpleAudioEngine;
@@ -265,4 +265,4 @@ TEST_F(SimpleAudioEngineTest, ThePlatformSideHoldsSourcesAndPassesMuteAndEnabled
     EXPECT_EQ(platform->audioManager()->backgroundMusic()->numberOfLoops(), -1);
 }
 
-}  // namespace
+}  // namespace simple_audio_engine_test

@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-namespace {
+namespace sound_engine_test {
 
 using namespace audiotest;
 using GxSound::GSSoundEngine;
@@ -437,4 +437,4 @@ TEST_F(SoundEngineTest, InterruptTargetGroupsShareOneState)
     EXPECT_FALSE(member->enabled());
 }
 
-}  // namespace
+}  // namespace sound_engine_test

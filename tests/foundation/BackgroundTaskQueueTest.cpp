@@ -13,7 +13,7 @@
 
 #include "foundation/Scheduler.h"
 
-namespace {
+namespace background_task_queue_test {
 
 using gx::BackgroundTaskQueue;
 using namespace std::chrono_literals;
@@ -229,4 +229,4 @@ TEST_F(BackgroundTaskQueueTest, UnknownKindIsDropped)
     EXPECT_FALSE(ran);
 }
 
-}  // namespace
+}  // namespace background_task_queue_test

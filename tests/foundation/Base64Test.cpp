@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace base64_test {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -115,4 +115,4 @@ TEST(Base64, RoundTripsEveryByteAtEveryTailLength)
     }
 }
 
-}  // namespace
+}  // namespace base64_test

@@ -11,7 +11,7 @@
 #include "foundation/Value.h"
 #include "support/GLTestContext.h"
 
-namespace {
+namespace configuration_test {
 
 using gx::Configuration;
 using gx::Value;
@@ -170,4 +170,4 @@ TEST_F(ConfigurationTest, ANewInstanceAfterDestroyStartsOver)
     EXPECT_EQ(fresh->getValue("gx.version").asString(), "gx-3.16");
 }
 
-}  // namespace
+}  // namespace configuration_test

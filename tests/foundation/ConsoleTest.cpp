@@ -30,7 +30,7 @@
 #include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
 
-namespace {
+namespace console_test {
 
 using gx::Console;
 using gx::Director;
@@ -601,4 +601,4 @@ TEST_F(ConsoleUploadTest, UnusableFolderAndCutOffStream)
     EXPECT_TRUE(list(uploads).empty());
 }
 
-}  // namespace
+}  // namespace console_test

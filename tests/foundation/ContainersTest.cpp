@@ -14,7 +14,7 @@
 
 using gxtest::RefProbe;
 
-namespace {
+namespace containers_test {
 
 using Counts = std::vector<unsigned>;
 using Names = std::vector<std::string>;
@@ -424,4 +424,4 @@ TEST_F(RefArrayTest, FreeReleasesLastToFirstAndNullsThePointer)
     gx::refArrayFree(array);  // null: nothing
 }
 
-}  // namespace
+}  // namespace containers_test

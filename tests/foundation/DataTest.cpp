@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-namespace {
+namespace data_test {
 
 // Leaks and double frees are caught by the sanitizer build, so several tests
 // only need to run their ownership paths.
@@ -148,4 +148,4 @@ TEST_F(DataTest, NonNullPointerWithSizeZeroIsNull)
     EXPECT_EQ(d.getBytes(), bytes);
 }
 
-}  // namespace
+}  // namespace data_test

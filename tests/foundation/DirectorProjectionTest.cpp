@@ -17,7 +17,7 @@
 #include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
-namespace {
+namespace director_projection_test {
 
 using gx::Director;
 using gx::Mat4;
@@ -281,4 +281,4 @@ TEST_F(DirectorProjectionTest, UnderEitherProjectionTheWindowPointsMapOntoThePla
     }
 }
 
-}  // namespace
+}  // namespace director_projection_test

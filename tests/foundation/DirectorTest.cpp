@@ -35,7 +35,7 @@
 #include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
 
-namespace {
+namespace director_test {
 
 using gx::Director;
 using gx::SetIntervalReason;
@@ -112,14 +112,14 @@ TestTransition* makeTransition(const std::string& name, Log* log)
 
 // A GL view over the tests' headless surface that records what the director
 // asks of it.
-class TestGLView : public gx::GLView {
+class RecordingGLView : public gx::GLView {
 public:
-    TestGLView(float width, float height, Log* log) : _log(log)
+    RecordingGLView(float width, float height, Log* log) : _log(log)
     {
         _screenSize = gx::Size(width, height);
         _designResolutionSize = gx::Size(width, height);
     }
-    ~TestGLView() override { _log->push_back("view.deleted"); }
+    ~RecordingGLView() override { _log->push_back("view.deleted"); }
 
     void end() override
     {
@@ -327,7 +327,7 @@ TEST_F(DirectorTest, TheEventsCarryTheDirectorExceptReset)
 
 TEST_F(DirectorTest, AnObjectAutoreleasedDuringAFrameIsReleasedAfterTheSwap)
 {
-    auto* view = new TestGLView(64, 64, &log);
+    auto* view = new RecordingGLView(64, 64, &log);
     director->setOpenGLView(view);
     view->release();
 
@@ -634,7 +634,7 @@ TEST_F(DirectorTest, ReplacingTheRunningSceneWithItselfReentersIt)
 
 TEST_F(DirectorTest, TheViewIsPolledRendersTheSceneAndPresentsEachFrame)
 {
-    auto* view = new TestGLView(200, 100, &log);
+    auto* view = new RecordingGLView(200, 100, &log);
     director->setOpenGLView(view);
     EXPECT_EQ(director->getOpenGLView(), view);
     EXPECT_EQ(view->getReferenceCount(), 2u);
@@ -664,7 +664,7 @@ TEST_F(DirectorTest, TheViewIsPolledRendersTheSceneAndPresentsEachFrame)
 
 TEST_F(DirectorTest, EndPurgesTheDirectorOnTheNextTick)
 {
-    auto* view = new TestGLView(64, 64, &log);
+    auto* view = new RecordingGLView(64, 64, &log);
     director->setOpenGLView(view);
     view->release();
     gx::EventDispatcher* dispatcher = director->getEventDispatcher();
@@ -794,4 +794,4 @@ TEST_F(DirectorTest, ResetDestroysTheWorkerQueueSoANewDirectorGetsANewOne)
     EXPECT_TRUE(done);
 }
 
-}  // namespace
+}  // namespace director_test

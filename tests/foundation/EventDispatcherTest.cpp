@@ -10,7 +10,7 @@
 #include "foundation/EventListenerCustom.h"
 #include "foundation/ReleasePool.h"
 
-namespace {
+namespace event_dispatcher_test {
 
 using gx::EventCustom;
 using gx::EventDispatcher;
@@ -273,4 +273,4 @@ TEST_F(EventDispatcherTest, TheDispatcherReleasesEveryListenerItHoldsWhenDestroy
     }
 }
 
-}  // namespace
+}  // namespace event_dispatcher_test

@@ -21,7 +21,7 @@
 #include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
 
-namespace {
+namespace event_dispatcher_touch_test {
 
 using gx::Director;
 using gx::Event;
@@ -510,4 +510,4 @@ TEST_F(SceneDispatchTest, AFinishedTouchLeavesEveryClaimedList)
     }
 }
 
-}  // namespace
+}  // namespace event_dispatcher_touch_test

@@ -17,7 +17,7 @@
 #include "foundation/ReleasePool.h"
 #include "foundation/Touch.h"
 
-namespace {
+namespace event_listener_test {
 
 using gx::Event;
 using gx::EventListener;
@@ -239,4 +239,4 @@ TEST_F(EventListenerTest, ClonesCopyTheCallbacksButNotTheRegistration)
     touch->release();
 }
 
-}  // namespace
+}  // namespace event_listener_test

@@ -14,7 +14,7 @@
 #include "support/GLTestContext.h"
 #include "support/TestGLView.h"
 
-namespace {
+namespace event_touch_test {
 
 using gx::Director;
 using gx::Touch;
@@ -100,4 +100,4 @@ TEST_F(TouchLocationTest, LocationsAreInGLCoordinatesWithYUp)
     expectNear(touch.getLocation(), Vec2(0, 750));
 }
 
-}  // namespace
+}  // namespace event_touch_test

@@ -17,7 +17,7 @@
 
 #include "support/GLTestContext.h"
 
-namespace {
+namespace gxz_tool_test {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -92,4 +92,4 @@ TEST_F(GxzTool, FailureKeepsAnOlderOutput)
     EXPECT_FALSE(std::filesystem::exists(path("out.gxz.tmp")));
 }
 
-}  // namespace
+}  // namespace gxz_tool_test

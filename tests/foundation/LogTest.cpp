@@ -10,7 +10,7 @@
 #include "foundation/Log.h"
 #include "host/Log.h"
 
-namespace {
+namespace log_test {
 
 class RecordingConsole : public gx::LogConsole {
 public:
@@ -141,9 +141,9 @@ TEST_F(LogTest, ConcurrentLinesDoNotInterleave)
     EXPECT_EQ(queued, printed);
 }
 
-}  // namespace
+}  // namespace log_test
 
-namespace {
+namespace log_test {
 
 // host/ has no log of its own in a program with the engine: its lines reach
 // the engine's log (standard output and the console) whole, once each.
@@ -161,4 +161,4 @@ TEST_F(LogTest, HostLinesGoThroughTheEnginesLog)
     EXPECT_EQ(console.messages, (std::vector<std::string>{line}));
 }
 
-}  // namespace
+}  // namespace log_test

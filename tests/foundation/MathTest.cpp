@@ -18,7 +18,7 @@ using gx::Vec2;
 using gx::Vec3;
 using gx::Vec4;
 
-namespace {
+namespace math_test {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTol = 1e-5f;
@@ -80,8 +80,6 @@ double referenceDeterminant(const double* a, int n)
     }
     return det;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- Vec2 / Vec3
 
@@ -835,3 +833,5 @@ TEST(AffineTransformTest, FromMat4AgreesWithMatrixOnThePlane)
         EXPECT_NEAR(viaAffine.y, viaMatrix.y, 1e-5f);
     }
 }
+
+}  // namespace math_test

@@ -9,7 +9,7 @@
 
 using gxtest::RefProbe;
 
-namespace {
+namespace object_factory_test {
 
 gx::Ref* createFirst()
 {
@@ -175,4 +175,4 @@ TEST_F(ScriptBridgeTest, DestroyingTheRegistryDeletesTheEngine)
     EXPECT_EQ(gx::ScriptBridgeRegistry::getInstance()->getScriptEngine(), nullptr);
 }
 
-}  // namespace
+}  // namespace object_factory_test

@@ -8,7 +8,7 @@
 
 #include "foundation/PurgeRegistry.h"
 
-namespace {
+namespace purge_registry_test {
 
 using gx::PurgeRegistry;
 using gx::PurgeStage;
@@ -62,4 +62,4 @@ TEST(PurgeRegistryTest, APurgeMayRegisterAnotherThatRunsFromTheNextRunOn)
     EXPECT_EQ(late, 1);
 }
 
-}  // namespace
+}  // namespace purge_registry_test

@@ -12,7 +12,7 @@
 
 using gxtest::RefProbe;
 
-namespace {
+namespace ref_test {
 
 class RefTest : public ::testing::Test {
 protected:
@@ -187,4 +187,4 @@ TEST_F(RefTest, DeletingAPoolPopsItAndReleasesWhatItsDrainAutoreleased)
     EXPECT_EQ(first->getObjectCount(), 0u);
 }
 
-}  // namespace
+}  // namespace ref_test

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace scheduler_test {
 
 using gx::REPEAT_FOREVER;
 using gx::Scheduler;
@@ -559,4 +559,4 @@ TEST_F(SchedulerTest, FunctionsQueuedFromOtherThreadsRunOnTheMainThreadBetweenPa
     }
 }
 
-}  // namespace
+}  // namespace scheduler_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace string_utils_test {
 
 using gx::StringUtils::UTF8ToUTF32;
 
@@ -167,4 +167,4 @@ TEST(StringUtilsBraces, Rectangles)
     }
 }
 
-}  // namespace
+}  // namespace string_utils_test

@@ -18,14 +18,12 @@ using gx::Color3B;
 using gx::Color4B;
 using gx::Color4F;
 
-namespace {
+namespace types_test {
 
 std::string str(const Color4B& c)
 {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
 }
-
-} // namespace
 
 TEST(ColorTest, FloatToByteTruncatesAndClamps)
 {
@@ -329,3 +327,5 @@ TEST_F(VertexRecordGLTest, TwoDimensionalRecordTriangle)
     EXPECT_TRUE(gxtest::near(gxtest::GLTestContext::readPixel(w / 4, h / 4), gxtest::Pixel{200, 50, 255, 128}, 3));
     EXPECT_EQ(gxtest::GLTestContext::readPixel(w - 2, h - 2), (gxtest::Pixel{0, 0, 0, 0}));
 }
+
+}  // namespace types_test

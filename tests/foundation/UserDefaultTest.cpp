@@ -26,7 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace user_default_test {
 
 using gx::UserDefault;
 using host::PlistNode;
@@ -482,4 +482,4 @@ TEST_F(UserDefaultTest, KilledWriterLeavesTheOldOrTheNewStore)
     }
 }
 
-}  // namespace
+}  // namespace user_default_test

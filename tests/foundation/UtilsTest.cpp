@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace utils_test {
 
 struct AtofCase {
     const char* text;
@@ -73,4 +73,4 @@ TEST(UtilsTime, MillisecondsFollowTheWallClock)
     EXPECT_LE(now, after);
 }
 
-}  // namespace
+}  // namespace utils_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace {
+namespace value_test {
 
 using gx::Value;
 using gx::ValueMap;
@@ -453,4 +453,4 @@ TEST(ValueDescription, NestedContainers)
               "]\n");
 }
 
-}  // namespace
+}  // namespace value_test

@@ -12,7 +12,7 @@
 
 #include "gxz/GxzWriter.h"
 
-namespace {
+namespace zip_utils_test {
 
 using Bytes = std::vector<unsigned char>;
 using gx::ZipUtils;
@@ -340,4 +340,4 @@ TEST(ZipUtilsGXZ, OlderVersionsStillRead)
     }
 }
 
-}  // namespace
+}  // namespace zip_utils_test

@@ -25,7 +25,7 @@
 #include "tutorials/steps/LessonData.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
-namespace {
+namespace step_data_fuzz {
 
 class SilentSound : public SoundOutput {
 public:
@@ -55,19 +55,19 @@ gx::Scene* runningScene()
     return director->getRunningScene();
 }
 
-}  // namespace
+}  // namespace step_data_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    gx::Scene* scene = runningScene();
+    gx::Scene* scene = step_data_fuzz::runningScene();
     if (!scene)
         return 0;
     gx::Director* director = gx::Director::getInstance();
 
     static const gx::ValueMap config = coretest::makeConfig(2, 6);
-    static SilentSound silence;
+    static step_data_fuzz::SilentSound silence;
     Global::Services services;
     services.store = gx::UserDefault::getInstance();
     services.deviceLanguage = [] { return gx::SystemLanguage::CHINESE; };
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gx::FileUtils::getInstance()->getValueMapFromData(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const LessonData lesson =
         LessonData::fromDictionary(root, global, LessonData::Packaging::Downloaded, "the fuzzed data");
-    for (int step = 1; step <= kMaxSteps; ++step) {
+    for (int step = 1; step <= step_data_fuzz::kMaxSteps; ++step) {
         (void)lesson.backImage(step);
         (void)lesson.frontImage(step);
         (void)Global::stepTapType(lesson.locations(), step);
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layer->addChild(gx::Sprite::create(), -1, StepAnimationEngine::kSecondBackgroundTag);
     layer->addChild(gx::Sprite::create(), 10, StepAnimationEngine::kDragImageTag);
     scene->addChild(layer);
-    const int steps = static_cast<int>(std::min<size_t>(lesson.animations().size(), kMaxSteps));
+    const int steps = static_cast<int>(std::min<size_t>(lesson.animations().size(), step_data_fuzz::kMaxSteps));
     for (int step = 1; step <= steps; ++step) {
         const StepAnimation animation = lesson.animation(step);
         const gx::Vec2 location = animation.point("slideLocation");

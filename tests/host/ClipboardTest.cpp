@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace clipboard_test {
 
 TEST(ClipboardTest, TextPutThereReadsBack)
 {
@@ -19,4 +19,4 @@ TEST(ClipboardTest, TextPutThereReadsBack)
     }
 }
 
-}  // namespace
+}  // namespace clipboard_test

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace device_profile_test {
 
 using host::DeviceOptions;
 using host::DeviceProfile;
@@ -91,4 +91,4 @@ TEST(DeviceProfile, PointsAreThePixelsOverTheScale)
     EXPECT_EQ(profile.systemMajorVersion(), 9);
 }
 
-}  // namespace
+}  // namespace device_profile_test

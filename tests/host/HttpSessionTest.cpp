@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace http_session_test {
 
 namespace fs = std::filesystem;
 using host::HttpSession;
@@ -455,4 +455,4 @@ TEST(HttpSessionStatusText, IsThePlatformsLowerCasePhrase)
     EXPECT_EQ(HttpSession::localizedStringForStatusCode(499), "client error");
 }
 
-}  // namespace
+}  // namespace http_session_test

@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace {
+namespace http_session_tls_test {
 
 namespace fs = std::filesystem;
 using host::HttpSession;
@@ -176,4 +176,4 @@ TEST_F(HttpSessionTls, APinnedCertificateIsTheOnlyAnchorAndHostNamesAreChecked)
     EXPECT_EQ(fetch("127.0.0.1", pin).error, HttpSession::kErrorUntrusted);
 }
 
-}  // namespace
+}  // namespace http_session_tls_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace input_test {
 
 using host::Input;
 using host::Key;
@@ -129,4 +129,4 @@ TEST_F(InputTest, KeysTextAndKeyboardNotificationsReachTheHandler)
     EXPECT_EQ(recorder.batches.size(), 0u);
 }
 
-}  // namespace
+}  // namespace input_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace languages_test {
 
 // Sets the locale variables of one case and puts the old values back.
 class LanguagesTest : public ::testing::Test {
@@ -110,4 +110,4 @@ TEST(LanguageTagTest, LocaleNamesBecomeLanguageTags)
     for (const Case& c : cases) EXPECT_EQ(host::languageTagFromLocale(c.locale), c.tag) << c.locale;
 }
 
-}  // namespace
+}  // namespace languages_test

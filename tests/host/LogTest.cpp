@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace log_test {
 
 std::vector<std::string> g_lines;
 
@@ -35,4 +35,4 @@ TEST(HostLogTest, LinesReachTheSinkWithoutNewlineOrStandardErrorWithoutOne)
     host::setLogSink(previous);
 }
 
-}  // namespace
+}  // namespace log_test

@@ -14,7 +14,7 @@
 
 #include "support/GLTestContext.h"
 
-namespace {
+namespace open_u_r_l_test {
 
 TEST(OpenURLTest, OnlyWebAndMailAddressesOfPrintableASCIIAreOpenable)
 {
@@ -129,4 +129,4 @@ TEST_F(OpenURLSpawnTest, AMissingOpenerIsReportedAndTheDefaultCanBeRestored)
     EXPECT_EQ(host::getURLOpener(), "xdg-open");
 }
 
-}  // namespace
+}  // namespace open_u_r_l_test

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace paths_test {
 
 // Sets or clears environment variables for one test and restores them.
 class Environment {
@@ -124,4 +124,4 @@ TEST(PathsTest, CreateDirectories)
     EXPECT_FALSE(host::isDirectory(root + "/file"));
 }
 
-}  // namespace
+}  // namespace paths_test

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace run_loop_test {
 
 using host::ApplicationState;
 using host::LifecycleEvent;
@@ -203,4 +203,4 @@ TEST(RunLoopThreads, TheMainLoopCanBeReplacedAndRestored)
     EXPECT_EQ(&RunLoop::main(), &standard);
 }
 
-}  // namespace
+}  // namespace run_loop_test

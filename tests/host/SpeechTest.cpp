@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-namespace {
+namespace speech_test {
 
 double seconds(const host::SpeechAudio& audio)
 {
@@ -97,4 +97,4 @@ TEST(SpeechTest, TheTextIsOnlyRead)
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
-}  // namespace
+}  // namespace speech_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace surface_test {
 
 using gxtest::GLTestContext;
 using gxtest::Pixel;
@@ -97,4 +97,4 @@ TEST(WritePng, FailureKeepsTheOldFile) {
     EXPECT_EQ(text, "old");
 }
 
-}  // namespace
+}  // namespace surface_test

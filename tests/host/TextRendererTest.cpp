@@ -15,7 +15,7 @@
 #include "support/GLTestContext.h"
 #include "support/Ink.h"
 
-namespace {
+namespace text_renderer_test {
 
 // Fonts the project installs (fonts-liberation, fonts-hosny-amiri,
 // fonts-wqy-microhei).
@@ -390,4 +390,4 @@ TEST(TextBitmapTest, OutOfRangeBitmapsRefuseDrawing)
     }
 }
 
-}  // namespace
+}  // namespace text_renderer_test

@@ -13,7 +13,7 @@
 #include "support/AviClip.h"
 #include "support/GLTestContext.h"
 
-namespace {
+namespace video_player_test {
 
 using host::VideoPlayer;
 
@@ -159,4 +159,4 @@ TEST_F(VideoPlayerTest, AnUnreadableFileIsReportedAsAnError)
     EXPECT_EQ(ends, 0);
 }
 
-}  // namespace
+}  // namespace video_player_test

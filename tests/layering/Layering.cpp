@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
@@ -391,6 +392,14 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
         for (const Include& include : includesOf(lines)) {
             const std::string at = where(file.path, include.line);
             if (!include.quoted) {
+                // A header of the tree in angle brackets would pass unchecked.
+                const bool ours = std::any_of(std::begin(kIncludeRoots), std::end(kIncludeRoots),
+                                              [&](const char* root) { return paths.count(root + include.name) > 0; });
+                if (ours) {
+                    findings.push_back({at, "includes <" + include.name + ">: a header of the project is included as \"" +
+                                                include.name + "\""});
+                    continue;
+                }
                 if (layer == "host")
                     continue;
                 for (const char* prefix : kHostOnlyHeaders) {
@@ -476,17 +485,41 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
     return findings;
 }
 
-std::vector<SourceFile> readTree(const std::string& root)
+std::vector<Finding> checkTests(const std::vector<SourceFile>& files)
+{
+    std::vector<Finding> findings;
+    for (const SourceFile& file : files) {
+        if (!endsWith(file.path, ".cpp") || startsWith(file.path, "tests/support/") ||
+            startsWith(file.path, "tests/layering/") || startsWith(file.path, "tests/fuzz/") ||
+            startsWith(file.path, "tests/sanitizer/"))
+            continue;
+        const std::vector<std::string> lines = codeLinesOf(linesOf(file.text));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string line = trim(lines[i]);
+            if (startsWith(line, "namespace") && trim(line.substr(9)) == "{")
+                findings.push_back({where(file.path, i),
+                                    "an anonymous namespace: test files compile in unity batches; keep the file's "
+                                    "names in a namespace named after it (namespace sprite_test {)"});
+        }
+    }
+    return findings;
+}
+
+namespace {
+
+std::vector<SourceFile> readFiles(const std::string& root, std::initializer_list<const char*> tops,
+                                  std::initializer_list<const char*> extensions)
 {
     namespace fs = std::filesystem;
     std::vector<SourceFile> files;
-    for (const char* top : {"host", "engine", "app"}) {
+    for (const char* top : tops) {
         const fs::path base = fs::path(root) / top;
         if (!fs::is_directory(base))
             continue;
         for (const auto& entry : fs::recursive_directory_iterator(base)) {
             const std::string extension = entry.path().extension().string();
-            if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
+            if (!entry.is_regular_file() ||
+                std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             SourceFile file;
@@ -497,6 +530,18 @@ std::vector<SourceFile> readTree(const std::string& root)
     }
     std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
     return files;
+}
+
+}  // namespace
+
+std::vector<SourceFile> readTree(const std::string& root)
+{
+    return readFiles(root, {"host", "engine", "app"}, {".h", ".cpp"});
+}
+
+std::vector<SourceFile> readTests(const std::string& root)
+{
+    return readFiles(root, {"tests"}, {".cpp"});
 }
 
 }  // namespace layering

@@ -51,4 +51,14 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
 // with paths from `root`.
 std::vector<SourceFile> readTree(const std::string& root);
 
+// Checks the .cpp files of the test programs (under tests/, but for the
+// support library, this check, and the fuzz harnesses and sanitizer probes,
+// which are programs of their own): they compile in unity batches, so a file
+// keeps its own names in a namespace named after it, never an anonymous one,
+// where they would meet another file's.
+std::vector<Finding> checkTests(const std::vector<SourceFile>& files);
+
+// Reads every .cpp file under root/tests, with paths from `root`.
+std::vector<SourceFile> readTests(const std::string& root);
+
 }  // namespace layering

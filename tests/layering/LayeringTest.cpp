@@ -88,6 +88,11 @@ TEST(LayeringTest, EachRuleIsCheckedAndTheExceptionsAllowOnlyWhatTheyName)
          "",
          1,
          "\"core/Global.h\""},
+        {"a header of the tree in angle brackets",
+         {"engine/foundation/Director.cpp", "#include <scene/Scene.h>\n#include <string>\n"},
+         "",
+         1,
+         "included as \"scene/Scene.h\""},
         {"a host library outside host/", {"engine/platform/Device.cpp", "#include <SDL2/SDL.h>\n"}, "", 1, "host/"},
         {"a member defined away from its class",
          {"engine/scene/Scene.cpp", "#include \"platform/GLView.h\"\n\nvoid GLView::renderScene()\n{\n}\n"},
@@ -156,6 +161,24 @@ TEST(LayeringTest, TheTreeKeepsItsLayers)
     ASSERT_GT(files.size(), 100u);
     const std::vector<Finding> findings = layering::check(files, exceptions, exceptionsPath);
     EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+// Test files compile in unity batches: names of their own stay in a
+// namespace named after the file.
+TEST(LayeringTest, TestFilesKeepTheirNamesInTheirOwnNamespace)
+{
+    const std::vector<SourceFile> files = {
+        {"tests/scene/SpriteTest.cpp", "namespace sprite_test {\nconst int kSize = 4;\n}\n"},
+        {"tests/scene/LayerTest.cpp", "namespace gxtest {\nnamespace  {\nconst int kSize = 4;\n}\n}\n"},
+        {"tests/ui/ButtonTest.cpp", "const char* kText = R\"(\nnamespace {\n)\";\n"},
+        {"tests/support/Ink.cpp", "namespace {\n}\n"},
+    };
+    const std::vector<Finding> findings = layering::checkTests(files);
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].where, "tests/scene/LayerTest.cpp:2");
+
+    const std::vector<Finding> tree = layering::checkTests(layering::readTests(GX_SOURCE_DIR));
+    EXPECT_TRUE(tree.empty()) << describe(tree);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "platform/GXDirectorCaller.h"
 #include "support/GLTestContext.h"
 
-namespace {
+namespace application_test {
 
 using gx::Application;
 using gx::GXDirectorCaller;
@@ -258,4 +258,4 @@ TEST_F(ApplicationTest, TheTimerWrapperCallsBackOnceAndNeverAfterItIsGone)
     host::RunLoop::setMain(&loop);
 }
 
-}  // namespace
+}  // namespace application_test

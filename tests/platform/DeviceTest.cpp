@@ -21,7 +21,7 @@
 #include "support/GLTestContext.h"
 #include "support/Ink.h"
 
-namespace {
+namespace device_test {
 
 using gx::Device;
 using Align = gx::Device::AlignCode;
@@ -581,4 +581,4 @@ TEST(GameControllerTest, BlocksAreKeptAndCalledOnlyWhenSet)
     Handler::destroyInstance();
 }
 
-}  // namespace
+}  // namespace device_test

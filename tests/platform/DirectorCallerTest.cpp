@@ -17,7 +17,7 @@
 #include "support/GLTestContext.h"
 #include "support/TestGLView.h"
 
-namespace {
+namespace director_caller_test {
 
 using gx::Director;
 using gx::GXDirectorCaller;
@@ -29,7 +29,7 @@ using gxtest::TestGLView;
 
 // Launches as the application's delegate does: 60 frames per second and a
 // first scene; stops and starts the animation with the background.
-class TestApplication : public gx::Application {
+class CallerApplication : public gx::Application {
 public:
     bool applicationDidFinishLaunching() override
     {
@@ -78,7 +78,7 @@ protected:
 
     std::shared_ptr<host::ManualClock> clock = std::make_shared<host::ManualClock>(50.0);
     host::RunLoop loop{clock};
-    TestApplication app;
+    CallerApplication app;
 };
 
 TEST_F(DirectorCallerTest, TheIntervalIsTheSecondsTimesSixtyTruncated)
@@ -193,4 +193,4 @@ TEST_F(DirectorCallerTest, DestroyingTheDriverStopsTheDisplayLink)
     EXPECT_EQ(refresh(5), 0u);
 }
 
-}  // namespace
+}  // namespace director_caller_test

@@ -22,7 +22,7 @@
 #include "platform/GLViewImpl.h"
 #include "platform/TextInputRouter.h"
 
-namespace {
+namespace e_a_g_l_view_test {
 
 using gx::Director;
 using gx::GXEAGLView;
@@ -465,4 +465,4 @@ TEST_F(EAGLViewTest, PresentingKeepsTheColourAndRaisesNoGLError)
     EXPECT_TRUE(view->isDiscardFramebufferSupported());
 }
 
-}  // namespace
+}  // namespace e_a_g_l_view_test

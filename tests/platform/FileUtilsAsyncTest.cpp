@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace file_utils_async_test {
 
 using namespace std::chrono_literals;
 
@@ -204,4 +204,4 @@ TEST_F(FileUtilsAsyncTest, OperationsRunInTheOrderQueued)
     EXPECT_EQ(read(path), "9");
 }
 
-}  // namespace
+}  // namespace file_utils_async_test

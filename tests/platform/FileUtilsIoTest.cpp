@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace file_utils_io_test {
 
 using Status = gx::FileUtils::Status;
 using Names = std::set<std::string>;
@@ -459,4 +459,4 @@ TEST_F(FileUtilsZipTest, DamagedEntriesGiveNothing)
     EXPECT_EQ(entry(path, "a.txt", &found), text) << "the undamaged archive still reads";
 }
 
-}  // namespace
+}  // namespace file_utils_io_test

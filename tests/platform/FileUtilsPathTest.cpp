@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace file_utils_path_test {
 
 using Paths = std::vector<std::string>;
 
@@ -218,4 +218,4 @@ TEST_F(FileUtilsPathTest, DirectoriesResolveThroughTheSearch)
     EXPECT_TRUE(fu->isDirectoryExist(package + "lessons"));
 }
 
-}  // namespace
+}  // namespace file_utils_path_test

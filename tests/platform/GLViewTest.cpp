@@ -17,7 +17,7 @@
 #include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
-namespace {
+namespace g_l_view_test {
 
 using gx::Director;
 using gx::ResolutionPolicy;
@@ -26,7 +26,7 @@ using gx::Touch;
 using gx::Vec2;
 using Code = gx::EventTouch::EventCode;
 
-class TestGLView : public gxtest::TestGLView {
+class FrameGLView : public gxtest::TestGLView {
 public:
     using gxtest::TestGLView::TestGLView;
     using gx::GLView::setFrameSize;
@@ -102,7 +102,7 @@ TEST_F(GLViewTest, EachPolicyFitsTheDesignToTheFrame)
          {0, -0.8478f, 2436, 1126.6957f}, {1334, 617}, {1334, 617}, {0, 0}},
     };
     for (const Case& c : cases) {
-        TestGLView* view = setView<TestGLView>(c.frame.width, c.frame.height);
+        FrameGLView* view = setView<FrameGLView>(c.frame.width, c.frame.height);
         view->setDesignResolutionSize(c.design.width, c.design.height, c.policy);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(view->getResolutionPolicy(), c.policy);
@@ -133,7 +133,7 @@ TEST_F(GLViewTest, EachPolicyFitsTheDesignToTheFrame)
 
 TEST_F(GLViewTest, AZeroDesignSideChangesNothingNotEvenThePolicy)
 {
-    TestGLView* view = setView<TestGLView>(2732, 2048);
+    FrameGLView* view = setView<FrameGLView>(2732, 2048);
     view->setDesignResolutionSize(2388, 1668, ResolutionPolicy::SHOW_ALL);
     const float scale = view->getScaleX();
     view->setDesignResolutionSize(0, 750, ResolutionPolicy::NO_BORDER);
@@ -145,7 +145,7 @@ TEST_F(GLViewTest, AZeroDesignSideChangesNothingNotEvenThePolicy)
 
 TEST_F(GLViewTest, BeforeAnyDesignTheScalesStayOneAndTheWholeFrameShows)
 {
-    TestGLView* view = setView<TestGLView>(1334, 750);
+    FrameGLView* view = setView<FrameGLView>(1334, 750);
     EXPECT_EQ(view->getScaleX(), 1.0f);
     EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::UNKNOWN);
     EXPECT_EQ(view->getVisibleSize(), Size(1334, 750));
@@ -154,13 +154,13 @@ TEST_F(GLViewTest, BeforeAnyDesignTheScalesStayOneAndTheWholeFrameShows)
 
 TEST_F(GLViewTest, SetFrameSizeGivesADesignOnlyToAViewWithout)
 {
-    auto* bare = new TestGLView(0, 0);
+    auto* bare = new FrameGLView(0, 0);
     bare->setFrameSize(800, 600);
     EXPECT_EQ(bare->getFrameSize(), Size(800, 600));
     EXPECT_EQ(bare->getDesignResolutionSize(), Size(800, 600));
     bare->release();
 
-    TestGLView* view = setView<TestGLView>(2732, 2048);
+    FrameGLView* view = setView<FrameGLView>(2732, 2048);
     view->setDesignResolutionSize(2388, 1668, ResolutionPolicy::SHOW_ALL);
     const gx::Rect viewport = view->getViewportRect();
     view->setFrameSize(1000, 500);
@@ -171,7 +171,7 @@ TEST_F(GLViewTest, SetFrameSizeGivesADesignOnlyToAViewWithout)
 
 TEST_F(GLViewTest, TheScissorBoxIsConvertedToPixelsAndBack)
 {
-    TestGLView* view = setView<TestGLView>(2732, 2048);
+    FrameGLView* view = setView<FrameGLView>(2732, 2048);
     view->setDesignResolutionSize(2388, 1668, ResolutionPolicy::SHOW_ALL);
     glEnable(GL_SCISSOR_TEST);
     EXPECT_TRUE(view->isScissorEnabled());
@@ -208,7 +208,7 @@ TEST_F(GLViewTest, ContextAttributesAreKeptForTheProcess)
 
 TEST_F(GLViewTest, ANewFingerTakesTheLowestFreeSlot)
 {
-    TestGLView* view = setView<TestGLView>(1334, 750);
+    FrameGLView* view = setView<FrameGLView>(1334, 750);
     listen();
     begin(view, 0xA, 1, 1);
     begin(view, 0xB, 2, 2);
@@ -232,7 +232,7 @@ TEST_F(GLViewTest, ANewFingerTakesTheLowestFreeSlot)
 
 TEST_F(GLViewTest, OnlyFifteenFingersAreTracked)
 {
-    TestGLView* view = setView<TestGLView>(1334, 750);
+    FrameGLView* view = setView<FrameGLView>(1334, 750);
     listen();
     std::vector<intptr_t> ids;
     std::vector<float> xs, ys;
@@ -264,7 +264,7 @@ TEST_F(GLViewTest, OnlyFifteenFingersAreTracked)
 
 TEST_F(GLViewTest, MovesKeepTheStartPointAndCarryTheForces)
 {
-    TestGLView* view = setView<TestGLView>(1334, 750);
+    FrameGLView* view = setView<FrameGLView>(1334, 750);
     listen();
     begin(view, 7, 100, 200);
     view->handleTouchesMove(1, std::vector<intptr_t>{7}.data(), std::vector<float>{110}.data(),
@@ -288,7 +288,7 @@ TEST_F(GLViewTest, MovesKeepTheStartPointAndCarryTheForces)
 
 TEST_F(GLViewTest, AnEndedTouchIsReleasedAndForgottenButARetainedOneStaysValid)
 {
-    TestGLView* view = setView<TestGLView>(1334, 750);
+    FrameGLView* view = setView<FrameGLView>(1334, 750);
     listen();
 
     // A one-by-one listener claims the finger, then is switched off, so it
@@ -328,7 +328,7 @@ TEST_F(GLViewTest, AnEndedTouchIsReleasedAndForgottenButARetainedOneStaysValid)
 
 TEST_F(GLViewTest, PixelsBecomeDesignPointsThroughTheViewport)
 {
-    TestGLView* view = setView<TestGLView>(2732, 2048);
+    FrameGLView* view = setView<FrameGLView>(2732, 2048);
     view->setDesignResolutionSize(2388, 1668, ResolutionPolicy::SHOW_ALL);
     listen();
     begin(view, 5, 1366, 1024);
@@ -338,4 +338,4 @@ TEST_F(GLViewTest, PixelsBecomeDesignPointsThroughTheViewport)
     end(view, 5, 1366, 1024);
 }
 
-}  // namespace
+}  // namespace g_l_view_test

@@ -28,7 +28,7 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
-namespace {
+namespace headless_run_test {
 
 using gx::Director;
 
@@ -189,4 +189,4 @@ TEST(HeadlessRun, TheDisplayLinkDrivesTheDirectorThroughTheGLView)
     host::RunLoop::setMain(nullptr);
 }
 
-}  // namespace
+}  // namespace headless_run_test

@@ -3,6 +3,7 @@
 
 #include "host/PropertyList.h"
 #include "platform/FileUtilsApple.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace property_list_test {
 
 using gx::Value;
 using gx::ValueMap;
@@ -195,6 +196,35 @@ TEST_F(PropertyListTest, RootOfTheWrongKindGivesAnEmptyContainer)
     EXPECT_EQ(v[1].asString(), "two");
     EXPECT_TRUE(fu->getValueVectorFromFile("missing.plist").empty());
     EXPECT_TRUE(fu->getValueMapFromFile("missing.plist").empty());
+}
+
+// A list that cannot be read, does not parse or has the other root says so
+// once, naming the file.
+TEST_F(PropertyListTest, EachFailedListSaysSoOnce)
+{
+    put(package + "array.plist", xmlList("<array><integer>1</integer></array>"));
+    put(package + "dict.plist", xmlList("<dict><key>a</key><integer>1</integer></dict>"));
+    put(package + "empty.plist", "");
+    put(package + "broken.plist", xmlList("<dict><key>a</key>"));
+    const struct {
+        const char* name;
+        bool asMap;
+        std::string line;
+    } cases[] = {
+        {"missing.plist", true, "FileUtils: cannot read missing.plist: not found"},
+        {"missing.plist", false, "FileUtils: cannot read missing.plist: not found"},
+        {"empty.plist", true, "FileUtils: cannot read the property list empty.plist: property list is empty"},
+        {"broken.plist", true, "FileUtils: cannot read the property list broken.plist: "},
+        {"array.plist", true, "FileUtils: the property list array.plist does not hold a dictionary"},
+        {"dict.plist", false, "FileUtils: the property list dict.plist does not hold an array"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gxtest::LogCapture log;
+        EXPECT_TRUE(c.asMap ? fu->getValueMapFromFile(c.name).empty() : fu->getValueVectorFromFile(c.name).empty());
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_EQ(log.lines()[0].rfind(c.line, 0), 0u) << log.lines()[0];
+    }
 }
 
 TEST_F(PropertyListTest, WrittenValuesReadBack)
@@ -389,6 +419,11 @@ TEST_F(PropertyListTest, TruncatedAndScrambledListsNeverCrash)
             if (source == &binary) {
                 EXPECT_TRUE(m.empty()) << "binary cut at " << n;
             }
+            // In a buffer of exactly those bytes, so that reading past the
+            // cut is seen (a string has its terminator behind).
+            std::vector<char> exact(source->begin(), source->begin() + static_cast<std::ptrdiff_t>(n));
+            host::PlistNode node;
+            host::parsePropertyList(exact.data(), exact.size(), &node);
         }
         std::mt19937 random(12345);
         for (int round = 0; round < 3000; ++round) {
@@ -400,4 +435,4 @@ TEST_F(PropertyListTest, TruncatedAndScrambledListsNeverCrash)
     }
 }
 
-}  // namespace
+}  // namespace property_list_test

@@ -22,7 +22,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneViewFixture.h"
 
-namespace {
+namespace camera_frame_buffer_test {
 
 using gx::Camera;
 using gx::CameraBackgroundBrush;
@@ -349,4 +349,4 @@ TEST_F(CameraFrameBufferTest, TheDefaultFrameBufferTakesTheViewsFramebufferAndLe
     glDeleteFramebuffers(1, &own);
 }
 
-}  // namespace
+}  // namespace camera_frame_buffer_test

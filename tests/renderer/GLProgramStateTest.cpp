@@ -14,7 +14,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 
-namespace {
+namespace g_l_program_state_test {
 
 using gx::GLProgram;
 using gx::GLProgramState;
@@ -323,4 +323,4 @@ TEST_F(BuiltinProgramPixelTest, TheRadialGradientMixesBetweenExpandAndRadius)
     EXPECT_EQ(gxtest::GLTestContext::readPixel(255, 255), (Pixel{0, 0, 0, 0}));
 }
 
-}  // namespace
+}  // namespace g_l_program_state_test

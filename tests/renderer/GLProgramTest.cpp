@@ -14,7 +14,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 
-namespace {
+namespace g_l_program_test {
 
 using gx::GLProgram;
 using gx::GLProgramCache;
@@ -276,4 +276,4 @@ TEST_F(GLProgramCacheTest, TheLightCountsBecomeDefines)
     EXPECT_NE(defines.find("\n#define MAX_SPOT_LIGHT_NUM 1 \n"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace g_l_program_test

@@ -11,7 +11,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
 
-namespace {
+namespace g_l_state_cache_test {
 
 using gxtest::RenderTest;
 namespace GL = gx::GL;
@@ -230,4 +230,4 @@ TEST_F(GLStateCacheTest, InvalidatingMakesEveryBindingReachGLAgain)
     GL::deleteTexture(name);
 }
 
-}  // namespace
+}  // namespace g_l_state_cache_test

@@ -9,7 +9,7 @@
 #include "TextureFixture.h"
 #include "renderer/NinePatchImageParser.h"
 
-namespace {
+namespace nine_patch_image_parser_test {
 
 using gx::NinePatchImageParser;
 using gx::Rect;
@@ -161,4 +161,4 @@ TEST(NinePatchImageParser, ImagesAndFramesItCannotReadGiveZeroInsets)
     opaque->release();
 }
 
-}  // namespace
+}  // namespace nine_patch_image_parser_test

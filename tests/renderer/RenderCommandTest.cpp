@@ -17,7 +17,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/TrianglesCommand.h"
 
-namespace {
+namespace render_command_test {
 
 using gx::BlendFunc;
 using gx::GLProgramState;
@@ -210,4 +210,4 @@ TEST(RenderCommandTest, CommandsAre2DUnlessAskedFor3D)
     EXPECT_EQ(command.getType(), gx::RenderCommand::Type::CUSTOM_COMMAND);
 }
 
-}  // namespace
+}  // namespace render_command_test

@@ -18,7 +18,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/StencilStateManager.h"
 
-namespace {
+namespace render_state_test {
 
 using gx::RenderState;
 using StateBlock = gx::RenderState::StateBlock;
@@ -298,4 +298,4 @@ TEST_F(StencilTest, LevelsBeyondTheStencilBitsAreLoggedAndClipByTheOuterLevelsOn
     EXPECT_TRUE(colorMask[0] && colorMask[1] && colorMask[2] && colorMask[3]);
 }
 
-}  // namespace
+}  // namespace render_state_test

@@ -9,7 +9,7 @@
 #include "renderer/RenderView.h"
 #include "renderer/Renderer.h"
 
-namespace {
+namespace render_view_test {
 
 using gx::RenderView;
 
@@ -96,4 +96,4 @@ TEST_F(RenderViewTest, OnlyTheDefaultViewCullsWhatLiesOutsideTheWindow)
     }
 }
 
-}  // namespace
+}  // namespace render_view_test

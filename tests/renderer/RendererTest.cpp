@@ -22,7 +22,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/TrianglesCommand.h"
 
-namespace {
+namespace renderer_test {
 
 using gx::BlendFunc;
 using gx::Color4B;
@@ -611,4 +611,4 @@ TEST_F(RendererTest, EveryBufferPathDrawsTheSameFrame)
     gx::GLExt::forceUnavailable(false, false);
 }
 
-}  // namespace
+}  // namespace renderer_test

@@ -17,7 +17,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/TextureAtlas.h"
 
-namespace {
+namespace texture_atlas_test {
 
 using gx::Color4B;
 using gx::TextureAtlas;
@@ -349,4 +349,4 @@ TEST_F(TextureAtlasTest, ABatchCommandDrawsTheAtlasWithItsTexture)
     EXPECT_EQ(GLTestContext::readPixel(56, 16), (Pixel{0, 255, 0, 255}));
 }
 
-}  // namespace
+}  // namespace texture_atlas_test

@@ -18,7 +18,7 @@
 #include "renderer/TextureCache.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace texture_cache_test {
 
 using gx::Texture2D;
 using gx::TextureCache;
@@ -487,4 +487,4 @@ TEST_F(TextureCacheTest, ACacheDestroyedWithRequestsOutstandingCallsNothing)
     EXPECT_TRUE(delivery.order.empty());
 }
 
-}  // namespace
+}  // namespace texture_cache_test

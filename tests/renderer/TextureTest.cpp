@@ -18,7 +18,7 @@
 
 extern "C" void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params);
 
-namespace {
+namespace texture_test {
 
 using gx::Texture2D;
 using PF = gx::Texture2D::PixelFormat;
@@ -633,4 +633,4 @@ TEST(TextureNinePatch, FramesFallBackToTheTexturesOwnInsets)
     texture->release();
 }
 
-}  // namespace
+}  // namespace texture_test

@@ -23,7 +23,7 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
 
-namespace {
+namespace animation_test {
 
 using gx::Animate;
 using gx::Animation;
@@ -412,4 +412,4 @@ TEST_F(AnimateDrawTest, TheSpriteShowsEachFrameOnScreen)
     }
 }
 
-}  // namespace
+}  // namespace animation_test

@@ -19,7 +19,7 @@
 #include "scene/Scene.h"
 #include "text/LabelAtlas.h"
 
-namespace {
+namespace atlas_node_test {
 
 using gx::BlendFunc;
 using gx::Color3B;
@@ -233,4 +233,4 @@ TEST_F(AtlasNodeTest, LabelColourAndOpacityReachThePixels)
     EXPECT_TRUE(gxtest::near(pixel(44, 44), Pixel{128, 0, 0, 191}, 2)) << pixel(44, 44);
 }
 
-}  // namespace
+}  // namespace atlas_node_test

@@ -18,7 +18,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneViewFixture.h"
 
-namespace {
+namespace camera_test {
 
 using gx::Camera;
 using gx::Director;
@@ -377,4 +377,4 @@ TEST_F(CameraTest, HitTestOnAPlaneSeenEdgeOnIsFalse)
     EXPECT_EQ(untouched, Vec3(7, 7, 7));
 }
 
-}  // namespace
+}  // namespace camera_test

@@ -8,7 +8,7 @@
 #include "scene/Component.h"
 #include "scene/ComponentContainer.h"
 
-namespace {
+namespace component_test {
 
 using gx::Node;
 using gxtest::Log;
@@ -217,4 +217,4 @@ TEST_F(ComponentTest, TheContainerOnItsOwn)
     EXPECT_EQ(gxtest::only(log, {"onEnter", "onExit", "onRemove"}), Strings({"a.onEnter", "a.onExit", "a.onRemove"}));
 }
 
-}  // namespace
+}  // namespace component_test

@@ -20,7 +20,7 @@
 #include "scene/Scene.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace draw_node_test {
 
 using gx::Color4F;
 using gx::Vec2;
@@ -272,4 +272,4 @@ TEST_F(DrawNodeTest, ShapesReadBackAsPixels)
     }
 }
 
-}  // namespace
+}  // namespace draw_node_test

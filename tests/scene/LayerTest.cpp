@@ -16,7 +16,7 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 
-namespace {
+namespace layer_test {
 
 using gx::Color4B;
 using gx::Color4F;
@@ -389,4 +389,4 @@ TEST_F(LayerTest, GradientDrawsFromStartAtTheTopToEndAtTheBottom)
     EXPECT_TRUE(gxtest::near(pixel(kWidth - 3, kHeight / 2), middle, 1));
 }
 
-}  // namespace
+}  // namespace layer_test

@@ -16,7 +16,7 @@
 #include "scene/Scene.h"
 
 namespace gxtest {
-namespace {
+namespace menu_test {
 
 using gx::Menu;
 using gx::MenuItemSprite;
@@ -330,5 +330,5 @@ TEST_F(MenuTest, FirstItemInTheListWinsOverlaps)
     EXPECT_EQ(first->getDescription(), "<MenuItem | tag = -1>");
 }
 
-}  // namespace
+}  // namespace menu_test
 }  // namespace gxtest

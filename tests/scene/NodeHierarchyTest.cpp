@@ -9,7 +9,7 @@
 #include "scene/Scene.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace node_hierarchy_test {
 
 using gx::Node;
 using gxtest::Log;
@@ -460,4 +460,4 @@ TEST_F(NodeHierarchyTest, GetSceneFindsTheRootSceneOnly)
     EXPECT_EQ(plainLeaf->getScene(), nullptr);
 }
 
-}  // namespace
+}  // namespace node_hierarchy_test

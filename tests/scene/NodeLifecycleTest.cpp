@@ -12,7 +12,7 @@
 #include "scene/actions/ActionInterval.h"
 #include "scene/Scene.h"
 
-namespace {
+namespace node_lifecycle_test {
 
 using gx::Node;
 using gxtest::Log;
@@ -585,4 +585,4 @@ TEST_F(NodeLifecycleTest, DetachingAChildWhoseCallbackDropsTheLastOtherReference
     EXPECT_EQ(scene->getChildrenCount(), before + 1);
 }
 
-}  // namespace
+}  // namespace node_lifecycle_test

@@ -8,7 +8,7 @@
 #include "foundation/Touch.h"
 #include "scene/Camera.h"
 
-namespace {
+namespace node_transform_test {
 
 using gx::Mat4;
 using gx::Node;
@@ -580,4 +580,4 @@ TEST_F(NodeTransformTest, ColourCascadesPerChannelWhenEnabled)
     EXPECT_EQ(parent->getDisplayedColor(), gx::Color3B(255, 128, 0));
 }
 
-}  // namespace
+}  // namespace node_transform_test

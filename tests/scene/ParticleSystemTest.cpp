@@ -32,10 +32,11 @@
 #include "scene/ParticleBatchNode.h"
 #include "scene/ParticleSystemQuad.h"
 #include "scene/Scene.h"
+#include "support/Encodings.h"
 #include "support/LogCapture.h"
 #include "support/PngEncode.h"
 
-namespace {
+namespace particle_system_test {
 
 using gx::BlendFunc;
 using gx::Color4F;
@@ -70,39 +71,6 @@ Bytes encodePng(int width, int height, Pixel colour)
     for (int i = 0; i < width * height; ++i)
         pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
     return gxtest::encodePng(width, height, PNG_COLOR_TYPE_RGBA, pixels);
-}
-
-Bytes gzip(const Bytes& in)
-{
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(in.size())) + 32);
-    stream.next_in = const_cast<Bytef*>(in.data());
-    stream.avail_in = static_cast<uInt>(in.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-std::string base64(const Bytes& in)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t v = uint32_t(in[i]) << 16;
-        if (i + 1 < in.size())
-            v |= uint32_t(in[i + 1]) << 8;
-        if (i + 2 < in.size())
-            v |= in[i + 2];
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += i + 1 < in.size() ? alphabet[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? alphabet[v & 63] : '=';
-    }
-    return out;
 }
 
 Bytes textBytes(const std::string& text)
@@ -703,7 +671,7 @@ TEST_F(ParticleSystemTest, EmbeddedImageBecomesACachedTexture)
 {
     ValueMap list = gravityList();
     list["textureFileName"] = Value("not-there.png");
-    list["textureImageData"] = Value(base64(gzip(encodePng(8, 2, {0, 255, 0, 255}))));
+    list["textureImageData"] = Value(gxtest::base64Of(gxtest::gzipOf(encodePng(8, 2, {0, 255, 0, 255}))));
     const std::string path = writeList("embedded.plist", list);
 
     ParticleSystemQuad* e = ParticleSystemQuad::create(path);
@@ -772,17 +740,17 @@ TEST_F(ParticleSystemTest, BadListsGiveNoEmitter)
     };
     const Case cases[] = {
         {dir + "missing.plist", "not found"},
-        {dir + "truncated.plist", "not a readable property list"},
-        {dir + "garbage.plist", "not a readable property list"},
-        {writeList("empty.plist", ValueMap()), "not a readable property list"},
+        {dir + "truncated.plist", "FileUtils: cannot read the property list"},
+        {dir + "garbage.plist", "FileUtils: cannot read the property list"},
+        {writeList("empty.plist", ValueMap()), "holds an empty dictionary"},
         {listWith("zero.plist", "maxParticles", Value(0)), "maxParticles"},
         {listWith("huge.plist", "maxParticles", Value(1000000000)), "outside 1 to"},
         {listWith("type.plist", "emitterType", Value(7)), "emitterType"},
         {listWith("b64.plist", "textureImageData", Value("!!!!")), "not base64"},
-        {listWith("plain.plist", "textureImageData", Value(base64(textBytes("plain bytes")))), "not gzip"},
-        {listWith("noimage.plist", "textureImageData", Value(base64(gzip(textBytes("no image here"))))),
+        {listWith("plain.plist", "textureImageData", Value(gxtest::base64Of(textBytes("plain bytes")))), "not gzip"},
+        {listWith("noimage.plist", "textureImageData", Value(gxtest::base64Of(gxtest::gzipOf(textBytes("no image here"))))),
          "cannot be decoded"},
-        {listWith("bomb.plist", "textureImageData", Value(base64(gzip(Bytes(17u << 20, 0))))), "not gzip data"},
+        {listWith("bomb.plist", "textureImageData", Value(gxtest::base64Of(gxtest::gzipOf(Bytes(17u << 20, 0))))), "not gzip data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -1030,4 +998,4 @@ TEST_F(ParticleSystemTest, ParticlesReadBackAsPixels)
     EXPECT_EQ(pixel(128, 100), (Pixel{0, 0, 0, 255}));
 }
 
-}  // namespace
+}  // namespace particle_system_test

@@ -15,7 +15,7 @@
 #include "scene/Sprite.h"
 
 namespace gxtest {
-namespace {
+namespace progress_timer_test {
 
 using gx::ProgressTimer;
 using gx::Vec2;
@@ -307,5 +307,5 @@ TEST_F(ProgressTimerTest, ProgressToFillsFromTheStartingPercentage)
     frame(0.2f);
 }
 
-}  // namespace
+}  // namespace progress_timer_test
 }  // namespace gxtest

@@ -6,7 +6,7 @@
 #include "SceneGraphFixture.h"
 #include "scene/Scene.h"
 
-namespace {
+namespace protected_node_test {
 
 using gx::Mat4;
 using gx::Node;
@@ -209,4 +209,4 @@ TEST_F(ProtectedNodeTest, AnExitCallbackMayRemoveAnotherProtectedChild)
     owner->release();
 }
 
-}  // namespace
+}  // namespace protected_node_test

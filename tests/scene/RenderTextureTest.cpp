@@ -26,7 +26,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 
-namespace {
+namespace render_texture_test {
 
 using gx::Color4B;
 using gx::LayerColor;
@@ -404,4 +404,4 @@ TEST_F(RenderTextureTest, ClearsWithoutDepthBufferTouchNothing)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-}  // namespace
+}  // namespace render_texture_test

@@ -15,7 +15,7 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 
-namespace {
+namespace scene_test {
 
 using gx::Camera;
 using gx::Color4B;
@@ -371,4 +371,4 @@ TEST_F(SceneTest, TheDefaultCameraFollowsProjectionChanges)
     director->setProjection(Director::Projection::TwoD);
 }
 
-}  // namespace
+}  // namespace scene_test

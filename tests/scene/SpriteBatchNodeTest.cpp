@@ -18,7 +18,7 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteBatchNode.h"
 
-namespace {
+namespace sprite_batch_node_test {
 
 using gx::Rect;
 using gx::Sprite;
@@ -378,4 +378,4 @@ TEST_F(SpriteBatchNodeTest, SpritesOutlivingTheBatchNodeAreUnbound)
     sprite->release();
 }
 
-}  // namespace
+}  // namespace sprite_batch_node_test

@@ -14,7 +14,7 @@
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
 
-namespace {
+namespace sprite_frame_cache_test {
 
 using gx::Color4B;
 using gx::Rect;
@@ -367,9 +367,9 @@ TEST_F(SpriteFrameCacheTest, UnreadableSheetsAddNothingLogWhyAndAreReadOnceRepai
         const char* log;
     };
     const Case cases[] = {
-        {"missing sheet", "", gxz, "cannot read the sprite sheet"},
-        {"truncated sheet", goodPlist.substr(0, goodPlist.size() / 2), gxz, "cannot read the sprite sheet"},
-        {"not a property list", "frames = {}", gxz, "cannot read the sprite sheet"},
+        {"missing sheet", "", gxz, "FileUtils: cannot open"},
+        {"truncated sheet", goodPlist.substr(0, goodPlist.size() / 2), gxz, "FileUtils: cannot read the property list"},
+        {"not a property list", "frames = {}", gxz, "FileUtils: cannot read the property list"},
         {"no frames",
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>metadata</key><dict>" + metadata(1) +
              "</dict></dict></plist>",
@@ -379,8 +379,8 @@ TEST_F(SpriteFrameCacheTest, UnreadableSheetsAddNothingLogWhyAndAreReadOnceRepai
          "no \"frames\" dictionary"},
         {"unknown format", gxtest::sheetPlist(frames, metadata(7)), gxz, "format 7"},
         {"negative format", gxtest::sheetPlist(frames, metadata(-1)), gxz, "format -1"},
-        {"missing texture", goodPlist, "", "cannot load the sheet's texture"},
-        {"truncated texture", goodPlist, gxz.substr(0, gxz.size() / 2), "cannot load the sheet's texture"},
+        {"missing texture", goodPlist, "", "FileUtils: cannot open"},
+        {"truncated texture", goodPlist, gxz.substr(0, gxz.size() / 2), "Image: cannot decode"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -396,6 +396,7 @@ TEST_F(SpriteFrameCacheTest, UnreadableSheetsAddNothingLogWhyAndAreReadOnceRepai
             cache->addSpriteFramesWithFile(plist, texture);
             EXPECT_EQ(cache->getSpriteFrameByName("ok.png"), nullptr);
             EXPECT_TRUE(logs.contains(c.log));
+            EXPECT_EQ(logs.count(), 1u) << "said once";
         }
         // Not recorded as loaded: the repaired sheet is read by the next
         // load.
@@ -614,4 +615,4 @@ TEST(SheetPacker, ReadsFoldersOfPngAndRejectsBrokenFiles)
     EXPECT_NE(error.find("c.png"), std::string::npos) << error;
 }
 
-}  // namespace
+}  // namespace sprite_frame_cache_test

@@ -9,28 +9,10 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Sprite.h"
+#include "support/Encodings.h"
 #include "support/PngEncode.h"
 
-namespace {
-
-std::string base64(const std::vector<uint8_t>& bytes)
-{
-    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += {table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], table[v & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = bytes[i] << 16;
-        out += {table[v >> 18], table[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-        out += {table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], '='};
-    }
-    return out;
-}
+namespace sprite_from_base64_test {
 
 // A 4 x 2 red PNG as base64 text.
 std::string redPng()
@@ -38,7 +20,7 @@ std::string redPng()
     std::vector<uint8_t> pixels;
     for (int i = 0; i < 4 * 2; ++i)
         pixels.insert(pixels.end(), {255, 0, 0, 255});
-    return base64(gxtest::encodePng(4, 2, PNG_COLOR_TYPE_RGBA, pixels));
+    return gxtest::base64Of(gxtest::encodePng(4, 2, PNG_COLOR_TYPE_RGBA, pixels));
 }
 
 GLint minFilterOf(const gx::Texture2D* texture)
@@ -91,4 +73,4 @@ TEST_F(SpriteFromBase64Test, UncachedSpriteHasItsOwnNearestFilteredTexture)
     EXPECT_EQ(sprite->getTexture()->getPixelsHigh(), 2);
 }
 
-}  // namespace
+}  // namespace sprite_from_base64_test

@@ -18,7 +18,7 @@
 #include "scene/SpriteFrameCache.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace sprite_test {
 
 using gx::Color3B;
 using gx::Color4B;
@@ -600,4 +600,4 @@ TEST_F(SpriteTest, APlainFrameAfterAMeshFrameShowsAQuad)
     expectCorners(sprite, 0, 0, 2, 2);
 }
 
-}  // namespace
+}  // namespace sprite_test

@@ -16,7 +16,7 @@
 #include "scene/TransitionScene.h"
 
 namespace gxtest {
-namespace {
+namespace transition_test {
 
 using SceneProbe = Recording<gx::Scene>;
 
@@ -287,5 +287,5 @@ TEST_F(TransitionNoSceneTest, FadesFromAnEmptySceneWhenNothingRuns)
     EXPECT_EQ(pixel(kWidth / 2, kHeight / 2).b, 255);
 }
 
-}  // namespace
+}  // namespace transition_test
 }  // namespace gxtest

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstdio>
+
+#include "support/Files.h"
+
 namespace gxtest {
 
 namespace {
@@ -38,6 +42,15 @@ bool writeZip(const std::string& path, const std::vector<ZipEntry>& entries)
         }
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+std::vector<unsigned char> zipBytes(const std::vector<ZipEntry>& entries, const std::string& scratchPath)
+{
+    std::vector<unsigned char> bytes;
+    if (writeZip(scratchPath, entries))
+        bytes = fileBytes(scratchPath);
+    std::remove(scratchPath.c_str());
+    return bytes;
 }
 
 }  // namespace gxtest

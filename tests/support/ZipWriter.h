@@ -45,5 +45,8 @@ struct ZipEntry {
 
 // Writes the archive; false when it cannot be written.
 bool writeZip(const std::string& path, const std::vector<ZipEntry>& entries);
+// The archive's bytes, made at `scratchPath` (which is removed again); empty
+// when it cannot be written there.
+std::vector<unsigned char> zipBytes(const std::vector<ZipEntry>& entries, const std::string& scratchPath);
 
 }  // namespace gxtest

@@ -17,7 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-namespace {
+namespace bitmap_font_test {
 
 using gx::BMFontConfiguration;
 using gx::Label;
@@ -266,4 +266,4 @@ TEST_F(BitmapFontLabelTest, AMissingFontResetsTheLabel)
     EXPECT_FALSE(label->setBMFontFilePath(dir + "/nopage.fnt"));
 }
 
-}  // namespace
+}  // namespace bitmap_font_test

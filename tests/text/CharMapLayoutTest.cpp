@@ -13,7 +13,7 @@
 #include "text/LabelAtlas.h"
 #include "text/LabelFixture.h"
 
-namespace {
+namespace char_map_layout_test {
 
 using gx::Label;
 using gx::Size;
@@ -240,4 +240,4 @@ TEST_F(CharMapTest, TheAtlasLabelDrawsOneCellACharacter)
     EXPECT_EQ(frame.bright().count, 2 * 14 * 30);
 }
 
-}  // namespace
+}  // namespace char_map_layout_test

@@ -9,7 +9,7 @@
 #include "text/Label.h"
 #include "text/LabelFixture.h"
 
-namespace {
+namespace label_system_font_test {
 
 using gx::Color3B;
 using gx::Color4B;
@@ -439,4 +439,4 @@ TEST_F(LabelSystemFontTest, DescriptionAndSettersThatCompare)
     EXPECT_EQ(other->getShadowOffset(), Size(3, -3));
 }
 
-}  // namespace
+}  // namespace label_system_font_test

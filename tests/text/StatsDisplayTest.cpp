@@ -2,7 +2,7 @@
 
 #include "text/LabelFixture.h"
 
-namespace {
+namespace stats_display_test {
 
 using gxtest::Frame;
 using gxtest::Pixel;
@@ -42,4 +42,4 @@ TEST_F(StatsDisplayTest, ShowsInTheBottomLeftCornerWhenSwitchedOn)
     EXPECT_TRUE(cornerInk(draw()).empty());
 }
 
-}  // namespace
+}  // namespace stats_display_test

@@ -13,7 +13,7 @@
 #include "text/Label.h"
 #include "text/LabelFixture.h"
 
-namespace {
+namespace true_type_test {
 
 using gx::FontAtlas;
 using gx::FontAtlasCache;
@@ -212,4 +212,4 @@ TEST_F(TrueTypeTest, ShrinkFitsTheBoxAndASystemFontReplacesTheAtlas)
     EXPECT_EQ(label->getLabelType(), Label::LabelType::STRING_TEXTURE);
 }
 
-}  // namespace
+}  // namespace true_type_test

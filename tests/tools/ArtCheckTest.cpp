@@ -18,7 +18,7 @@
 #include "support/GLTestContext.h"
 #include "tools/ToolsFixtures.h"
 
-namespace {
+namespace art_check_test {
 
 namespace fs = std::filesystem;
 
@@ -275,4 +275,4 @@ TEST(ArtCheck, AManifestThatDoesNotReadIsOneProblem)
     EXPECT_NE(lines[0].find("line 1: the sheet A has no size"), std::string::npos) << lines[0];
 }
 
-}  // namespace
+}  // namespace art_check_test

@@ -14,7 +14,7 @@
 #include "artmanifest/ArtManifest.h"
 #include "sheetreader/SheetReader.h"
 
-namespace {
+namespace art_layout_test {
 
 struct Size {
     double w = 0;
@@ -670,4 +670,4 @@ TEST_F(ArtLayout, StoreBadgeStandsRightOfTheDescription)
     }
 }
 
-}  // namespace
+}  // namespace art_layout_test

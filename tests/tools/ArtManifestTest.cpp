@@ -7,7 +7,7 @@
 
 #include "artmanifest/ArtManifest.h"
 
-namespace {
+namespace art_manifest_test {
 
 std::vector<std::string> expand(const std::string& word)
 {
@@ -119,4 +119,4 @@ TEST(ArtManifest, TheApplicationsManifestReads)
     EXPECT_EQ(frames.back(), "menu10_avarta" + std::to_string(manifest.lessonCounts.at(5).at(9)) + ".png");
 }
 
-}  // namespace
+}  // namespace art_manifest_test

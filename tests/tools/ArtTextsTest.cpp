@@ -7,7 +7,7 @@
 #include "artgen/Canvas.h"
 #include "artgen/Texts.h"
 
-namespace {
+namespace art_texts_test {
 
 TEST(ArtTexts, ReadKeysAndTheirLanguages)
 {
@@ -72,4 +72,4 @@ TEST(ArtTexts, TextShrinksToFitButNeverBreaksInsideAWord)
     EXPECT_FALSE(artgen::drawText(canvas.cr(), "Tests et performances", style, 0, 0, 100, 20, &error));
 }
 
-}  // namespace
+}  // namespace art_texts_test

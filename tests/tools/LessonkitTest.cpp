@@ -20,7 +20,7 @@
 namespace fs = std::filesystem;
 using namespace lessonkit;
 
-namespace {
+namespace lessonkit_test {
 
 using toolstest::smallLesson;
 
@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"NoEnd", withTexts("step\n  tap toolbar.run\n", "  "), "1: the lesson must end"},
         BadSource{"UnknownEntry", "step\n  click toolbar.run\n", "2: a step does not know \"click\""},
         BadSource{"LooseText", "| text\n", "1: a text line (\"|\") must be indented"},
-        BadSource{"UnknownFile", "step\n  code Missing.swift\n    | x\n", "2: the project has no file \"Missing.swift\""}),
+        BadSource{"UnknownFile", "step\n  code Missing.swift\n    | x\n", "2: the project has no file \"Missing.swift\""},
+        BadSource{"ToggleNeitherOnNorOff", "app main\n  toggle Wi-Fi maybe\n",
+                  "2: a toggle takes its label, perhaps followed by off"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
 TEST(ElementMap, FindsNamesLooselyAndCodeByText)
@@ -287,9 +289,9 @@ TEST(Course, ConfigHoldsEveryKeyTheModelReads)
     EXPECT_EQ(root.find("tips")->children.size(), 1u);
 }
 
-}  // namespace
+}  // namespace lessonkit_test
 
-namespace {
+namespace lessonkit_test {
 
 // Draws the small lesson's project window with some screen keys changed and
 // gives the elements it drew.
@@ -432,7 +434,59 @@ INSTANTIATE_TEST_SUITE_P(
                     {"calltree", "1 s 100%~0 ms=Main Thread|0.9 s 90%~0.9 s=work()"}},
                    {"instruments.record", "instruments.timer", "track:Time Profiler", "track:Hangs",
                     "calltree:Main Thread", "calltree:work()"},
-                   {"template:Leaks"}}),
+                   {"template:Leaks"}},
+        ScreenCase{"SourceControlChanges",
+                   {{"navigator", "source-control"}, {"modified", "ContentView.swift"}},
+                   {"scm.changes", "scm.repositories", "change:ContentView.swift", "toolbar.branch"},
+                   {"branch:main"}},
+        ScreenCase{"SourceControlBranches",
+                   {{"navigator", "source-control"}, {"scm-tab", "repositories"}, {"branches", "main,feature*"},
+                    {"remotes", "origin"}, {"current-branch", "feature"}},
+                   {"branch:main", "branch:feature", "remote:origin"},
+                   {"change:ContentView.swift"}},
+        ScreenCase{"CommitSheet",
+                   {{"sheet", "commit"}, {"modified", "ContentView.swift"}, {"focus", "Commit message"}},
+                   {"commit-file:ContentView.swift", "commit.diff", "field:Commit message", "button:Commit 1 File",
+                    "button:Cancel"},
+                   {}},
+        ScreenCase{"BranchHistory",
+                   {{"document", "history"}, {"commits", "Second~Jane Appleseed~Today|First~Jane Appleseed~Monday"}},
+                   {"commit:1", "commit:2", "tab:main"},
+                   {"commit:3", "line:1"}},
+        ScreenCase{"NewBranchSheet", {{"sheet", "new-branch"}, {"branch-name", "feature"}},
+                   {"field:Branch name", "button:Create"}, {}},
+        ScreenCase{"CloneDialog",
+                   {{"window", "welcome"}, {"sheet", "clone"}, {"clone-url", "https://example.com/team/Demo.git"},
+                    {"clone-progress", "0.5"}},
+                   {"field:Repository URL", "clone.progress", "button:Clone"},
+                   {"toolbar.run"}},
+        ScreenCase{"SigningWithoutATeam",
+                   {{"document", "project-settings"}, {"settings-tab", "Signing & Capabilities"},
+                    {"capabilities", "Background Modes"}},
+                   {"navigator.root", "target:Demo", "popup:Team", "button:+ Capability", "setting:Status",
+                    "capability:Background Modes", "checkbox:Remote notifications"},
+                   {"line:1", "field:Version"}},
+        ScreenCase{"SigningWithATeam",
+                   {{"document", "project-settings"}, {"settings-tab", "Signing & Capabilities"},
+                    {"team", "Jane Appleseed (Personal Team)"}},
+                   {"checkbox:Automatically manage signing", "setting:Signing Certificate"},
+                   {"setting:Status", "capability:Background Modes"}},
+        ScreenCase{"GeneralSettings", {{"document", "project-settings"}},
+                   {"settings-tab:General", "settings-tab:Build Settings", "field:Bundle Identifier", "field:Version"},
+                   {"button:+ Capability"}},
+        ScreenCase{"OrganizerArchives",
+                   {{"window", "organizer"}, {"archives", "Demo~Today~1.0 (2)|Demo~Monday~1.0 (1)"},
+                    {"selected", "archive:1"}},
+                   {"organizer", "organizer:Archives", "archive:1", "archive:2", "button:Distribute App"},
+                   {"toolbar.run", "method:Custom"}},
+        ScreenCase{"DistributionMethods",
+                   {{"window", "organizer"}, {"sheet", "distribute"}},
+                   {"method:TestFlight & App Store", "method:Custom", "button:Distribute"},
+                   {"button:Distribute App", "distribute.result"}},
+        ScreenCase{"DistributionUploaded",
+                   {{"window", "organizer"}, {"sheet", "distribute"}, {"distribute-status", "uploaded"}},
+                   {"distribute.result", "button:Done"},
+                   {"method:Custom"}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
@@ -656,6 +710,39 @@ TEST(ScreenElements, TestDiamondsShowTheResults)
     EXPECT_TRUE(green(image, r));
 }
 
+TEST(ScreenElements, AToggleIsOnOrOff)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-toggle");
+    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
+                                               "project Demo\n"
+                                               "  file ContentView.swift\n"
+                                               "    | struct ContentView: View {}\n"
+                                               "app on\n"
+                                               "  toggle Wi-Fi\n"
+                                               "app off\n"
+                                               "  toggle Wi-Fi off\n"
+                                               "step\n"
+                                               "  tap editor\n" +
+                                                   toolstest::texts("Tap.") + "end\n"));
+    // The left end of the switch: green when on, under the white knob when off.
+    const auto leftEndIsGreen = [&](const std::string& app) {
+        ScreenInput input;
+        input.lesson = &lesson;
+        input.state = defaultScreenState();
+        input.state["right"] = "canvas";
+        input.state["preview"] = app;
+        ElementMap map;
+        const Image image = renderScreen(input, &map);
+        Rect r;
+        EXPECT_TRUE(map.find("canvas:Wi-Fi", &r));
+        const unsigned char* p = &image.rgba[(size_t(std::lround(r.centerY())) * image.width +
+                                              size_t(std::lround(r.x + r.w * 0.12))) * 4];
+        return p[1] > 150 && p[0] < 120 && p[2] < 140;
+    };
+    EXPECT_TRUE(leftEndIsGreen("on"));
+    EXPECT_FALSE(leftEndIsGreen("off"));
+}
+
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
 {
     const std::string dir = gxtest::tempDir("lessonkit-bad-keys");
@@ -673,6 +760,7 @@ TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
     EXPECT_THROW(drawn(lesson, {{"breakpoints", "two"}}), SourceError);
     EXPECT_THROW(drawn(lesson, {{"edit-breakpoint", "2"}}), SourceError);  // no breakpoint there
     EXPECT_THROW(drawn(lesson, {{"test-results", "testA:green"}}), SourceError);
+    EXPECT_THROW(drawn(lesson, {{"sheet", "commit"}}), SourceError);  // nothing to commit
 }
 
-}  // namespace
+}  // namespace lessonkit_test

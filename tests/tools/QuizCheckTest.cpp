@@ -20,7 +20,7 @@
 namespace fs = std::filesystem;
 using host::PlistNode;
 
-namespace {
+namespace quiz_check_test {
 
 std::string readAll(const std::string& path)
 {
@@ -289,4 +289,4 @@ TEST_F(QuizCheck, TextsThatDoNotFitTheirBoxes)
             << line;
 }
 
-}  // namespace
+}  // namespace quiz_check_test

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace quiz_source_test {
 
 std::vector<std::string> lines(const std::vector<quiz::Problem>& problems)
 {
@@ -214,4 +214,4 @@ TEST_F(QuizBankFolder, ReportsFolderProblems)
                                }));
 }
 
-}  // namespace
+}  // namespace quiz_source_test

@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace resource_check_test {
 
 using toolstest::CheckRun;
 
@@ -229,4 +229,4 @@ const Fault kFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Package, ResourceCheckFaults, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace resource_check_test

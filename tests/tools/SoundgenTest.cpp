@@ -11,7 +11,7 @@
 
 #include "soundgen/Sounds.h"
 
-namespace {
+namespace soundgen_test {
 
 float peakOf(const soundgen::Buffer& b, size_t from, size_t to)
 {
@@ -65,4 +65,4 @@ TEST(Soundgen, PackagedSoundsDecodeToTheirWrittenLength)
     }
 }
 
-}  // namespace
+}  // namespace soundgen_test

@@ -11,7 +11,7 @@
 #include "TextSource.h"
 #include "support/GLTestContext.h"
 
-namespace {
+namespace text_check_test {
 
 const std::string kSources = GX_SOURCES_DIR;
 
@@ -135,4 +135,4 @@ TEST(TextSourceTest, EscapesBecomeCharacters)
     EXPECT_EQ(parsed.texts[0].translations[6].text, "〜");
 }
 
-}  // namespace
+}  // namespace text_check_test

@@ -17,7 +17,7 @@
 #include "ui/extension/TableView.h"
 
 namespace gxtest {
-namespace {
+namespace button_test {
 
 using gx::Rect;
 using gx::Size;
@@ -326,5 +326,5 @@ TEST_F(ButtonTest, APreviewButtonInATableRowTakesItsOwnTouches)
     EXPECT_EQ(rows.log, (std::vector<std::string>{"row 0", "preview 0"}));
 }
 
-}  // namespace
+}  // namespace button_test
 }  // namespace gxtest

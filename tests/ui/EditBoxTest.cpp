@@ -23,7 +23,7 @@
 #include "ui/UIEditBoxImplIOS.h"
 
 namespace gxtest {
-namespace {
+namespace edit_box_test {
 
 using gx::Rect;
 using gx::ui::EditBox;
@@ -430,5 +430,5 @@ TEST_F(EditBoxTest, TheInputsInsetTheirTextAndCentreTheirPlaceholder)
     EXPECT_FALSE(controller->textInput()->isHidden());
 }
 
-}  // namespace
+}  // namespace edit_box_test
 }  // namespace gxtest

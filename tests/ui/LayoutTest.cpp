@@ -17,7 +17,7 @@
 #include "ui/UiFixture.h"
 
 namespace gxtest {
-namespace {
+namespace layout_test {
 
 using gx::Rect;
 using gx::Size;
@@ -591,5 +591,5 @@ TEST(WidgetUtilsTest, CapInsetsAreRestrictedToTheTexture)
     }
 }
 
-}  // namespace
+}  // namespace layout_test
 }  // namespace gxtest

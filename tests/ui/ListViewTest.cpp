@@ -11,7 +11,7 @@
 #include "ui/UiFixture.h"
 
 namespace gxtest {
-namespace {
+namespace list_view_test {
 
 using gx::Size;
 using gx::Vec2;
@@ -225,5 +225,5 @@ TEST_F(ListViewTest, AcloneHasClonesOfTheItems)
     EXPECT_NE(dynamic_cast<ListView*>(info->createFunction()), nullptr);
 }
 
-}  // namespace
+}  // namespace list_view_test
 }  // namespace gxtest

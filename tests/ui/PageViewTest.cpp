@@ -12,7 +12,7 @@
 #include "ui/UiFixture.h"
 
 namespace gxtest {
-namespace {
+namespace page_view_test {
 
 using gx::Size;
 using gx::Vec2;
@@ -157,5 +157,5 @@ TEST_F(PageViewTest, TheObjectFactoryMakesPageViews)
     EXPECT_NE(dynamic_cast<PageView*>(info->createFunction()), nullptr);
 }
 
-}  // namespace
+}  // namespace page_view_test
 }  // namespace gxtest

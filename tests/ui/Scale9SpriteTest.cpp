@@ -19,7 +19,7 @@
 #include "ui/UiFixture.h"
 
 namespace gxtest {
-namespace {
+namespace scale9_sprite_test {
 
 using gx::Rect;
 using gx::Size;
@@ -243,5 +243,5 @@ TEST_F(Scale9SpriteTest, ACopyShowsTheSameThing)
     EXPECT_EQ(copy->getTexture(), sprite->getTexture());
 }
 
-}  // namespace
+}  // namespace scale9_sprite_test
 }  // namespace gxtest

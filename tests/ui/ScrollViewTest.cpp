@@ -14,7 +14,7 @@
 #include "ui/UiFixture.h"
 
 namespace gxtest {
-namespace {
+namespace scroll_view_test {
 
 using gx::Size;
 using gx::Vec2;
@@ -322,5 +322,5 @@ TEST_F(ScrollViewTest, ACloneKeepsTheDirectionSizeAndBars)
     EXPECT_FLOAT_EQ(copy->getHorizontalScrollBar()->getWidth(), 10.0f);
 }
 
-}  // namespace
+}  // namespace scroll_view_test
 }  // namespace gxtest

@@ -15,7 +15,7 @@
 #include "ui/UiFixture.h"
 
 namespace gxtest {
-namespace {
+namespace video_view_wrapper_test {
 
 using gx::ui::UIVideoViewWrapperIos;
 using Event = gx::ui::VideoPlayer::EventType;
@@ -130,5 +130,5 @@ TEST_F(VideoViewWrapperTest, SettingsAndRefusedSources)
     EXPECT_TRUE(wrapper->isFullScreenEnabled());
 }
 
-}  // namespace
+}  // namespace video_view_wrapper_test
 }  // namespace gxtest

@@ -14,7 +14,7 @@
 #include "ui/Widget.h"
 
 namespace gxtest {
-namespace {
+namespace widget_test {
 
 using gx::Size;
 using gx::Vec2;
@@ -511,5 +511,5 @@ TEST_F(WidgetTest, AClickTakesTheFocus)
     EXPECT_EQ(Widget::getCurrentFocusedWidget(), nullptr);
 }
 
-}  // namespace
+}  // namespace widget_test
 }  // namespace gxtest

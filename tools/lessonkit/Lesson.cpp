@@ -259,7 +259,10 @@ Lesson readLesson(const std::string& path)
                 if (!kinds.count(c.key))
                     fail(path, c.line, "an app screen does not know \"" + c.key + "\"");
                 const std::vector<std::string> words = splitWords(c.value, path, c.line);
-                elements.push_back(AppElement{c.key, words.empty() ? std::string() : words[0]});
+                const bool off = c.key == "toggle" && words.size() == 2 && words[1] == "off";
+                if (c.key == "toggle" && words.size() > 1 && !(words.size() == 2 && off))
+                    fail(path, c.line, "a toggle takes its label, perhaps followed by off");
+                elements.push_back(AppElement{c.key, words.empty() ? std::string() : words[0], off});
             }
             if (lesson.apps.empty())
                 lesson.firstApp = entry.value;

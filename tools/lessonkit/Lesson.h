@@ -31,6 +31,7 @@ struct Project {
 struct AppElement {
     std::string kind;  // "text", "title", "symbol", "button", "field", "row", "image", "spacer"
     std::string value;
+    bool off = false;  // a toggle switched off ("toggle Label off")
 };
 
 // A screen state: the values of the screen keys (see Screen.h). A step's

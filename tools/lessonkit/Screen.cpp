@@ -144,10 +144,12 @@ struct KeySpec {
 const std::vector<KeySpec>& keySpecs()
 {
     static const std::vector<KeySpec> specs = {
-        {"window", "xcode", {"xcode", "welcome", "terminal", "instruments", "none"}},
+        {"window", "xcode", {"xcode", "welcome", "terminal", "instruments", "organizer", "none"}},
         {"menu", "none", {}},
         {"menu-item", "", {}},
-        {"sheet", "none", {"none", "template", "options", "save", "new-file", "save-file", "alert", "scheme"}},
+        {"sheet", "none",
+         {"none", "template", "options", "save", "new-file", "save-file", "alert", "scheme", "commit", "new-branch",
+          "clone", "distribute"}},
         {"platform", "iOS", {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"}},
         {"template", "App", {}},
         {"product-name", "", {}},
@@ -160,9 +162,31 @@ const std::vector<KeySpec>& keySpecs()
         {"focus", "", {}},
         {"save-folder", "Developer", {}},
         {"git", "yes", {"yes", "no"}},
-        {"navigator", "project", {"project", "find", "issues", "tests", "breakpoints", "reports", "hidden"}},
+        {"navigator", "project",
+         {"project", "source-control", "find", "issues", "tests", "breakpoints", "reports", "hidden"}},
+        {"current-branch", "main", {}},
+        {"modified", "", {}},
+        {"added", "", {}},
+        {"scm-tab", "changes", {"changes", "repositories"}},
+        {"branches", "main*", {}},
+        {"remotes", "", {}},
+        {"commits", "", {}},
+        {"commit-message", "", {}},
+        {"commit-file", "", {}},
+        {"branch-name", "", {}},
+        {"clone-url", "", {}},
+        {"clone-progress", "", {}},
         {"reports", "", {}},
-        {"document", "", {"", "build-log"}},
+        {"document", "", {"", "build-log", "history", "project-settings"}},
+        {"settings-tab", "General",
+         {"General", "Signing & Capabilities", "Resource Tags", "Info", "Build Settings", "Build Phases",
+          "Build Rules"}},
+        {"auto-signing", "yes", {"yes", "no"}},
+        {"capabilities", "", {}},
+        {"background-modes", "", {}},
+        {"archives", "", {}},
+        {"distribute-method", "", {}},
+        {"distribute-status", "choose", {"choose", "uploading", "uploaded"}},
         {"log", "", {}},
         {"alert-title", "", {}},
         {"alert-text", "", {}},
@@ -899,6 +923,10 @@ public:
             terminalWindow();
         else if (window == "instruments")
             instrumentsWindow();
+        else if (window == "organizer")
+            organizerWindow();
+        if (window == "welcome" && get("sheet") == "clone")
+            cloneDialog();
         const std::string sim = get("simulator");
         if (sim != "none")
             device(_cr, kDeviceCenterX, kDeviceCenterY, kDeviceHeight, sim == "home" ? "" : appName(get("app")), "sim");
@@ -1362,7 +1390,7 @@ private:
         if (!_map || !_map->find("toolbar.destination", &anchor))
             throw SourceError("the destination menu needs the project window");
         const std::string current = get("destination");
-        std::vector<std::pair<std::string, std::string>> items = {{"iOS Device", ""}, {"-", ""}};
+        std::vector<std::pair<std::string, std::string>> items = {{"Any iOS Device (arm64)", ""}, {"-", ""}};
         for (const std::string& d : simulatorDevices())
             items.emplace_back(d, "");
         Style header{kSans, 11.5, true, kSecondary};
@@ -1457,8 +1485,10 @@ private:
             note("toolbar.activity", Rect{640, cy - 14, 340, 28});
             return;
         }
-        text(_cr, 226, cy - 7, _lesson.project.name, title);
-        text(_cr, 226, cy + 9, "main", branch);
+        // The project's name and its current branch.
+        const Rect named = text(_cr, 226, cy - 7, _lesson.project.name, title);
+        const Rect branchName = text(_cr, 226, cy + 9, get("current-branch"), branch);
+        note("toolbar.branch", Rect{220, cy - 16, std::max(named.w, branchName.w) + 12, 32});
 
         // The scheme and the run destination.
         Style chip{kSans, 13, false, 0x1D1D1F};
@@ -1598,6 +1628,10 @@ private:
             testNavigator(top + 27);
             return;
         }
+        if (current == "source-control") {
+            sourceControlNavigator(top + 27);
+            return;
+        }
         double y = top + 32;
         // The project itself, then its items.
         row(y, 0, _lesson.project.name, "project", ProjectItem::Kind::Folder, true);
@@ -1705,6 +1739,95 @@ private:
             note(name, row);
             y += 44;
         }
+    }
+
+    // The Source Control navigator: the local changes, or the repository's
+    // branches ("branches": names separated by ",", the current one marked
+    // "*"), tags and remotes.
+    void sourceControlNavigator(double top)
+    {
+        const bool repositories = get("scm-tab") == "repositories";
+        Style t{kSans, 12, false, 0x1D1D1F};
+        const Rect seg{20, top + 8, kNavigatorWidth - 40, 22};
+        fillRounded(_cr, seg, 6, 0xE4E4E8);
+        const Rect changes{seg.x + 2, seg.y + 2, seg.w / 2 - 2, seg.h - 4};
+        const Rect repos{seg.x + seg.w / 2, seg.y + 2, seg.w / 2 - 2, seg.h - 4};
+        fillRounded(_cr, repositories ? repos : changes, 5, 0xFFFFFF);
+        text(_cr, changes.centerX(), changes.centerY(), "Changes", t, Align::Center);
+        text(_cr, repos.centerX(), repos.centerY(), "Repositories", t, Align::Center);
+        note("scm.changes", changes);
+        note("scm.repositories", repos);
+        double y = top + 40;
+        Style head{kSans, 13, true, 0x1D1D1F};
+        Style n{kSans, 13, false, 0x1D1D1F};
+        Style dim{kSans, 11.5, false, kSecondary};
+        const std::string chosen = get("selected");
+        if (!repositories) {
+            text(_cr, 12, y + 12, "Local Changes", head);
+            y += kRowHeight;
+            std::vector<std::pair<std::string, const char*>> files;
+            for (const std::string& f : splitOn(get("modified"), ','))
+                files.emplace_back(f, "M");
+            for (const std::string& f : splitOn(get("added"), ','))
+                files.emplace_back(f, "A");
+            if (files.empty())
+                text(_cr, kNavigatorWidth / 2, y + 40, "No Changes", dim, Align::Center);
+            for (const auto& [f, mark] : files) {
+                const Rect r{6, y, kNavigatorWidth - 12, kRowHeight};
+                const bool on = sameName(chosen, "change:" + f);
+                if (on)
+                    fillRounded(_cr, r, 5, kBlue);
+                iconSwiftFile(_cr, 22, y + 12);
+                Style fs = n;
+                fs.color = on ? 0xFFFFFF : 0x1D1D1F;
+                text(_cr, 42, y + 12, f, fs);
+                Style ms{kSans, 11.5, true, on ? 0xFFFFFFu : 0x8A8A8Eu};
+                text(_cr, r.x + r.w - 10, y + 12, mark, ms, Align::Right);
+                note("change:" + f, r);
+                y += kRowHeight;
+            }
+            return;
+        }
+        iconProject(_cr, 12, y + 12);
+        text(_cr, 34, y + 12, _lesson.project.name, head);
+        Style branchStyle{kSans, 11.5, false, kSecondary};
+        text(_cr, kNavigatorWidth - 12, y + 12, get("current-branch"), branchStyle, Align::Right);
+        y += kRowHeight;
+        const auto group = [&](const std::string& label, const std::vector<std::string>& items, const std::string& kind) {
+            iconFolder(_cr, 28, y + 12, 0x8A8A8E);
+            text(_cr, 50, y + 12, label, n);
+            note("scm:" + label, Rect{6, y, kNavigatorWidth - 12, kRowHeight});
+            y += kRowHeight;
+            for (std::string item : items) {
+                const bool current = !item.empty() && item.back() == '*';
+                if (current)
+                    item.pop_back();
+                const std::string name = kind + ":" + item;
+                const Rect r{6, y, kNavigatorWidth - 12, kRowHeight};
+                const bool on = sameName(chosen, name);
+                if (on)
+                    fillRounded(_cr, r, 5, kBlue);
+                // A branch: two dots joined.
+                const uint32_t c = on ? 0xFFFFFF : 0x5F5F63;
+                cairo_arc(_cr, 52, y + 7, 2.5, 0, 2 * M_PI);
+                cairo_arc(_cr, 52, y + 17, 2.5, 0, 2 * M_PI);
+                setColor(_cr, c);
+                cairo_fill(_cr);
+                line(_cr, 52, y + 7, 52, y + 17, c, 1.2);
+                Style is = n;
+                is.color = on ? 0xFFFFFF : 0x1D1D1F;
+                const Rect t2 = text(_cr, 64, y + 12, item, is);
+                if (current) {
+                    Style cs{kSans, 11.5, false, on ? 0xDCE8FFu : kSecondary};
+                    text(_cr, t2.x + t2.w + 6, y + 12, "(current)", cs);
+                }
+                note(name, r);
+                y += kRowHeight;
+            }
+        };
+        group("Branches", splitOn(get("branches"), ','), "branch");
+        group("Tags", {}, "tag");
+        group("Remotes", splitOn(get("remotes"), ','), "remote");
     }
 
     // The project's tests: each test file's target (its folder), its test
@@ -1980,6 +2103,12 @@ private:
         return out + path.substr(start);
     }
 
+    bool inList(const std::string& key, const std::string& name) const
+    {
+        const std::vector<std::string> items = splitOn(get(key), ',');
+        return std::find(items.begin(), items.end(), name) != items.end();
+    }
+
     bool isHidden(const std::string& name) const
     {
         const std::vector<std::string> hidden = splitOn(get("hidden"), ',');
@@ -1988,7 +2117,10 @@ private:
 
     void row(double y, int depth, const std::string& name, const std::string& id, ProjectItem::Kind kind, bool open)
     {
-        const bool selected = get("selected") == name;
+        // The project's own row (the project editor's) is "navigator.root",
+        // selected with "selected navigator.root": its folder has its name.
+        const bool root = id == "project";
+        const bool selected = get("selected") == (root ? "navigator.root" : name);
         const Rect r{6, y, kNavigatorWidth - 12, kRowHeight};
         if (selected)
             fillRounded(_cr, r, 5, kBlue);
@@ -2024,7 +2156,13 @@ private:
             iconSwiftFile(_cr, iconX, y + 12);
         Style s{kSans, 13, id == "project", selected ? 0xFFFFFFu : 0x1D1D1Fu};
         text(_cr, iconX + 22, y + kRowHeight / 2, name, s);
-        note("navigator:" + name, r);
+        // Source control's mark: M for a modified file, A for an added one.
+        const char* mark = inList("modified", name) ? "M" : inList("added", name) ? "A" : nullptr;
+        if (mark) {
+            Style ms{kSans, 11.5, true, selected ? 0xFFFFFFu : 0x8A8A8Eu};
+            text(_cr, r.x + r.w - 10, y + kRowHeight / 2, mark, ms, Align::Right);
+        }
+        note(root ? "navigator.root" : "navigator:" + name, r);
     }
 
     // -- the editor ---------------------------------------------------------------
@@ -2038,6 +2176,14 @@ private:
         line(_cr, left, top + kTabBarHeight - 0.5, right, top + kTabBarHeight - 0.5, kSeparator);
         if (get("document") == "build-log") {
             buildLog(left, right, bottom);
+            return;
+        }
+        if (get("document") == "history") {
+            history(left, right);
+            return;
+        }
+        if (get("document") == "project-settings") {
+            projectSettings(left, right, bottom);
             return;
         }
         if (file.empty()) {
@@ -2249,6 +2395,475 @@ private:
                 break;
         }
         note("editor", Rect{left, top + kTabBarHeight, right - left, bottom - top - kTabBarHeight});
+    }
+
+    // A branch's history in the editor: its commits, newest first
+    // ("commits": "message~author~when" separated by "|").
+    void history(double left, double right)
+    {
+        const double top = kToolbarBottom;
+        Style tab{kSans, 12.5, false, 0x1D1D1F};
+        const std::string title = get("current-branch");
+        const Rect tabRect{left, top, textWidth(_cr, title, tab) + 44, kTabBarHeight - 1};
+        fillRect(_cr, tabRect, 0xFFFFFF);
+        text(_cr, left + 14, top + kTabBarHeight / 2, title, tab);
+        note("tab:" + title, tabRect);
+        double y = top + kTabBarHeight + 12;
+        int n = 0;
+        const std::string chosen = get("selected");
+        for (const std::string& entry : splitOn(get("commits"), '|')) {
+            ++n;
+            const size_t a = entry.find('~');
+            const size_t b = a == std::string::npos ? a : entry.find('~', a + 1);
+            const std::string message = entry.substr(0, a);
+            const std::string author = a == std::string::npos ? "" : entry.substr(a + 1, b - a - 1);
+            const std::string when = b == std::string::npos ? "" : entry.substr(b + 1);
+            const Rect row{left + 12, y, right - left - 24, 58};
+            const bool on = sameName(chosen, "commit:" + std::to_string(n));
+            fillRounded(_cr, row, 8, on ? 0xDCE7FB : 0xF7F7F8);
+            // The author's initials in a circle.
+            cairo_arc(_cr, row.x + 28, row.centerY(), 16, 0, 2 * M_PI);
+            setColor(_cr, 0x8E9AAF);
+            cairo_fill(_cr);
+            std::string initials;
+            for (const std::string& w : splitOn(author, ' '))
+                initials += w[0];
+            Style in{kSans, 12, true, 0xFFFFFF};
+            text(_cr, row.x + 28, row.centerY(), initials.substr(0, 2), in, Align::Center);
+            Style ms{kSans, 13.5, true, 0x1D1D1F};
+            Style ds{kSans, 11.5, false, kSecondary};
+            text(_cr, row.x + 56, row.y + 20, message, ms);
+            text(_cr, row.x + 56, row.y + 40, author + "  \xc2\xb7  " + when, ds);
+            Style hash{kMono, 11.5, false, kSecondary};
+            static const char* const hashes[] = {"4f1c2a9", "b83e07d", "19ad5c2", "e2047f6", "7c6b3e1"};
+            text(_cr, row.x + row.w - 14, row.y + 20, hashes[(n - 1) % 5], hash, Align::Right);
+            note("commit:" + std::to_string(n), row);
+            y += 66;
+        }
+        note("editor", Rect{left, top + kTabBarHeight, right - left, kDesignHeight - top - kTabBarHeight});
+    }
+
+    // -- the project editor ------------------------------------------------------
+
+    // The project and its targets on the left, the target's tabs along the
+    // top ("settings-tab"). General shows the app's identity; Signing &
+    // Capabilities shows automatic signing ("auto-signing"), the team
+    // ("team"), the bundle identifier and the capabilities added
+    // ("capabilities", separated by ","; Background Modes ticks the modes in
+    // "background-modes").
+    void projectSettings(double left, double right, double bottom)
+    {
+        const double top = kToolbarBottom;
+        const std::string name = _lesson.project.name;
+        Style tab{kSans, 12.5, false, 0x1D1D1F};
+        const Rect tabRect{left, top, textWidth(_cr, name, tab) + 50, kTabBarHeight - 1};
+        fillRect(_cr, tabRect, 0xFFFFFF);
+        iconProject(_cr, left + 8, top + kTabBarHeight / 2);
+        text(_cr, left + 30, top + kTabBarHeight / 2, name, tab);
+        note("tab:" + name, tabRect);
+        const double y0 = top + kTabBarHeight;
+        fillRect(_cr, Rect{left, y0, right - left, bottom - y0}, 0xFFFFFF);
+        // The project and its targets.
+        const double listW = 190;
+        fillRect(_cr, Rect{left, y0, listW, bottom - y0}, 0xF5F5F7);
+        line(_cr, left + listW - 0.5, y0, left + listW - 0.5, bottom, kSeparator);
+        Style head{kSans, 11, true, kSecondary};
+        Style n{kSans, 13, false, 0x1D1D1F};
+        text(_cr, left + 12, y0 + 20, "PROJECT", head);
+        iconProject(_cr, left + 14, y0 + 42);
+        text(_cr, left + 36, y0 + 42, name, n);
+        note("project:" + name, Rect{left + 6, y0 + 30, listW - 12, 24});
+        text(_cr, left + 12, y0 + 74, "TARGETS", head);
+        const Rect target{left + 6, y0 + 84, listW - 12, 24};
+        fillRounded(_cr, target, 5, kBlue);
+        fillRounded(_cr, Rect{left + 14, target.centerY() - 8, 16, 16}, 4, 0xFFFFFF);
+        iconGlobe(_cr, left + 22, target.centerY(), 5.5, kBlue);
+        Style on{kSans, 13, false, 0xFFFFFF};
+        text(_cr, left + 36, target.centerY(), name, on);
+        note("target:" + name, target);
+        // The tabs.
+        const double x0 = left + listW;
+        static const char* const tabs[] = {"General", "Signing & Capabilities", "Resource Tags", "Info",
+                                           "Build Settings", "Build Phases", "Build Rules"};
+        Style ts{kSans, 12.5, false, 0x1D1D1F};
+        double total = 0;
+        for (const char* t : tabs)
+            total += textWidth(_cr, t, ts) + 20;
+        const std::string current = get("settings-tab");
+        double x = x0 + std::max(10.0, (right - x0 - total) / 2);
+        const double tabY = y0 + 8;
+        for (const char* t : tabs) {
+            const double w = textWidth(_cr, t, ts) + 20;
+            const Rect r{x, tabY, w, 24};
+            const bool chosen = current == t;
+            if (chosen)
+                fillRounded(_cr, r, 6, 0xE3E3E6);
+            Style s = ts;
+            s.bold = chosen;
+            text(_cr, r.centerX(), r.centerY(), t, s, Align::Center);
+            note(std::string("settings-tab:") + t, r);
+            x += w;
+        }
+        line(_cr, x0, tabY + 32.5, right, tabY + 32.5, kSeparator);
+        const Rect content{x0, tabY + 33, right - x0, bottom - tabY - 33};
+        if (current == "Signing & Capabilities")
+            signingSettings(content);
+        else
+            generalSettings(content);
+    }
+
+    std::string bundleIdentifier() const
+    {
+        return get("organization") + "." + _lesson.project.name;
+    }
+
+    // A label, right-aligned at `labelRight`, and its value.
+    void settingRow(double labelRight, double y, const std::string& label, const std::string& value,
+                    const std::string& element, bool field)
+    {
+        Style l{kSans, 13, false, 0x1D1D1F};
+        text(_cr, labelRight, y, label, l, Align::Right);
+        const Rect r{labelRight + 12, y - 12, 300, 24};
+        if (field) {
+            fillRect(_cr, r, 0xFFFFFF);
+            cairo_rectangle(_cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1);
+            setColor(_cr, 0xC3C3C7);
+            cairo_set_line_width(_cr, 1);
+            cairo_stroke(_cr);
+            text(_cr, r.x + 6, y, value, l);
+        } else {
+            text(_cr, r.x, y, value, l);
+        }
+        note(element, r);
+    }
+
+    void sectionTitle(const Rect& content, double y, const std::string& title)
+    {
+        Style h{kSans, 14, true, 0x1D1D1F};
+        Style arrow{kSans, 10, false, kSecondary};
+        text(_cr, content.x + 24, y, "\xe2\x96\xbc", arrow, Align::Center);
+        text(_cr, content.x + 38, y, title, h);
+    }
+
+    void generalSettings(const Rect& content)
+    {
+        const double labelRight = content.x + 260;
+        double y = content.y + 30;
+        sectionTitle(content, y, "Supported Destinations");
+        y += 34;
+        settingRow(labelRight, y, "iPhone", "iOS 17.0", "setting:iPhone", false);
+        y += 28;
+        settingRow(labelRight, y, "iPad", "iPadOS 17.0", "setting:iPad", false);
+        y += 48;
+        sectionTitle(content, y, "Identity");
+        y += 34;
+        settingRow(labelRight, y, "Display Name", "", "field:Display Name", true);
+        y += 34;
+        settingRow(labelRight, y, "Bundle Identifier", bundleIdentifier(), "field:Bundle Identifier", true);
+        y += 34;
+        settingRow(labelRight, y, "Version", "1.0", "field:Version", true);
+        y += 34;
+        settingRow(labelRight, y, "Build", "1", "field:Build", true);
+    }
+
+    void checkbox(double x, double y, const std::string& label, bool ticked, uint32_t color = 0x1D1D1F)
+    {
+        const Rect box{x, y - 8, 16, 16};
+        fillRounded(_cr, box, 4, ticked ? kBlue : 0xFFFFFF);
+        if (ticked) {
+            Style tick{kSans, 12, true, 0xFFFFFF};
+            text(_cr, box.centerX(), box.centerY(), "\xe2\x9c\x93", tick, Align::Center);
+        } else {
+            strokeRounded(_cr, box, 4, 0xB4B4B8, 1);
+        }
+        Style l{kSans, 13, false, color};
+        const Rect t = text(_cr, x + 24, y, label, l);
+        note("checkbox:" + label, Rect{box.x - 2, box.y - 4, t.x + t.w - box.x + 6, 24});
+    }
+
+    void signingSettings(const Rect& content)
+    {
+        // The Capability button and the configurations.
+        Style b{kSans, 13, false, 0x1D1D1F};
+        const Rect add{content.x + 16, content.y + 10, textWidth(_cr, "+ Capability", b) + 20, 24};
+        fillRounded(_cr, add, 6, 0xFFFFFF);
+        strokeRounded(_cr, add, 6, 0xC8C8CC, 1);
+        text(_cr, add.centerX(), add.centerY(), "+ Capability", b, Align::Center);
+        note("button:+ Capability", add);
+        double cx = add.x + add.w + 16;
+        for (const char* c : {"All", "Debug", "Release"}) {
+            const double w = textWidth(_cr, c, b) + 20;
+            const Rect r{cx, add.y, w, 24};
+            if (std::string(c) == "All")
+                fillRounded(_cr, r, 6, 0xE3E3E6);
+            text(_cr, r.centerX(), r.centerY(), c, b, Align::Center);
+            cx += w;
+        }
+        line(_cr, content.x, content.y + 44.5, content.x + content.w, content.y + 44.5, 0xE6E6E8);
+
+        const double labelRight = content.x + 260;
+        double y = content.y + 74;
+        sectionTitle(content, y, "Signing");
+        y += 34;
+        const bool automatic = get("auto-signing") == "yes";
+        checkbox(labelRight + 12, y, "Automatically manage signing", automatic);
+        y += 22;
+        Style dim{kSans, 11.5, false, kSecondary};
+        text(_cr, labelRight + 36, y, "Xcode will create and update profiles, app IDs, and certificates.", dim);
+        y += 34;
+        // The team's pop-up menu.
+        const std::string team = get("team");
+        Style l{kSans, 13, false, 0x1D1D1F};
+        text(_cr, labelRight, y, "Team", l, Align::Right);
+        const double w = std::max(200.0, textWidth(_cr, team, l) + 44);
+        const Rect popupRect{labelRight + 12, y - 12, w, 24};
+        fillRounded(_cr, popupRect, 5, 0xFFFFFF);
+        strokeRounded(_cr, popupRect, 5, 0xC3C3C7, 1);
+        text(_cr, popupRect.x + 10, y, team, l);
+        fillRounded(_cr, Rect{popupRect.x + popupRect.w - 20, popupRect.y + 3, 16, 18}, 4, kBlue);
+        Style arrows{kSans, 9, true, 0xFFFFFF};
+        text(_cr, popupRect.x + popupRect.w - 12, y, "\xe2\x8c\x83", arrows, Align::Center);
+        note("popup:Team", popupRect);
+        y += 36;
+        settingRow(labelRight, y, "Bundle Identifier", bundleIdentifier(), "field:Bundle Identifier", true);
+        y += 36;
+        const bool hasTeam = team != "None" && !team.empty();
+        const std::string person = team.substr(0, team.find(" ("));
+        settingRow(labelRight, y, "Provisioning Profile", hasTeam ? "Xcode Managed Profile" : "None",
+                   "setting:Provisioning Profile", false);
+        y += 28;
+        settingRow(labelRight, y, "Signing Certificate", hasTeam ? "Apple Development: " + person : "None",
+                   "setting:Signing Certificate", false);
+        if (!hasTeam) {
+            y += 32;
+            text(_cr, labelRight, y, "Status", l, Align::Right);
+            cairo_arc(_cr, labelRight + 20, y, 7, 0, 2 * M_PI);
+            setColor(_cr, 0xE5443A);
+            cairo_fill(_cr);
+            Style mark{kSans, 10, true, 0xFFFFFF};
+            text(_cr, labelRight + 20, y, "!", mark, Align::Center);
+            const double h = wrapped(Rect{labelRight + 34, y - 9, 420, 0},
+                                     "Signing for \xe2\x80\x9c" + _lesson.project.name +
+                                         "\xe2\x80\x9d requires a development team. Select a development team in the "
+                                         "Signing & Capabilities editor.",
+                                     Style{kSans, 12.5, false, 0x1D1D1F});
+            note("setting:Status", Rect{labelRight + 12, y - 12, 440, h + 6});
+        }
+        y += 48;
+        // The capabilities added, each in its section.
+        for (const std::string& capability : splitOn(get("capabilities"), ',')) {
+            line(_cr, content.x + 16, y - 24.5, content.x + content.w - 16, y - 24.5, 0xE6E6E8);
+            sectionTitle(content, y, capability);
+            Style x{kSans, 13, false, kSecondary};
+            text(_cr, content.x + content.w - 28, y, "\xc3\x97", x, Align::Center);
+            note("capability:" + capability, Rect{content.x + 16, y - 14, content.w - 32, 28});
+            y += 32;
+            if (capability == "Background Modes") {
+                const std::vector<std::string> ticked = splitOn(get("background-modes"), ',');
+                text(_cr, labelRight, y, "Modes", l, Align::Right);
+                for (const char* mode :
+                     {"Audio, AirPlay, and Picture in Picture", "Location updates", "Voice over IP",
+                      "External accessory communication", "Uses Bluetooth LE accessories", "Background fetch",
+                      "Remote notifications", "Background processing"}) {
+                    checkbox(labelRight + 12, y, mode,
+                             std::find(ticked.begin(), ticked.end(), mode) != ticked.end());
+                    y += 24;
+                }
+            } else {
+                text(_cr, labelRight + 12, y, "Added to the app\xe2\x80\x99s entitlements.", dim);
+                y += 24;
+            }
+            y += 40;
+        }
+    }
+
+    // -- the Organizer -----------------------------------------------------------
+
+    // The Organizer's archives ("archives": "name~date~version" separated by
+    // "|", newest first; select one with "selected archive:N") and, over it,
+    // the distribution sheet.
+    void organizerWindow()
+    {
+        const Rect win{60, 64, 1214, 660};
+        note("organizer", win);
+        shadow(_cr, win, 12, 24);
+        fillRounded(_cr, win, 12, 0xFFFFFF);
+        cairo_save(_cr);
+        roundedRect(_cr, win.x, win.y, win.w, win.h, 12);
+        cairo_clip(_cr);
+        const double sideW = 200;
+        fillRect(_cr, Rect{win.x, win.y, sideW, win.h}, 0xEEEEF1);
+        fillRect(_cr, Rect{win.x + sideW, win.y, win.w - sideW, 52}, 0xF7F7F8);
+        cairo_restore(_cr);
+        line(_cr, win.x + sideW + 0.5, win.y, win.x + sideW + 0.5, win.y + win.h, kSeparator);
+        line(_cr, win.x + sideW, win.y + 52.5, win.x + win.w, win.y + 52.5, kSeparator);
+        trafficLights(win.x + 20, win.y + 26);
+        Style title{kSans, 14, true, 0x1D1D1F};
+        text(_cr, win.x + sideW + 20, win.y + 26, "Archives", title);
+        // The sidebar.
+        Style head{kSans, 11, true, kSecondary};
+        Style n{kSans, 13, false, 0x1D1D1F};
+        double y = win.y + 66;
+        const Rect archivesRow{win.x + 8, y - 12, sideW - 16, 24};
+        fillRounded(_cr, archivesRow, 5, 0xD5D5DA);
+        text(_cr, win.x + 20, y, "Archives", n);
+        note("organizer:Archives", archivesRow);
+        y += 34;
+        text(_cr, win.x + 14, y, "REPORTS", head);
+        y += 24;
+        for (const char* r : {"Crashes", "Hangs", "Disk Writes", "Energy", "Launches", "Metrics", "Feedback"}) {
+            text(_cr, win.x + 20, y, r, n);
+            note(std::string("organizer:") + r, Rect{win.x + 8, y - 12, sideW - 16, 24});
+            y += 26;
+        }
+        // The apps, then the chosen app's archives.
+        const double appsW = 190;
+        const double ax = win.x + sideW;
+        line(_cr, ax + appsW + 0.5, win.y + 52, ax + appsW + 0.5, win.y + win.h, kSeparator);
+        const Rect app{ax + 8, win.y + 62, appsW - 16, 40};
+        fillRounded(_cr, app, 6, 0xDCE7FB);
+        fillRounded(_cr, Rect{app.x + 8, app.y + 6, 28, 28}, 7, kBlue);
+        iconGlobe(_cr, app.x + 22, app.y + 20, 8, 0xFFFFFF);
+        Style bold{kSans, 13, true, 0x1D1D1F};
+        Style dim{kSans, 11.5, false, kSecondary};
+        text(_cr, app.x + 46, app.y + 13, _lesson.project.name, bold);
+        text(_cr, app.x + 46, app.y + 29, "iOS App", dim);
+        note("organizer-app:" + _lesson.project.name, app);
+        const double tx = ax + appsW + 1;
+        const double detailsW = 260;
+        const double tw = win.x + win.w - detailsW - tx;
+        fillRect(_cr, Rect{tx, win.y + 53, tw, 26}, 0xF7F7F8);
+        line(_cr, tx, win.y + 79.5, tx + tw, win.y + 79.5, 0xE6E6E8);
+        const double cols[] = {tx + 14, tx + tw * 0.45, tx + tw * 0.8};
+        text(_cr, cols[0], win.y + 66, "Name", head);
+        text(_cr, cols[1], win.y + 66, "Creation Date", head);
+        text(_cr, cols[2], win.y + 66, "Version", head);
+        const std::string chosen = get("selected");
+        int number = 0;
+        std::vector<std::string> picked;
+        y = win.y + 80;
+        for (const std::string& entry : splitOn(get("archives"), '|')) {
+            ++number;
+            const std::vector<std::string> f = splitOn(entry, '~');
+            const Rect row{tx, y, tw, 28};
+            const bool on = sameName(chosen, "archive:" + std::to_string(number));
+            if (on) {
+                fillRect(_cr, row, kBlue);
+                picked = f;
+            }
+            Style s = n;
+            s.color = on ? 0xFFFFFF : 0x1D1D1F;
+            for (size_t i = 0; i < 3 && i < f.size(); ++i)
+                text(_cr, cols[i], row.centerY(), f[i], s);
+            note("archive:" + std::to_string(number), row);
+            y += 28;
+        }
+        // The chosen archive's details and actions.
+        const double dx = tx + tw;
+        line(_cr, dx + 0.5, win.y + 52, dx + 0.5, win.y + win.h, kSeparator);
+        if (!picked.empty()) {
+            Style big{kSans, 15, true, 0x1D1D1F};
+            text(_cr, dx + 20, win.y + 80, picked[0], big);
+            const Rect distribute{dx + 20, win.y + 100, detailsW - 40, 28};
+            fillRounded(_cr, distribute, 6, kBlue);
+            Style white{kSans, 13, false, 0xFFFFFF};
+            text(_cr, distribute.centerX(), distribute.centerY(), "Distribute App", white, Align::Center);
+            note("button:Distribute App", distribute);
+            const Rect validate{dx + 20, win.y + 136, detailsW - 40, 28};
+            fillRounded(_cr, validate, 6, 0xFFFFFF);
+            strokeRounded(_cr, validate, 6, 0xC8C8CC, 1);
+            text(_cr, validate.centerX(), validate.centerY(), "Validate App", n, Align::Center);
+            note("button:Validate App", validate);
+            double iy = win.y + 196;
+            const std::pair<std::string, std::string> info[] = {
+                {"Version", picked.size() > 2 ? picked[2] : ""},
+                {"Identifier", bundleIdentifier()},
+                {"Type", "iOS App Archive"},
+                {"Team", get("team")}};
+            for (const auto& [k, v] : info) {
+                text(_cr, dx + 20, iy, k, dim);
+                text(_cr, dx + 20, iy + 17, v, n);
+                iy += 44;
+            }
+        } else {
+            Style none{kSans, 14, false, 0xB0B0B5};
+            text(_cr, dx + detailsW / 2, win.y + win.h / 2, "No Selection", none, Align::Center);
+        }
+        if (get("sheet") == "distribute")
+            distributeSheet(win);
+    }
+
+    // How to distribute the archive ("distribute-method"), its upload and
+    // the result ("distribute-status").
+    void distributeSheet(const Rect& win)
+    {
+        const Rect s{win.x + win.w / 2 - 330, win.y + 52, 660, 470};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        const std::string status = get("distribute-status");
+        Style h{kSans, 15, true, 0x1D1D1F};
+        Style dim{kSans, 12, false, kSecondary};
+        if (status == "choose") {
+            text(_cr, s.x + 30, s.y + 34, "Select a method for distribution:", h);
+            static const std::pair<const char*, const char*> methods[] = {
+                {"TestFlight & App Store", "Distribute on TestFlight and the App Store."},
+                {"TestFlight Internal Only", "Distribute on TestFlight to members of your team."},
+                {"Release Testing", "Install on designated devices for testing."},
+                {"Enterprise", "Distribute to members of your organization."},
+                {"Debugging", "Install on designated devices for debugging."},
+                {"Custom", "Choose the distribution settings yourself."}};
+            const std::string chosen = get("distribute-method");
+            double y = s.y + 62;
+            for (const auto& [label, what] : methods) {
+                const Rect row{s.x + 24, y, s.w - 48, 50};
+                const bool on = sameName(chosen, label);
+                if (on)
+                    fillRounded(_cr, row, 8, 0xDCE7FB);
+                cairo_arc(_cr, row.x + 20, row.centerY(), 7, 0, 2 * M_PI);
+                setColor(_cr, on ? kBlue : 0xFFFFFF);
+                cairo_fill_preserve(_cr);
+                setColor(_cr, on ? kBlue : 0xB4B4B8);
+                cairo_set_line_width(_cr, 1);
+                cairo_stroke(_cr);
+                if (on) {
+                    cairo_arc(_cr, row.x + 20, row.centerY(), 2.5, 0, 2 * M_PI);
+                    setColor(_cr, 0xFFFFFF);
+                    cairo_fill(_cr);
+                }
+                Style b{kSans, 13.5, true, 0x1D1D1F};
+                text(_cr, row.x + 40, row.y + 17, label, b);
+                text(_cr, row.x + 40, row.y + 35, what, dim);
+                note(std::string("method:") + label, row);
+                y += 54;
+            }
+            sheetButtons(s, Previous::None, "Distribute");
+            return;
+        }
+        if (status == "uploading") {
+            text(_cr, s.centerX(), s.y + 190, "Uploading \xe2\x80\x9c" + _lesson.project.name + "\xe2\x80\x9d\xe2\x80\xa6",
+                 h, Align::Center);
+            const Rect bar{s.x + 140, s.y + 220, s.w - 280, 6};
+            fillRounded(_cr, bar, 3, 0xD6D6D9);
+            fillRounded(_cr, Rect{bar.x, bar.y, bar.w * 0.6, bar.h}, 3, kBlue);
+            note("distribute.progress", bar);
+            text(_cr, s.centerX(), s.y + 250, "Packaging, signing and sending the app to App Store Connect.", dim,
+                 Align::Center);
+            sheetButtons(s, Previous::None, "Distribute");
+            return;
+        }
+        cairo_arc(_cr, s.centerX(), s.y + 150, 30, 0, 2 * M_PI);
+        setColor(_cr, 0x34C759);
+        cairo_fill(_cr);
+        Style tick{kSans, 30, true, 0xFFFFFF};
+        text(_cr, s.centerX(), s.y + 151, "\xe2\x9c\x93", tick, Align::Center);
+        text(_cr, s.centerX(), s.y + 214, "App \xe2\x80\x9c" + _lesson.project.name + "\xe2\x80\x9d successfully uploaded.",
+             h, Align::Center);
+        text(_cr, s.centerX(), s.y + 242, "After processing, the build appears in App Store Connect and TestFlight.",
+             dim, Align::Center);
+        note("distribute.result", Rect{s.x + 40, s.y + 110, s.w - 80, 150});
+        sheetButtons(s, Previous::None, "Done");
     }
 
     // -- what the editor marks ---------------------------------------------------
@@ -3314,10 +3929,11 @@ private:
                 Style s{kSans, 17 * k, false, 0x000000};
                 text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
                 const Rect t{screen.x + screen.w - 72 * k, y + it.h / 2 - 15 * k, 51 * k, 31 * k};
-                fillRounded(cr, t, 15.5 * k, 0x34C759);
-                cairo_arc(cr, t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
+                fillRounded(cr, t, 15.5 * k, e.off ? 0xE9E9EB : 0x34C759);
+                cairo_arc(cr, e.off ? t.x + 15.5 * k : t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
                 setColor(cr, 0xFFFFFF);
                 cairo_fill(cr);
+                r = t;  // the switch is what is tapped
             } else if (e.kind == "row") {
                 Style s{kSans, 17 * k, false, 0x000000};
                 text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
@@ -3465,6 +4081,12 @@ private:
             saveFileSheet();
         else if (kind == "alert")
             alertSheet();
+        else if (kind == "commit")
+            commitSheet();
+        else if (kind == "new-branch")
+            newBranchSheet();
+        else if (kind == "clone")
+            cloneDialog();
         else if (kind == "scheme")
             schemeSheet();
         else
@@ -3694,6 +4316,217 @@ private:
         strokeRounded(_cr, folder, 6, 0xC8C8CC, 1);
         text(_cr, folder.centerX(), folder.centerY(), "New Folder", b, Align::Center);
         note("button:New Folder", folder);
+    }
+
+    // A file as the project holds it at the start of the lesson (its last
+    // commit).
+    const std::vector<std::string>* committedText(const std::string& name) const
+    {
+        std::function<const ProjectItem*(const std::vector<ProjectItem>&)> find =
+            [&](const std::vector<ProjectItem>& items) -> const ProjectItem* {
+            for (const ProjectItem& i : items) {
+                if (i.name == name)
+                    return &i;
+                if (const ProjectItem* f = find(i.children))
+                    return f;
+            }
+            return nullptr;
+        };
+        const ProjectItem* item = find(_lesson.project.items);
+        return item ? &item->text : nullptr;
+    }
+
+    // The lines of a change: ' ' kept, '-' removed, '+' added (a longest
+    // common subsequence of the two texts).
+    static std::vector<std::pair<char, std::string>> lineDiff(const std::vector<std::string>& before,
+                                                              const std::vector<std::string>& after)
+    {
+        const size_t n = before.size();
+        const size_t m = after.size();
+        std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+        for (size_t i = n; i-- > 0;)
+            for (size_t j = m; j-- > 0;)
+                common[i][j] = before[i] == after[j] ? common[i + 1][j + 1] + 1
+                                                     : std::max(common[i + 1][j], common[i][j + 1]);
+        std::vector<std::pair<char, std::string>> out;
+        size_t i = 0;
+        size_t j = 0;
+        while (i < n || j < m) {
+            if (i < n && j < m && before[i] == after[j]) {
+                out.emplace_back(' ', before[i]);
+                ++i;
+                ++j;
+            } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
+                out.emplace_back('-', before[i++]);
+            } else {
+                out.emplace_back('+', after[j++]);
+            }
+        }
+        return out;
+    }
+
+    // The commit sheet: the changed files, ticked, on the left; the chosen
+    // file's changes on the right; the message and the Commit button below.
+    void commitSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{137, kToolbarBottom, 1060, 600};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        std::vector<std::pair<std::string, const char*>> files;
+        for (const std::string& f : splitOn(get("modified"), ','))
+            files.emplace_back(f, "M");
+        for (const std::string& f : splitOn(get("added"), ','))
+            files.emplace_back(f, "A");
+        if (files.empty())
+            throw SourceError("the commit sheet lists the files in \"modified\" and \"added\": set one");
+        std::string shown = get("commit-file");
+        if (shown.empty())
+            shown = files[0].first;
+        // The files.
+        const Rect side{s.x + 1, s.y + 1, 250, s.h - 150};
+        fillRect(_cr, side, 0xEDEDF0);
+        Style head{kSans, 13, true, 0x1D1D1F};
+        Style n{kSans, 13, false, 0x1D1D1F};
+        double y = side.y + 16;
+        iconProject(_cr, side.x + 12, y);
+        text(_cr, side.x + 34, y, _lesson.project.name, head);
+        y += 26;
+        const auto tick = [&](double x, double cy) {
+            fillRounded(_cr, Rect{x, cy - 7, 14, 14}, 3, kBlue);
+            Style t{kSans, 11, true, 0xFFFFFF};
+            text(_cr, x + 7, cy, "\xe2\x9c\x93", t, Align::Center);
+        };
+        for (const auto& [f, mark] : files) {
+            const Rect r{side.x + 6, y - 12, side.w - 12, 24};
+            if (f == shown)
+                fillRounded(_cr, r, 5, 0xD5D5DA);
+            tick(side.x + 14, y);
+            iconSwiftFile(_cr, side.x + 34, y);
+            text(_cr, side.x + 54, y, f, n);
+            Style ms{kSans, 11.5, true, 0x8A8A8E};
+            text(_cr, r.x + r.w - 8, y, mark, ms, Align::Right);
+            note("commit-file:" + f, r);
+            y += 26;
+        }
+        // The changes of the chosen file.
+        const Rect diff{side.x + side.w + 1, s.y + 1, s.w - side.w - 3, s.h - 150};
+        fillRect(_cr, diff, 0xFFFFFF);
+        note("commit.diff", diff);
+        const auto current = _in.files.find(shown);
+        const std::vector<std::string>* before = committedText(shown);
+        if (current != _in.files.end()) {
+            const std::vector<std::pair<char, std::string>> lines =
+                lineDiff(before ? *before : std::vector<std::string>(), current->second);
+            // Show the changes with a few lines around them.
+            size_t first = lines.size();
+            size_t last = 0;
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].first != ' ') {
+                    first = std::min(first, i);
+                    last = i;
+                }
+            if (first == lines.size())
+                first = last = 0;
+            const size_t from = first > 5 ? first - 5 : 0;
+            const size_t to = std::min(lines.size(), last + 7);
+            Style code{kMono, 12.5, false, 0x1D1D1F};
+            double dy = diff.y + 14;
+            const double rowH = 20;
+            for (size_t i = from; i < to && dy < diff.y + diff.h - rowH; ++i) {
+                const char kind = lines[i].first;
+                if (kind != ' ')
+                    fillRect(_cr, Rect{diff.x, dy, diff.w, rowH}, kind == '+' ? 0xDFF5E1 : 0xFCE3E3);
+                Style mk{kMono, 12.5, true, kind == '+' ? 0x1E7B34u : kind == '-' ? 0xB3261Eu : 0xA8A8ADu};
+                text(_cr, diff.x + 14, dy + rowH / 2, std::string(1, kind == ' ' ? ' ' : kind), mk);
+                text(_cr, diff.x + 32, dy + rowH / 2, lines[i].second, code);
+                dy += rowH;
+            }
+        }
+        // The message.
+        line(_cr, s.x, s.y + s.h - 148.5, s.x + s.w, s.y + s.h - 148.5, kSeparator);
+        const Rect message{s.x + 16, s.y + s.h - 138, s.w - 32, 70};
+        fillRounded(_cr, message, 6, 0xFFFFFF);
+        const bool focused = get("focus") == "Commit message";
+        strokeRounded(_cr, message, 6, focused ? kBlue : 0xC8C8CC, focused ? 2 : 1);
+        const std::string m = get("commit-message");
+        Style ms{kSans, 13, false, m.empty() ? 0xB4B4B8u : 0x1D1D1Fu};
+        const Rect typed = text(_cr, message.x + 12, message.y + 16, m.empty() ? "Enter commit message here" : m, ms);
+        if (focused)
+            fillRect(_cr, Rect{m.empty() ? message.x + 12 : typed.x + typed.w + 1, message.y + 7, 1.2, 18}, 0x1D1D1F);
+        note("field:Commit message", message);
+        sheetButtons(s, Previous::None,
+                     "Commit " + std::to_string(files.size()) + (files.size() == 1 ? " File" : " Files"));
+    }
+
+    // A new branch: its name, and the branch it starts from.
+    void newBranchSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{407, kToolbarBottom, 520, 170};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        Style h{kSans, 13.5, true, 0x1D1D1F};
+        text(_cr, s.x + 24, s.y + 30,
+             "Create a branch from \xe2\x80\x9c" + get("current-branch") + "\xe2\x80\x9d:", h);
+        Style l{kSans, 13, false, 0x1D1D1F};
+        text(_cr, s.x + 120, s.y + 72, "Branch name:", l, Align::Right);
+        const Rect field{s.x + 130, s.y + 60, s.w - 154, 24};
+        fillRect(_cr, field, 0xFFFFFF);
+        strokeRounded(_cr, field, 2, kBlue, 2);
+        const Rect typed = text(_cr, field.x + 6, field.centerY(), get("branch-name"), l);
+        fillRect(_cr, Rect{typed.x + typed.w + 1, field.y + 4, 1.2, 16}, 0x1D1D1F);
+        note("field:Branch name", field);
+        sheetButtons(s, Previous::None, "Create");
+    }
+
+    // Clone: the repository's address (or a search of the accounts'
+    // repositories), then, once cloning ("clone-progress"), its progress.
+    void cloneDialog()
+    {
+        const Rect s{317, 110, 700, 420};
+        note("sheet", s);
+        shadow(_cr, s, 12, 24);
+        fillRounded(_cr, s, 12, 0xF6F6F7);
+        strokeRounded(_cr, s, 12, 0xC8C8CC, 1);
+        const Rect field{s.x + 20, s.y + 20, s.w - 40, 30};
+        fillRounded(_cr, field, 7, 0xFFFFFF);
+        const std::string url = get("clone-url");
+        const bool focused = get("focus") == "url";
+        strokeRounded(_cr, field, 7, focused ? kBlue : 0xC8C8CC, focused ? 2 : 1);
+        Style q{kSans, 13, false, url.empty() ? 0xB4B4B8u : 0x1D1D1Fu};
+        const Rect typed =
+            text(_cr, field.x + 32, field.centerY(), url.empty() ? "Search or enter repository URL" : url, q);
+        if (focused)
+            fillRect(_cr, Rect{url.empty() ? field.x + 32 : typed.x + typed.w + 1, field.y + 7, 1.2, 16}, 0x1D1D1F);
+        cairo_arc(_cr, field.x + 16, field.centerY() - 1, 5.5, 0, 2 * M_PI);
+        setColor(_cr, 0x8A8A8E);
+        cairo_set_line_width(_cr, 1.5);
+        cairo_stroke(_cr);
+        line(_cr, field.x + 20, field.centerY() + 3, field.x + 24, field.centerY() + 7, 0x8A8A8E, 1.6);
+        note("field:Repository URL", field);
+        const std::string progress = get("clone-progress");
+        Style dim{kSans, 13, false, kSecondary};
+        if (progress.empty()) {
+            wrapped(Rect{s.x + 40, s.y + 170, s.w - 80, 0},
+                    "Enter the address of a Git repository to clone, such as a GitHub project's address.", dim);
+        } else {
+            const std::string name = url.substr(url.find_last_of('/') + 1, url.rfind(".git") - url.find_last_of('/') - 1);
+            Style h{kSans, 14, true, 0x1D1D1F};
+            text(_cr, s.x + s.w / 2, s.y + 170, "Cloning \xe2\x80\x9c" + name + "\xe2\x80\x9d\xe2\x80\xa6", h,
+                 Align::Center);
+            const Rect bar{s.x + 120, s.y + 200, s.w - 240, 6};
+            fillRounded(_cr, bar, 3, 0xD6D6D9);
+            const double p = std::atof(progress.c_str());
+            if (p > 0)
+                fillRounded(_cr, Rect{bar.x, bar.y, bar.w * p, bar.h}, 3, kBlue);
+            note("clone.progress", bar);
+        }
+        sheetButtons(s, Previous::None, "Clone");
     }
 
     // A question from Xcode: its icon, a title, a text and buttons

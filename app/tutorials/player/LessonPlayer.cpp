@@ -499,6 +499,15 @@ void LessonPlayer::showStep()
         stopAndHide(bubble);
         stopAndHide(bubble->getChildByTag(kTipLabelTag));
         stopAndHide(bubble->getChildByTag(kTipButtonLabelTag));
+        // The step's text is drawn now, with its screenshot, rather than in
+        // the middle of the step when the bubble shows.
+        if (auto* label = dynamic_cast<gx::Label*>(bubble->getChildByTag(kTipLabelTag))) {
+            const std::string text = Global::stripSpeechHints(tip(_step));
+            if (text != "0") {
+                label->setString(text);
+                label->getContentSize();
+            }
+        }
     }
     stopAndHide(_dragImage);
     stopAndHide(content(kSpareTag));

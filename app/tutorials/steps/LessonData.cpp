@@ -143,9 +143,9 @@ std::string LessonData::dataFile(const Global& global, Packaging packaging)
 LessonData LessonData::load(const Global& global, Packaging packaging)
 {
     const std::string file = dataFile(global, packaging);
+    // A file that is missing, unreadable or empty has been named, with the
+    // reason, by the file utilities.
     const gx::ValueMap root = gx::FileUtils::getInstance()->getValueMapFromFile(file);
-    if (root.empty())
-        gx::log("LessonData: %s is missing, unreadable or empty", file.c_str());
     return fromDictionary(root, global, packaging, file);
 }
 

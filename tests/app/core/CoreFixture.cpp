@@ -5,14 +5,14 @@
 
 namespace coretest {
 
-namespace {
+namespace core_fixture {
 
 gx::ValueVector repeated(int count, int value)
 {
     return gx::ValueVector(static_cast<size_t>(count), gx::Value(value));
 }
 
-}  // namespace
+}  // namespace core_fixture
 
 gx::ValueMap makeConfig(int lessons, int steps)
 {
@@ -20,9 +20,9 @@ gx::ValueMap makeConfig(int lessons, int steps)
     for (int course = 1; course <= CourseModel::kCourseCount; ++course) {
         const std::string prefix = CourseModel::keyPrefix(course);
         const int chapters = CourseModel::info(course)->chapters;
-        config[prefix + "quantityOfLessonsOfLeftMenus"] = gx::Value(repeated(chapters, lessons));
+        config[prefix + "quantityOfLessonsOfLeftMenus"] = gx::Value(core_fixture::repeated(chapters, lessons));
         for (int chapter = 1; chapter <= chapters; ++chapter) {
-            config[prefix + "quantityOfPagesOfLeftMenu" + std::to_string(chapter)] = gx::Value(repeated(lessons, steps));
+            config[prefix + "quantityOfPagesOfLeftMenu" + std::to_string(chapter)] = gx::Value(core_fixture::repeated(lessons, steps));
             for (const char* code : kLanguageCodes) {
                 const std::string language = std::string(code) == "cn" ? "" : code;
                 gx::ValueVector titles;
@@ -32,7 +32,7 @@ gx::ValueMap makeConfig(int lessons, int steps)
             }
         }
     }
-    config["EnQuantityOfLessonsOfLeftMenus"] = gx::Value(repeated(9, lessons));
+    config["EnQuantityOfLessonsOfLeftMenus"] = gx::Value(core_fixture::repeated(9, lessons));
     for (const char* code : kLanguageCodes) {
         gx::ValueVector tips;
         for (int tip = 1; tip <= 3; ++tip)

@@ -12,7 +12,7 @@
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace course_model_test {
 
 using coretest::CoreTest;
 
@@ -188,9 +188,10 @@ TEST_F(CourseModelTest, AFileThatIsMissingOrMalformedIsSaidOnce)
         global = std::make_unique<Global>(services);
         files->setSearchPaths(searchPaths);
         files->purgeCachedEntries();
-        EXPECT_TRUE(log.contains("Global: config.plist holds no course model")) << c.what;
-        EXPECT_FALSE(log.contains("CourseModel:")) << c.what;
-        EXPECT_LE(log.count(), 2u) << c.what;  // the reader may name the fault too
+        // Said once, by the file utilities, naming the file and the fault.
+        ASSERT_EQ(log.count(), 1u) << c.what;
+        EXPECT_EQ(log.lines()[0].rfind("FileUtils: ", 0), 0u) << log.lines()[0];
+        EXPECT_TRUE(log.contains("config.plist")) << c.what;
         EXPECT_TRUE(global->lessonCounts(1).empty());
         EXPECT_EQ(global->stepCounts(1).size(), 9u);
         EXPECT_FALSE(global->nextLesson(nullptr, nullptr));
@@ -282,4 +283,4 @@ TEST_F(CourseModelTest, ResourceNamesOfTheCurrentCourse)
     EXPECT_EQ(Global::lessonNeedsDownload(1, 1, 26), 1);
 }
 
-}  // namespace
+}  // namespace course_model_test

@@ -10,7 +10,7 @@
 #include "foundation/ReleasePool.h"
 #include "scene/Node.h"
 
-namespace {
+namespace global_ops_test {
 
 using coretest::CoreTest;
 
@@ -295,4 +295,4 @@ TEST_F(GlobalNodeTest, NodeRectanglesAndPlacement)
     EXPECT_EQ(tagged->getTag(), 77);
 }
 
-}  // namespace
+}  // namespace global_ops_test

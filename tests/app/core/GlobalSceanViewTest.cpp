@@ -13,7 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/TestGLView.h"
 
-namespace {
+namespace global_scean_view_test {
 
 using gxtest::Pixel;
 
@@ -165,4 +165,4 @@ TEST_F(HostRequestTest, WithoutABridgeEachKindOfRequestIsSaidOnce)
     EXPECT_TRUE(log.hasLine("HostBridge: no host service for say:"));
 }
 
-}  // namespace
+}  // namespace global_scean_view_test

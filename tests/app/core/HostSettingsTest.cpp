@@ -10,7 +10,7 @@
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace host_settings_test {
 
 std::string plist(const std::string& body)
 {
@@ -134,6 +134,8 @@ TEST_F(HostSettingsTest, FilesThatCannotBeReadAreSaidOnce)
 
     settings = HostSettings::load(write("broken.plist", "<plist><dict><key>a</key>"), "");
     EXPECT_EQ(settings.contentServerOther, "");
+    EXPECT_EQ(log.count(), 2u);
+    EXPECT_TRUE(log.contains("broken.plist"));
     settings = HostSettings::load("", "");
     EXPECT_TRUE(log.contains("HostSettings: HostSettings.plist is not in the package"));
 }
@@ -230,4 +232,4 @@ TEST(HostAddressTest, MailRecipients)
         EXPECT_FALSE(HostSettings::isAllowedMailRecipient(recipient)) << recipient;
 }
 
-}  // namespace
+}  // namespace host_settings_test

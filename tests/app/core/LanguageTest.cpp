@@ -7,7 +7,7 @@
 #include "core/LanguageCode.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace language_test {
 
 using coretest::CoreTest;
 using gx::SystemLanguage;
@@ -163,4 +163,4 @@ TEST_F(GlobalLanguageTest, ASwitchReloadsTitlesCountsAndTips)
     EXPECT_EQ(g.text(72), "الرجاء اختيار لغتك:");
 }
 
-}  // namespace
+}  // namespace language_test

@@ -13,7 +13,7 @@
 #include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
-namespace {
+namespace launch_test {
 
 using gx::ResolutionPolicy;
 
@@ -156,4 +156,4 @@ TEST_F(LaunchTest, WithoutAHomeScreenTheLaunchFails)
     EXPECT_FALSE(application.applicationDidFinishLaunching());
 }
 
-}  // namespace
+}  // namespace launch_test

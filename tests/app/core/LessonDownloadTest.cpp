@@ -26,11 +26,12 @@
 #include "scene/Sprite.h"
 #include "scene/TransitionScene.h"
 #include "support/DirectorFixture.h"
+#include "support/Files.h"
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
 #include "text/Label.h"
 
-namespace {
+namespace lesson_download_test {
 
 namespace fs = std::filesystem;
 using gxtest::TestHttpServer;
@@ -39,18 +40,6 @@ using gxtest::ZipEntry;
 const char* const kPackage = "xcode9_m2_l30_12";
 const char* const kOtherPackage = "xcode9_m2_l31_12";
 const std::string kAlert = "info Please try again~ | Network error";
-
-std::vector<unsigned char> bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class LessonDownloadTest : public gxtest::DirectorFixture {
 protected:
@@ -107,13 +96,11 @@ protected:
         return *global;
     }
 
-    // A lesson package put on the content server at `path`.
+    // A lesson package of these entries.
     std::vector<unsigned char> package(const std::vector<ZipEntry>& entries)
     {
-        const std::string path = folder + "/made.zip";
-        EXPECT_TRUE(gxtest::writeZip(path, entries));
-        std::vector<unsigned char> bytes = bytesOf(path);
-        fs::remove(path);
+        const std::vector<unsigned char> bytes = gxtest::zipBytes(entries, folder + "/made.zip");
+        EXPECT_FALSE(bytes.empty());
         return bytes;
     }
 
@@ -181,8 +168,8 @@ TEST_F(LessonDownloadTest, AGoodPackageIsUnpackedIntoItsFolderAndOpened)
     g.downloadAndEnterTutorial(kOtherPackage, ring, label);
 
     ASSERT_TRUE(runUntilIdle());
-    EXPECT_EQ(readText(lessonFolder() + "data.plist"), "<plist>steps</plist>");
-    EXPECT_EQ(readText(lessonFolder() + "step1.png"), std::string(30000, 'p'));
+    EXPECT_EQ(gxtest::fileText(lessonFolder() + "data.plist"), "<plist>steps</plist>");
+    EXPECT_EQ(gxtest::fileText(lessonFolder() + "step1.png"), std::string(30000, 'p'));
     EXPECT_FALSE(fs::exists(zipPath()));
     EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
     EXPECT_EQ(server.requests().size(), 1u);
@@ -246,7 +233,7 @@ TEST_F(LessonDownloadTest, FailuresShowTheAlertAndKeepTheOlderCopy)
         g.downloadAndEnterTutorial(kPackage, ring, label);
         ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(bridge.calls, std::vector<std::string>{kAlert});
-        EXPECT_EQ(readText(lessonFolder() + "data.plist"), "older");
+        EXPECT_EQ(gxtest::fileText(lessonFolder() + "data.plist"), "older");
         EXPECT_EQ(std::distance(fs::directory_iterator(lessonFolder()), fs::directory_iterator()), 1);
         EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
         EXPECT_FALSE(fs::exists(folder + "/escaped.plist"));
@@ -407,7 +394,7 @@ TEST_F(LessonDownloadTest, EveryPackageOfTheBuiltSiteArrivesWhole)
     Global& g = makeGlobal();
     for (const std::string& name : packages) {
         SCOPED_TRACE(name);
-        server.put("/site/" + name + ".zip", bytesOf(std::string(GX_SITE_DIR) + "/" + name + ".zip"));
+        server.put("/site/" + name + ".zip", gxtest::fileBytes(std::string(GX_SITE_DIR) + "/" + name + ".zip"));
         handOvers.clear();
         g.downloadAndEnterTutorial(name, ring, label);
         ASSERT_TRUE(runUntilIdle());
@@ -439,4 +426,4 @@ TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)
     ::unsetenv("GX_PREFERENCES_PATH");
 }
 
-}  // namespace
+}  // namespace lesson_download_test

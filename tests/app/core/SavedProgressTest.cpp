@@ -13,7 +13,7 @@
 
 #include "host/Preferences.h"
 
-namespace {
+namespace saved_progress_test {
 
 using coretest::CoreTest;
 using host::PlistNode;
@@ -252,4 +252,4 @@ TEST_F(SavedProgressTest, AKilledWriterLeavesAWholeStore)
     }
 }
 
-}  // namespace
+}  // namespace saved_progress_test

@@ -9,7 +9,7 @@
 #include "core/LocalizedTextTable.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace text_table_test {
 
 const std::set<int> kUnused = {16, 39, 40, 41, 42, 43, 44, 45, 46, 47};
 
@@ -80,4 +80,4 @@ TEST(TextTableTest, BadLookupsReadAsEnglishOrNothingAndSaySoOnce)
     EXPECT_EQ(log.count(), 3u);
 }
 
-}  // namespace
+}  // namespace text_table_test

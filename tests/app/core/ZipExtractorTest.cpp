@@ -12,20 +12,15 @@
 #include <vector>
 
 #include "core/ZipExtractor.h"
+#include "support/Files.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/ZipWriter.h"
 
-namespace {
+namespace zip_extractor_test {
 
 namespace fs = std::filesystem;
 using gxtest::ZipEntry;
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The files of a folder (names to contents); sub-folders are listed with "/".
 std::map<std::string, std::string> listing(const fs::path& folder)
@@ -33,7 +28,7 @@ std::map<std::string, std::string> listing(const fs::path& folder)
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : readText(entry.path());
+        files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : gxtest::fileText(entry.path());
     }
     return files;
 }
@@ -188,7 +183,7 @@ TEST_F(ZipExtractorTest, CountsAndSizesAreCapped)
 TEST_F(ZipExtractorTest, WhatIsNotAZipDoesNotOpen)
 {
     const std::string path = zip({{"data.plist", std::string(4000, 'd'), false}, {"b.png", "b"}});
-    const std::string whole = readText(path);
+    const std::string whole = gxtest::fileText(path);
     const struct Case {
         const char* what;
         std::string bytes;
@@ -222,4 +217,4 @@ TEST_F(ZipExtractorTest, TheLessonFolderIsPrivateToTheUser)
     EXPECT_EQ(folder.st_mode & 0077, 0u);
 }
 
-}  // namespace
+}  // namespace zip_extractor_test

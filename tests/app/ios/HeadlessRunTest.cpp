@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace {
+namespace headless_run_test {
 
 struct Rgb {
     int r, g, b;
@@ -96,4 +96,4 @@ TEST(HeadlessRunTest, TheStartScreenAtPhoneAndTabletSizes)
     }
 }
 
-}  // namespace
+}  // namespace headless_run_test

@@ -42,7 +42,7 @@
 
 #include <png.h>
 
-namespace {
+namespace host_services_test {
 
 namespace fs = std::filesystem;
 using gxtest::Pixel;
@@ -351,4 +351,4 @@ TEST_F(SpeechServiceTest, ATextWithShellCharactersIsOnlySpoken)
     EXPECT_FALSE(fs::exists(made));
 }
 
-}  // namespace
+}  // namespace host_services_test

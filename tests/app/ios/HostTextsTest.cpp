@@ -9,7 +9,7 @@
 #include "host/OpenURL.h"
 #include "ios/HostTexts.h"
 
-namespace {
+namespace host_texts_test {
 
 using namespace hosttexts;
 
@@ -133,4 +133,4 @@ TEST(ShareTest, TheTextAndTheStorePageAndAMessageInEveryLanguage)
     EXPECT_EQ(sharedMessage("xx"), sharedMessage("en"));
 }
 
-}  // namespace
+}  // namespace host_texts_test

@@ -27,29 +27,18 @@
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
 #include "support/AviClip.h"
+#include "support/Files.h"
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
 #include "text/Label.h"
 #include "tutorials/steps/LessonData.h"
 
-namespace {
+namespace lesson_arrival_test {
 
 namespace fs = std::filesystem;
 using gxtest::Pixel;
 using gxtest::TestHttpServer;
 using gxtest::ZipEntry;
-
-std::vector<unsigned char> bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class LessonArrivalTest : public iostest::HostFixture {
 protected:
@@ -129,7 +118,7 @@ protected:
     {
         const std::string site = std::string(GX_SITE_DIR) + "/" + name + ".zip";
         EXPECT_TRUE(fs::exists(site)) << site;
-        std::vector<unsigned char> bytes = bytesOf(site);
+        std::vector<unsigned char> bytes = gxtest::fileBytes(site);
         serve(bytes);
         return bytes;
     }
@@ -140,10 +129,8 @@ protected:
     }
     std::vector<unsigned char> zipOf(const std::vector<ZipEntry>& entries)
     {
-        const std::string path = folder + "/made.zip";
-        EXPECT_TRUE(gxtest::writeZip(path, entries));
-        std::vector<unsigned char> bytes = bytesOf(path);
-        fs::remove(path);
+        const std::vector<unsigned char> bytes = gxtest::zipBytes(entries, folder + "/made.zip");
+        EXPECT_FALSE(bytes.empty());
         return bytes;
     }
 
@@ -193,7 +180,7 @@ TEST_F(LessonArrivalTest, ItsPreviewPictureComesFromTheSameServer)
     const std::string file = "swiftuiPreview_m1l1.png";
     const std::string site = std::string(GX_SITE_DIR) + "/" + file;
     ASSERT_TRUE(fs::exists(site));
-    server.put("/site/" + file, bytesOf(site));
+    server.put("/site/" + file, gxtest::fileBytes(site));
     // The close icon comes from the application's package.
     gx::FileUtils* files = gx::FileUtils::getInstance();
     const std::vector<std::string> searchPaths = files->getSearchPaths();
@@ -232,7 +219,7 @@ TEST_F(LessonArrivalTest, ItsPreviewVideoIsStreamedFromTheSameServer)
     const std::string made = folder + "/clip.avi";
     ASSERT_TRUE(gxtest::writeAviClip(made, clip));
     const std::string file = "swiftuiPreview_m1l1.mp4";
-    server.put("/site/" + file, bytesOf(made));
+    server.put("/site/" + file, gxtest::fileBytes(made));
     controller.showRemoteVideo(g.contentAddress(file));
     VideoPreviewOverlay* preview = controller.previewContainer2();
     ASSERT_NE(preview, nullptr);
@@ -274,7 +261,7 @@ TEST_F(LessonArrivalTest, ABadPackageShowsTheAlertKeepsTheOlderCopyAndCanBeFetch
         fs::create_directories(lessonFolder());
         std::ofstream(lessonFolder() + "data.plist") << "older";
         if (c.truncated) {
-            const std::vector<unsigned char> whole = bytesOf(std::string(GX_SITE_DIR) + "/" + name + ".zip");
+            const std::vector<unsigned char> whole = gxtest::fileBytes(std::string(GX_SITE_DIR) + "/" + name + ".zip");
             TestHttpServer::Delivery cut;
             cut.stopAfter = static_cast<int64_t>(whole.size() / 2);
             serve(whole, cut);
@@ -304,7 +291,7 @@ TEST_F(LessonArrivalTest, ABadPackageShowsTheAlertKeepsTheOlderCopyAndCanBeFetch
                                  panelColour, 2));
         // Nothing lost and nothing left: the older copy as it was, no zip,
         // no partial folder; the row as it was; no hand-over.
-        EXPECT_EQ(readText(lessonFolder() + "data.plist"), "older");
+        EXPECT_EQ(gxtest::fileText(lessonFolder() + "data.plist"), "older");
         EXPECT_EQ(std::distance(fs::directory_iterator(lessonFolder()), fs::directory_iterator()), 1);
         EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
         EXPECT_EQ(label->getString(), "Lesson 1");
@@ -325,10 +312,10 @@ TEST_F(LessonArrivalTest, ABadPackageShowsTheAlertKeepsTheOlderCopyAndCanBeFetch
     g.lessonEndShown = true;
     g.downloadAndReplaceTutorial(name, label, ring);
     ASSERT_TRUE(runUntilThePlayerOpens());
-    EXPECT_NE(readText(lessonFolder() + "data.plist"), "older");
+    EXPECT_NE(gxtest::fileText(lessonFolder() + "data.plist"), "older");
     ASSERT_TRUE(lesson);
     EXPECT_TRUE(lesson->isPlayable());
     EXPECT_TRUE(shown<AlertOverlay>().empty());
 }
 
-}  // namespace
+}  // namespace lesson_arrival_test

@@ -13,7 +13,7 @@
 #include "support/LogCapture.h"
 #include "tutorials/steps/LessonData.h"
 
-namespace {
+namespace built_lessons_test {
 
 class BuiltLessonsTest : public stepstest::StepsTest {};
 
@@ -74,8 +74,6 @@ TEST_F(BuiltLessonsTest, EveryStepPlaysWithItsFramesAndFiles)
     gx::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile("SceanView1334.pv.plist");
     EXPECT_GT(lessons, 0);
 }
-
-}  // namespace
 
 // The frames and files the kinds name themselves, whatever the lesson data
 // says, are in the package: in the shared sheet of each course (with the
@@ -163,3 +161,5 @@ TEST_F(PackagedFramesTest, EveryCoursesSharedSheetHoldsTheFixedFrames)
     }
     frames->removeSpriteFramesFromFile("SceanView1334.pv.plist");
 }
+
+}  // namespace built_lessons_test

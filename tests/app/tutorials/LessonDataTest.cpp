@@ -14,7 +14,7 @@
 #include "support/LogCapture.h"
 #include "tutorials/steps/LessonData.h"
 
-namespace {
+namespace lesson_data_test {
 
 using stepstest::dict;
 using stepstest::list;
@@ -127,7 +127,7 @@ TEST_F(LessonDataTest, ALessonThatCannotBePlayed)
         gx::ValueMap root;
         const char* line;
     } cases[] = {
-        {"no file", gx::ValueMap(), "missing"},
+        {"no file", gx::ValueMap(), "FileUtils: cannot open"},
         {"short arrays", lesson(3), "\"location\" has 3 entries for 4 steps"},
         {"no animations", [this] {
              gx::ValueMap root = lesson(4);
@@ -285,4 +285,4 @@ TEST_F(LessonDataTest, Screenshots)
     EXPECT_EQ(log.count(), 3u);
 }
 
-}  // namespace
+}  // namespace lesson_data_test

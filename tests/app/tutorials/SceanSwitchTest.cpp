@@ -13,7 +13,7 @@
 #include "support/LogCapture.h"
 #include "tutorials/SceanSwitch.h"
 
-namespace {
+namespace scean_switch_test {
 
 class SceanSwitchTest : public gxtest::DirectorFixture {
 protected:
@@ -119,4 +119,4 @@ TEST_F(SceanSwitchTest, WithoutItsNextScreenItGoesHome)
     EXPECT_TRUE(log.contains("SceanSwitch: the next screen cannot be made"));
 }
 
-}  // namespace
+}  // namespace scean_switch_test

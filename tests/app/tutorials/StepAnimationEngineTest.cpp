@@ -13,7 +13,7 @@
 #include "scene/actions/ActionInterval.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace step_animation_engine_test {
 
 using stepstest::dict;
 using stepstest::list;
@@ -310,4 +310,4 @@ TEST_F(StepExitTest, AbsurdExitDataIsRefusedWithOneLine)
     EXPECT_TRUE(log.contains("is not a file name of the lesson"));
 }
 
-}  // namespace
+}  // namespace step_animation_engine_test

@@ -10,7 +10,7 @@
 #include "scene/SpriteFrameCache.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace step_build_kinds_test {
 
 using stepstest::dict;
 using stepstest::V;
@@ -434,4 +434,4 @@ TEST_F(BuildKindsTest, ShowRunFrameWithASpriteFrame)
     engine->showRunFrame(a, nullptr);
 }
 
-}  // namespace
+}  // namespace step_build_kinds_test

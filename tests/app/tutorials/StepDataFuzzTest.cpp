@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-namespace {
+namespace step_data_fuzz_test {
 
 using stepstest::dict;
 using stepstest::list;
@@ -177,4 +177,4 @@ TEST_F(StepDataFuzzTest, ReplaysTheCorpus)
     EXPECT_NE(sprite(10001), nullptr);
 }
 
-}  // namespace
+}  // namespace step_data_fuzz_test

@@ -13,7 +13,7 @@
 #include "scene/SpriteFrameCache.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace step_frame_kinds_test {
 
 using stepstest::dict;
 using stepstest::V;
@@ -414,4 +414,4 @@ TEST_F(FrameKindsTest, AbsurdFrameDataIsSkippedWithOneLine)
     }
 }
 
-}  // namespace
+}  // namespace step_frame_kinds_test

@@ -8,7 +8,7 @@
 #include "scene/Sprite.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace step_motion_kinds_test {
 
 using stepstest::dict;
 using stepstest::list;
@@ -405,4 +405,4 @@ TEST_F(MotionKindsTest, AbsurdMotionDataIsSkippedWithOneLine)
     EXPECT_TRUE(log.contains("\"position\" ({12;40}) is not a point"));
 }
 
-}  // namespace
+}  // namespace step_motion_kinds_test

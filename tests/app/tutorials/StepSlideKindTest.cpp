@@ -9,7 +9,7 @@
 #include "scene/Sprite.h"
 #include "support/LogCapture.h"
 
-namespace {
+namespace step_slide_kind_test {
 
 using stepstest::dict;
 using stepstest::V;
@@ -244,4 +244,4 @@ TEST_F(SlideKindTest, AbsurdSlidesAreSkippedWithOneLine)
     }
 }
 
-}  // namespace
+}  // namespace step_slide_kind_test

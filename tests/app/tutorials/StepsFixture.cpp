@@ -20,7 +20,7 @@
 
 namespace stepstest {
 
-namespace {
+namespace steps_fixture {
 
 constexpr int kFrameSize = 16;
 constexpr int kPerRow = 16;
@@ -47,11 +47,11 @@ std::vector<std::string> makeSheetFrames()
     return names;
 }
 
-}  // namespace
+}  // namespace steps_fixture
 
 const std::vector<std::string>& sheetFrames()
 {
-    static const std::vector<std::string> names = makeSheetFrames();
+    static const std::vector<std::string> names = steps_fixture::makeSheetFrames();
     return names;
 }
 
@@ -92,16 +92,16 @@ void StepsTest::SetUp()
 
     // The test sheet: a grid of frames, each of its own colour.
     const std::vector<std::string>& names = sheetFrames();
-    const int rows = (static_cast<int>(names.size()) + kPerRow - 1) / kPerRow;
-    const int width = kPerRow * kFrameSize;
-    const int height = rows * kFrameSize;
+    const int rows = (static_cast<int>(names.size()) + steps_fixture::kPerRow - 1) / steps_fixture::kPerRow;
+    const int width = steps_fixture::kPerRow * steps_fixture::kFrameSize;
+    const int height = rows * steps_fixture::kFrameSize;
     std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 4), 0);
     gx::ValueMap frames;
     for (size_t i = 0; i < names.size(); ++i) {
-        const int x = static_cast<int>(i) % kPerRow * kFrameSize;
-        const int y = static_cast<int>(i) / kPerRow * kFrameSize;
-        for (int py = y; py < y + kFrameSize; ++py) {
-            for (int px = x; px < x + kFrameSize; ++px) {
+        const int x = static_cast<int>(i) % steps_fixture::kPerRow * steps_fixture::kFrameSize;
+        const int y = static_cast<int>(i) / steps_fixture::kPerRow * steps_fixture::kFrameSize;
+        for (int py = y; py < y + steps_fixture::kFrameSize; ++py) {
+            for (int px = x; px < x + steps_fixture::kFrameSize; ++px) {
                 uint8_t* p = &pixels[static_cast<size_t>((py * width + px) * 4)];
                 p[0] = static_cast<uint8_t>(40 + i * 7);
                 p[1] = static_cast<uint8_t>(200 - i * 3);
@@ -111,12 +111,12 @@ void StepsTest::SetUp()
         }
         frames[names[i]] = gx::Value(dict({{"x", V(x)},
                                            {"y", V(y)},
-                                           {"width", V(kFrameSize)},
-                                           {"height", V(kFrameSize)},
+                                           {"width", V(steps_fixture::kFrameSize)},
+                                           {"height", V(steps_fixture::kFrameSize)},
                                            {"offsetX", V(0)},
                                            {"offsetY", V(0)},
-                                           {"originalWidth", V(kFrameSize)},
-                                           {"originalHeight", V(kFrameSize)}}));
+                                           {"originalWidth", V(steps_fixture::kFrameSize)},
+                                           {"originalHeight", V(steps_fixture::kFrameSize)}}));
     }
     const std::vector<uint8_t> png = gxtest::encodePng(width, height, PNG_COLOR_TYPE_RGBA, pixels);
     std::ofstream(packageDir + "frames.png", std::ios::binary)

@@ -4,7 +4,7 @@
 
 namespace gxtest {
 
-namespace {
+namespace compressed_texture_gl {
 
 const char* kVertexShader = R"(
 attribute vec2 a_position;
@@ -41,7 +41,7 @@ GLuint compile(GLenum type, const char* source, std::string* error) {
     return shader;
 }
 
-}  // namespace
+}  // namespace compressed_texture_gl
 
 bool hasGLExtension(const char* name) {
     const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -58,8 +58,8 @@ bool hasGLExtension(const char* name) {
 std::vector<Pixel> drawCompressedTexture(GLenum format, const std::vector<uint8_t>& data, int width, int height,
                                          std::string* error) {
     std::vector<Pixel> pixels;
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
+    GLuint vs = compressed_texture_gl::compile(GL_VERTEX_SHADER, compressed_texture_gl::kVertexShader, error);
+    GLuint fs = vs ? compressed_texture_gl::compile(GL_FRAGMENT_SHADER, compressed_texture_gl::kFragmentShader, error) : 0;
     if (!fs) {
         glDeleteShader(vs);
         return pixels;

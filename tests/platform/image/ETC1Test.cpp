@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace e_t_c1_test {
 
 using Rgb = std::array<int, 3>;
 
@@ -189,4 +189,4 @@ TEST_F(ETC1DecoderGL, MatchesTheDriverExactly) {
     }
 }
 
-}  // namespace
+}  // namespace e_t_c1_test

@@ -9,6 +9,7 @@
 #include "platform/image/PVRTC.h"
 #include "platform/image/S3TC.h"
 #include "support/GLTestContext.h"
+#include "support/ImageFiles.h"
 #include "gxz/GxzWriter.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,21 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace image_container_test {
 
-using Bytes = std::vector<uint8_t>;
+using gxtest::Bytes;
+using gxtest::dds;
+using gxtest::kAtcExplicitAlpha;
+using gxtest::kAtcRgb;
+using gxtest::ktx;
+using gxtest::kV3Bgra8888;
+using gxtest::kV3Rgba8888;
+using gxtest::pkm;
+using gxtest::putBE16;
+using gxtest::putLE32;
+using gxtest::putLE64;
+using gxtest::pvrV2;
+using gxtest::pvrV3;
 using PF = gx::PixelFormat;
 using FT = gx::Image::FileType;
 using Rgb = std::array<int, 3>;
@@ -75,109 +88,7 @@ Bytes noise(size_t size, uint32_t seed) {
     return out;
 }
 
-void putLE32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-void putLE64(Bytes& b, size_t at, uint64_t v) {
-    putLE32(b, at, uint32_t(v));
-    putLE32(b, at + 4, uint32_t(v >> 32));
-}
-
-void putBE16(Bytes& b, size_t at, int v) {
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-}
-
 // ---- containers ------------------------------------------------------------------
-
-Bytes pvrV2(uint32_t width, uint32_t height, uint32_t code, uint32_t dataLength, const Bytes& payload) {
-    Bytes f(52, 0);
-    putLE32(f, 0, 52);
-    putLE32(f, 4, height);
-    putLE32(f, 8, width);
-    putLE32(f, 16, 0x8000u | code);  // a flag bit above the code is ignored
-    putLE32(f, 20, dataLength);
-    std::memcpy(f.data() + 44, "PVR!", 4);
-    putLE32(f, 48, 1);
-    f.insert(f.end(), payload.begin(), payload.end());
-    return f;
-}
-
-Bytes pvrV2(uint32_t width, uint32_t height, uint32_t code, const Bytes& payload) {
-    return pvrV2(width, height, code, uint32_t(payload.size()), payload);
-}
-
-constexpr uint64_t kV3Rgba8888 = 0x0808080861626772ULL;
-constexpr uint64_t kV3Bgra8888 = 0x0808080861726762ULL;
-
-Bytes pvrV3(uint64_t format, uint32_t width, uint32_t height, uint32_t mipmaps, const Bytes& payload,
-            uint32_t flags = 0, const Bytes& metadata = {}, uint32_t metadataLength = UINT32_MAX) {
-    Bytes f(52, 0);
-    putLE32(f, 0, 0x03525650);
-    putLE32(f, 4, flags);
-    putLE64(f, 8, format);
-    putLE32(f, 24, height);
-    putLE32(f, 28, width);
-    putLE32(f, 32, 1);
-    putLE32(f, 36, 1);
-    putLE32(f, 40, 1);
-    putLE32(f, 44, mipmaps);
-    putLE32(f, 48, metadataLength == UINT32_MAX ? uint32_t(metadata.size()) : metadataLength);
-    f.insert(f.end(), metadata.begin(), metadata.end());
-    f.insert(f.end(), payload.begin(), payload.end());
-    return f;
-}
-
-Bytes pkm(int encodedWidth, int encodedHeight, int width, int height, const Bytes& blocks) {
-    Bytes f = {'P', 'K', 'M', ' ', '1', '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    putBE16(f, 8, encodedWidth);
-    putBE16(f, 10, encodedHeight);
-    putBE16(f, 12, width);
-    putBE16(f, 14, height);
-    f.insert(f.end(), blocks.begin(), blocks.end());
-    return f;
-}
-
-Bytes dds(uint32_t width, uint32_t height, uint32_t mipmaps, const char* fourCC, const Bytes& payload) {
-    Bytes f(128, 0);
-    std::memcpy(f.data(), "DDS ", 4);
-    putLE32(f, 4, 124);
-    putLE32(f, 12, height);
-    putLE32(f, 16, width);
-    putLE32(f, 28, mipmaps);
-    putLE32(f, 76, 32);
-    putLE32(f, 80, 4);  // DDPF_FOURCC
-    std::memcpy(f.data() + 84, fourCC, 4);
-    f.insert(f.end(), payload.begin(), payload.end());
-    return f;
-}
-
-constexpr uint32_t kAtcRgb = 0x8C92;
-constexpr uint32_t kAtcExplicitAlpha = 0x8C93;
-
-// A KTX file whose levels each follow their own 4-byte size.
-Bytes ktx(uint32_t internalFormat, uint32_t width, uint32_t height, uint32_t mipmaps, const Bytes& keyValue,
-          const std::vector<Bytes>& levels, uint32_t keyValueLength = UINT32_MAX) {
-    Bytes f = {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, '\r', '\n', 0x1A, '\n'};
-    f.resize(64, 0);
-    putLE32(f, 12, 0x04030201);
-    putLE32(f, 28, internalFormat);
-    putLE32(f, 32, 0x1907);  // GL_RGB
-    putLE32(f, 36, width);
-    putLE32(f, 40, height);
-    putLE32(f, 52, 1);
-    putLE32(f, 56, mipmaps);
-    putLE32(f, 60, keyValueLength == UINT32_MAX ? uint32_t(keyValue.size()) : keyValueLength);
-    f.insert(f.end(), keyValue.begin(), keyValue.end());
-    for (const Bytes& level : levels) {
-        const size_t at = f.size();
-        f.resize(at + 4);
-        putLE32(f, at, uint32_t(level.size()));
-        f.insert(f.end(), level.begin(), level.end());
-    }
-    return f;
-}
 
 // ---- blocks with known pixels ------------------------------------------------------
 
@@ -710,4 +621,4 @@ TEST(ImageDeviceSupport, ReadersFollowTheConfiguration) {
     EXPECT_EQ(image->getRenderFormat(), PF::RGB888);
 }
 
-}  // namespace
+}  // namespace image_container_test

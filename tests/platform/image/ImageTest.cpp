@@ -5,7 +5,9 @@
 
 #include "foundation/ZipUtils.h"
 #include "platform/FileUtils.h"
+#include "support/Encodings.h"
 #include "support/GLTestContext.h"
+#include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 #include "gxz/GxzWriter.h"
 
@@ -26,9 +28,16 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace image_test {
 
-using Bytes = std::vector<uint8_t>;
+using gxtest::Bytes;
+using gxtest::encodeJpeg;
+using gxtest::gzipOf;
+using gxtest::tgaFile;
+using gxtest::encodeTiff;
+using gxtest::encodeWebpLossless;
+using gxtest::readFile;
+using gxtest::writeFile;
 using PF = gx::PixelFormat;
 using FT = gx::Image::FileType;
 
@@ -142,75 +151,10 @@ Bytes withPngSize(Bytes png, uint32_t width, uint32_t height) {
 
 // ---- JPEG, TIFF, WebP encoding ------------------------------------------------------
 
-Bytes encodeJpeg(int width, int height, bool grey, const Bytes& pixels, int quality = 95) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    const size_t rowBytes = size_t(width) * (grey ? 1 : 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + cinfo.next_scanline * rowBytes);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
 Bytes solid(int width, int height, const Bytes& pixel) {
     Bytes out;
     for (int i = 0; i < width * height; ++i) out.insert(out.end(), pixel.begin(), pixel.end());
     return out;
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// A TIFF of 8-bit samples (3 or 4 per pixel; the fourth unassociated alpha),
-// one row per strip, uncompressed.
-Bytes encodeTiff(int width, int height, int samples, const Bytes& pixels) {
-    const std::string path = gxtest::tempDir("ImageTiff") + "/fixture.tif";
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif) {
-        ADD_FAILURE() << "cannot write " << path;
-        return {};
-    }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    if (samples == 4) {
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
-    const size_t rowBytes = size_t(width) * size_t(samples);
-    for (int y = 0; y < height; ++y)
-        TIFFWriteScanline(tif, const_cast<uint8_t*>(pixels.data()) + size_t(y) * rowBytes, uint32_t(y), 0);
-    TIFFClose(tif);
-    return readFile(path);
 }
 
 int quietTiffHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -223,37 +167,6 @@ TIFF* openForEditing(const std::string& path) {
     TIFF* tif = TIFFOpenExt(path.c_str(), "r+", options);
     TIFFOpenOptionsFree(options);
     return tif;
-}
-
-Bytes encodeWebpLossless(int width, int height, bool alpha, const Bytes& pixels) {
-    uint8_t* out = nullptr;
-    const size_t size = alpha ? WebPEncodeLosslessRGBA(pixels.data(), width, height, width * 4, &out)
-                              : WebPEncodeLosslessRGB(pixels.data(), width, height, width * 3, &out);
-    Bytes bytes(out, out + size);
-    WebPFree(out);
-    return bytes;
-}
-
-// A TGA file: 18-byte header then pixel bytes.
-Bytes tgaFile(uint8_t type, int width, int height, uint8_t depth, const Bytes& pixels) {
-    Bytes f = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height),
-               uint8_t(height >> 8), depth, 0};
-    f.insert(f.end(), pixels.begin(), pixels.end());
-    return f;
-}
-
-Bytes gzipOf(const Bytes& bytes) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&zs, uLong(bytes.size())) + 32);
-    zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = uInt(bytes.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 Bytes gxzOf(const Bytes& bytes) {
@@ -873,4 +786,4 @@ TEST(ImageFile, EachFailureSaysSoOnceWithTheFileAndTheReason) {
     }
 }
 
-}  // namespace
+}  // namespace image_test

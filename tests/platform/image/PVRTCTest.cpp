@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-namespace {
+namespace p_v_r_t_c_test {
 
 using Rgba = std::array<int, 4>;
 
@@ -162,4 +162,4 @@ TEST(PVRTCDecoder, RefusesShortDataAndOddSizesWithoutWriting) {
     EXPECT_EQ(gx::decodePvrtcImage(data.data(), 32, 1, 1, one.data(), false), 0);
 }
 
-}  // namespace
+}  // namespace p_v_r_t_c_test

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace s3_t_c_test {
 
 using Rgba = std::array<int, 4>;
 
@@ -236,4 +236,4 @@ TEST_F(S3TCDecoderGL, MatchesTheDriverWithinRounding) {
     }
 }
 
-}  // namespace
+}  // namespace s3_t_c_test

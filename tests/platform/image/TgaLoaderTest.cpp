@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace tga_loader_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -214,4 +214,4 @@ TEST(TgaLoader, StepsWorkOnTheirOwn) {
     EXPECT_EQ(info.status, gx::kTgaOk);
 }
 
-}  // namespace
+}  // namespace tga_loader_test

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace downloader_test {
 
 namespace fs = std::filesystem;
 using gx::network::DownloadTask;
@@ -524,4 +524,4 @@ TEST(DownloadTaskWrapper, HandsOverWholeChunksThatFit)
     EXPECT_EQ(wrapper.transferDataToBuffer(buffer, 10), 0);
 }
 
-}  // namespace
+}  // namespace downloader_test

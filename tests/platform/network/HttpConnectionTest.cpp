@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace http_connection_test {
 
 namespace fs = std::filesystem;
 using gx::network::HttpAsynConnection;
@@ -156,4 +156,4 @@ TEST(HttpConnection, AnAbandonedRequestReportsNothing)
     gx::Director::getInstance()->getScheduler()->update(0.0f);  // queued events find nobody
 }
 
-}  // namespace
+}  // namespace http_connection_test

@@ -6,7 +6,7 @@
 #include "ActionFixture.h"
 #include "scene/actions/ActionInstant.h"
 
-namespace {
+namespace action_composite_test {
 
 using gx::CallFunc;
 using gx::DelayTime;
@@ -335,4 +335,4 @@ TEST_F(ActionCompositeTest, ClonesRunTheSameTimelineIndependently)
     EXPECT_FLOAT_EQ(delay->reverse()->getDuration(), 2.5f);
 }
 
-}  // namespace
+}  // namespace action_composite_test

@@ -7,7 +7,7 @@
 #include "ActionFixture.h"
 #include "scene/actions/ActionInstant.h"
 
-namespace {
+namespace action_instant_test {
 
 using gx::CallFunc;
 using gx::CallFuncN;
@@ -156,4 +156,4 @@ TEST_F(ActionInstantTest, ASelectorTargetIsPreferredRetainedAndCopied)
     counter->release();
 }
 
-}  // namespace
+}  // namespace action_instant_test

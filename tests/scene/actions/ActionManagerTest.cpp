@@ -10,7 +10,7 @@
 #include "foundation/Scheduler.h"
 #include "scene/actions/ActionInstant.h"
 
-namespace {
+namespace action_manager_test {
 
 using gx::ActionManager;
 using gx::CallFunc;
@@ -362,4 +362,4 @@ TEST_F(ActionManagerTest, RemoveAllActionsAndTheDestructorReleaseEverything)
     EXPECT_EQ(log, Strings({"other.deleted"}));
 }
 
-}  // namespace
+}  // namespace action_manager_test

@@ -7,7 +7,7 @@
 
 #include "ActionFixture.h"
 
-namespace {
+namespace action_property_test {
 
 using gx::Blink;
 using gx::FadeIn;
@@ -378,4 +378,4 @@ TEST_F(ActionPropertyTest, WithoutATargetUpdatesChangeNothing)
     }
 }
 
-}  // namespace
+}  // namespace action_property_test

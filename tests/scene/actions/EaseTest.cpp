@@ -8,7 +8,7 @@
 #include "scene/actions/ActionEase.h"
 #include "scene/actions/EasingCurves.h"
 
-namespace {
+namespace ease_test {
 
 using gx::ActionEase;
 using gx::ActionInterval;
@@ -188,4 +188,4 @@ TEST_F(EaseTest, AnEaseNeedsAnInnerActionAndATarget)
     EXPECT_EQ(inner->getStartNode(), nullptr);
 }
 
-}  // namespace
+}  // namespace ease_test

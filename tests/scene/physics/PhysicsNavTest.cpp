@@ -25,7 +25,7 @@
 #include "scene/physics/PhysicsWorld2D.h"
 #include "scene/Scene.h"
 
-namespace {
+namespace physics_nav_test {
 
 using gx::Mat4;
 using gx::Vec3;
@@ -596,4 +596,4 @@ TEST_F(PhysicsNavTest, NavigationDebugDrawingIsRenderedInItsCameraPass)
     EXPECT_EQ(pixel(100, 226), (Pixel{0, 0, 0, 255}));
 }
 
-}  // namespace
+}  // namespace physics_nav_test

@@ -14,7 +14,7 @@
 #include "ui/extension/ScrollView.h"
 
 namespace gxtest {
-namespace {
+namespace extension_scroll_view_test {
 
 using gx::Vec2;
 using gx::extension::ScrollView;
@@ -376,5 +376,5 @@ TEST_F(ExtensionScrollViewClipTest, ANestedViewIsClippedToTheOverlapAndTheParent
     EXPECT_NE(pixel(200, 60), kRedPixel);
 }
 
-}  // namespace
+}  // namespace extension_scroll_view_test
 }  // namespace gxtest

@@ -12,7 +12,7 @@
 #include "ui/extension/TableView.h"
 
 namespace gxtest {
-namespace {
+namespace table_view_test {
 
 using gx::Size;
 using gx::Vec2;
@@ -317,5 +317,5 @@ TEST_F(TableViewTest, AShortTopDownTableStaysAtTheTopAfterADrag)
     EXPECT_EQ(table->cellAtIndex(0)->convertToWorldSpace(Vec2::ZERO), Vec2(50.0f, 120.0f));
 }
 
-}  // namespace
+}  // namespace table_view_test
 }  // namespace gxtest

@@ -25,7 +25,7 @@
 #include "ui/extension/TableView.h"
 
 namespace shelltest {
-namespace {
+namespace extra_scenes_test {
 
 const gxtest::Pixel kBackground = {50, 56, 64, 255};
 
@@ -569,5 +569,5 @@ TEST_F(ExtraScenesTest, TheNewsPageGoesHomeOnlyFromItsBackImage)
     EXPECT_EQ(sounds.effects.size(), 1u);
 }
 
-}  // namespace
+}  // namespace extra_scenes_test
 }  // namespace shelltest

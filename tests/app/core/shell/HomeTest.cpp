@@ -14,7 +14,7 @@
 #include "text/Label.h"
 
 namespace shelltest {
-namespace {
+namespace home_test {
 
 const gxtest::Pixel kBackground = {50, 56, 64, 255};
 const gxtest::Pixel kStrip = {82, 86, 91, 255};
@@ -407,5 +407,5 @@ TEST_F(HomeTest, OtherLanguagesLoadTheirOwnSheets)
     EXPECT_EQ(topTexture.substr(topTexture.rfind('/') + 1), "frSceanTop-hd.pvr.gxz");
 }
 
-}  // namespace
+}  // namespace home_test
 }  // namespace shelltest

@@ -3,8 +3,6 @@
 // afterwards.
 #include "ShellFixture.h"
 
-#include <sstream>
-
 #include "core/Global.h"
 #include "core/shell/Blogs.h"
 #include "core/shell/SceanHonor.h"
@@ -13,28 +11,11 @@
 #include "core/shell/SceanProducts.h"
 #include "core/shell/SceanTips.h"
 #include "core/shell/TopBar.h"
-#include "renderer/TextureCache.h"
 #include "scene/TransitionScene.h"
 #include "support/LogCapture.h"
 
 namespace shelltest {
-namespace {
-
-// The textures the cache holds that nothing but the cache uses.
-std::vector<std::string> texturesOnlyTheCacheHolds(gx::TextureCache* cache)
-{
-    std::vector<std::string> unused;
-    std::istringstream info(cache->getCachedTextureInfo());
-    std::string line;
-    while (std::getline(info, line)) {
-        const size_t rc = line.find("\" rc=");
-        if (line.empty() || line[0] != '"' || rc == std::string::npos)
-            continue;
-        if (std::stoul(line.substr(rc + 5)) <= 1)
-            unused.push_back(line.substr(1, rc - 1));
-    }
-    return unused;
-}
+namespace navigation_test {
 
 using NavigationTest = ShellTest;
 
@@ -91,7 +72,7 @@ TEST_F(NavigationTest, HomeToEveryExtraSceneAndBack)
                 drain();
                 frame();
                 // Nothing of the extra scene stays behind.
-                EXPECT_EQ(texturesOnlyTheCacheHolds(director->getTextureCache()), std::vector<std::string>{});
+                EXPECT_EQ(texturesOnlyTheCacheHolds(), std::vector<std::string>{});
                 for (const char* name : extraFrames)
                     EXPECT_EQ(spriteFrame(name), nullptr) << name;
                 // Home still finds its own frames.
@@ -108,7 +89,7 @@ TEST_F(NavigationTest, HomeToEveryExtraSceneAndBack)
             ASSERT_NE(runningAs<SceanIndex>(), nullptr);
             drain();
             frame();
-            EXPECT_EQ(texturesOnlyTheCacheHolds(director->getTextureCache()), std::vector<std::string>{});
+            EXPECT_EQ(texturesOnlyTheCacheHolds(), std::vector<std::string>{});
             for (const char* name : extraFrames)
                 EXPECT_EQ(spriteFrame(name), nullptr) << name;
             endDirector();
@@ -121,5 +102,5 @@ TEST_F(NavigationTest, HomeToEveryExtraSceneAndBack)
     EXPECT_FALSE(log.contains("SpriteFrameCache"));
 }
 
-}  // namespace
+}  // namespace navigation_test
 }  // namespace shelltest

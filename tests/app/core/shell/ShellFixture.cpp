@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include <cstdlib>
+#include <sstream>
 
 #include "core/CourseModel.h"
 #include "core/Global.h"
@@ -9,6 +10,7 @@
 #include "foundation/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/TextureCache.h"
 #include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
 #include "support/TestGLView.h"
@@ -16,7 +18,7 @@
 
 namespace shelltest {
 
-StubScreen* StubScreen::create(Screen screen)
+StubScreen* StubScreen::create(Screen screen, int argument)
 {
     auto* scene = new StubScreen();
     if (!scene->init()) {
@@ -24,6 +26,7 @@ StubScreen* StubScreen::create(Screen screen)
         return nullptr;
     }
     scene->screen = screen;
+    scene->argument = argument;
     scene->autorelease();
     return scene;
 }
@@ -72,6 +75,7 @@ void ShellTest::SetUp()
     folder = gxtest::tempDir(std::string("shell/") + info->test_suite_name() + "/" + info->name());
     ::setenv("GX_RESOURCE_PATH", GX_PACKAGE_DIR, 1);
     ::setenv("GX_PREFERENCES_PATH", (folder + "/preferences/").c_str(), 1);
+    ::setenv("GX_WRITABLE_PATH", (folder + "/documents/").c_str(), 1);
     // The package, under a folder that holds the tests' course model.
     const std::string model = gxtest::tempDir("shell/model");
     gx::ValueMap config = testConfig();
@@ -103,6 +107,7 @@ void ShellTest::TearDown()
     Global::getInstance()->setSoundOutput(nullptr);
     gx::UserDefault::destroyInstance();
     ::unsetenv("GX_PREFERENCES_PATH");
+    ::unsetenv("GX_WRITABLE_PATH");
 }
 
 void ShellTest::useLanguage(const std::string& code)
@@ -138,7 +143,7 @@ void ShellTest::run(float seconds, float dt)
         frame(dt);
 }
 
-namespace {
+namespace shell_fixture {
 
 void touchPhase(gx::GLView* view, void (gx::GLView::*phase)(int, intptr_t[], float[], float[]), float x, float y,
                 float w, float h)
@@ -149,21 +154,21 @@ void touchPhase(gx::GLView* view, void (gx::GLView::*phase)(int, intptr_t[], flo
     (view->*phase)(1, &id, &sx, &sy);
 }
 
-}  // namespace
+}  // namespace shell_fixture
 
 void ShellTest::begin(float x, float y)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, x, y, width, height);
+    shell_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, x, y, width, height);
 }
 
 void ShellTest::move(float x, float y)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesMove, x, y, width, height);
+    shell_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesMove, x, y, width, height);
 }
 
 void ShellTest::end(float x, float y)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, x, y, width, height);
+    shell_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, x, y, width, height);
 }
 
 void ShellTest::tap(float x, float y)
@@ -222,9 +227,28 @@ std::vector<std::string> ShellTest::textsUnder(gx::Node* node)
     return texts;
 }
 
-void ShellTest::stubScreens()
+std::vector<std::string> ShellTest::texturesOnlyTheCacheHolds() const
 {
-    for (Screen screen : {Screen::LessonList, Screen::LessonListRemote, Screen::QuizMenu})
+    std::vector<std::string> unused;
+    std::istringstream info(director->getTextureCache()->getCachedTextureInfo());
+    std::string line;
+    while (std::getline(info, line)) {
+        const size_t rc = line.find("\" rc=");
+        if (line.empty() || line[0] != '"' || rc == std::string::npos)
+            continue;
+        if (std::stoul(line.substr(rc + 5)) <= 1)
+            unused.push_back(line.substr(1, rc - 1));
+    }
+    return unused;
+}
+
+void ShellTest::stubScreens(bool lists)
+{
+    for (Screen screen : {Screen::QuizMenu, Screen::LessonPlayer, Screen::DownloadedLessonPlayer, Screen::Switch})
+        ScreenRegistry::set(screen, [screen](int argument) -> gx::Scene* { return StubScreen::create(screen, argument); });
+    if (!lists)
+        return;
+    for (Screen screen : {Screen::LessonList, Screen::LessonListRemote})
         ScreenRegistry::set(screen, [screen](int) -> gx::Scene* { return StubScreen::create(screen); });
 }
 

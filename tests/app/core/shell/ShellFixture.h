@@ -38,8 +38,8 @@ public:
     void askForReviewWhenEndC3() override { calls.push_back("askForReviewWhenEndC3"); }
     void showReview() override { calls.push_back("showReview"); }
     void sendMail(int, int) override { calls.push_back("sendMail"); }
-    void showRemoteImage(const std::string&) override {}
-    void showRemoteVideo(const std::string&) override {}
+    void showRemoteImage(const std::string& address) override { calls.push_back("image " + address); }
+    void showRemoteVideo(const std::string& address) override { calls.push_back("video " + address); }
     void shareApp(const std::string&) override { calls.push_back("shareApp"); }
     void buildWebView() override { calls.push_back("buildWebView"); }
     void removeWebView() override { calls.push_back("removeWebView"); }
@@ -57,12 +57,14 @@ public:
     std::vector<std::string> effects;
 };
 
-// A screen of the layers above the shell (lists, quiz menu): an empty scene
-// that knows which screen it stands for.
+// A screen of the layers above the shell (lists, players, quiz menu, the
+// hand-over scene): an empty scene that knows which screen it stands for
+// and what it was made with.
 class StubScreen : public gx::Scene {
 public:
-    static StubScreen* create(Screen screen);
+    static StubScreen* create(Screen screen, int argument = 0);
     Screen screen = Screen::Home;
+    int argument = 0;
 };
 
 // The lessons per chapter of the tests' course model, course by course.
@@ -126,8 +128,13 @@ protected:
     // The texts of those labels.
     static std::vector<std::string> textsUnder(gx::Node* node);
 
-    // Registers stub factories for the screens of the layers above.
-    void stubScreens();
+    // The textures the director's cache holds that nothing but the cache
+    // uses, by key.
+    std::vector<std::string> texturesOnlyTheCacheHolds() const;
+
+    // Registers stub factories for the screens of the layers above (all of
+    // them but the lists with `lists` false).
+    void stubScreens(bool lists = true);
 
     float width = 1334;
     float height = 750;

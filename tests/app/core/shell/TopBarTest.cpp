@@ -19,7 +19,7 @@
 #include "scene/Sprite.h"
 
 namespace shelltest {
-namespace {
+namespace top_bar_test {
 
 // A scene with the three kinds of bar: the icon row with the lists' back
 // button, the plain back button and the width-chosen one.
@@ -252,5 +252,5 @@ TEST_F(TopBarTest, GoingHomeFromASceneWithoutTableHidesNothing)
     EXPECT_NE(runningAs<SceanIndex>(), nullptr);
 }
 
-}  // namespace
+}  // namespace top_bar_test
 }  // namespace shelltest

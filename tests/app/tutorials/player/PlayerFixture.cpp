@@ -190,10 +190,10 @@ LessonPlayer* PlayerTest::start(const LessonRef& lesson)
     return player();
 }
 
-void PlayerTest::tick()
+void PlayerTest::tick(float dt)
 {
-    frame(kFrame);
-    clockMs += kFrame * 1000.0;
+    frame(dt);
+    clockMs += dt * 1000.0;
 }
 
 bool PlayerTest::runUntilDownloaded(const std::function<bool()>& done, float wallSeconds)
@@ -225,7 +225,7 @@ LessonPlayer* PlayerTest::player() const
     return dynamic_cast<LessonPlayer*>(running());
 }
 
-namespace {
+namespace player_fixture {
 
 void touchPhase(gx::GLView* view, void (gx::GLView::*phase)(int, intptr_t[], float[], float[]), gx::Vec2 p, float w,
                 float h, int surface)
@@ -236,21 +236,20 @@ void touchPhase(gx::GLView* view, void (gx::GLView::*phase)(int, intptr_t[], flo
     (view->*phase)(1, &id, &sx, &sy);
 }
 
-}  // namespace
-
+}  // namespace player_fixture
 void PlayerTest::begin(gx::Vec2 p)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, p, width, height, kSurface);
+    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, p, width, height, kSurface);
 }
 
 void PlayerTest::move(gx::Vec2 p)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesMove, p, width, height, kSurface);
+    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesMove, p, width, height, kSurface);
 }
 
 void PlayerTest::end(gx::Vec2 p)
 {
-    touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, p, width, height, kSurface);
+    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, p, width, height, kSurface);
 }
 
 void PlayerTest::tap(gx::Vec2 p)
@@ -291,7 +290,7 @@ int PlayerTest::stored(const std::string& key)
 
 bool PlayerTest::waitForInput()
 {
-    return runUntil([this] { return player() && player()->interactionReady(); }, 15.0f);
+    return runUntil([this] { return player() && player()->interactionReady(); }, 15.0f, kLongFrame);
 }
 
 void PlayerTest::perform()

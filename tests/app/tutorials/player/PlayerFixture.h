@@ -74,6 +74,7 @@ struct LessonRef {
 class PlayerTest : public gxtest::DirectorFixture {
 protected:
     static constexpr float kFrame = 0.05f;
+    static constexpr float kLongFrame = 0.1f;
     static constexpr int kSurface = 256;
 
     static void SetUpTestSuite();
@@ -86,18 +87,19 @@ protected:
     // Makes Global's current lesson `lesson` and runs its player (through
     // the screen registry, as the hand-over scene does).
     LessonPlayer* start(const LessonRef& lesson);
-    // One frame of kFrame; the clock follows.
-    void tick();
+    // One frame of `dt`; the clock follows.
+    void tick(float dt = kFrame);
     // Frames for `seconds`.
     void run(float seconds);
-    // Frames until `done` holds or `seconds` have passed; true when it held.
+    // Frames of `dt` until `done` holds or `seconds` have passed; true when
+    // it held. Waits whose frames are not looked at take frames of 0.1 s.
     template <class Done>
-    bool runUntil(Done done, float seconds)
+    bool runUntil(Done done, float seconds, float dt = kFrame)
     {
-        for (float t = 0; t < seconds; t += kFrame) {
+        for (float t = 0; t < seconds; t += dt) {
             if (done())
                 return true;
-            tick();
+            tick(dt);
         }
         return done();
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -18,7 +20,7 @@
 #include "tutorials/player/StepTip.h"
 
 namespace playertest {
-namespace {
+namespace player_test {
 
 // The kinds of input a step asks for.
 enum class Input { Tap, Long, Double, Keys, Drag };
@@ -267,7 +269,7 @@ TEST_F(LessonPlayerTest, WatchModeReachesTheEndAndGoesOnByItself)
     const Found where = steps.count(Input::Keys) ? steps.at(Input::Keys) : steps.begin()->second;
     LessonPlayer* p = start(where.lesson);
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 240.0f));
+    ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 240.0f, kLongFrame));
     EXPECT_EQ(p->currentStep(), p->stepCount());
     EXPECT_EQ(sounds.count("end.wav"), 1);
     if (p->nextChapter() == 0)
@@ -413,8 +415,30 @@ TEST_F(LessonPlayerTest, ADownloadedLessonPlaysToItsEndInBothModes)
         ASSERT_TRUE(p->downloaded());
         if (!watch)
             ASSERT_TRUE(playToEnd());
-        ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f));
+        ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f, kLongFrame));
         EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), watch + 1);
+    }
+}
+
+TEST_F(LessonPlayerTest, ALessonThatCannotBePlayedSaysSoAndReturnsToTheList)
+{
+    Global* global = Global::getInstance();
+    global->course = 2;
+    global->chapter = 1;
+    global->lesson = 1;
+    const std::string lessonFolder = Global::lessonFolder(global->tutorialResourceName());
+    for (const char* bytes : {"not a property list", ""}) {
+        SCOPED_TRACE(std::string("data.plist: \"") + bytes + "\"");
+        std::filesystem::create_directories(lessonFolder);
+        std::ofstream(lessonFolder + "data.plist") << bytes;
+        bridge.calls.clear();
+        LessonPlayer* p = start({2, 1, 1});
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(runUntil([this] { return dynamic_cast<StubScreen*>(running()) != nullptr; }, 3.0f));
+        EXPECT_EQ(dynamic_cast<StubScreen*>(running())->screen, static_cast<int>(Screen::LessonList));
+        EXPECT_NE(std::find(bridge.calls.begin(), bridge.calls.end(), "info " + global->text(38)), bridge.calls.end());
+        EXPECT_FALSE(global->lessonPlayerActive);
+        EXPECT_TRUE(std::filesystem::exists(lessonFolder + "data.plist")) << "the lesson's files stay";
     }
 }
 
@@ -528,5 +552,5 @@ TEST(InteractionDelayTest, EachPlayerWaitsByItsTable)
     }
 }
 
-}  // namespace
+}  // namespace player_test
 }  // namespace playertest

@@ -1,0 +1,146 @@
+// Practice rounds: rounds of ten within a category, the position and the
+// counts of a round kept across leaving and a restart of the store, the
+// end of a round on the result page, an empty category, and a saved
+// position that a shorter bank of another language no longer holds.
+#include "QuizFixture.h"
+
+#include "core/Global.h"
+#include "quizzes/SceanDaTi.h"
+#include "quizzes/SceanShuaTi.h"
+#include "quizzes/SceanShuaTiResult.h"
+#include "text/Label.h"
+
+namespace quiztest {
+namespace practice_test {
+
+class PracticeTest : public QuizTest {
+protected:
+    // `count` single-choice questions of category 5, right answer 1, after
+    // two of other categories.
+    void bankWith(const std::string& language, int count)
+    {
+        useLanguage(language);
+        gx::ValueVector questions = {single("other", "1", {category(1)}), single("other", "1", {category(2)})};
+        for (int i = 1; i <= count; ++i)
+            questions.push_back(single("Q" + std::to_string(i), "1", {category(5)}));
+        writeBank(language, questions);
+        loadBank();
+        Global* global = Global::getInstance();
+        global->quizCategory = 5;
+        global->quizCategoryName = category(5);
+    }
+    SceanDaTi* open()
+    {
+        SceanDaTi* scene = SceanDaTi::create();
+        show(scene);
+        wait(1.2f);
+        return scene;
+    }
+    // Answers the question on screen: right or wrong.
+    void answer(bool right)
+    {
+        tapNode(label(right ? 12 : 13));
+        tapTag(2);
+    }
+    std::string questionLabel() const { return textOf(11); }
+};
+
+TEST_F(PracticeTest, RoundsOfTenEndOnTheResultPageAndTheCategoryStartsOver)
+{
+    bankWith("en", 23);
+    openScreen(1334, 750);
+    SceanDaTi* scene = open();
+    EXPECT_EQ(scene->first(), 1);
+    EXPECT_EQ(scene->last(), 10);
+    EXPECT_EQ(questionLabel().rfind("[1/10] Q1 [", 0), 0u) << questionLabel();
+    // The question numbers are the bank's.
+    EXPECT_EQ(scene->numbers()[0].asInt(), 3);
+
+    Global* global = Global::getInstance();
+    global->setCurrentPracticeQuestion(5, 21);
+    scene = open();
+    EXPECT_EQ(scene->first(), 21);
+    EXPECT_EQ(scene->last(), 23);
+    answer(true);
+    EXPECT_EQ(questionLabel().rfind("[22/23] Q22 [", 0), 0u) << questionLabel();
+    answer(false);
+    answer(true);
+    EXPECT_EQ(global->currentPracticeQuestion(5), 1);
+    EXPECT_EQ(global->groupCorrectCount(5), 0);
+    EXPECT_EQ(global->groupWrongCount(5), 0);
+    settle();
+    auto* result = runningAs<SceanShuaTiResult>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->percent(), 66);
+    EXPECT_EQ(result->mode(), SceanShuaTiResult::kPractice);
+    // Built from its sheet although the round's scene let unused frames go
+    // when it went.
+    run(0.1f);
+    EXPECT_NE(node(1), nullptr);
+    EXPECT_NE(node(2), nullptr);
+    EXPECT_EQ(textsUnder(node(2)), (std::vector<std::string>{text(35)}));
+}
+
+TEST_F(PracticeTest, ARoundLeftAndResumedAfterARestartKeepsItsQuestionAndCounts)
+{
+    bankWith("en", 12);
+    openScreen(1334, 750);
+    open();
+    for (int i = 1; i <= 9; ++i)
+        answer(i % 4 != 0);  // 4 and 8 wrong
+    EXPECT_EQ(questionLabel().rfind("[10/10] Q10", 0), 0u) << questionLabel();
+    tapTag(1);
+    settle();
+    ASSERT_NE(runningAs<SceanShuaTi>(), nullptr);
+
+    restartStore();
+    open();
+    EXPECT_EQ(questionLabel().rfind("[10/10] Q10", 0), 0u) << questionLabel();
+    EXPECT_EQ(textOf(20), text(27) + ": 7     " + text(28) + ": 2");
+    answer(true);
+    settle();
+    auto* result = runningAs<SceanShuaTiResult>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->percent(), 80);
+    // The next visit starts the second round.
+    EXPECT_EQ(Global::getInstance()->currentPracticeQuestion(5), 11);
+}
+
+TEST_F(PracticeTest, AnEmptyCategoryEndsAtOnceAtNoPercent)
+{
+    bankWith("en", 0);
+    openScreen(1334, 750);
+    show(SceanDaTi::create());
+    settle();
+    auto* result = runningAs<SceanShuaTiResult>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->percent(), 0);
+    EXPECT_EQ(Global::getInstance()->currentPracticeQuestion(5), 1);
+}
+
+TEST_F(PracticeTest, APositionPastAShorterBankEndsTheRoundWithItsSavedCounts)
+{
+    bankWith("en", 20);
+    openScreen(1334, 750);
+    Global* global = Global::getInstance();
+    global->setCurrentPracticeQuestion(5, 15);
+    global->setGroupCorrectCount(5, 3);
+    global->setGroupWrongCount(5, 1);
+
+    // The Chinese bank holds only five questions of the category.
+    bankWith("cn", 5);
+    show(SceanDaTi::create());
+    settle();
+    auto* result = runningAs<SceanShuaTiResult>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->percent(), 75);
+    EXPECT_EQ(global->currentPracticeQuestion(5), 1);
+
+    // Back in English the category starts over.
+    bankWith("en", 20);
+    open();
+    EXPECT_EQ(questionLabel().rfind("[1/10] Q1", 0), 0u) << questionLabel();
+}
+
+}  // namespace practice_test
+}  // namespace quiztest
