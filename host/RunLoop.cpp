@@ -204,6 +204,8 @@ int RunLoop::runOnce() {
     for (Id id : ids) {
         auto it = std::find_if(_sources.begin(), _sources.end(), [id](const RefreshSource& s) { return s.id == id; });
         if (it == _sources.end() || it->nextRefresh > current) continue;
+        // A loop that is quitting draws no further frame.
+        if (isQuitting()) break;
         // Skip the refreshes that were missed: the callback runs for the
         // latest refresh on its own grid that has passed.
         const std::int64_t behind = (current - it->nextRefresh) / it->frameInterval;

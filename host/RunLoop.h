@@ -114,7 +114,8 @@ public:
 
     // Runs passes until quit().
     void run();
-    // Any thread: makes run() return after the current pass.
+    // Any thread: makes run() return after the current pass. Refresh
+    // sources do not fire once a quit is asked (no frame after the last).
     void quit();
     bool isQuitting() const;
 

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/Director.h"
 #include "foundation/Geometry.h"
 #include "foundation/Log.h"
 #include "foundation/Mat4.h"
+#include "foundation/Types.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLExtensions.h"
@@ -16,6 +18,7 @@
 #include "renderer/GroupCommand.h"
 #include "renderer/MeshCommand.h"
 #include "renderer/PrimitiveCommand.h"
+#include "renderer/QuadCommand.h"
 #include "renderer/RenderState.h"
 #include "renderer/RenderView.h"
 #include "renderer/TrianglesCommand.h"
@@ -37,6 +40,22 @@ void setStagingAttribPointers()
                           reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexSize,
                           reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+// The indices of one quad as nodes give them (corners top-left,
+// bottom-left, top-right, bottom-right).
+constexpr GLushort kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
+
+// kQuadIndices repeated for every quad of the staging buffer, each quad's
+// rebased onto its own four vertices.
+const GLushort* quadIndexPattern()
+{
+    static const std::vector<GLushort> pattern = [] {
+        std::vector<GLushort> indices(static_cast<size_t>(Renderer::INDEX_VBO_SIZE));
+        fillQuadIndices(indices.data(), indices.size() / 6);
+        return indices;
+    }();
+    return pattern.data();
 }
 
 }  // namespace
@@ -65,6 +84,8 @@ Renderer::~Renderer()
     }
     if (_glViewAssigned)
         glDeleteBuffers(2, _buffersVBO);
+    if (_quadIndexBuffer)
+        glDeleteBuffers(1, &_quadIndexBuffer);
     std::free(_triBatchesToDraw);
     if (_buffersVAO && GLExt::hasVertexArrayObject()) {
         GLExt::deleteVertexArraysOES(1, &_buffersVAO);
@@ -349,9 +370,22 @@ void Renderer::appendTriangles(const TrianglesCommand* command)
     }
 
     const unsigned short* indices = command->getIndices();
-    GLushort* outIndices = _indices + _filledIndex;
-    for (int i = 0; i < indexCount; ++i)
-        outIndices[i] = static_cast<GLushort>(_filledVertex + indices[i]);
+    // Whole quads in the pattern's order: one of a node, or a quad command's
+    // over the shared quad indices.
+    const bool quad = vertexCount * 6 == indexCount * 4 &&
+                      ((indexCount == 6 && std::memcmp(indices, kQuadIndices, sizeof(kQuadIndices)) == 0) ||
+                       indices == QuadCommand::getSharedIndices());
+    if (!quad || !_quadsOnly) {
+        if (_quadsOnly) {
+            // The first command that is not a quad: the quads before it take
+            // their indices from the pattern.
+            std::memcpy(_indices, quadIndexPattern(), sizeof(GLushort) * static_cast<size_t>(_filledIndex));
+            _quadsOnly = false;
+        }
+        GLushort* outIndices = _indices + _filledIndex;
+        for (int i = 0; i < indexCount; ++i)
+            outIndices[i] = static_cast<GLushort>(_filledVertex + indices[i]);
+    }
 
     _filledVertex += vertexCount;
     _filledIndex += indexCount;
@@ -372,6 +406,7 @@ void Renderer::drawQueuedTriangles()
     //    equal materials.
     _filledVertex = 0;
     _filledIndex = 0;
+    _quadsOnly = true;
     _triBatchesToDraw[0] = TriBatchToDraw{nullptr, 0, 0};
     int batchesTotal = 0;
     int64_t prevMaterialId = -1;
@@ -440,9 +475,20 @@ void Renderer::drawQueuedTriangles()
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setStagingAttribPointers();
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
-                 GL_STATIC_DRAW);
+    if (_quadsOnly) {
+        if (!_quadIndexBuffer) {
+            glGenBuffers(1, &_quadIndexBuffer);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * INDEX_VBO_SIZE,
+                         quadIndexPattern(), GL_STATIC_DRAW);
+        } else {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+        }
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
+                     GL_STATIC_DRAW);
+    }
 
     // 3. One draw per run.
     for (int i = 0; i <= batchesTotal; ++i) {

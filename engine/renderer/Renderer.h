@@ -126,6 +126,11 @@ protected:
 
     GLuint _buffersVAO = 0;
     GLuint _buffersVBO[2] = {0, 0};
+    // Indices 4k + {0, 1, 2, 3, 2, 1} at 6k for every quad the staging
+    // buffer holds, uploaded once: a flush of quads only draws with it and
+    // writes no indices of its own.
+    GLuint _quadIndexBuffer = 0;
+    bool _quadsOnly = true;
 
     int _triBatchesToDrawCapacity = 0;
     TriBatchToDraw* _triBatchesToDraw = nullptr;

@@ -125,6 +125,13 @@ bool Camera::initDefault()
 
 const Mat4& Camera::computeViewMatrix()
 {
+    // No node moved since the last time: the camera's world transform, and
+    // so its view, are the same (culling asks once per sprite).
+    const uint64_t generation = Node::getTransformGeneration();
+    if (_viewKnown && generation == _viewGeneration)
+        return _view;
+    _viewKnown = true;
+    _viewGeneration = generation;
     const Mat4 viewInv = getNodeToWorldTransform();
     if (std::memcmp(viewInv.m, _viewInv.m, sizeof(_viewInv.m)) != 0) {
         _viewProjectionDirty = true;

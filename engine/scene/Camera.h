@@ -161,6 +161,9 @@ protected:
     Mat4 _projection;
     Mat4 _view;
     Mat4 _viewInv;
+    // The node transform generation _viewInv was read at (see computeViewMatrix).
+    uint64_t _viewGeneration = 0;
+    bool _viewKnown = false;
     Mat4 _viewProjection;
     Vec3 _up;
     Type _type = Type::ORTHOGRAPHIC;

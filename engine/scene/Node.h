@@ -365,6 +365,10 @@ public:
     virtual AffineTransform getParentToNodeAffineTransform() const;
     virtual AffineTransform parentToNodeTransform() const { return getParentToNodeAffineTransform(); }
     virtual Mat4 getNodeToWorldTransform() const;
+    // Changes whenever any node's geometry changes (position, rotation,
+    // scale, skew, anchor, size, parent or a set transform): a world
+    // transform cached with it is still right while it is unchanged.
+    static uint64_t getTransformGeneration() { return s_transformGeneration; }
     virtual AffineTransform getNodeToWorldAffineTransform() const;
     virtual AffineTransform nodeToWorldTransform() const { return getNodeToWorldAffineTransform(); }
     virtual Mat4 getWorldToNodeTransform() const;
@@ -429,6 +433,8 @@ protected:
     // The flags for this node and its children at a visit; refreshes the
     // model-view matrix when the node or an ancestor changed.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // The local transform with a rotation (or skew) into _transform.
+    void buildRotatedTransform(float x, float y, float z) const;
 
     // Geometric change: transform, inverse and transform-updated flags.
     void markTransformDirty()
@@ -436,7 +442,12 @@ protected:
         _transformDirty = true;
         _inverseDirty = true;
         _transformUpdated = true;
+        ++s_transformGeneration;
     }
+
+    // Counts the geometric changes of every node (main thread): what is
+    // derived from world transforms stays valid while the count holds.
+    static uint64_t s_transformGeneration;
 
     // The run-time steps shared with ProtectedNode.
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
@@ -494,6 +505,9 @@ protected:
     mutable Mat4* _additionalTransform = nullptr;
     mutable bool _additionalTransformDirty = false;
     bool _transformUpdated = true;
+    // The local transform has no rotation, skew or additional transform: a
+    // scale and a translation in the plane (plus a Z part).
+    mutable bool _transformIsPlanar = false;
 
     int64_t _localZOrderAndArrival = 0;
     int _localZOrder = 0;

@@ -246,6 +246,9 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore)
 
 // --- Transforms ---
 
+uint64_t Node::s_transformGeneration = 0;
+
+
 const Mat4& Node::getNodeToParentTransform() const
 {
     if (_transformDirty) {
@@ -257,62 +260,29 @@ const Mat4& Node::getNodeToParentTransform() const
             y += _anchorPointInPoints.y;
         }
 
-        Mat4 m;
-        Mat4::createRotation(_rotationQuat, &m);
-        float* o = m.m;
-
-        if (_rotationZ_X != _rotationZ_Y) {
-            // Rotation skew: X and Y axes turn by their own angles.
-            const float radiansX = -_rotationZ_X * kDegreesToRadians;
-            const float radiansY = -_rotationZ_Y * kDegreesToRadians;
-            const float cx = std::cos(radiansX), sx = std::sin(radiansX);
-            const float cy = std::cos(radiansY), sy = std::sin(radiansY);
-            const float m0 = o[0], m1 = o[1], m4 = o[4], m5 = o[5], m8 = o[8], m9 = o[9];
-            o[0] = cy * m0 - sx * m1;
-            o[1] = sy * m0 + cx * m1;
-            o[4] = cy * m4 - sx * m5;
-            o[5] = sy * m4 + cx * m5;
-            o[8] = cy * m8 - sx * m9;
-            o[9] = sy * m8 + cx * m9;
+        const bool planar = _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f && _rotationQuat.z == 0.0f &&
+                            _rotationQuat.w == 1.0f && _rotationZ_X == _rotationZ_Y && _skewX == 0.0f &&
+                            _skewY == 0.0f;
+        _transformIsPlanar = planar && !_additionalTransform;
+        if (planar) {
+            // No rotation or skew: a scale and a translation, the anchor
+            // taken back through the scale.
+            float* o = _transform.m;
+            o[0] = _scaleX;
+            o[1] = o[2] = o[3] = 0.0f;
+            o[4] = 0.0f;
+            o[5] = _scaleY;
+            o[6] = o[7] = 0.0f;
+            o[8] = o[9] = 0.0f;
+            o[10] = _scaleZ;
+            o[11] = 0.0f;
+            o[12] = x - _anchorPointInPoints.x * _scaleX;
+            o[13] = y - _anchorPointInPoints.y * _scaleY;
+            o[14] = z;
+            o[15] = 1.0f;
+        } else {
+            buildRotatedTransform(x, y, z);
         }
-
-        // The rotation has no translation: T x R only fills the last column.
-        o[12] = x;
-        o[13] = y;
-        o[14] = z;
-
-        if (_scaleX != 1.0f) {
-            o[0] *= _scaleX;
-            o[1] *= _scaleX;
-            o[2] *= _scaleX;
-        }
-        if (_scaleY != 1.0f) {
-            o[4] *= _scaleY;
-            o[5] *= _scaleY;
-            o[6] *= _scaleY;
-        }
-        if (_scaleZ != 1.0f) {
-            o[8] *= _scaleZ;
-            o[9] *= _scaleZ;
-            o[10] *= _scaleZ;
-        }
-
-        if (_skewX != 0.0f || _skewY != 0.0f) {
-            Mat4 skew;
-            skew.m[1] = std::tan(_skewY * kDegreesToRadians);
-            skew.m[4] = std::tan(_skewX * kDegreesToRadians);
-            m = m * skew;
-        }
-
-        if (_anchorPointInPoints.x != 0.0f || _anchorPointInPoints.y != 0.0f) {
-            const float ax = _anchorPointInPoints.x;
-            const float ay = _anchorPointInPoints.y;
-            o[12] += -ax * o[0] - ay * o[4];
-            o[13] += -ax * o[1] - ay * o[5];
-            o[14] += -ax * o[2] - ay * o[6];
-        }
-
-        _transform = m;
     }
 
     if (_additionalTransform) {
@@ -325,6 +295,66 @@ const Mat4& Node::getNodeToParentTransform() const
     _additionalTransformDirty = false;
     _transformDirty = false;
     return _transform;
+}
+
+void Node::buildRotatedTransform(float x, float y, float z) const
+{
+    Mat4 m;
+    Mat4::createRotation(_rotationQuat, &m);
+    float* o = m.m;
+
+    if (_rotationZ_X != _rotationZ_Y) {
+        // Rotation skew: X and Y axes turn by their own angles.
+        const float radiansX = -_rotationZ_X * kDegreesToRadians;
+        const float radiansY = -_rotationZ_Y * kDegreesToRadians;
+        const float cx = std::cos(radiansX), sx = std::sin(radiansX);
+        const float cy = std::cos(radiansY), sy = std::sin(radiansY);
+        const float m0 = o[0], m1 = o[1], m4 = o[4], m5 = o[5], m8 = o[8], m9 = o[9];
+        o[0] = cy * m0 - sx * m1;
+        o[1] = sy * m0 + cx * m1;
+        o[4] = cy * m4 - sx * m5;
+        o[5] = sy * m4 + cx * m5;
+        o[8] = cy * m8 - sx * m9;
+        o[9] = sy * m8 + cx * m9;
+    }
+
+    // The rotation has no translation: T x R only fills the last column.
+    o[12] = x;
+    o[13] = y;
+    o[14] = z;
+
+    if (_scaleX != 1.0f) {
+        o[0] *= _scaleX;
+        o[1] *= _scaleX;
+        o[2] *= _scaleX;
+    }
+    if (_scaleY != 1.0f) {
+        o[4] *= _scaleY;
+        o[5] *= _scaleY;
+        o[6] *= _scaleY;
+    }
+    if (_scaleZ != 1.0f) {
+        o[8] *= _scaleZ;
+        o[9] *= _scaleZ;
+        o[10] *= _scaleZ;
+    }
+
+    if (_skewX != 0.0f || _skewY != 0.0f) {
+        Mat4 skew;
+        skew.m[1] = std::tan(_skewY * kDegreesToRadians);
+        skew.m[4] = std::tan(_skewX * kDegreesToRadians);
+        m = m * skew;
+    }
+
+    if (_anchorPointInPoints.x != 0.0f || _anchorPointInPoints.y != 0.0f) {
+        const float ax = _anchorPointInPoints.x;
+        const float ay = _anchorPointInPoints.y;
+        o[12] += -ax * o[0] - ay * o[4];
+        o[13] += -ax * o[1] - ay * o[5];
+        o[14] += -ax * o[2] - ay * o[6];
+    }
+
+    _transform = m;
 }
 
 AffineTransform Node::getNodeToParentAffineTransform() const
@@ -353,6 +383,8 @@ AffineTransform Node::getNodeToParentAffineTransform(Node* ancestor) const
 void Node::setNodeToParentTransform(const Mat4& transform)
 {
     _transform = transform;
+    _transformIsPlanar = false;
+    ++s_transformGeneration;
     _transformDirty = false;
     _transformUpdated = true;
     _inverseDirty = true;
@@ -375,6 +407,8 @@ void Node::setAdditionalTransform(const Mat4* additionalTransform)
         }
         _additionalTransform[0] = *additionalTransform;
     }
+    _transformIsPlanar = false;
+    ++s_transformGeneration;
     _transformUpdated = true;
     _additionalTransformDirty = true;
     _inverseDirty = true;
@@ -424,7 +458,22 @@ AffineTransform Node::getWorldToNodeAffineTransform() const
 
 Mat4 Node::transform(const Mat4& parentTransform)
 {
-    return parentTransform * getNodeToParentTransform();
+    const Mat4& local = getNodeToParentTransform();
+    if (!_transformIsPlanar)
+        return parentTransform * local;
+    // The zeros of a planar transform left out of the product: the same
+    // sums in the same order as the full product.
+    const float* p = parentTransform.m;
+    const float* l = local.m;
+    Mat4 result;
+    float* o = result.m;
+    for (int r = 0; r < 4; ++r) {
+        o[r] = p[r] * l[0] + p[4 + r] * l[1];
+        o[4 + r] = p[r] * l[4] + p[4 + r] * l[5];
+        o[8 + r] = p[8 + r] * l[10];
+        o[12 + r] = p[r] * l[12] + p[4 + r] * l[13] + p[8 + r] * l[14] + p[12 + r];
+    }
+    return result;
 }
 
 Rect Node::getBoundingBox() const

@@ -96,6 +96,33 @@ TEST_F(ManualRunLoopTest, ARefreshSourceTicksEveryIntervalRefreshesOnTheGrid)
     EXPECT_EQ(loop.refreshSourceCount(), 0u);
 }
 
+TEST_F(ManualRunLoopTest, NoRefreshFiresOnceAQuitIsAsked)
+{
+    // The last frame may be drawn by posted work (a layout pass) or by a
+    // refresh source; either way no due refresh draws one more in that pass.
+    int ticks = 0;
+    bool quitOnTick = true;
+    loop.addRefreshSource(1, [&](double) {
+        ++ticks;
+        if (quitOnTick)
+            loop.quit();
+    });
+    loop.addRefreshSource(1, [&](double) { ++ticks; });
+    clock->advance(kPeriod);
+    loop.run();
+    EXPECT_EQ(ticks, 1);
+
+    loop.post([&] { loop.quit(); });
+    clock->advance(kPeriod);
+    loop.run();
+    EXPECT_EQ(ticks, 1);
+
+    // A later pass draws again.
+    quitOnTick = false;
+    EXPECT_EQ(refresh(), 2);
+    EXPECT_EQ(ticks, 3);
+}
+
 TEST_F(ManualRunLoopTest, ALateLoopSkipsMissedRefreshesAndTicksOnce)
 {
     std::vector<double> stamps;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,79 @@ TEST_F(RendererTest, RunsOfOneMaterialShareADrawCall)
         EXPECT_EQ(renderer->getDrawnBatches(), c.draws) << '"' << c.steps << '"';
     }
     texture->release();
+}
+
+TEST_F(RendererTest, QuadsAndOtherTrianglesMixInOneBatchInAnyOrder)
+{
+    // Quads take their indices from the shared pattern until a command of
+    // another shape joins the flush; every order draws every shape in place,
+    // in one draw call.
+    struct Shape {
+        std::vector<gx::V3F_C4B_T2F> verts;
+        std::vector<unsigned short> indices;
+        std::unique_ptr<gx::TrianglesCommand> command;
+    };
+    std::vector<std::unique_ptr<Shape>> shapes;
+    std::vector<std::unique_ptr<gx::V3F_C4B_T2F_Quad[]>> pairs;
+    // A right triangle with its right angle at (x, y), legs of 40 pixels.
+    auto triangle = [&](float x, float y, Color4B color) {
+        auto shape = std::make_unique<Shape>();
+        const gx::Tex2F uv{0, 0};
+        shape->verts = {{gx::Vec3(x, y, 0), color, uv}, {gx::Vec3(x + 40, y, 0), color, uv},
+                        {gx::Vec3(x, y + 40, 0), color, uv}};
+        shape->indices = {0, 1, 2};
+        shape->command = std::make_unique<gx::TrianglesCommand>();
+        shape->command->init(0, 0u, colorState, BlendFunc::DISABLE,
+                             {shape->verts.data(), shape->indices.data(), 3, 3}, gxtest::pixelToClip(), 0);
+        renderer->addCommand(shape->command.get());
+        shapes.push_back(std::move(shape));
+    };
+    // Two quads in one command, over the shared indices.
+    auto pair = [&](float x, float y, Color4B color) {
+        quads.push_back(std::make_unique<gx::V3F_C4B_T2F_Quad>(gxtest::makeQuad(x, y, 20, 20, color)));
+        quads.push_back(std::make_unique<gx::V3F_C4B_T2F_Quad>(gxtest::makeQuad(x + 30, y, 20, 20, color)));
+        auto pairQuads = std::make_unique<gx::V3F_C4B_T2F_Quad[]>(2);
+        pairQuads[0] = *quads[quads.size() - 2];
+        pairQuads[1] = *quads.back();
+        auto command = std::make_unique<gx::QuadCommand>();
+        command->init(0, 0u, colorState, BlendFunc::DISABLE, pairQuads.get(), 2, gxtest::pixelToClip(), 0);
+        renderer->addCommand(command.get());
+        commands.push_back(std::move(command));
+        pairs.push_back(std::move(pairQuads));
+    };
+    const char* orders[] = {"qtp", "tqp", "qpt", "pqt", "ttq"};
+    for (const char* order : orders) {
+        renderer->clearDrawStats();
+        int vertices = 0;
+        for (const char* step = order; *step; ++step) {
+            switch (*step) {
+            case 'q':
+                quad(10, 10, 40, 40, kRed);
+                vertices += 6;
+                break;
+            case 't':
+                triangle(step == order ? 100.0f : 160.0f, 10, kGreen);
+                vertices += 3;
+                break;
+            case 'p':
+                pair(10, 100, kBlue);
+                vertices += 12;
+                break;
+            }
+        }
+        renderer->render();
+        EXPECT_EQ(renderer->getDrawnBatches(), 1) << order;
+        EXPECT_EQ(renderer->getDrawnVertices(), vertices) << order;
+        if (std::strchr(order, 'q'))
+            EXPECT_EQ(at(30, 30), (Pixel{255, 0, 0, 255})) << order;
+        if (std::strchr(order, 'p')) {
+            EXPECT_EQ(at(20, 110), (Pixel{0, 0, 255, 255})) << order;
+            EXPECT_EQ(at(50, 110), (Pixel{0, 0, 255, 255})) << order;
+            EXPECT_EQ(at(35, 110), (Pixel{0, 0, 0, 0})) << order;
+        }
+        EXPECT_EQ(at(order[0] == 't' ? 105 : 165, 15), (Pixel{0, 255, 0, 255})) << order;
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 }
 
 TEST_F(RendererTest, AFullStagingBufferIsDrawnBeforeTheCommandThatWouldOverflowIt)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "foundation/Director.h"
@@ -142,6 +143,50 @@ TEST_F(CameraTest, TheViewFollowsTheCameraNode)
     EXPECT_NEAR(atCameraInWorld.x, 0, kTolerance);
     EXPECT_NEAR(atCameraInWorld.y, 0, kTolerance);
     parent->removeChild(camera, false);
+}
+
+TEST_F(CameraTest, TheKeptViewFollowsEveryChangeOfTheCameraOrItsAncestors)
+{
+    // The view is kept between questions; each change below must show in
+    // the next projection of the camera's own position.
+    useWindow(200, 100, Projection::TwoD);
+    Camera* camera = Camera::create();
+    gx::Node* grandparent = gx::Node::create();
+    gx::Node* parent = gx::Node::create();
+    grandparent->addChild(parent);
+    parent->addChild(camera);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Vec3 cameraInWorld;  // where the camera's origin is afterwards
+    };
+    Mat4 shifted;
+    Mat4::createTranslation(1, 2, 0, &shifted);
+    gx::Node* other = gx::Node::create();
+    other->setPosition(Vec2(-50, -60));
+    const Case cases[] = {
+        {"camera moved", [&] { camera->setPosition(Vec2(10, 20)); }, Vec3(10, 20, 0)},
+        {"parent moved", [&] { parent->setPosition(Vec2(3, 4)); }, Vec3(13, 24, 0)},
+        {"grandparent moved", [&] { grandparent->setPosition(Vec2(100, 0)); }, Vec3(113, 24, 0)},
+        {"parent scaled", [&] { parent->setScale(2); }, Vec3(123, 44, 0)},
+        {"parent turned", [&] { parent->setRotation(90); }, Vec3(143, -16, 0)},
+        {"parent given a matrix", [&] { parent->setNodeToParentTransform(shifted); }, Vec3(111, 22, 0)},
+        {"an additional transform", [&] { parent->setAdditionalTransform(shifted); }, Vec3(112, 24, 0)},
+        {"moved to another parent",
+         [&] {
+             parent->removeChild(camera, false);
+             other->addChild(camera);
+         },
+         Vec3(-40, -40, 0)},
+    };
+    for (const Case& c : cases) {
+        camera->projectToWindow(Vec3(0, 0, 0));  // the view as it was
+        c.change();
+        const Vec2 at = camera->projectToWindow(c.cameraInWorld);
+        EXPECT_NEAR(at.x, 0, kTolerance) << c.what;
+        EXPECT_NEAR(at.y, 0, kTolerance) << c.what;
+    }
+    other->removeChild(camera, false);
 }
 
 TEST_F(CameraTest, AnAdditionalProjectionMultipliesFromTheLeft)

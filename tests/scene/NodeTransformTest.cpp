@@ -232,6 +232,81 @@ TEST_F(NodeTransformTest, ChainsOfParentsComposeAndInvert)
     EXPECT_VEC2_NEAR(gx::pointApplyAffineTransform(Vec2(0, 0), toRoot), 120, 20);
 }
 
+TEST_F(NodeTransformTest, ModelViewsFollowTurnsOnAndOffAndParentChanges)
+{
+    // A node goes from plain to turned, skewed and back, under a parent that
+    // changes too; after each step the visit's model-view of the node and of
+    // its child must be the matrices composed in full.
+    Node* parent = make("parent");
+    Node* node = make("node");
+    Node* child = make("child");
+    parent->addChild(node);
+    node->addChild(child);
+    node->setContentSize(Size(40, 20));
+    node->setAnchorPoint(Vec2(0.25f, 0.5f));
+    child->setPosition(7, 3);
+
+    // translate(position) x rotate(-z about Z) x skew x scale x translate(-anchor)
+    auto local = [](const Vec3& position, float degrees, float skewX, const Vec3& scale, const Vec2& anchor) {
+        Mat4 m;
+        Mat4::createTranslation(position.x, position.y, position.z, &m);
+        Mat4 r;
+        Mat4::createRotationZ(-deg(degrees), &r);
+        Mat4 k;
+        k.m[4] = std::tan(deg(skewX));
+        Mat4 sc;
+        Mat4::createScale(scale.x, scale.y, scale.z, &sc);
+        Mat4 a;
+        Mat4::createTranslation(-anchor.x, -anchor.y, 0, &a);
+        return m * r * sc * k * a;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Mat4 parentLocal;
+        Mat4 nodeLocal;
+    };
+    const Vec2 anchor(10, 10);
+    Mat4 parentAt;
+    Mat4::createTranslation(100, 50, 0, &parentAt);
+    Mat4 parentTurned;
+    Mat4::createRotationZ(-deg(45), &parentTurned);
+    parentTurned = parentAt * parentTurned;
+    const Step steps[] = {
+        {"plain", [&] { node->setPosition(30, 40); }, Mat4::IDENTITY,
+         local(Vec3(30, 40, 0), 0, 0, Vec3(1, 1, 1), anchor)},
+        {"scaled, Z", [&] { node->setScale(2, -3); node->setPositionZ(5); }, Mat4::IDENTITY,
+         local(Vec3(30, 40, 5), 0, 0, Vec3(2, -3, 1), anchor)},
+        {"turned", [&] { node->setRotation(30); }, Mat4::IDENTITY,
+         local(Vec3(30, 40, 5), 30, 0, Vec3(2, -3, 1), anchor)},
+        {"parent moved while turned", [&] { parent->setPosition(100, 50); }, parentAt,
+         local(Vec3(30, 40, 5), 30, 0, Vec3(2, -3, 1), anchor)},
+        {"turned back", [&] { node->setRotation(0); }, parentAt,
+         local(Vec3(30, 40, 5), 0, 0, Vec3(2, -3, 1), anchor)},
+        {"skewed", [&] { node->setSkewX(20); }, parentAt, local(Vec3(30, 40, 5), 0, 20, Vec3(2, -3, 1), anchor)},
+        {"unskewed, moved", [&] { node->setSkewX(0); node->setPosition(-5, 8); }, parentAt,
+         local(Vec3(-5, 8, 5), 0, 0, Vec3(2, -3, 1), anchor)},
+        {"identity quaternion", [&] { node->setRotationQuat(gx::Quaternion(0, 0, 0, 1)); }, parentAt,
+         local(Vec3(-5, 8, 5), 0, 0, Vec3(2, -3, 1), anchor)},
+        {"parent turned", [&] { parent->setRotation(45); }, parentTurned,
+         local(Vec3(-5, 8, 5), 0, 0, Vec3(2, -3, 1), anchor)},
+        {"anchor ignored", [&] { node->setIgnoreAnchorPointForPosition(true); }, parentTurned,
+         local(Vec3(5, 18, 5), 0, 0, Vec3(2, -3, 1), anchor)},
+    };
+    Mat4 childLocal;
+    Mat4::createTranslation(7, 3, 0, &childLocal);
+    for (const Step& step : steps) {
+        step.change();
+        visit(parent);
+        const Mat4 expectedNode = step.parentLocal * step.nodeLocal;
+        const Mat4 expectedChild = expectedNode * childLocal;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(node->getModelViewTransform().m[i], expectedNode.m[i], kTolerance) << step.what << " " << i;
+            EXPECT_NEAR(child->getModelViewTransform().m[i], expectedChild.m[i], kTolerance) << step.what << " " << i;
+        }
+    }
+}
+
 TEST_F(NodeTransformTest, TheInverseIsCachedAndASingularMatrixIsKept)
 {
     Node* node = make("node");

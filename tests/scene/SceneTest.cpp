@@ -276,6 +276,59 @@ TEST_F(SceneTest, OnlyTheDefaultCamerasPassCulls)
     }
 }
 
+// Moves the default camera of the scene being drawn when it draws.
+class CameraMover : public gx::Node {
+public:
+    static CameraMover* create(const Vec2& by)
+    {
+        auto* mover = new CameraMover();
+        mover->_by = by;
+        mover->autorelease();
+        return mover;
+    }
+
+    void draw(gx::Renderer*, const Mat4&, uint32_t) override
+    {
+        Camera* camera = Camera::getVisitingCamera();
+        camera->setPosition(camera->getPosition() + _by);
+    }
+
+private:
+    Vec2 _by;
+};
+
+TEST_F(SceneTest, CullingFollowsTheCameraWhenItMovesDuringAFrame)
+{
+    // The probes are drawn in order: the first before the camera moves a
+    // window's width to the right, the second after, at the same place.
+    Scene* scene = show(Scene::create());
+    auto probe = [&](int order) {
+        auto* p = PassProbe::create();
+        p->setContentSize(Size(10, 10));
+        p->setPosition(Vec2(kWidth + 20.0f, 20.0f));
+        scene->addChild(p, order);
+        return p;
+    };
+    PassProbe* before = probe(0);
+    scene->addChild(CameraMover::create(Vec2(float(kWidth), 0)), 1, "mover");
+    PassProbe* after = probe(2);
+    frame();
+    ASSERT_EQ(before->passes.size(), 1u);
+    ASSERT_EQ(after->passes.size(), 1u);
+    EXPECT_FALSE(before->passes[0].visible);
+    EXPECT_TRUE(after->passes[0].visible);
+
+    // Without the mover and with the camera back, the next frame culls both.
+    scene->removeChildByName("mover");
+    scene->getDefaultCamera()->setPosition(Vec2(0, 0));
+    before->passes.clear();
+    after->passes.clear();
+    frame();
+    ASSERT_EQ(after->passes.size(), 1u);
+    EXPECT_FALSE(before->passes[0].visible);
+    EXPECT_FALSE(after->passes[0].visible);
+}
+
 TEST_F(SceneTest, TheCameraBrushPreparesTheDepthOfEachPass)
 {
     // Every frame starts with the nearest depth, and 2D drawing is depth

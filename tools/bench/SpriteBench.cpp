@@ -1,30 +1,39 @@
 // N moving sprites from one sprite sheet on a headless 1334 x 750 surface,
 // drawn by gx in whole director frames (positions set, scene visited,
-// commands rendered) and, in the same run, the same scene drawn with SDL2's
-// own 2D renderer as the reference.
+// commands rendered) and, in the same run, the same scene drawn by two
+// references: SDL2's own 2D renderer, and a hand-written OpenGL ES 2.0 path
+// (the practical limit: the quads' vertices written straight into one
+// buffer, one draw call per 10,922 quads over a fixed index pattern).
 //
 //   gx_sprite_bench [--frames F] [N ...]
 //
-// For each N it prints the median and best frame time of
+// The sprites are 32 x 32; one in four is turned, one in three is
+// translucent. For each N it prints the median frame time (up to glFinish)
+// and the median main-thread CPU time per frame of
 //  - gx with the sprites in sprite batch nodes (one atlas per 16,384
 //    sprites, one draw call each),
 //  - gx with plain sprites (the renderer batches their quads, one draw call
 //    per 16,384),
-//  - SDL2's renderer (one SDL_RenderCopyF per sprite, batching on),
-// each frame measured up to glFinish, and gx's draw calls per frame. gx and
-// SDL2 draw alternate frames, so that both meet the same load on the
-// machine. The program exits non-zero when, at N >= 20,000, gx's better
-// median is slower than SDL2's, or when gx needs more draw calls than one
-// per 16,384 sprites.
+//  - SDL2's renderer (one SDL_RenderCopyExF per sprite, batching on),
+//  - the hand-written path,
+// gx's draw calls per frame, and the ratios of gx to the hand-written path
+// and to SDL2. The renderers draw alternate frames, so that all meet the
+// same load on the machine. The program exits non-zero when gx needs more
+// draw calls than one per 16,384 sprites, or when a target is missed: gx's
+// better frame above 1.05 times the hand-written path's or not below SDL2's,
+// or gx's main-thread CPU above 1.15 (batch nodes) or 1.3 (plain sprites)
+// times the hand-written path's.
 #include "BenchArgs.h"
 #include "BenchGLView.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -52,14 +61,29 @@ namespace {
 constexpr int kWidth = 1334;
 constexpr int kHeight = 750;
 constexpr int kWarmUpFrames = 3;
-constexpr int kTarget = 20000;
 
-// The sheet: 8 x 4 frames of 16 x 16 pixels, each a ring of its own colour.
-constexpr int kFrameSize = 16;
+// The targets, against the hand-written path.
+constexpr double kFrameTarget = 1.05;
+constexpr double kBatchCpuTarget = 1.15;
+constexpr double kPlainCpuTarget = 1.3;
+
+// The sheet: 8 x 4 frames of 32 x 32 pixels, each a ring of its own colour.
+constexpr int kFrameSize = 32;
 constexpr int kColumns = 8;
 constexpr int kRows = 4;
 constexpr int kSheetWidth = kFrameSize * kColumns;
 constexpr int kSheetHeight = kFrameSize * kRows;
+constexpr float kHalf = kFrameSize / 2.0f;
+
+// One in kTurnedEvery sprites is turned, one in kTranslucentEvery drawn at
+// half opacity.
+constexpr int kTurnedEvery = 4;
+constexpr int kTranslucentEvery = 3;
+constexpr uint8_t kTranslucentAlpha = 128;
+
+// Quads per draw call of the hand-written path: 6 indices each, below
+// 65,536 vertices of 16-bit indices.
+constexpr int kQuadsPerDraw = 10922;
 
 std::vector<uint8_t> makeSheetPixels()
 {
@@ -67,14 +91,14 @@ std::vector<uint8_t> makeSheetPixels()
     for (int y = 0; y < kSheetHeight; ++y) {
         for (int x = 0; x < kSheetWidth; ++x) {
             const int frame = (y / kFrameSize) * kColumns + x / kFrameSize;
-            const float dx = float(x % kFrameSize) - 7.5f;
-            const float dy = float(y % kFrameSize) - 7.5f;
+            const float dx = float(x % kFrameSize) - (kHalf - 0.5f);
+            const float dy = float(y % kFrameSize) - (kHalf - 0.5f);
             const float r = std::sqrt(dx * dx + dy * dy);
             uint8_t* p = &pixels[size_t((y * kSheetWidth + x) * 4)];
             p[0] = uint8_t(60 + (frame * 37) % 196);
             p[1] = uint8_t(60 + (frame * 71) % 196);
             p[2] = uint8_t(60 + (frame * 113) % 196);
-            p[3] = r < 7.5f ? (r > 4.0f ? 255 : 160) : 0;
+            p[3] = r < kHalf - 0.5f ? (r > kHalf / 2.0f ? 255 : 160) : 0;
         }
     }
     return pixels;
@@ -87,21 +111,31 @@ void frameRect(int index, int* x, int* y)
     *y = (index % (kColumns * kRows)) / kColumns * kFrameSize;
 }
 
-// Sprites bouncing in the window; the same for every renderer.
+// Sprites bouncing in the window; the same for every renderer. `angle` is
+// clockwise in degrees, as gx and SDL2 both count it.
 struct Mover {
     float x, y, vx, vy;
     int frame;
+    float angle;
+    uint8_t alpha;
 };
 
 std::vector<Mover> makeMovers(int count)
 {
     std::mt19937 random(1234);
-    std::uniform_real_distribution<float> xs(8.0f, kWidth - 8.0f);
-    std::uniform_real_distribution<float> ys(8.0f, kHeight - 8.0f);
+    std::uniform_real_distribution<float> xs(kHalf, kWidth - kHalf);
+    std::uniform_real_distribution<float> ys(kHalf, kHeight - kHalf);
     std::uniform_real_distribution<float> speed(-3.0f, 3.0f);
+    std::uniform_real_distribution<float> angles(5.0f, 355.0f);
     std::vector<Mover> movers(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        movers[size_t(i)] = {xs(random), ys(random), speed(random), speed(random), i};
+    for (int i = 0; i < count; ++i) {
+        Mover& m = movers[size_t(i)];
+        m = {xs(random), ys(random), speed(random), speed(random), i, 0.0f, 255};
+        if (i % kTurnedEvery == 1)
+            m.angle = angles(random);
+        if (i % kTranslucentEvery == 2)
+            m.alpha = kTranslucentAlpha;
+    }
     return movers;
 }
 
@@ -110,16 +144,23 @@ void move(std::vector<Mover>& movers)
     for (Mover& m : movers) {
         m.x += m.vx;
         m.y += m.vy;
-        if (m.x < 8.0f || m.x > kWidth - 8.0f)
+        if (m.x < kHalf || m.x > kWidth - kHalf)
             m.vx = -m.vx;
-        if (m.y < 8.0f || m.y > kHeight - 8.0f)
+        if (m.y < kHalf || m.y > kHeight - kHalf)
             m.vy = -m.vy;
     }
 }
 
+double threadCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Timing {
-    double median = 0;
-    double best = 0;
+    double frame = 0;  // median ms per frame, up to glFinish
+    double cpu = 0;    // median main-thread CPU ms per frame
     long long draws = -1;
 };
 
@@ -130,29 +171,38 @@ struct Runner {
     std::function<void()> draw;
 };
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Runs warm-up plus `frames` rounds; each round draws one frame of every
 // runner in turn, so that all of them meet the same load on the machine.
-// Returns each runner's median and best frame time in milliseconds, the
-// frame measured up to glFinish.
+// Returns each runner's median frame time and main-thread CPU time.
 std::vector<Timing> measure(int frames, const std::vector<Runner>& runners)
 {
     std::vector<std::vector<double>> times(runners.size());
+    std::vector<std::vector<double>> cpu(runners.size());
     for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
         for (size_t r = 0; r < runners.size(); ++r) {
             runners[r].prepare();
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMilliseconds();
             runners[r].draw();
             glFinish();
+            const double cpuEnd = threadCpuMilliseconds();
             const auto end = std::chrono::steady_clock::now();
-            if (frame >= kWarmUpFrames)
+            if (frame >= kWarmUpFrames) {
                 times[r].push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                cpu[r].push_back(cpuEnd - cpuStart);
+            }
         }
     }
     std::vector<Timing> timings(runners.size());
     for (size_t r = 0; r < runners.size(); ++r) {
-        std::sort(times[r].begin(), times[r].end());
-        timings[r].median = times[r][times[r].size() / 2];
-        timings[r].best = times[r].front();
+        timings[r].frame = median(times[r]);
+        timings[r].cpu = median(cpu[r]);
     }
     return timings;
 }
@@ -170,13 +220,18 @@ struct GxScene {
         sprites.reserve(size_t(count));
         gx::SpriteBatchNode* batch = nullptr;
         for (int i = 0; i < count; ++i) {
+            const Mover& m = movers[size_t(i)];
             int x = 0;
             int y = 0;
-            frameRect(movers[size_t(i)].frame, &x, &y);
+            frameRect(m.frame, &x, &y);
             gx::SpriteFrame* frame = gx::SpriteFrame::createWithTexture(
                 sheet, gx::Rect(float(x), float(y), float(kFrameSize), float(kFrameSize)));
             gx::Sprite* sprite = gx::Sprite::createWithSpriteFrame(frame);
-            sprite->setPosition(movers[size_t(i)].x, movers[size_t(i)].y);
+            sprite->setPosition(m.x, m.y);
+            if (m.angle != 0.0f)
+                sprite->setRotation(m.angle);
+            if (m.alpha != 255)
+                sprite->setOpacity(m.alpha);
             if (batched) {
                 // One atlas holds at most 16,384 quads.
                 if (!batch || batch->getDescendants().size() >= size_t(gx::TextureAtlas::MAX_CAPACITY)) {
@@ -257,18 +312,211 @@ struct SdlReference {
         move(movers);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
+        uint8_t alpha = 255;
+        SDL_SetTextureAlphaMod(sheet, alpha);
         for (const Mover& m : movers) {
             int x = 0;
             int y = 0;
             frameRect(m.frame, &x, &y);
+            if (m.alpha != alpha) {
+                alpha = m.alpha;
+                SDL_SetTextureAlphaMod(sheet, alpha);
+            }
             const SDL_Rect source{x, y, kFrameSize, kFrameSize};
             // SDL counts y downwards, gx upwards: the same place on screen.
-            const SDL_FRect target{m.x - kFrameSize / 2.0f, float(kHeight) - m.y - kFrameSize / 2.0f,
-                                   float(kFrameSize), float(kFrameSize)};
-            SDL_RenderCopyF(renderer, sheet, &source, &target);
+            const SDL_FRect target{m.x - kHalf, float(kHeight) - m.y - kHalf, float(kFrameSize), float(kFrameSize)};
+            SDL_RenderCopyExF(renderer, sheet, &source, &target, double(m.angle), nullptr, SDL_FLIP_NONE);
         }
         // Leaves SDL's context current for the glFinish that follows.
         SDL_RenderFlush(renderer);
+    }
+};
+
+// The practical limit: OpenGL ES 2.0 used directly on a surface of its own.
+// Each frame writes every quad's four vertices (position, texture
+// coordinates, colour) into one array, uploads it into one buffer and draws
+// it with one call per kQuadsPerDraw quads over an index pattern made once.
+struct HandWrittenReference {
+    struct Vertex {
+        float x, y;
+        float u, v;
+        uint8_t r, g, b, a;
+    };
+
+    std::unique_ptr<host::Surface> surface;
+    GLuint program = 0;
+    GLuint texture = 0;
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    GLint positionAttrib = -1;
+    GLint texCoordAttrib = -1;
+    GLint colourAttrib = -1;
+    std::vector<Mover> movers;
+    // Per sprite: the corners' offsets from its centre (turned ones turned)
+    // and its texture rectangle, worked out once.
+    struct Shape {
+        float dx[4], dy[4];
+        float u0, v0, u1, v1;
+    };
+    std::vector<Shape> shapes;
+    std::vector<Vertex> vertices;
+
+    static GLuint compile(GLenum type, const char* source, std::string* error)
+    {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[512] = {};
+            glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+            *error = log;
+        }
+        return shader;
+    }
+
+    bool init(const std::vector<uint8_t>& pixels, std::string* error)
+    {
+        host::SurfaceConfig config;
+        config.width = kWidth;
+        config.height = kHeight;
+        config.headless = true;
+        config.title = "hand-written reference";
+        surface = host::Surface::create(config, error);
+        if (!surface || !surface->makeCurrent())
+            return false;
+
+        const char* vertexSource =
+            "attribute vec2 a_position; attribute vec2 a_texCoord; attribute vec4 a_colour;\n"
+            "uniform vec2 u_scale;\n"
+            "varying vec2 v_texCoord; varying vec4 v_colour;\n"
+            "void main() { v_texCoord = a_texCoord; v_colour = a_colour;\n"
+            "  gl_Position = vec4(a_position * u_scale - 1.0, 0.0, 1.0); }\n";
+        const char* fragmentSource =
+            "precision mediump float; varying vec2 v_texCoord; varying vec4 v_colour; uniform sampler2D u_sheet;\n"
+            "void main() { gl_FragColor = texture2D(u_sheet, v_texCoord) * v_colour; }\n";
+        const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            if (error->empty())
+                *error = "the program does not link";
+            return false;
+        }
+        positionAttrib = glGetAttribLocation(program, "a_position");
+        texCoordAttrib = glGetAttribLocation(program, "a_texCoord");
+        colourAttrib = glGetAttribLocation(program, "a_colour");
+        glUseProgram(program);
+        glUniform2f(glGetUniformLocation(program, "u_scale"), 2.0f / kWidth, 2.0f / kHeight);
+        glUniform1i(glGetUniformLocation(program, "u_sheet"), 0);
+
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSheetWidth, kSheetHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+
+        std::vector<GLushort> indices(size_t(kQuadsPerDraw) * 6);
+        for (int q = 0; q < kQuadsPerDraw; ++q) {
+            const GLushort base = GLushort(q * 4);
+            const GLushort quad[6] = {base, GLushort(base + 1), GLushort(base + 2),
+                                      GLushort(base + 3), GLushort(base + 2), GLushort(base + 1)};
+            std::copy(quad, quad + 6, indices.begin() + q * 6);
+        }
+        glGenBuffers(1, &vertexBuffer);
+        glGenBuffers(1, &indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)), indices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        glEnableVertexAttribArray(GLuint(positionAttrib));
+        glEnableVertexAttribArray(GLuint(texCoordAttrib));
+        glEnableVertexAttribArray(GLuint(colourAttrib));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 1);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void setMovers(int count)
+    {
+        movers = makeMovers(count);
+        shapes.resize(movers.size());
+        vertices.resize(movers.size() * 4);
+        for (size_t i = 0; i < movers.size(); ++i) {
+            const Mover& m = movers[i];
+            Shape& s = shapes[i];
+            // Corners from the bottom left, anticlockwise in y-up space:
+            // bottom left, bottom right, top left, top right.
+            const float cx[4] = {-kHalf, kHalf, -kHalf, kHalf};
+            const float cy[4] = {-kHalf, -kHalf, kHalf, kHalf};
+            const float radians = -m.angle * 3.14159265358979f / 180.0f;
+            const float c = std::cos(radians);
+            const float sn = std::sin(radians);
+            for (int k = 0; k < 4; ++k) {
+                s.dx[k] = cx[k] * c - cy[k] * sn;
+                s.dy[k] = cx[k] * sn + cy[k] * c;
+            }
+            int x = 0;
+            int y = 0;
+            frameRect(m.frame, &x, &y);
+            s.u0 = float(x) / kSheetWidth;
+            s.u1 = float(x + kFrameSize) / kSheetWidth;
+            s.v0 = float(y + kFrameSize) / kSheetHeight;  // the bottom row of the frame
+            s.v1 = float(y) / kSheetHeight;
+        }
+    }
+
+    void drawFrame()
+    {
+        move(movers);
+        Vertex* out = vertices.data();
+        for (size_t i = 0; i < movers.size(); ++i) {
+            const Mover& m = movers[i];
+            const Shape& s = shapes[i];
+            const float us[4] = {s.u0, s.u1, s.u0, s.u1};
+            const float vs[4] = {s.v0, s.v0, s.v1, s.v1};
+            for (int k = 0; k < 4; ++k)
+                *out++ = Vertex{m.x + s.dx[k], m.y + s.dy[k], us[k], vs[k], 255, 255, 255, m.alpha};
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
+                     GL_STREAM_DRAW);
+        const int quads = int(movers.size());
+        for (int first = 0; first < quads; first += kQuadsPerDraw) {
+            const size_t base = size_t(first) * 4 * sizeof(Vertex);
+            glVertexAttribPointer(GLuint(positionAttrib), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                  reinterpret_cast<const void*>(base + offsetof(Vertex, x)));
+            glVertexAttribPointer(GLuint(texCoordAttrib), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                  reinterpret_cast<const void*>(base + offsetof(Vertex, u)));
+            glVertexAttribPointer(GLuint(colourAttrib), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                                  reinterpret_cast<const void*>(base + offsetof(Vertex, r)));
+            const int n = std::min(kQuadsPerDraw, quads - first);
+            glDrawElements(GL_TRIANGLES, n * 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+    }
+
+    ~HandWrittenReference()
+    {
+        if (surface && surface->makeCurrent()) {
+            glDeleteBuffers(1, &vertexBuffer);
+            glDeleteBuffers(1, &indexBuffer);
+            glDeleteTextures(1, &texture);
+            glDeleteProgram(program);
+        }
     }
 };
 
@@ -289,7 +537,7 @@ int main(int argc, char** argv)
     gx::Director* director = gx::Director::getInstance();
     std::string error;
 
-    // Both renderers take the first row of the sheet as its top.
+    // Every renderer takes the first row of the sheet as its top.
     const std::vector<uint8_t> pixels = makeSheetPixels();
     auto* sheet = new gx::Texture2D();
     if (!sheet->initWithData(pixels.data(), int64_t(pixels.size()), gx::Texture2D::PixelFormat::RGBA8888, kSheetWidth,
@@ -304,53 +552,83 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no SDL2 renderer: %s\n", error.c_str());
         return 1;
     }
+    HandWrittenReference hand;
+    if (!hand.init(pixels, &error)) {
+        std::fprintf(stderr, "no hand-written reference: %s\n", error.c_str());
+        return 1;
+    }
 
-    std::printf("sprite benchmark: %d x %d headless, %s, %d frames per size, %d x %d sprites from one sheet\n",
-                kWidth, kHeight, glRenderer.c_str(), frames, kFrameSize, kFrameSize);
-    std::printf("reference: SDL2 %s renderer\n", sdl.name.c_str());
-    std::printf("%8s | %10s %8s %6s | %10s %8s %6s | %10s %8s | %s\n", "sprites", "batch ms", "best", "draws",
-                "sprites ms", "best", "draws", "SDL2 ms", "best", "gx vs SDL2");
+    std::printf("sprite benchmark: %d x %d headless, %s, %d frames per size, %d x %d sprites from one sheet,\n"
+                "1 in %d turned, 1 in %d translucent; medians in ms per frame (frame up to glFinish, cpu: main "
+                "thread)\n",
+                kWidth, kHeight, glRenderer.c_str(), frames, kFrameSize, kFrameSize, kTurnedEvery,
+                kTranslucentEvery);
+    std::printf("references: SDL2 %s renderer; hand-written OpenGL ES 2.0 (one buffer, one draw per %d quads)\n",
+                sdl.name.c_str(), kQuadsPerDraw);
+    std::printf("%7s | %6s %6s %5s | %6s %6s %5s | %6s %6s | %6s %6s | %-21s | %-11s | %s\n", "sprites", "batch",
+                "cpu", "draws", "plain", "cpu", "draws", "SDL2", "cpu", "hand", "cpu", "frame/hand batch plain",
+                "gx/SDL2", "cpu/hand batch plain");
 
     int status = 0;
     gx::Renderer* renderer = director->getRenderer();
     for (int count : counts) {
-        // Each gx variant in turn, frame by frame against SDL2.
+        // Each gx variant in turn, frame by frame against both references.
         Timing gxTimings[2];
-        std::vector<double> sdlMedians;
-        std::vector<double> sdlBests;
+        std::vector<Timing> sdlTimings;
+        std::vector<Timing> handTimings;
         sdl.movers = makeMovers(count);
+        hand.setMovers(count);
         const Runner sdlRunner{[] {}, [&sdl] { sdl.drawFrame(); }};
+        const Runner handRunner{[&hand] { hand.surface->makeCurrent(); }, [&hand] { hand.drawFrame(); }};
         for (int variant = 0; variant < 2; ++variant) {
             surface->makeCurrent();
             GxScene scene(sheet, count, variant == 0);
             const Runner gxRunner{[&surface] { surface->makeCurrent(); }, [&scene] { scene.drawFrame(); }};
-            const std::vector<Timing> timings = measure(frames, {gxRunner, sdlRunner});
+            const std::vector<Timing> timings = measure(frames, {gxRunner, sdlRunner, handRunner});
             gxTimings[variant] = timings[0];
             gxTimings[variant].draws = renderer->getDrawnBatches();
-            sdlMedians.push_back(timings[1].median);
-            sdlBests.push_back(timings[1].best);
+            sdlTimings.push_back(timings[1]);
+            handTimings.push_back(timings[2]);
         }
-        Timing reference;
-        reference.median = (sdlMedians[0] + sdlMedians[1]) / 2.0;
-        reference.best = std::min(sdlBests[0], sdlBests[1]);
+        // The references ran beside both variants: their two medians, averaged.
+        const auto averaged = [](const std::vector<Timing>& t) {
+            Timing a;
+            a.frame = (t[0].frame + t[1].frame) / 2.0;
+            a.cpu = (t[0].cpu + t[1].cpu) / 2.0;
+            return a;
+        };
+        const Timing sdlTiming = averaged(sdlTimings);
+        const Timing handTiming = averaged(handTimings);
         const Timing& batched = gxTimings[0];
         const Timing& plain = gxTimings[1];
 
+        const double batchFrame = batched.frame / handTiming.frame;
+        const double plainFrame = plain.frame / handTiming.frame;
+        const double gxBest = std::min(batched.frame, plain.frame);
+        const double gxVsSdl = gxBest / sdlTiming.frame;
+        const double batchCpu = batched.cpu / handTiming.cpu;
+        const double plainCpu = plain.cpu / handTiming.cpu;
+
+        std::string missed;
+        if (gxBest / handTiming.frame > kFrameTarget)
+            missed += " frame>1.05x";
+        if (gxVsSdl >= 1.0)
+            missed += " frame>=SDL2";
+        if (batchCpu > kBatchCpuTarget)
+            missed += " batch-cpu>1.15x";
+        if (plainCpu > kPlainCpuTarget)
+            missed += " plain-cpu>1.3x";
         const long long perCall = gx::TextureAtlas::MAX_CAPACITY;
         const long long expectedDraws = (count + perCall - 1) / perCall;
-        const double gxBest = std::min(batched.median, plain.median);
-        std::string verdict = gx::StringUtils::format("%.2fx", reference.median / gxBest);
-        if (count >= kTarget && gxBest > reference.median) {
-            verdict += "  (target missed)";
+        if (batched.draws != expectedDraws || plain.draws != expectedDraws)
+            missed += " (expected more batching)";
+        if (!missed.empty())
             status = 1;
-        }
-        if (batched.draws != expectedDraws || plain.draws != expectedDraws) {
-            verdict += "  (expected more batching)";
-            status = 1;
-        }
-        std::printf("%8d | %10.2f %8.2f %6lld | %10.2f %8.2f %6lld | %10.2f %8.2f | %s\n", count, batched.median,
-                    batched.best, batched.draws, plain.median, plain.best, plain.draws, reference.median,
-                    reference.best, verdict.c_str());
+        std::printf("%7d | %6.2f %6.2f %5lld | %6.2f %6.2f %5lld | %6.2f %6.2f | %6.2f %6.2f | %9.2fx %9.2fx | "
+                    "%9.2fx  | %8.2fx %7.2fx%s%s\n",
+                    count, batched.frame, batched.cpu, batched.draws, plain.frame, plain.cpu, plain.draws,
+                    sdlTiming.frame, sdlTiming.cpu, handTiming.frame, handTiming.cpu, batchFrame, plainFrame,
+                    gxVsSdl, batchCpu, plainCpu, missed.empty() ? "" : "  missed:", missed.c_str());
         std::fflush(stdout);
     }
 
