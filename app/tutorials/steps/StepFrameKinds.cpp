@@ -174,6 +174,10 @@ void StepAnimationEngine::playFramePng(StepAnimation a, gx::Node* layer)
     // miss one.
     if (!imagesExist(prefix, 2, count, PathRule::ByCourse))
         return;
+    // The ticks' textures are made now, so that no tick uploads a picture in
+    // the middle of the step.
+    for (int i = 2; i <= count; ++i)
+        imageTexture(numberedName(prefix, i), PathRule::ByCourse);
     framePngPrefix = prefix;
     framePngCount = count;
     framePngIndex = 1;

@@ -284,6 +284,12 @@ TEST_F(FrameKindsTest, FramePngCyclesFileImages)
     EXPECT_EQ(sound.calls, std::vector<std::string>{"effect type.mp3"});
     EXPECT_EQ(engine->framePngPrefix, "p");
     EXPECT_EQ(engine->framePngCount, 3);
+    // Every picture is a texture before the first tick: none is uploaded mid-step.
+    for (int i = 2; i <= 3; ++i)
+        EXPECT_NE(gx::Director::getInstance()->getTextureCache()->getTextureForKey(
+                      engine->imagePath("p" + std::to_string(i) + ".png", StepAnimationEngine::PathRule::ByCourse)),
+                  nullptr)
+            << i;
     expectTimeline({{0.1f, "package/p2.png"}, {0.6f, "package/p3.png"}, {1.1f, "package/p1.png"},
                     {3.0f, "package/p1.png"}});
     EXPECT_FALSE(sprite(10001)->getTexture()->isAntialiased());
