@@ -403,6 +403,11 @@ TEST_F(LessonDownloadTest, EveryPackageOfTheBuiltSiteArrivesWhole)
         EXPECT_EQ(handOvers, std::vector<int>{0});
     }
     EXPECT_TRUE(bridge.calls.empty());
+    // The hand-overs' cross-fades run to their end before the director does.
+    EXPECT_TRUE(runUntil([&] {
+        gx::Scene* running = director->getRunningScene();
+        return running && running != scene && !dynamic_cast<gx::TransitionScene*>(running);
+    }));
 }
 
 TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)
