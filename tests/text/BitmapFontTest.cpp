@@ -8,6 +8,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "support/LogCapture.h"
+#include "support/Mutations.h"
 #include "text/FontAtlas.h"
 #include "text/FontAtlasCache.h"
 #include "text/FontFNT.h"
@@ -151,25 +152,7 @@ TEST(BitmapFontParseTest, TheFuzzHarnessSurvivesMutationsOfItsCorpus)
     for (const std::string& seed : corpus) {
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
         for (int round = 0; round < 300; ++round) {
-            std::string input = seed;
-            const int edits = 1 + static_cast<int>(random() % 4);
-            for (int e = 0; e < edits && !input.empty(); ++e) {
-                const size_t at = random() % input.size();
-                switch (random() % 4) {
-                case 0:
-                    input[at] = static_cast<char>(random());
-                    break;
-                case 1:
-                    input.resize(at);
-                    break;
-                case 2:
-                    input.insert(at, input.substr(at, random() % 64));
-                    break;
-                default:
-                    input[at] = static_cast<char>(0xFF);
-                    break;
-                }
-            }
+            const std::string input = gxtest::mutated(seed, random, 4, 4);
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
         }
     }

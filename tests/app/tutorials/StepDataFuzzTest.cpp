@@ -10,6 +10,7 @@
 #include "StepsFixture.h"
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
+#include "support/Mutations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -150,22 +151,7 @@ TEST_F(StepDataFuzzTest, ReplaysTheCorpus)
     // The bytes spoilt: changed, cut short, repeated.
     for (const std::string& seed : seeds) {
         for (int round = 0; round < 6; ++round) {
-            std::string input = seed;
-            const int edits = 1 + static_cast<int>(random() % 3);
-            for (int e = 0; e < edits && !input.empty(); ++e) {
-                const size_t at = random() % input.size();
-                switch (random() % 3) {
-                case 0:
-                    input[at] = static_cast<char>(random());
-                    break;
-                case 1:
-                    input.resize(at);
-                    break;
-                default:
-                    input.insert(at, input.substr(at, random() % 64));
-                    break;
-                }
-            }
+            const std::string input = gxtest::mutated(seed, random, 3, 3);
             replay(input);
         }
     }
