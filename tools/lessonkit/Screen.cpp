@@ -503,6 +503,21 @@ void iconSourceFile(cairo_t* cr, double x, double cy, char letter)
     text(cr, x + 7.5, cy, std::string(1, letter), s, Align::Center);
 }
 
+// A source file's icon by its name: a letter for Objective-C headers (.h)
+// and implementations (.m), the Swift icon for anything else.
+void iconCodeFile(cairo_t* cr, double x, double cy, const std::string& name)
+{
+    const auto endsWith = [&name](const char* suffix) {
+        return name.size() > 2 && name.compare(name.size() - 2, 2, suffix) == 0;
+    };
+    if (endsWith(".h"))
+        iconSourceFile(cr, x, cy, 'h');
+    else if (endsWith(".m"))
+        iconSourceFile(cr, x, cy, 'm');
+    else
+        iconSwiftFile(cr, x, cy);
+}
+
 void iconAsset(cairo_t* cr, double x, double cy)
 {
     fillRounded(cr, Rect{x + 1, cy - 7, 13, 14}, 2.5, 0x5AC8FA);
@@ -2148,12 +2163,8 @@ private:
             iconFolder(_cr, iconX, y + 12, selected ? 0xFFFFFF : 0x1E8CF0);
         else if (kind == ProjectItem::Kind::Asset)
             iconAsset(_cr, iconX, y + 12);
-        else if (name.size() > 2 && name.compare(name.size() - 2, 2, ".h") == 0)
-            iconSourceFile(_cr, iconX, y + 12, 'h');
-        else if (name.size() > 2 && name.compare(name.size() - 2, 2, ".m") == 0)
-            iconSourceFile(_cr, iconX, y + 12, 'm');
         else
-            iconSwiftFile(_cr, iconX, y + 12);
+            iconCodeFile(_cr, iconX, y + 12, name);
         Style s{kSans, 13, id == "project", selected ? 0xFFFFFFu : 0x1D1D1Fu};
         text(_cr, iconX + 22, y + kRowHeight / 2, name, s);
         // Source control's mark: M for a modified file, A for an added one.
@@ -2199,7 +2210,7 @@ private:
         const Rect tabRect{left, top, tabW, kTabBarHeight - 1};
         fillRect(_cr, tabRect, 0xFFFFFF);
         line(_cr, left + tabW - 0.5, top, left + tabW - 0.5, top + kTabBarHeight, kSeparator);
-        iconSwiftFile(_cr, left + 8, top + kTabBarHeight / 2);
+        iconCodeFile(_cr, left + 8, top + kTabBarHeight / 2, file);
         text(_cr, left + 28, top + kTabBarHeight / 2, file, tab);
         note("tab:" + file, tabRect);
         const double jy = top + kTabBarHeight;
