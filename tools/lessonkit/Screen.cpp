@@ -503,14 +503,27 @@ void iconSourceFile(cairo_t* cr, double x, double cy, char letter)
     text(cr, x + 7.5, cy, std::string(1, letter), s, Align::Center);
 }
 
+// A storyboard: a yellow page with the outline of a scene.
+void iconStoryboard(cairo_t* cr, double x, double cy)
+{
+    fillRounded(cr, Rect{x + 1, cy - 7, 13, 14}, 2.5, 0xF0B429);
+    cairo_rectangle(cr, x + 4, cy - 4, 7, 8);
+    setColor(cr, 0xFFFFFF);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+}
+
 // A source file's icon by its name: a letter for Objective-C headers (.h)
-// and implementations (.m), the Swift icon for anything else.
+// and implementations (.m), a storyboard's page, the Swift icon for anything
+// else.
 void iconCodeFile(cairo_t* cr, double x, double cy, const std::string& name)
 {
     const auto endsWith = [&name](const char* suffix) {
         return name.size() > 2 && name.compare(name.size() - 2, 2, suffix) == 0;
     };
-    if (endsWith(".h"))
+    if (name.size() > 11 && name.compare(name.size() - 11, 11, ".storyboard") == 0)
+        iconStoryboard(cr, x, cy);
+    else if (endsWith(".h"))
         iconSourceFile(cr, x, cy, 'h');
     else if (endsWith(".m"))
         iconSourceFile(cr, x, cy, 'm');
