@@ -834,9 +834,21 @@ TEST(ScreenElements, BuildPhasesShowARunScript)
     const ElementMap open = drawn(lesson, {{"document", "project-settings"},
                                            {"settings-tab", "Build Phases"},
                                            {"run-script", "if which swiftlint >/dev/null; then|  swiftlint|fi"}});
-    EXPECT_TRUE(open.find("phase:Run Script", &r));
+    Rect script;
+    Rect compile;
     EXPECT_TRUE(open.find("script:2", &r));
     EXPECT_FALSE(open.find("script:4", &r));
+    ASSERT_TRUE(open.find("phase:Run Script", &script));
+    ASSERT_TRUE(open.find("phase:Compile Sources", &compile));
+    EXPECT_GT(script.y, compile.y);
+    // Moved before Compile Sources (y grows downwards here).
+    const ElementMap moved = drawn(lesson, {{"document", "project-settings"},
+                                            {"settings-tab", "Build Phases"},
+                                            {"run-script", "swiftlint"},
+                                            {"run-script-before", "Compile Sources"}});
+    ASSERT_TRUE(moved.find("phase:Run Script", &script));
+    ASSERT_TRUE(moved.find("phase:Compile Sources", &compile));
+    EXPECT_LT(script.y, compile.y);
 }
 
 }  // namespace lessonkit_test

@@ -254,6 +254,7 @@ const std::vector<KeySpec>& keySpecs()
         {"quick-help-at", "", {}},
         {"terminal-lines", "", {}},
         {"run-script", "", {}},
+        {"run-script-before", "", {}},
     };
     return specs;
 }
@@ -2516,8 +2517,9 @@ private:
             generalSettings(content);
     }
 
-    // The target's build phases, folded, and a Run Script phase at the end,
-    // open, when "run-script" holds its lines (separated by "|").
+    // The target's build phases, folded, and a Run Script phase, open, when
+    // "run-script" holds its lines (separated by "|"): at the end, or before
+    // the phase "run-script-before" names.
     void buildPhases(const Rect& content)
     {
         Style h{kSans, 13, true, 0x1D1D1F};
@@ -2547,7 +2549,42 @@ private:
         const double x = content.x + 24;
         const double w = content.w - 48;
         double y = content.y + 58;
+        const std::string script = get("run-script");
+        const std::string before = get("run-script-before");
+        auto runScript = [&] {
+            // Split by hand: the lines keep their indentation.
+            std::vector<std::string> lines(1);
+            for (char c : script) {
+                if (c == '|')
+                    lines.emplace_back();
+                else
+                    lines.back() += c;
+            }
+            const double rows = double(std::max<size_t>(lines.size(), 3));
+            const Rect box{x, y, w, 86 + 18.0 * rows};
+            fillRect(_cr, box, 0xFFFFFF);
+            strokeRounded(_cr, box, 6, 0xDCDCE0, 1);
+            text(_cr, box.x + 14, y + 15, "\xe2\x96\xbc", arrow, Align::Center);
+            text(_cr, box.x + 28, y + 15, "Run Script", h);
+            note("phase:Run Script", Rect{box.x, box.y, box.w, 30});
+            settingRow(box.x + 90, y + 46, "Shell", "/bin/sh", "field:Shell", true);
+            const Rect field{box.x + 102, y + 66, box.w - 120, 10 + 18.0 * rows};
+            fillRect(_cr, field, 0xFFFFFF);
+            strokeRounded(_cr, field, 2, 0xC3C3C7, 1);
+            Style mono{kMono, 12.5, false, 0x1D1D1F};
+            double ly = field.y + 14;
+            int n = 0;
+            for (const std::string& l : lines) {
+                const Rect r = text(_cr, field.x + 8, ly, l, mono);
+                note("script:" + std::to_string(++n), Rect{r.x - 2, ly - 9, std::max(12.0, r.w + 4), 18});
+                ly += 18;
+            }
+            note("script", field);
+            y += box.h + 8;
+        };
         for (const auto& phase : phases) {
+            if (!script.empty() && phase.first == before)
+                runScript();
             const Rect row{x, y, w, 30};
             strokeRounded(_cr, row, 6, 0xDCDCE0, 1);
             text(_cr, row.x + 14, row.centerY(), "\xe2\x96\xb6", arrow, Align::Center);
@@ -2556,28 +2593,9 @@ private:
             note("phase:" + phase.first, row);
             y += 38;
         }
-        const std::string script = get("run-script");
-        if (script.empty())
-            return;
-        const std::vector<std::string> lines = splitOn(script, '|');
-        const Rect box{x, y, w, 86 + 18.0 * double(std::max<size_t>(lines.size(), 3))};
-        strokeRounded(_cr, box, 6, 0xDCDCE0, 1);
-        text(_cr, box.x + 14, y + 15, "\xe2\x96\xbc", arrow, Align::Center);
-        text(_cr, box.x + 28, y + 15, "Run Script", h);
-        note("phase:Run Script", Rect{box.x, box.y, box.w, 30});
-        settingRow(box.x + 90, y + 46, "Shell", "/bin/sh", "field:Shell", true);
-        const Rect field{box.x + 102, y + 66, box.w - 120, 10 + 18.0 * double(std::max<size_t>(lines.size(), 3))};
-        fillRect(_cr, field, 0xFFFFFF);
-        strokeRounded(_cr, field, 2, 0xC3C3C7, 1);
-        Style mono{kMono, 12.5, false, 0x1D1D1F};
-        double ly = field.y + 14;
-        int n = 0;
-        for (const std::string& l : lines) {
-            const Rect r = text(_cr, field.x + 8, ly, l, mono);
-            note("script:" + std::to_string(++n), Rect{r.x - 2, ly - 9, std::max(12.0, r.w + 4), 18});
-            ly += 18;
-        }
-        note("script", field);
+        if (!script.empty() && std::none_of(phases.begin(), phases.end(),
+                                            [&](const auto& p) { return p.first == before; }))
+            runScript();
     }
 
     std::string bundleIdentifier() const
