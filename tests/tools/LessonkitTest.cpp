@@ -764,3 +764,91 @@ TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)
 }
 
 }  // namespace lessonkit_test
+
+namespace lessonkit_test {
+
+// Typing in the terminal covers only what follows the shell prompt, and
+// "terminal-lines" holds back the output still to come.
+TEST(LessonBuild, TerminalTypingStartsAfterThePrompt)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-terminal");
+    const std::string source = "project Demo\n"
+                               "  folder Demo\n"
+                               "    file A.swift\n"
+                               "      | let a = 1\n"
+                               "terminal\n"
+                               "  | Last login: Mon Dec 14 09:12:03 on ttys000\n"
+                               "screen\n"
+                               "  window terminal\n"
+                               "step\n"
+                               "  terminal\n"
+                               "    | Last login: Mon Dec 14 09:12:03 on ttys000\n"
+                               "    | anna@MacBook-Pro Demo % brew install swiftlint\n"
+                               "    | ==> Pouring swiftlint--0.54.0.arm64_sonoma.bottle.tar.gz\n"
+                               "  screen\n"
+                               "    terminal-lines 2\n"
+                               "  animation type terminal 2\n"
+                               "  keys enter\n" +
+                               toolstest::texts("Type.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "terminal.lesson", source));
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["window"] = "terminal";
+    input.terminal = lesson.steps[0].terminal;
+    ElementMap all;
+    renderScreen(input, &all);
+    Rect line;
+    Rect typed;
+    ASSERT_TRUE(all.find("terminal:2", &line));
+    ASSERT_TRUE(all.find("terminal-input:2", &typed));
+    EXPECT_GT(typed.x, line.x + 100);
+    EXPECT_NEAR(typed.x + typed.w, line.x + line.w - 4, 2);
+    EXPECT_FALSE(all.find("terminal-input:1", &typed));
+    EXPECT_TRUE(all.find("terminal:3", &line));
+    input.state["terminal-lines"] = "2";
+    ElementMap two;
+    renderScreen(input, &two);
+    EXPECT_FALSE(two.find("terminal:3", &line));
+
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{5, 9, 1}, out);
+    const host::PlistNode data = readPlist(out + "/data.plist");
+    const host::PlistNode& typing = data.find("animation")->children[0];
+    EXPECT_EQ(typing.find("aniType")->text, "slideAndCursor");
+    ASSERT_TRUE(two.find("terminal-input:2", &typed));
+    EXPECT_EQ(typing.find("posXFrom")->integer, long(std::floor(typed.x - 3)));
+    EXPECT_EQ(typing.find("colors")->text, "255,255,255");
+}
+
+TEST(ScreenElements, BuildPhasesShowARunScript)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-phases");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    Rect r;
+    const ElementMap folded = drawn(lesson, {{"document", "project-settings"}, {"settings-tab", "Build Phases"}});
+    EXPECT_TRUE(folded.find("phase:Compile Sources", &r));
+    EXPECT_TRUE(folded.find("button:+", &r));
+    EXPECT_FALSE(folded.find("phase:Run Script", &r));
+    const ElementMap open = drawn(lesson, {{"document", "project-settings"},
+                                           {"settings-tab", "Build Phases"},
+                                           {"run-script", "if which swiftlint >/dev/null; then|  swiftlint|fi"}});
+    Rect script;
+    Rect compile;
+    EXPECT_TRUE(open.find("script:2", &r));
+    EXPECT_FALSE(open.find("script:4", &r));
+    ASSERT_TRUE(open.find("phase:Run Script", &script));
+    ASSERT_TRUE(open.find("phase:Compile Sources", &compile));
+    EXPECT_GT(script.y, compile.y);
+    // Moved before Compile Sources (y grows downwards here).
+    const ElementMap moved = drawn(lesson, {{"document", "project-settings"},
+                                            {"settings-tab", "Build Phases"},
+                                            {"run-script", "swiftlint"},
+                                            {"run-script-before", "Compile Sources"}});
+    ASSERT_TRUE(moved.find("phase:Run Script", &script));
+    ASSERT_TRUE(moved.find("phase:Compile Sources", &compile));
+    EXPECT_LT(script.y, compile.y);
+}
+
+}  // namespace lessonkit_test

@@ -673,12 +673,17 @@ private:
 
     // Lines typed into the editor: cover bars that shrink from left to right
     // over the new lines of the step's screenshot, then a blinking caret.
+    // "type terminal 3" types what follows the shell prompt of terminal
+    // lines instead.
     void typing(const Animation& a, PlistNode& dict)
     {
         int first = 0;
         int last = 0;
-        if (std::sscanf(a.argument.c_str(), "%d-%d", &first, &last) < 1)
-            failAt(a.line, "\"type\" names the lines typed: \"type 6\" or \"type 6-8\"");
+        const bool terminal = a.argument.compare(0, 9, "terminal ") == 0;
+        const std::string lineName = terminal ? "terminal-input:" : "line:";
+        const std::string endName = terminal ? "terminal-end:" : "end:";
+        if (std::sscanf(a.argument.c_str() + (terminal ? 9 : 0), "%d-%d", &first, &last) < 1)
+            failAt(a.line, "\"type\" names the lines typed: \"type 6\", \"type 6-8\" or \"type terminal 3\"");
         if (last == 0)
             last = first;
         if (first < 1 || last < first)
@@ -688,14 +693,14 @@ private:
         Rect firstRect;
         Rect lastEnd;
         for (int l = first; l <= last; ++l) {
-            const Rect r = find(Ref{"line:" + std::to_string(l), a.line}, _step);
+            const Rect r = find(Ref{lineName + std::to_string(l), a.line}, _step);
             if (l == first)
                 firstRect = r;
             if (r.w > 2) {
                 left = std::min(left, r.x);
                 right = std::max(right, r.x + r.w);
             }
-            lastEnd = find(Ref{"end:" + std::to_string(l), a.line}, _step);
+            lastEnd = find(Ref{endName + std::to_string(l), a.line}, _step);
         }
         if (right <= left)
             failAt(a.line, "the typed lines are empty");
@@ -715,8 +720,8 @@ private:
         const ScreenState& state = _screens[size_t(_step - 1)].input.state;
         const int highlighted = std::atoi(state.at("highlight").c_str());
         const int caret = std::atoi(state.at("caret").c_str());
-        const bool tinted = highlighted ? (highlighted >= first && highlighted <= last)
-                                        : (caret >= first && caret <= last);
+        const bool tinted = !terminal && (highlighted ? (highlighted >= first && highlighted <= last)
+                                                      : (caret >= first && caret <= last));
         put(dict, "colors", PlistNode::makeString(tinted ? "232,241,254" : "255,255,255"));
         const double caretHeight = firstRect.h - 6;
         put(dict, "cursorImage", PlistNode::makeString(addFrame("caret", caretImage(caretHeight))));

@@ -252,6 +252,9 @@ const std::vector<KeySpec>& keySpecs()
         {"completion-doc", "", {}},
         {"quick-help", "", {}},
         {"quick-help-at", "", {}},
+        {"terminal-lines", "", {}},
+        {"run-script", "", {}},
+        {"run-script-before", "", {}},
     };
     return specs;
 }
@@ -2532,8 +2535,91 @@ private:
         const Rect content{x0, tabY + 33, right - x0, bottom - tabY - 33};
         if (current == "Signing & Capabilities")
             signingSettings(content);
+        else if (current == "Build Phases")
+            buildPhases(content);
         else
             generalSettings(content);
+    }
+
+    // The target's build phases, folded, and a Run Script phase, open, when
+    // "run-script" holds its lines (separated by "|"): at the end, or before
+    // the phase "run-script-before" names.
+    void buildPhases(const Rect& content)
+    {
+        Style h{kSans, 13, true, 0x1D1D1F};
+        Style grey{kSans, 13, false, kSecondary};
+        const Rect add{content.x + 16, content.y + 10, 28, 24};
+        text(_cr, add.centerX(), add.centerY(), "+", Style{kSans, 18, false, 0x1D1D1F}, Align::Center);
+        note("button:+", add);
+        line(_cr, content.x, content.y + 44.5, content.x + content.w, content.y + 44.5, 0xE6E6E8);
+        int sources = 0;
+        int resources = 0;
+        std::function<void(const std::vector<ProjectItem>&)> count = [&](const std::vector<ProjectItem>& items) {
+            for (const ProjectItem& i : items) {
+                const bool code = i.name.size() > 2 && (i.name.compare(i.name.size() - 2, 2, ".m") == 0 ||
+                                                        (i.name.size() > 6 &&
+                                                         i.name.compare(i.name.size() - 6, 6, ".swift") == 0));
+                sources += i.kind == ProjectItem::Kind::File && code;
+                resources += i.kind == ProjectItem::Kind::Asset && i.name.find("Preview") == std::string::npos;
+                count(i.children);
+            }
+        };
+        count(_lesson.project.items);
+        auto items = [](int n) { return " (" + std::to_string(n) + (n == 1 ? " item)" : " items)"); };
+        const std::vector<std::pair<std::string, int>> phases = {
+            {"Target Dependencies", 0}, {"Run Build Tool Plug-ins", 0}, {"Compile Sources", sources},
+            {"Link Binary With Libraries", 0}, {"Copy Bundle Resources", resources}};
+        Style arrow{kSans, 10, false, kSecondary};
+        const double x = content.x + 24;
+        const double w = content.w - 48;
+        double y = content.y + 58;
+        const std::string script = get("run-script");
+        const std::string before = get("run-script-before");
+        auto runScript = [&] {
+            // Split by hand: the lines keep their indentation.
+            std::vector<std::string> lines(1);
+            for (char c : script) {
+                if (c == '|')
+                    lines.emplace_back();
+                else
+                    lines.back() += c;
+            }
+            const double rows = double(std::max<size_t>(lines.size(), 3));
+            const Rect box{x, y, w, 86 + 18.0 * rows};
+            fillRect(_cr, box, 0xFFFFFF);
+            strokeRounded(_cr, box, 6, 0xDCDCE0, 1);
+            text(_cr, box.x + 14, y + 15, "\xe2\x96\xbc", arrow, Align::Center);
+            text(_cr, box.x + 28, y + 15, "Run Script", h);
+            note("phase:Run Script", Rect{box.x, box.y, box.w, 30});
+            settingRow(box.x + 90, y + 46, "Shell", "/bin/sh", "field:Shell", true);
+            const Rect field{box.x + 102, y + 66, box.w - 120, 10 + 18.0 * rows};
+            fillRect(_cr, field, 0xFFFFFF);
+            strokeRounded(_cr, field, 2, 0xC3C3C7, 1);
+            Style mono{kMono, 12.5, false, 0x1D1D1F};
+            double ly = field.y + 14;
+            int n = 0;
+            for (const std::string& l : lines) {
+                const Rect r = text(_cr, field.x + 8, ly, l, mono);
+                note("script:" + std::to_string(++n), Rect{r.x - 2, ly - 9, std::max(12.0, r.w + 4), 18});
+                ly += 18;
+            }
+            note("script", field);
+            y += box.h + 8;
+        };
+        for (const auto& phase : phases) {
+            if (!script.empty() && phase.first == before)
+                runScript();
+            const Rect row{x, y, w, 30};
+            strokeRounded(_cr, row, 6, 0xDCDCE0, 1);
+            text(_cr, row.x + 14, row.centerY(), "\xe2\x96\xb6", arrow, Align::Center);
+            const Rect t = text(_cr, row.x + 28, row.centerY(), phase.first, h);
+            text(_cr, t.x + t.w + 2, row.centerY(), items(phase.second), grey);
+            note("phase:" + phase.first, row);
+            y += 38;
+        }
+        if (!script.empty() && std::none_of(phases.begin(), phases.end(),
+                                            [&](const auto& p) { return p.first == before; }))
+            runScript();
     }
 
     std::string bundleIdentifier() const
@@ -5001,12 +5087,24 @@ private:
         Style mono{kMono, 14, false, 0x1D1D1F};
         double y = win.y + 52;
         int n = 0;
-        std::vector<double> byteX;
-        for (const std::string& l : _in.terminal) {
+        // "terminal-lines" shows only the first lines (output still to come).
+        const std::string shown = get("terminal-lines");
+        const size_t count = shown.empty() ? _in.terminal.size()
+                                           : std::min(_in.terminal.size(), size_t(std::max(0, std::atoi(shown.c_str()))));
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& l = _in.terminal[i];
             ++n;
             const Rect r = text(_cr, win.x + 14, y, l, mono);
             note("terminal:" + std::to_string(n), Rect{win.x + 10, y - 10, std::max(20.0, r.w + 8), 20});
             note("terminal.end", Rect{r.x + r.w, y - 10, 10, 20});
+            note("terminal-end:" + std::to_string(n), Rect{r.x + r.w, y - 10, 10, 20});
+            // What was typed after a shell prompt ("… % "): the part that
+            // "animation type terminal N" types in.
+            const size_t prompt = l.find("% ");
+            if (prompt != std::string::npos && prompt + 2 < l.size()) {
+                const double from = r.x + textWidth(_cr, l.substr(0, prompt + 2), mono);
+                note("terminal-input:" + std::to_string(n), Rect{from, y - 10, r.x + r.w - from, 20});
+            }
             y += 20;
         }
         // The cursor after the last line.
