@@ -38,6 +38,19 @@ void writePlist(const std::string& path, const host::PlistNode& root)
     ASSERT_TRUE(host::writePropertyListFile(path, root)) << path;
 }
 
+// Gives one step (1-based) of a lesson's data the animation of these keys
+// and values.
+void setAnimation(const std::string& path, size_t step, std::vector<std::string> keys,
+                  std::vector<host::PlistNode> values)
+{
+    host::PlistNode data = readPlist(path);
+    host::PlistNode a = host::PlistNode::makeDictionary();
+    a.keys = std::move(keys);
+    a.children = std::move(values);
+    member(data, "animation")->children[step - 1] = a;
+    writePlist(path, data);
+}
+
 // The package and site of a small course (see ToolsFixtures.h), built once;
 // each test checks a copy of them.
 class ResourceCheck : public ::testing::Test {
@@ -166,46 +179,46 @@ const Fault kFaults[] = {
      "data_m1l3.plist: step 2: \"period\" is not a key name"},
     {"ProgressFramesOfFixedNamesMissing",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"aniType", "count"};
-         a.children = {host::PlistNode::makeString("m1l8_ani1"), host::PlistNode::makeInteger(1)};
-         member(data, "animation")->children[0] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 1, {"aniType", "count"},
+                      {host::PlistNode::makeString("m1l8_ani1"), host::PlistNode::makeInteger(1)});
      },
      "data_m1l1.plist: step 1: the progress frame \"progressBar1.png\" is in no frame sheet the player loads"},
+    {"MovingImageMissing",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode points = host::PlistNode::makeArray();
+         points.children = {host::PlistNode::makeString("{40,0}")};
+         setAnimation(p + "/data_m1l1.plist", 1, {"aniType", "count", "imgPrefix", "aniToLocations"},
+                      {host::PlistNode::makeString("moveInOneSequence"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeString("ani_m1l1_gone.png"), points});
+     },
+     "data_m1l1.plist: step 1: the moving image \"ani_m1l1_gone.png\" is in no frame sheet the player loads"},
+    {"FadingDragImageMissing",
+     [](const std::string& p, const std::string&) {
+         setAnimation(p + "/data_m1l1.plist", 2, {"aniType", "count", "imgPrefix"},
+                      {host::PlistNode::makeString("dragOpacity"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeString("selection.png")});
+     },
+     "data_m1l1.plist: step 2: the fading drag image \"selection.png\" is in no frame sheet the player loads"},
     {"ExitFramesMissing",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"count", "type", "prefixName", "aniCount"};
-         a.children = {host::PlistNode::makeInteger(1), host::PlistNode::makeInteger(99),
-                       host::PlistNode::makeString("closing-"), host::PlistNode::makeInteger(2)};
-         member(data, "animation")->children[1] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 2, {"count", "type", "prefixName", "aniCount"},
+                      {host::PlistNode::makeInteger(1), host::PlistNode::makeInteger(99),
+                       host::PlistNode::makeString("closing-"), host::PlistNode::makeInteger(2)});
      },
      "data_m1l1.plist: step 2: the exit frame \"closing-2.png\" is missing"},
     {"BuiltInLessonReadingTheLessonFolder",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"aniType", "count", "imgPrefix", "imgCount"};
-         a.children = {host::PlistNode::makeString("framePng2"), host::PlistNode::makeInteger(1),
-                       host::PlistNode::makeString("menu1lesson1_"), host::PlistNode::makeInteger(2)};
-         member(data, "animation")->children[1] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 2, {"aniType", "count", "imgPrefix", "imgCount"},
+                      {host::PlistNode::makeString("framePng2"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeString("menu1lesson1_"), host::PlistNode::makeInteger(2)});
      },
      "data_m1l1.plist: step 2: \"framePng2\" shows its first image from the lesson's folder in the writable path, "
      "which only a downloaded lesson has"},
     {"BuiltInLessonCoveringWithThePreviousScreenshot",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"aniType", "count", "shouldShowPreBg"};
-         a.children = {host::PlistNode::makeString("slideAndCursor"), host::PlistNode::makeInteger(1),
-                       host::PlistNode::makeBoolean(true)};
-         member(data, "animation")->children[1] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 2, {"aniType", "count", "shouldShowPreBg"},
+                      {host::PlistNode::makeString("slideAndCursor"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeBoolean(true)});
      },
      "data_m1l1.plist: step 2: \"slideAndCursor\" with \"shouldShowPreBg\" reads the previous screenshot from the "
      "lesson's folder"},

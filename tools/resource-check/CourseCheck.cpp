@@ -533,6 +533,12 @@ private:
             frame(s, text(a, "imgPrefix"), "the blinking image");
         else if (kind == "progressBar")
             frame(s, text(a, "barName"), "the bar");
+        else if (kind == "moveInOneSequence") {
+            frame(s, text(a, "imgPrefix"), "the moving image");
+            if (!text(a, "maskImage").empty())
+                frame(s, text(a, "maskImage"), "the mask");
+        } else if (kind == "dragOpacity")
+            frame(s, text(a, "imgPrefix"), "the fading drag image");
         else if (kind == "m1l8_ani1") {
             sequence("progressBar", 13, false, "the progress frame");
             sequence("ani_m1l9_a", 2, false, "the looping frame");
