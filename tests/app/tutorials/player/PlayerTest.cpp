@@ -16,6 +16,7 @@
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
+#include "scene/SpriteFrameCache.h"
 #include "tutorials/SceanSwitch.h"
 #include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/StepTip.h"
@@ -479,6 +480,87 @@ TEST_F(LessonPlayerTest, ADownloadedLessonReplaysItsClosingAnimationBeforeTheEnd
     ASSERT_TRUE(runUntil([global] { return global->lessonEndShown; }, 10.0f));
     EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), 1);
     EXPECT_EQ(sounds.count("end.wav"), 1);
+}
+
+// Every step of the site's lessons that moves one image through points or
+// fades a drag image in along a stroke: unpacked as a download leaves it,
+// the image is a frame of the loaded sheets, the moving one ends on its last
+// point, and the fading one grows opaque with the finger and completes the
+// step at the stroke's end.
+TEST_F(LessonPlayerTest, SiteLessonsMoveTheirImagesAndFadeTheirDragImagesIn)
+{
+    Global* global = Global::getInstance();
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    int checked = 0;
+    for (int course = 2; course <= 5; ++course) {
+        for (int chapter = 1; chapter <= 10; ++chapter) {
+            for (int lesson = 1; lesson <= global->courseModel().lessonCount(course, chapter); ++lesson) {
+                global->course = course;
+                global->chapter = chapter;
+                global->lesson = lesson;
+                const std::string name = global->tutorialResourceName();
+                ZipExtractor zip;
+                if (!zip.open(std::string(GX_SITE_DIR) + "/" + name + ".zip"))
+                    continue;  // the model's extra lesson
+                const std::string lessonFolder = Global::lessonFolder(name);
+                ASSERT_TRUE(zip.extractAll(lessonFolder)) << name;
+                const gx::ValueMap data = files->getValueMapFromFile(lessonFolder + "data.plist");
+                ASSERT_TRUE(data.count("animation")) << name;
+                const gx::ValueVector& animations = data.at("animation").asValueVector();
+                for (size_t i = 0; i < animations.size(); ++i) {
+                    const StepAnimation a(animations[i].asValueMap());
+                    const std::string kind = a.text("aniType");
+                    if (kind != "moveInOneSequence" && kind != "dragOpacity")
+                        continue;
+                    const int step = static_cast<int>(i) + 1;
+                    SCOPED_TRACE(name + " step " + std::to_string(step));
+                    LessonPlayer* p = start({course, chapter, lesson});
+                    ASSERT_NE(p, nullptr);
+                    if (step > 1)
+                        p->showStepAt(step);
+                    ASSERT_NE(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(a.text("imgPrefix")), nullptr);
+                    if (kind == "moveInOneSequence") {
+                        const std::vector<std::string> points = a.list("aniToLocations");
+                        ASSERT_FALSE(points.empty());
+                        run(0.5f + 1.0f * static_cast<float>(points.size()) + 0.3f);
+                        const gx::Node* image = p->contentLayer()->getChildByTag(10001);
+                        ASSERT_NE(image, nullptr);
+                        EXPECT_TRUE(image->isVisible());
+                        const gx::Vec2 last = global->scaleToScreen(gx::pointFromString(points.back()));
+                        EXPECT_NEAR(image->getPositionX(), last.x, 0.5f);
+                        EXPECT_NEAR(image->getPositionY(), last.y, 0.5f);
+                    } else {
+                        ASSERT_TRUE(waitForInput());
+                        const gx::Node* image = p->contentLayer()->getChildByTag(LessonPlayer::kDragImageTag);
+                        ASSERT_NE(image, nullptr);
+                        EXPECT_TRUE(image->isVisible());
+                        EXPECT_EQ(image->getOpacity(), 0);
+                        const std::vector<std::string> place = location(step);
+                        ASSERT_EQ(place.size(), 2u);
+                        const gx::Vec2 from = onScreen(gx::pointFromString(place[0]));
+                        const gx::Vec2 to = onScreen(gx::pointFromString(place[1]));
+                        begin(from);
+                        for (int m = 1; m <= 5; ++m) {
+                            move(from + (to - from) * (static_cast<float>(m) / 10.0f));
+                            tick();
+                        }
+                        EXPECT_GT(image->getOpacity(), 60);
+                        EXPECT_LT(image->getOpacity(), 200) << "half way, half faded in";
+                        for (int m = 6; m <= 10; ++m) {
+                            move(from + (to - from) * (static_cast<float>(m) / 10.0f));
+                            tick();
+                        }
+                        end(to);
+                        run(0.7f);
+                        EXPECT_EQ(p->currentStep(), step + 1);
+                    }
+                    ++checked;
+                }
+            }
+        }
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no lesson of the site moves an image or fades a drag image in";
 }
 
 // ---- memory ------------------------------------------------------------------------------------
