@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -92,7 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"LooseText", "| text\n", "1: a text line (\"|\") must be indented"},
         BadSource{"UnknownFile", "step\n  code Missing.swift\n    | x\n", "2: the project has no file \"Missing.swift\""},
         BadSource{"ToggleNeitherOnNorOff", "app main\n  toggle Wi-Fi maybe\n",
-                  "2: a toggle takes its label, perhaps followed by off"}),
+                  "2: a toggle takes its label, perhaps followed by off"},
+        BadSource{"UnknownShape", "app main\n  shape star\n",
+                  "2: a shape is a circle, capsule, rounded or rectangle"},
+        BadSource{"SliderPastItsEnd", "app main\n  slider 1.5\n", "2: a slider's value is a fraction from 0 to 1"},
+        BadSource{"PickerWithoutSelection", "app main\n  picker Size\n",
+                  "2: a picker takes its label and its selected value"},
+        BadSource{"SegmentsWithoutSeparators", "app main\n  segmented Small\n",
+                  "2: a segmented control lists its segments"},
+        BadSource{"WordAfterASymbol", "app main\n  symbol star huge\n", "2: \"huge\" means nothing after \"symbol\""}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
 TEST(ElementMap, FindsNamesLooselyAndCodeByText)
@@ -741,6 +750,125 @@ TEST(ScreenElements, AToggleIsOnOrOff)
     };
     EXPECT_TRUE(leftEndIsGreen("on"));
     EXPECT_FALSE(leftEndIsGreen("off"));
+}
+
+// Shapes, sized symbols and images, a slider, and a form under a navigation
+// title: drawn where their names say, filled or hollow as written.
+TEST(ScreenElements, ShapesControlsAndForms)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-shapes");
+    const Lesson lesson = readLesson(writeTemp(dir, "s.lesson",
+                                               "project Demo\n"
+                                               "  file ContentView.swift\n"
+                                               "    | struct ContentView: View {}\n"
+                                               "app filled\n"
+                                               "  shape circle orange 80\n"
+                                               "  symbol star 90\n"
+                                               "app outlined\n"
+                                               "  shape circle stroke orange 80\n"
+                                               "  image circle 120\n"
+                                               "  slider 0.25\n"
+                                               "app form\n"
+                                               "  grouped\n"
+                                               "  navtitle Settings\n"
+                                               "  field Name\n"
+                                               "  picker Paper A4\n"
+                                               "  stepper \"Copies: 2\"\n"
+                                               "  segmented \"Small|*Medium|Large\"\n"
+                                               "app pushed\n"
+                                               "  back Fruits\n"
+                                               "  navtitle Apple\n"
+                                               "  text Red\n"
+                                               "step\n"
+                                               "  tap editor\n" +
+                                                   toolstest::texts("Tap.") + "end\n"));
+    struct Drawn {
+        Image image;
+        ElementMap map;
+    };
+    const auto draw = [&](const std::string& app) {
+        ScreenInput input;
+        input.lesson = &lesson;
+        input.state = defaultScreenState();
+        input.state["right"] = "canvas";
+        input.state["canvas"] = "live";
+        input.state["preview"] = app;
+        Drawn d;
+        d.image = renderScreen(input, &d.map);
+        return d;
+    };
+    const auto pixel = [](const Image& image, double x, double y) {
+        const unsigned char* p =
+            &image.rgba[(size_t(std::lround(y)) * image.width + size_t(std::lround(x))) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto orange = [](std::array<int, 3> p) { return p[0] > 220 && p[1] > 110 && p[1] < 180 && p[2] < 60; };
+    const auto white = [](std::array<int, 3> p) { return p[0] > 245 && p[1] > 245 && p[2] > 245; };
+    Rect r;
+
+    Drawn filled = draw("filled");
+    ASSERT_TRUE(filled.map.find("canvas:circle", &r));
+    Rect c = r;
+    EXPECT_TRUE(orange(pixel(filled.image, c.centerX(), c.centerY())));
+    EXPECT_NEAR(r.w, r.h, 0.5);
+    Rect star;
+    ASSERT_TRUE(filled.map.find("canvas:star", &star));
+    EXPECT_GT(star.h, r.h);  // sized in points, like the circle
+
+    Drawn outlined = draw("outlined");
+    ASSERT_TRUE(outlined.map.find("canvas:circle", &r));
+    c = r;
+    EXPECT_TRUE(white(pixel(outlined.image, c.centerX(), c.centerY())));  // hollow
+    EXPECT_TRUE(orange(pixel(outlined.image, c.x + 1, c.centerY())));     // its outline
+    ASSERT_TRUE(outlined.map.find("canvas:image", &r));
+    c = r;
+    EXPECT_TRUE(white(pixel(outlined.image, c.x + 2, c.y + 2)));  // clipped to a circle: no corner
+    EXPECT_FALSE(white(pixel(outlined.image, c.centerX(), c.centerY())));
+    Rect slider, knob;
+    ASSERT_TRUE(outlined.map.find("canvas:slider", &slider));
+    ASSERT_TRUE(outlined.map.find("canvas:knob", &knob));
+    EXPECT_NEAR(knob.centerX(), slider.x + slider.w * 0.25, 1.0);
+    ASSERT_TRUE(outlined.map.find("canvas:slider-start", &r));
+    EXPECT_NEAR(r.centerX(), slider.x, 1.0);
+    ASSERT_TRUE(outlined.map.find("canvas:slider-end", &r));
+    EXPECT_NEAR(r.centerX(), slider.x + slider.w, 1.0);
+
+    // A form: its rows start under the title, on white over a grey ground.
+    Drawn form = draw("form");
+    Rect title, name, size, copies, screen;
+    ASSERT_TRUE(form.map.find("canvas:Settings", &title));
+    ASSERT_TRUE(form.map.find("canvas:Name", &name));
+    ASSERT_TRUE(form.map.find("canvas:Paper", &size));
+    ASSERT_TRUE(form.map.find("canvas:Copies: 2", &copies));
+    ASSERT_TRUE(form.map.find("canvas:screen", &screen));
+    EXPECT_GE(name.y, title.y + title.h);
+    EXPECT_NEAR(size.y, name.y + name.h, 5.0);  // one under the other, no gap
+    EXPECT_LT(copies.y, screen.centerY());
+    EXPECT_TRUE(form.map.find("canvas:A4", &r));
+    EXPECT_TRUE(form.map.find("canvas:+", &r));
+    EXPECT_TRUE(form.map.find("canvas:-", &r));
+    c = screen;
+    EXPECT_FALSE(white(pixel(form.image, c.x + 6, c.centerY())));  // the grey ground beside the card
+    c = size;
+    EXPECT_TRUE(white(pixel(form.image, c.x + c.w * 0.6, c.centerY())));
+    // A segmented control: the chosen segment on white, the others on grey.
+    Rect small, medium;
+    ASSERT_TRUE(form.map.find("canvas:Small", &small));
+    ASSERT_TRUE(form.map.find("canvas:Medium", &medium));
+    EXPECT_TRUE(form.map.find("canvas:Large", &r));
+    EXPECT_NEAR(small.w, medium.w, 0.5);
+    EXPECT_LT(small.x, medium.x);
+    EXPECT_TRUE(white(pixel(form.image, medium.x + 6, medium.centerY())));
+    EXPECT_FALSE(white(pixel(form.image, small.x + 6, small.centerY())));
+
+    // A pushed view: the back button above its title; its content centred below.
+    Drawn pushed = draw("pushed");
+    Rect back, red;
+    ASSERT_TRUE(pushed.map.find("canvas:back", &back));
+    ASSERT_TRUE(pushed.map.find("canvas:Apple", &title));
+    ASSERT_TRUE(pushed.map.find("canvas:Red", &red));
+    EXPECT_LT(back.y, title.y);
+    EXPECT_LT(std::abs(red.centerY() - screen.centerY()), 60);
 }
 
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)

@@ -3971,6 +3971,44 @@ private:
         }
     }
 
+    static bool isRowKind(const std::string& kind)
+    {
+        return kind == "row" || kind == "toggle" || kind == "field" || kind == "picker" || kind == "stepper" ||
+               kind == "segmented";
+    }
+
+    // A SwiftUI shape, filled or outlined, in its colour, `h` high.
+    static Rect shape(cairo_t* cr, const AppElement& e, double cx, double y, double h, double k)
+    {
+        static const std::map<std::string, uint32_t> colors = {
+            {"blue", 0x007AFF},   {"orange", 0xFF9500}, {"green", 0x34C759}, {"red", 0xFF3B30},
+            {"purple", 0xAF52DE}, {"yellow", 0xFFCC00}, {"gray", 0x8E8E93}, {"black", 0x000000}};
+        const auto c = colors.find(e.color);
+        const uint32_t rgb = c == colors.end() ? 0x007AFF : c->second;
+        const double w = e.value == "circle" ? h : e.value == "capsule" ? h * 2.2 : h * 1.5;
+        const Rect r{cx - w / 2, y, w, h};
+        const double line = 4 * k;
+        const double in = e.stroke ? line / 2 : 0;
+        const Rect body{r.x + in, r.y + in, r.w - 2 * in, r.h - 2 * in};
+        cairo_new_path(cr);
+        if (e.value == "circle")
+            cairo_arc(cr, body.centerX(), body.centerY(), body.h / 2, 0, 2 * M_PI);
+        else if (e.value == "capsule")
+            roundedRect(cr, body.x, body.y, body.w, body.h, body.h / 2);
+        else if (e.value == "rounded")
+            roundedRect(cr, body.x, body.y, body.w, body.h, 16 * k);
+        else
+            cairo_rectangle(cr, body.x, body.y, body.w, body.h);
+        setColor(cr, rgb);
+        if (e.stroke) {
+            cairo_set_line_width(cr, line);
+            cairo_stroke(cr);
+        } else {
+            cairo_fill(cr);
+        }
+        return r;
+    }
+
     void appScreen(cairo_t* cr, const Rect& screen, double k, const std::string& appName_, const std::string& prefix)
     {
         // The preview follows the canvas's Dynamic Type size (Large, 3, by default).
@@ -3979,27 +4017,63 @@ private:
         const auto found = _lesson.apps.find(appName_);
         if (found == _lesson.apps.end())
             throw SourceError("the lesson has no app screen \"" + appName_ + "\"");
-        fillRect(cr, screen, 0xFFFFFF);
+        bool grouped = false;
+        const AppElement* navTitle = nullptr;
+        const AppElement* back = nullptr;
+        bool listed = false;
+        for (const AppElement& e : found->second) {
+            grouped = grouped || e.kind == "grouped";
+            listed = listed || isRowKind(e.kind);
+            if (e.kind == "navtitle")
+                navTitle = &e;
+            else if (e.kind == "back")
+                back = &e;
+        }
+        fillRect(cr, screen, grouped ? 0xF2F2F7 : 0xFFFFFF);
         statusBar(cr, screen, k, 0x000000);
-        // A SwiftUI stack: centred vertically, 8 points apart.
+        const double cx = screen.x + screen.w / 2;
+        // A navigation bar: the back button, then the large title.
+        double top = screen.y;
+        if (back || navTitle) {
+            top = screen.y + 54 * k;
+            if (back) {
+                Style s{kSans, 17 * k, false, 0x007AFF};
+                Style chevron{kSans, 24 * k, false, 0x007AFF};
+                const Rect c = text(cr, screen.x + 10 * k, top + 16 * k, "\xe2\x80\xb9", chevron);
+                const Rect t = text(cr, c.x + c.w + 4 * k, top + 16 * k, back->value, s);
+                note(prefix + ":back", Rect{c.x - 4 * k, top, t.x + t.w - c.x + 8 * k, 32 * k});
+            }
+            top += 32 * k;
+            if (navTitle) {
+                Style s{kSans, 32 * k, true, 0x000000};
+                note(prefix + ":" + navTitle->value, text(cr, screen.x + 18 * k, top + 22 * k, navTitle->value, s));
+                top += 52 * k;
+            }
+        }
+        // A SwiftUI stack: centred vertically, 8 points apart. A list's rows
+        // start at the top, one under the other.
         struct Item {
             const AppElement* e;
             double h;
+            double y = 0;
         };
         std::vector<Item> items;
         double total = 0;
         for (const AppElement& e : found->second) {
+            if (e.kind == "navtitle" || e.kind == "back" || e.kind == "grouped")
+                continue;
             double h = 22;
             if (e.kind == "title")
                 h = 40;
             else if (e.kind == "symbol")
-                h = 44;
-            else if (e.kind == "button" || e.kind == "field" || e.kind == "toggle")
+                h = e.size > 0 ? e.size : 44;
+            else if (e.kind == "button" || e.kind == "field" || e.kind == "toggle" || e.kind == "slider" ||
+                     e.kind == "stepper" || e.kind == "picker" || e.kind == "segmented")
                 h = 44;
             else if (e.kind == "row")
                 h = 46;
-            else if (e.kind == "image")
-                h = 150;
+            else if (e.kind == "image" || e.kind == "shape")
+                h = e.size > 0 ? e.size : e.kind == "image" ? 150 : 100;
             else if (e.kind == "spacer")
                 h = std::atof(e.value.c_str()) > 0 ? std::atof(e.value.c_str()) : 40;
             else if (e.kind == "caption")
@@ -4007,38 +4081,73 @@ private:
             if (e.kind == "title" || e.kind == "text" || e.kind == "caption")
                 h *= ts;
             items.push_back({&e, h * k});
-            total += h * k;
         }
-        total += 8 * k * (items.empty() ? 0 : items.size() - 1);
-        double y = screen.y + (screen.h - total) / 2;
-        const double cx = screen.x + screen.w / 2;
-        for (const Item& it : items) {
-            const AppElement& e = *it.e;
-            Rect r{screen.x + 16 * k, y, screen.w - 32 * k, it.h};
+        // A List or a Form (grouped) starts at the top, like rows under a
+        // navigation title.
+        const bool fromTop = grouped || (navTitle && listed);
+        const auto gap = [&](size_t i) {
+            if (i == 0)
+                return 0.0;
+            return fromTop && isRowKind(items[i - 1].e->kind) && isRowKind(items[i].e->kind) ? 0.0 : 8 * k;
+        };
+        for (size_t i = 0; i < items.size(); ++i)
+            total += items[i].h + gap(i);
+        const double bottom = screen.y + screen.h - 20 * k;
+        double at = fromTop ? top + (grouped ? 12 * k : 0) : top + (bottom - top - total) / 2;
+        if (!navTitle && !back)
+            at = fromTop ? screen.y + 60 * k : screen.y + (screen.h - total) / 2;
+        for (size_t i = 0; i < items.size(); ++i) {
+            at += gap(i);
+            items[i].y = at;
+            at += items[i].h;
+        }
+        // Rows of a grouped form sit on white cards, one per run of rows.
+        const double inset = grouped ? 16 * k : 0;
+        for (size_t i = 0; grouped && i < items.size();) {
+            if (!isRowKind(items[i].e->kind)) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j + 1 < items.size() && isRowKind(items[j + 1].e->kind) && gap(j + 1) == 0)
+                ++j;
+            fillRounded(cr, Rect{screen.x + inset, items[i].y, screen.w - 2 * inset, items[j].y + items[j].h - items[i].y},
+                        10 * k, 0xFFFFFF);
+            i = j + 1;
+        }
+        const double left = screen.x + inset + 20 * k;
+        const double right = screen.x + screen.w - inset;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const AppElement& e = *items[i].e;
+            const double y = items[i].y;
+            const double h = items[i].h;
+            Rect r{screen.x + 16 * k, y, screen.w - 32 * k, h};
             if (e.kind == "title") {
                 Style s{kSans, 30 * k * ts, true, 0x000000};
-                r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
+                r = text(cr, cx, y + h / 2, e.value, s, Align::Center);
             } else if (e.kind == "text" || e.kind == "caption") {
                 Style s{kSans, (e.kind == "text" ? 17 : 13) * k * ts, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
-                r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
+                r = text(cr, cx, y + h / 2, e.value, s, Align::Center);
             } else if (e.kind == "symbol") {
-                symbol(cr, e.value, cx, y + it.h / 2, 18 * k, 0x007AFF);
-                r = Rect{cx - 20 * k, y, 40 * k, it.h};
+                symbol(cr, e.value, cx, y + h / 2, h * 18 / 44, 0x007AFF);
+                r = Rect{cx - h * 20 / 44, y, h * 40 / 44, h};
             } else if (e.kind == "button") {
                 Style s{kSans, 17 * k * ts, false, 0x007AFF};
-                const Rect b = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
-                r = Rect{b.x - 10 * k, y, b.w + 20 * k, it.h};
+                const Rect b = text(cr, cx, y + h / 2, e.value, s, Align::Center);
+                r = Rect{b.x - 10 * k, y, b.w + 20 * k, h};
             } else if (e.kind == "field") {
-                const Rect f{screen.x + 20 * k, y + 4 * k, screen.w - 40 * k, it.h - 8 * k};
-                fillRounded(cr, f, 6 * k, 0xFFFFFF);
-                strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
+                const Rect f{left, y + 4 * k, right - left - 20 * k, h - 8 * k};
+                if (!grouped) {
+                    fillRounded(cr, f, 6 * k, 0xFFFFFF);
+                    strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
+                }
                 Style s{kSans, 16 * k, false, 0xC4C4C7};
-                text(cr, f.x + 10 * k, f.centerY(), e.value, s);
+                text(cr, f.x + (grouped ? 0 : 10 * k), f.centerY(), e.value, s);
                 r = f;
             } else if (e.kind == "toggle") {
                 Style s{kSans, 17 * k, false, 0x000000};
-                text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
-                const Rect t{screen.x + screen.w - 72 * k, y + it.h / 2 - 15 * k, 51 * k, 31 * k};
+                text(cr, left, y + h / 2, e.value, s);
+                const Rect t{right - 72 * k, y + h / 2 - 15 * k, 51 * k, 31 * k};
                 fillRounded(cr, t, 15.5 * k, e.off ? 0xE9E9EB : 0x34C759);
                 cairo_arc(cr, e.off ? t.x + 15.5 * k : t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
                 setColor(cr, 0xFFFFFF);
@@ -4046,24 +4155,102 @@ private:
                 r = t;  // the switch is what is tapped
             } else if (e.kind == "row") {
                 Style s{kSans, 17 * k, false, 0x000000};
-                text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
-                line(cr, screen.x + 20 * k, y + it.h, screen.x + screen.w, y + it.h, 0xE5E5EA, 1 * k);
-                Style chevron{kSans, 17 * k, true, 0xC4C4C7};
-                text(cr, screen.x + screen.w - 20 * k, y + it.h / 2, "\xe2\x80\xba", chevron, Align::Right);
+                text(cr, left, y + h / 2, e.value, s);
+                if (!fromTop)
+                    line(cr, left, y + h, screen.x + screen.w, y + h, 0xE5E5EA, 1 * k);
+                if (!e.plain) {
+                    Style chevron{kSans, 17 * k, true, 0xC4C4C7};
+                    text(cr, right - 20 * k, y + h / 2, "\xe2\x80\xba", chevron, Align::Right);
+                }
+            } else if (e.kind == "picker") {
+                Style s{kSans, 17 * k, false, 0x000000};
+                text(cr, left, y + h / 2, e.value, s);
+                Style v{kSans, 17 * k, false, 0x8A8A8E};
+                const Rect chosen = text(cr, right - 34 * k, y + h / 2, e.detail, v, Align::Right);
+                // The up and down chevrons of a menu-style picker.
+                const double ax = right - 24 * k;
+                for (int dir : {-1, 1}) {
+                    cairo_move_to(cr, ax - 4 * k, y + h / 2 + dir * 2 * k);
+                    cairo_line_to(cr, ax, y + h / 2 + dir * 6 * k);
+                    cairo_line_to(cr, ax + 4 * k, y + h / 2 + dir * 2 * k);
+                    setColor(cr, 0x8A8A8E);
+                    cairo_set_line_width(cr, 1.6 * k);
+                    cairo_stroke(cr);
+                }
+                note(prefix + ":" + e.detail, Rect{chosen.x, y, right - 16 * k - chosen.x, h});
+                r = Rect{left, y, right - left - 20 * k, h};
+            } else if (e.kind == "stepper") {
+                Style s{kSans, 17 * k, false, 0x000000};
+                text(cr, left, y + h / 2, e.value, s);
+                const Rect box{right - 114 * k, y + h / 2 - 16 * k, 94 * k, 32 * k};
+                fillRounded(cr, box, 8 * k, 0xE9E9EB);
+                line(cr, box.centerX(), box.y + 7 * k, box.centerX(), box.y + box.h - 7 * k, 0xC4C4C7, 1 * k);
+                line(cr, box.x + box.w / 4 - 7 * k, box.centerY(), box.x + box.w / 4 + 7 * k, box.centerY(), 0x000000,
+                     2 * k);
+                iconPlus(cr, box.x + box.w * 3 / 4, box.centerY(), 16 * k, 0x000000);
+                note(prefix + ":-", Rect{box.x, box.y, box.w / 2, box.h});
+                note(prefix + ":+", Rect{box.centerX(), box.y, box.w / 2, box.h});
+                r = Rect{left, y, right - left - 20 * k, h};
+            } else if (e.kind == "segmented") {
+                // Equal segments in a grey track; the chosen one on a white pill.
+                std::vector<std::string> segments = splitOn(e.value, '|');
+                const Rect track{left - 4 * k, y + h / 2 - 15 * k, right - left - 12 * k, 30 * k};
+                fillRounded(cr, track, 8 * k, 0xE3E3E8);
+                const double w = track.w / double(segments.size());
+                for (size_t n = 0; n < segments.size(); ++n) {
+                    std::string label = segments[n];
+                    const bool chosen = !label.empty() && label[0] == '*';
+                    if (chosen)
+                        label.erase(0, 1);
+                    const Rect seg{track.x + w * double(n), track.y, w, track.h};
+                    if (chosen)
+                        fillRounded(cr, Rect{seg.x + 2 * k, seg.y + 2 * k, seg.w - 4 * k, seg.h - 4 * k}, 7 * k, 0xFFFFFF);
+                    else if (n > 0 && (segments[n - 1].empty() || segments[n - 1][0] != '*'))
+                        line(cr, seg.x, seg.y + 8 * k, seg.x, seg.y + seg.h - 8 * k, 0xC4C4C7, 1 * k);
+                    Style s{kSans, 13 * k, chosen, 0x000000};
+                    text(cr, seg.centerX(), seg.centerY(), label, s, Align::Center);
+                    note(prefix + ":" + label, seg);
+                }
+                r = track;
+            } else if (e.kind == "slider") {
+                const double x0 = screen.x + 28 * k;
+                const double x1 = screen.x + screen.w - 28 * k;
+                const double kx = x0 + (x1 - x0) * std::atof(e.value.c_str());
+                fillRounded(cr, Rect{x0, y + h / 2 - 2 * k, x1 - x0, 4 * k}, 2 * k, 0xE5E5EA);
+                fillRounded(cr, Rect{x0, y + h / 2 - 2 * k, kx - x0, 4 * k}, 2 * k, 0x007AFF);
+                cairo_arc(cr, kx, y + h / 2, 13 * k, 0, 2 * M_PI);
+                setColor(cr, 0xFFFFFF);
+                cairo_fill_preserve(cr);
+                setColor(cr, 0x000000, 0.2);
+                cairo_set_line_width(cr, 1 * k);
+                cairo_stroke(cr);
+                note(prefix + ":slider", Rect{x0, y, x1 - x0, h});
+                note(prefix + ":knob", Rect{kx - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+                note(prefix + ":slider-start", Rect{x0 - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+                note(prefix + ":slider-end", Rect{x1 - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+            } else if (e.kind == "shape") {
+                r = shape(cr, e, cx, y, h, k);
             } else if (e.kind == "image") {
-                const Rect img{cx - 100 * k, y, 200 * k, it.h};
+                const Rect img{e.circle ? cx - h / 2 : cx - h * 2 / 3, y, e.circle ? h : h * 4 / 3, h};
                 cairo_pattern_t* g = cairo_pattern_create_linear(img.x, img.y, img.x + img.w, img.y + img.h);
                 cairo_pattern_add_color_stop_rgb(g, 0, 0.99, 0.75, 0.35);
                 cairo_pattern_add_color_stop_rgb(g, 1, 0.95, 0.40, 0.45);
-                roundedRect(cr, img.x, img.y, img.w, img.h, 14 * k);
+                if (e.circle)
+                    cairo_arc(cr, img.centerX(), img.centerY(), h / 2, 0, 2 * M_PI);
+                else
+                    roundedRect(cr, img.x, img.y, img.w, img.h, 14 * k);
                 cairo_set_source(cr, g);
                 cairo_fill(cr);
                 cairo_pattern_destroy(g);
                 r = img;
             }
-            if (!e.value.empty())
+            // Rows of a list are parted by a line, inset like their text.
+            if (fromTop && isRowKind(e.kind) && i + 1 < items.size() && gap(i + 1) == 0)
+                line(cr, left, y + h, right, y + h, 0xE5E5EA, 1 * k);
+            if (!e.value.empty() && e.kind != "slider" && e.kind != "segmented")
                 note(prefix + ":" + e.value, r);
-            y += it.h + 8 * k;
+            else if (e.kind == "image" || e.kind == "shape")
+                note(prefix + ":" + e.kind, r);
         }
         // The home indicator.
         fillRounded(cr, Rect{cx - 67 * k, screen.y + screen.h - 14 * k, 134 * k, 5 * k}, 2.5 * k, 0x000000);
