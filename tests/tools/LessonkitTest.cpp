@@ -92,7 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"LooseText", "| text\n", "1: a text line (\"|\") must be indented"},
         BadSource{"UnknownFile", "step\n  code Missing.swift\n    | x\n", "2: the project has no file \"Missing.swift\""},
         BadSource{"ToggleNeitherOnNorOff", "app main\n  toggle Wi-Fi maybe\n",
-                  "2: a toggle takes its label, perhaps followed by off"}),
+                  "2: a toggle takes its label, perhaps followed by off"},
+        BadSource{"RowNeitherPlainNorNot", "app main\n  row Apples fancy\n",
+                  "2: a row takes its label, perhaps followed by plain"},
+        BadSource{"TabWithoutSymbol", "app main\n  tab Home\n", "2: a tab takes its label and a symbol"},
+        BadSource{"TabWithUnknownSymbol", "app main\n  tab Home house\n", "2: a tab takes its label and a symbol"},
+        BadSource{"TabNeitherSelectedNorNot", "app main\n  tab Home star chosen\n",
+                  "2: a tab takes its label and a symbol"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
 TEST(ElementMap, FindsNamesLooselyAndCodeByText)
@@ -741,6 +747,69 @@ TEST(ScreenElements, AToggleIsOnOrOff)
     };
     EXPECT_TRUE(leftEndIsGreen("on"));
     EXPECT_FALSE(leftEndIsGreen("off"));
+}
+
+// A tab bar sits at the bottom of the app's screen, its selected tab tinted;
+// a plain list row has no disclosure chevron.
+TEST(ScreenElements, TabBarsAndPlainRows)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-tabs");
+    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
+                                               "project Demo\n"
+                                               "  file ContentView.swift\n"
+                                               "    | struct ContentView: View {}\n"
+                                               "app main\n"
+                                               "  row Apples\n"
+                                               "  row Pears plain\n"
+                                               "  tab Explore globe selected\n"
+                                               "  tab Favorites star\n"
+                                               "step\n"
+                                               "  tap editor\n" +
+                                                   toolstest::texts("Tap.") + "end\n"));
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["right"] = "canvas";
+    input.state["preview"] = "main";
+    ElementMap map;
+    const Image image = renderScreen(input, &map);
+    const auto pixel = [&](double x, double y) {
+        return &image.rgba[(size_t(std::lround(y)) * image.width + size_t(std::lround(x))) * 4];
+    };
+    // Counts the pixels of a colour family in a rectangle.
+    const auto count = [&](const Rect& r, bool (*match)(const unsigned char*)) {
+        int n = 0;
+        for (double y = r.y; y < r.y + r.h; y += 1)
+            for (double x = r.x; x < r.x + r.w; x += 1)
+                n += match(pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto blue = [](const unsigned char* p) { return p[2] > 200 && p[0] < 80 && p[1] < 160; };
+    const auto grey = [](const unsigned char* p) {
+        return p[0] > 110 && p[0] < 180 && std::abs(p[0] - p[2]) < 20 && std::abs(p[0] - p[1]) < 20;
+    };
+
+    Rect explore, favorites, screen, apples, pears;
+    ASSERT_TRUE(map.find("canvas:Explore", &explore));
+    ASSERT_TRUE(map.find("canvas:Favorites", &favorites));
+    ASSERT_TRUE(map.find("canvas:screen", &screen));
+    // Side by side at the bottom of the screen, below the rows.
+    EXPECT_LT(explore.x + explore.w, favorites.x + 1);
+    EXPECT_NEAR(explore.y, favorites.y, 0.5);
+    EXPECT_GT(explore.y, screen.y + screen.h * 0.8);
+    EXPECT_GT(count(explore, blue), 5);
+    EXPECT_EQ(count(favorites, blue), 0);
+    EXPECT_GT(count(favorites, grey), 5);
+
+    // The chevron sits at the right end of a row; a plain row leaves it out.
+    ASSERT_TRUE(map.find("canvas:Apples", &apples));
+    ASSERT_TRUE(map.find("canvas:Pears", &pears));
+    const auto rightEnd = [&](const Rect& row) {
+        return Rect{screen.x + screen.w * 0.85, row.y + row.h * 0.2, screen.w * 0.12, row.h * 0.6};
+    };
+    const auto lightGrey = [](const unsigned char* p) { return p[0] > 170 && p[0] < 215 && p[2] > 170; };
+    EXPECT_GT(count(rightEnd(apples), lightGrey), 0);
+    EXPECT_EQ(count(rightEnd(pears), lightGrey), 0);
 }
 
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)

@@ -254,15 +254,29 @@ Lesson readLesson(const std::string& path)
                 fail(path, entry.line, "two app screens are named \"" + entry.value + "\"");
             std::vector<AppElement> elements;
             for (const Node& c : entry.children) {
-                static const std::set<std::string> kinds = {"title", "text",  "symbol", "button", "field",
-                                                            "row",   "image", "spacer", "toggle", "caption"};
+                static const std::set<std::string> kinds = {"title", "text",   "symbol", "button",  "field", "row",
+                                                            "image", "spacer", "toggle", "caption", "tab"};
                 if (!kinds.count(c.key))
                     fail(path, c.line, "an app screen does not know \"" + c.key + "\"");
                 const std::vector<std::string> words = splitWords(c.value, path, c.line);
-                const bool off = c.key == "toggle" && words.size() == 2 && words[1] == "off";
-                if (c.key == "toggle" && words.size() > 1 && !(words.size() == 2 && off))
+                AppElement element{c.key, words.empty() ? std::string() : words[0]};
+                element.off = c.key == "toggle" && words.size() == 2 && words[1] == "off";
+                if (c.key == "toggle" && words.size() > 1 && !element.off)
                     fail(path, c.line, "a toggle takes its label, perhaps followed by off");
-                elements.push_back(AppElement{c.key, words.empty() ? std::string() : words[0], off});
+                element.plain = c.key == "row" && words.size() == 2 && words[1] == "plain";
+                if (c.key == "row" && words.size() > 1 && !element.plain)
+                    fail(path, c.line, "a row takes its label, perhaps followed by plain");
+                if (c.key == "tab") {
+                    static const std::set<std::string> symbols = {"globe", "star", "heart", "plus"};
+                    const bool selected = words.size() == 3 && words[2] == "selected";
+                    if (!(words.size() == 2 || selected) || !symbols.count(words[1]))
+                        fail(path, c.line,
+                             "a tab takes its label and a symbol (globe, star, heart, plus), perhaps followed by "
+                             "selected");
+                    element.symbol = words[1];
+                    element.selected = selected;
+                }
+                elements.push_back(element);
             }
             if (lesson.apps.empty())
                 lesson.firstApp = entry.value;

@@ -29,9 +29,12 @@ struct Project {
 
 // One element of what the running app shows, top to bottom.
 struct AppElement {
-    std::string kind;  // "text", "title", "symbol", "button", "field", "row", "image", "spacer"
+    std::string kind;  // "text", "title", "symbol", "button", "field", "row", "image", "spacer", "tab"
     std::string value;
-    bool off = false;  // a toggle switched off ("toggle Label off")
+    bool off = false;       // a toggle switched off ("toggle Label off")
+    bool plain = false;     // a list row without a disclosure chevron ("row Label plain")
+    std::string symbol;     // a tab's symbol ("tab Label star")
+    bool selected = false;  // the selected tab ("tab Label star selected")
 };
 
 // A screen state: the values of the screen keys (see Screen.h). A step's

@@ -3987,8 +3987,13 @@ private:
             double h;
         };
         std::vector<Item> items;
+        std::vector<const AppElement*> tabs;
         double total = 0;
         for (const AppElement& e : found->second) {
+            if (e.kind == "tab") {
+                tabs.push_back(&e);
+                continue;
+            }
             double h = 22;
             if (e.kind == "title")
                 h = 40;
@@ -4010,7 +4015,9 @@ private:
             total += h * k;
         }
         total += 8 * k * (items.empty() ? 0 : items.size() - 1);
-        double y = screen.y + (screen.h - total) / 2;
+        // A tab bar takes the bottom of the screen; the stack is centred above it.
+        const double tabBar = tabs.empty() ? 0 : 83 * k;
+        double y = screen.y + (screen.h - tabBar - total) / 2;
         const double cx = screen.x + screen.w / 2;
         for (const Item& it : items) {
             const AppElement& e = *it.e;
@@ -4048,8 +4055,10 @@ private:
                 Style s{kSans, 17 * k, false, 0x000000};
                 text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
                 line(cr, screen.x + 20 * k, y + it.h, screen.x + screen.w, y + it.h, 0xE5E5EA, 1 * k);
-                Style chevron{kSans, 17 * k, true, 0xC4C4C7};
-                text(cr, screen.x + screen.w - 20 * k, y + it.h / 2, "\xe2\x80\xba", chevron, Align::Right);
+                if (!e.plain) {
+                    Style chevron{kSans, 17 * k, true, 0xC4C4C7};
+                    text(cr, screen.x + screen.w - 20 * k, y + it.h / 2, "\xe2\x80\xba", chevron, Align::Right);
+                }
             } else if (e.kind == "image") {
                 const Rect img{cx - 100 * k, y, 200 * k, it.h};
                 cairo_pattern_t* g = cairo_pattern_create_linear(img.x, img.y, img.x + img.w, img.y + img.h);
@@ -4064,6 +4073,21 @@ private:
             if (!e.value.empty())
                 note(prefix + ":" + e.value, r);
             y += it.h + 8 * k;
+        }
+        if (!tabs.empty()) {
+            const Rect bar{screen.x, screen.y + screen.h - tabBar, screen.w, tabBar};
+            fillRect(cr, bar, 0xF7F7F7);
+            line(cr, bar.x, bar.y, bar.x + bar.w, bar.y, 0xD1D1D6, 1 * k);
+            const double w = bar.w / static_cast<double>(tabs.size());
+            for (size_t i = 0; i < tabs.size(); ++i) {
+                const AppElement& e = *tabs[i];
+                const Rect cell{bar.x + w * static_cast<double>(i), bar.y, w, 49 * k};
+                const uint32_t colour = e.selected ? 0x007AFF : 0x8E8E93;
+                symbol(cr, e.symbol, cell.centerX(), cell.y + 18 * k, 11 * k, colour);
+                Style s{kSans, 10 * k, false, colour};
+                text(cr, cell.centerX(), cell.y + 39 * k, e.value, s, Align::Center);
+                note(prefix + ":" + e.value, cell);
+            }
         }
         // The home indicator.
         fillRounded(cr, Rect{cx - 67 * k, screen.y + screen.h - 14 * k, 134 * k, 5 * k}, 2.5 * k, 0x000000);
