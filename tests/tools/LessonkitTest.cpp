@@ -101,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "2: a picker takes its label and its selected value"},
         BadSource{"SegmentsWithoutSeparators", "app main\n  segmented Small\n",
                   "2: a segmented control lists its segments"},
-        BadSource{"WordAfterASymbol", "app main\n  symbol star huge\n", "2: \"huge\" means nothing after \"symbol\""}),
+        BadSource{"WordAfterASymbol", "app main\n  symbol star huge\n", "2: \"huge\" means nothing after \"symbol\""},
+        BadSource{"TabWithoutSymbol", "app main\n  tab Home\n", "2: a tab takes its label and a symbol"},
+        BadSource{"TabWithUnknownSymbol", "app main\n  tab Home house\n", "2: a tab takes its label and a symbol"},
+        BadSource{"TabNeitherSelectedNorNot", "app main\n  tab Home star chosen\n",
+                  "2: a tab takes its label and a symbol"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
 TEST(ElementMap, FindsNamesLooselyAndCodeByText)
@@ -869,6 +873,67 @@ TEST(ScreenElements, ShapesControlsAndForms)
     ASSERT_TRUE(pushed.map.find("canvas:Red", &red));
     EXPECT_LT(back.y, title.y);
     EXPECT_LT(std::abs(red.centerY() - screen.centerY()), 60);
+// A tab bar sits at the bottom of the app's screen, its selected tab tinted;
+// a plain list row has no disclosure chevron.
+TEST(ScreenElements, TabBarsAndPlainRows)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-tabs");
+    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
+                                               "project Demo\n"
+                                               "  file ContentView.swift\n"
+                                               "    | struct ContentView: View {}\n"
+                                               "app main\n"
+                                               "  row Apples\n"
+                                               "  row Pears plain\n"
+                                               "  tab Explore globe selected\n"
+                                               "  tab Favorites star\n"
+                                               "step\n"
+                                               "  tap editor\n" +
+                                                   toolstest::texts("Tap.") + "end\n"));
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["right"] = "canvas";
+    input.state["preview"] = "main";
+    ElementMap map;
+    const Image image = renderScreen(input, &map);
+    const auto pixel = [&](double x, double y) {
+        return &image.rgba[(size_t(std::lround(y)) * image.width + size_t(std::lround(x))) * 4];
+    };
+    // Counts the pixels of a colour family in a rectangle.
+    const auto count = [&](const Rect& r, bool (*match)(const unsigned char*)) {
+        int n = 0;
+        for (double y = r.y; y < r.y + r.h; y += 1)
+            for (double x = r.x; x < r.x + r.w; x += 1)
+                n += match(pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto blue = [](const unsigned char* p) { return p[2] > 200 && p[0] < 80 && p[1] < 160; };
+    const auto grey = [](const unsigned char* p) {
+        return p[0] > 110 && p[0] < 180 && std::abs(p[0] - p[2]) < 20 && std::abs(p[0] - p[1]) < 20;
+    };
+
+    Rect explore, favorites, screen, apples, pears;
+    ASSERT_TRUE(map.find("canvas:Explore", &explore));
+    ASSERT_TRUE(map.find("canvas:Favorites", &favorites));
+    ASSERT_TRUE(map.find("canvas:screen", &screen));
+    // Side by side at the bottom of the screen, below the rows.
+    EXPECT_LT(explore.x + explore.w, favorites.x + 1);
+    EXPECT_NEAR(explore.y, favorites.y, 0.5);
+    EXPECT_GT(explore.y, screen.y + screen.h * 0.8);
+    EXPECT_GT(count(explore, blue), 5);
+    EXPECT_EQ(count(favorites, blue), 0);
+    EXPECT_GT(count(favorites, grey), 5);
+
+    // The chevron sits at the right end of a row; a plain row leaves it out.
+    ASSERT_TRUE(map.find("canvas:Apples", &apples));
+    ASSERT_TRUE(map.find("canvas:Pears", &pears));
+    const auto rightEnd = [&](const Rect& row) {
+        return Rect{screen.x + screen.w * 0.85, row.y + row.h * 0.2, screen.w * 0.12, row.h * 0.6};
+    };
+    const auto lightGrey = [](const unsigned char* p) { return p[0] > 170 && p[0] < 215 && p[2] > 170; };
+    EXPECT_GT(count(rightEnd(apples), lightGrey), 0);
+    EXPECT_EQ(count(rightEnd(pears), lightGrey), 0);
 }
 
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)

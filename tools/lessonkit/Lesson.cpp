@@ -228,7 +228,7 @@ AppElement readAppElement(const Node& c, const std::string& path)
     static const std::set<std::string> kinds = {"title",  "text",  "symbol", "button",  "field",   "row",
                                                 "image",  "spacer", "toggle", "caption", "shape",   "slider",
                                                 "stepper", "picker", "navtitle", "back",  "grouped",
-                                                "segmented"};
+                                                "segmented", "tab"};
     static const std::set<std::string> shapes = {"circle", "capsule", "rounded", "rectangle"};
     static const std::set<std::string> colors = {"blue", "orange", "green", "red", "purple", "yellow", "gray", "black"};
     if (!kinds.count(c.key))
@@ -256,6 +256,16 @@ AppElement readAppElement(const Node& c, const std::string& path)
     }
     if (c.key == "segmented" && e.value.find('|') == std::string::npos)
         fail(path, c.line, "a segmented control lists its segments separated by \"|\" (\"*\" marks the chosen one)");
+    if (c.key == "tab") {
+        static const std::set<std::string> symbols = {"globe", "star", "heart", "plus"};
+        const bool selected = words.size() == 3 && words[2] == "selected";
+        if (!(words.size() == 2 || selected) || !symbols.count(words[1]))
+            fail(path, c.line,
+                 "a tab takes its label and a symbol (globe, star, heart, plus), perhaps followed by selected");
+        e.symbol = words[1];
+        e.selected = selected;
+        return e;
+    }
     if (c.key == "picker") {
         if (words.size() != 2)
             fail(path, c.line, "a picker takes its label and its selected value");

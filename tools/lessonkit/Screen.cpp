@@ -4058,10 +4058,15 @@ private:
             double y = 0;
         };
         std::vector<Item> items;
+        std::vector<const AppElement*> tabs;
         double total = 0;
         for (const AppElement& e : found->second) {
             if (e.kind == "navtitle" || e.kind == "back" || e.kind == "grouped")
                 continue;
+            if (e.kind == "tab") {
+                tabs.push_back(&e);
+                continue;
+            }
             double h = 22;
             if (e.kind == "title")
                 h = 40;
@@ -4092,10 +4097,12 @@ private:
         };
         for (size_t i = 0; i < items.size(); ++i)
             total += items[i].h + gap(i);
-        const double bottom = screen.y + screen.h - 20 * k;
+        // A tab bar takes the bottom of the screen; the stack is centred above it.
+        const double tabBar = tabs.empty() ? 0 : 83 * k;
+        const double bottom = screen.y + screen.h - tabBar - 20 * k;
         double at = fromTop ? top + (grouped ? 12 * k : 0) : top + (bottom - top - total) / 2;
         if (!navTitle && !back)
-            at = fromTop ? screen.y + 60 * k : screen.y + (screen.h - total) / 2;
+            at = fromTop ? screen.y + 60 * k : screen.y + (screen.h - tabBar - total) / 2;
         for (size_t i = 0; i < items.size(); ++i) {
             at += gap(i);
             items[i].y = at;
@@ -4251,6 +4258,21 @@ private:
                 note(prefix + ":" + e.value, r);
             else if (e.kind == "image" || e.kind == "shape")
                 note(prefix + ":" + e.kind, r);
+        }
+        if (!tabs.empty()) {
+            const Rect bar{screen.x, screen.y + screen.h - tabBar, screen.w, tabBar};
+            fillRect(cr, bar, 0xF7F7F7);
+            line(cr, bar.x, bar.y, bar.x + bar.w, bar.y, 0xD1D1D6, 1 * k);
+            const double w = bar.w / static_cast<double>(tabs.size());
+            for (size_t i = 0; i < tabs.size(); ++i) {
+                const AppElement& e = *tabs[i];
+                const Rect cell{bar.x + w * static_cast<double>(i), bar.y, w, 49 * k};
+                const uint32_t colour = e.selected ? 0x007AFF : 0x8E8E93;
+                symbol(cr, e.symbol, cell.centerX(), cell.y + 18 * k, 11 * k, colour);
+                Style s{kSans, 10 * k, false, colour};
+                text(cr, cell.centerX(), cell.y + 39 * k, e.value, s, Align::Center);
+                note(prefix + ":" + e.value, cell);
+            }
         }
         // The home indicator.
         fillRounded(cr, Rect{cx - 67 * k, screen.y + screen.h - 14 * k, 134 * k, 5 * k}, 2.5 * k, 0x000000);
