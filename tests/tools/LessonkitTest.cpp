@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -934,6 +935,42 @@ TEST(ScreenElements, TabBarsAndPlainRows)
     const auto lightGrey = [](const unsigned char* p) { return p[0] > 170 && p[0] < 215 && p[2] > 170; };
     EXPECT_GT(count(rightEnd(apples), lightGrey), 0);
     EXPECT_EQ(count(rightEnd(pears), lightGrey), 0);
+// A configuration file is shown as Xcode shows it: plain text under a
+// document icon, where a Swift file gets colours and the Swift icon.
+TEST(ScreenElements, DataFilesArePlainTextWithADocumentIcon)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-datafile");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    const auto count = [](const Image& image, const Rect& r, const std::function<bool(const unsigned char*)>& is) {
+        int n = 0;
+        for (int y = int(r.y); y < int(r.y + r.h); ++y)
+            for (int x = int(r.x); x < int(r.x + r.w); ++x)
+                n += is(&image.rgba[(size_t(y) * image.width + size_t(x)) * 4]) ? 1 : 0;
+        return n;
+    };
+    const auto blueDigits = [](const unsigned char* p) { return p[2] > 150 && p[0] < 100 && p[1] < 100; };
+    const auto swiftRed = [](const unsigned char* p) { return p[0] > 200 && p[1] < 120 && p[2] < 100; };
+    struct Case {
+        const char* file;
+        bool plain;
+    };
+    for (const Case& c : {Case{"Settings.swift", false}, Case{".swiftlint.yml", true}, Case{"Podfile", false},
+                          Case{"Package.resolved", true}}) {
+        ScreenInput input;
+        input.lesson = &lesson;
+        input.state = defaultScreenState();
+        input.state["editor"] = c.file;
+        input.files[c.file] = {"warning: 120"};
+        ElementMap map;
+        const Image image = renderScreen(input, &map);
+        Rect number;
+        Rect tab;
+        ASSERT_TRUE(map.find("code:1:120", &number)) << c.file;
+        ASSERT_TRUE(map.find(std::string("tab:") + c.file, &tab)) << c.file;
+        EXPECT_EQ(count(image, number, blueDigits) == 0, c.plain) << c.file;
+        const Rect icon{tab.x + 6, tab.centerY() - 8, 20, 16};
+        EXPECT_EQ(count(image, icon, swiftRed) > 0, std::string(c.file) == "Settings.swift") << c.file;
+    }
 }
 
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)

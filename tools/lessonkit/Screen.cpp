@@ -516,22 +516,54 @@ void iconStoryboard(cairo_t* cr, double x, double cy)
     cairo_stroke(cr);
 }
 
-// A source file's icon by its name: a letter for Objective-C headers (.h)
-// and implementations (.m), a storyboard's page, the Swift icon for anything
-// else.
+// A plain document: a white page with a folded corner and lines of text.
+void iconDocument(cairo_t* cr, double x, double cy)
+{
+    cairo_move_to(cr, x + 2.5, cy - 7.5);
+    cairo_line_to(cr, x + 9.5, cy - 7.5);
+    cairo_line_to(cr, x + 13.5, cy - 3.5);
+    cairo_line_to(cr, x + 13.5, cy + 7.5);
+    cairo_line_to(cr, x + 2.5, cy + 7.5);
+    cairo_close_path(cr);
+    setColor(cr, 0xFFFFFF);
+    cairo_fill_preserve(cr);
+    setColor(cr, 0x8E8E93);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    for (int i = 0; i < 3; ++i)
+        line(cr, x + 4.5, cy - 1 + i * 2.5, x + 11.5, cy - 1 + i * 2.5, 0xB0B0B5, 0.8);
+}
+
+bool endsWith(const std::string& name, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+// Data and text files that Xcode shows without syntax colouring.
+bool plainTextFile(const std::string& name)
+{
+    for (const char* suffix : {".yml", ".yaml", ".json", ".md", ".txt", ".resolved"})
+        if (endsWith(name, suffix))
+            return true;
+    return false;
+}
+
+// A file's icon by its name: the Swift icon, a letter for Objective-C
+// headers (.h) and implementations (.m), a storyboard's page, and a plain
+// document for anything else (Podfile, .swiftlint.yml, Package.resolved).
 void iconCodeFile(cairo_t* cr, double x, double cy, const std::string& name)
 {
-    const auto endsWith = [&name](const char* suffix) {
-        return name.size() > 2 && name.compare(name.size() - 2, 2, suffix) == 0;
-    };
-    if (name.size() > 11 && name.compare(name.size() - 11, 11, ".storyboard") == 0)
+    if (endsWith(name, ".storyboard"))
         iconStoryboard(cr, x, cy);
-    else if (endsWith(".h"))
+    else if (endsWith(name, ".h"))
         iconSourceFile(cr, x, cy, 'h');
-    else if (endsWith(".m"))
+    else if (endsWith(name, ".m"))
         iconSourceFile(cr, x, cy, 'm');
-    else
+    else if (endsWith(name, ".swift"))
         iconSwiftFile(cr, x, cy);
+    else
+        iconDocument(cr, x, cy);
 }
 
 void iconAsset(cairo_t* cr, double x, double cy)
@@ -2260,6 +2292,7 @@ private:
         if (stopped > 0)
             highlight = stopped;
         bool inComment = false;
+        const bool plain = plainTextFile(file);
         const double codeX = left + kGutterWidth + 8;
         cairo_save(_cr);
         cairo_rectangle(_cr, left, codeTop - 4, right - left, bottom - codeTop + 4);
@@ -2323,7 +2356,7 @@ private:
                 cairo_save(_cr);
                 cairo_rectangle(_cr, 0, 0, 0, 0);
                 cairo_clip(_cr);
-                codeLine(codeX, y, lines[i], types, &probe, &byteX, sel->second);
+                codeLine(codeX, y, lines[i], types, &probe, &byteX, plain, sel->second);
                 cairo_restore(_cr);
                 for (const auto& [from, to] : sel->second) {
                     const double x1 = to == lines[i].size() + 1 ? byteX[lines[i].size()] + 7 : byteX[to];
@@ -2331,7 +2364,7 @@ private:
                              0xB4D7FF);
                 }
             }
-            codeLine(codeX, y, lines[i], types, &inComment, &byteX,
+            codeLine(codeX, y, lines[i], types, &inComment, &byteX, plain,
                      sel != selected.end() ? sel->second : std::vector<std::pair<size_t, size_t>>());
             if (_map)
                 _map->addCodeLine(number, lines[i], byteX, y, kCodeLineHeight);
@@ -3349,7 +3382,7 @@ private:
     // (their name in a rounded box; a selected one darker). Gives the x of
     // every byte of the line as written.
     void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, bool* inComment,
-                  std::vector<double>* byteX, const Ranges& selectedRanges = {})
+                  std::vector<double>* byteX, bool plain, const Ranges& selectedRanges = {})
     {
         std::string shown;
         std::vector<size_t> toShown(s.size() + 1, 0);
@@ -3382,7 +3415,7 @@ private:
         Style base{kMono, kCodeFontSize, false, 0x1D1D1F};
         PangoLayout* layout = makeLayout(_cr, shown, base);
         PangoAttrList* attrs = pango_attr_list_new();
-        for (const Span& sp : colorize(shown, types, inComment)) {
+        for (const Span& sp : plain ? std::vector<Span>() : colorize(shown, types, inComment)) {
             const uint32_t c = tokenColor(sp.token);
             PangoAttribute* a = pango_attr_foreground_new(guint16(((c >> 16) & 255) * 257), guint16(((c >> 8) & 255) * 257),
                                                           guint16((c & 255) * 257));
