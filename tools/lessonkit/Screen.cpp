@@ -149,7 +149,7 @@ const std::vector<KeySpec>& keySpecs()
         {"menu-item", "", {}},
         {"sheet", "none",
          {"none", "template", "options", "save", "new-file", "save-file", "alert", "scheme", "commit", "new-branch",
-          "clone", "distribute"}},
+          "clone", "distribute", "add-package", "package-products"}},
         {"platform", "iOS", {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"}},
         {"template", "App", {}},
         {"product-name", "", {}},
@@ -255,6 +255,15 @@ const std::vector<KeySpec>& keySpecs()
         {"terminal-lines", "", {}},
         {"run-script", "", {}},
         {"run-script-before", "", {}},
+        {"package-search", "", {}},
+        {"package-rule", "Up to Next Major Version",
+         {"Up to Next Major Version", "Up to Next Minor Version", "Range of Versions", "Exact Version", "Branch",
+          "Commit"}},
+        {"package-version", "", {}},
+        {"packages", "", {}},
+        {"subprojects", "", {}},
+        {"frameworks", "", {}},
+        {"finder", "", {}},
     };
     return specs;
 }
@@ -580,6 +589,14 @@ void iconProject(cairo_t* cr, double x, double cy)
     fillRounded(cr, Rect{x, cy - 8, 16, 16}, 3.5, 0x2B7CF6);
     Style s{kSans, 11, true, 0xFFFFFF};
     text(cr, x + 8, cy, "A", s, Align::Center);
+}
+
+// A Swift package: a brown box with its lid.
+void iconPackage(cairo_t* cr, double x, double cy)
+{
+    fillRounded(cr, Rect{x + 1, cy - 6, 14, 13}, 2, 0xC08A4E);
+    fillRect(cr, Rect{x + 1, cy - 6, 14, 4}, 0xA8733C);
+    fillRect(cr, Rect{x + 6, cy - 6, 4, 7}, 0xF1DDB8);
 }
 
 void iconGlobe(cairo_t* cr, double cx, double cy, double r, uint32_t rgb)
@@ -990,6 +1007,8 @@ public:
             organizerWindow();
         if (window == "welcome" && get("sheet") == "clone")
             cloneDialog();
+        if (!get("finder").empty())
+            finderWindow();
         const std::string sim = get("simulator");
         if (sim != "none")
             device(_cr, kDeviceCenterX, kDeviceCenterY, kDeviceHeight, sim == "home" ? "" : appName(get("app")), "sim");
@@ -1700,7 +1719,8 @@ private:
         row(y, 0, _lesson.project.name, "project", ProjectItem::Kind::Folder, true);
         y += kRowHeight;
         for (const ProjectItem& item : _lesson.project.items)
-            y = itemRows(item, 1, y);
+            y = itemRows(item, inList("subprojects", item.name) ? 0 : 1, y);
+        packageRows(y);
         // The filter field at the bottom.
         const Rect filter{8, kDesignHeight - 30, kNavigatorWidth - 16, 22};
         fillRounded(_cr, filter, 5, 0xFFFFFF);
@@ -2107,11 +2127,46 @@ private:
         }
     }
 
+    // The workspace's package dependencies ("packages": "Alamofire 5.9.1,…"),
+    // below the project's items; a row is named by the package alone
+    // ("navigator:Alamofire").
+    void packageRows(double y)
+    {
+        const std::vector<std::string> packages = splitOn(get("packages"), ',');
+        if (packages.empty())
+            return;
+        const std::string chosen = get("selected");
+        row(y, 0, "Package Dependencies", "packages", ProjectItem::Kind::Folder, true);
+        y += kRowHeight;
+        for (const std::string& p : packages) {
+            const std::string name = p.substr(0, p.find(' '));
+            const Rect r{6, y, kNavigatorWidth - 12, kRowHeight};
+            const bool on = chosen == name;
+            if (on)
+                fillRounded(_cr, r, 5, kBlue);
+            // Folded: its sources show when it is opened.
+            cairo_move_to(_cr, 29, y + 7);
+            cairo_line_to(_cr, 35, y + 12);
+            cairo_line_to(_cr, 29, y + 17);
+            cairo_close_path(_cr);
+            setColor(_cr, on ? 0xFFFFFF : 0x8A8A8E);
+            cairo_fill(_cr);
+            iconPackage(_cr, 40, y + 12);
+            const Rect t = text(_cr, 62, y + kRowHeight / 2, name, Style{kSans, 13, false, on ? 0xFFFFFFu : 0x1D1D1Fu});
+            if (p.size() > name.size())
+                text(_cr, t.x + t.w + 6, y + kRowHeight / 2, p.substr(name.size() + 1),
+                     Style{kSans, 13, false, on ? 0xFFFFFFu : kSecondary});
+            note("navigator:" + name, r);
+            y += kRowHeight;
+        }
+    }
+
     double itemRows(const ProjectItem& item, int depth, double y)
     {
         if (!shown(item))
             return y;
-        row(y, depth, item.name, "", item.kind, !item.children.empty());
+        // A project of the workspace ("subprojects": "Pods") shows as one.
+        row(y, depth, item.name, depth == 0 ? "subproject" : "", item.kind, !item.children.empty());
         y += kRowHeight;
         for (const ProjectItem& c : item.children)
             y = itemRows(c, depth + 1, y);
@@ -2205,15 +2260,17 @@ private:
             cairo_fill(_cr);
         }
         const double iconX = x + 12;
-        if (id == "project")
+        if (id == "project" || id == "subproject")
             iconProject(_cr, iconX, y + 12);
+        else if (id == "packages")
+            iconFolder(_cr, iconX, y + 12, selected ? 0xFFFFFF : 0x8A8A8E);
         else if (kind == ProjectItem::Kind::Folder)
             iconFolder(_cr, iconX, y + 12, selected ? 0xFFFFFF : 0x1E8CF0);
         else if (kind == ProjectItem::Kind::Asset)
             iconAsset(_cr, iconX, y + 12);
         else
             iconCodeFile(_cr, iconX, y + 12, name);
-        Style s{kSans, 13, id == "project", selected ? 0xFFFFFFu : 0x1D1D1Fu};
+        Style s{kSans, 13, id == "project" || id == "subproject", selected ? 0xFFFFFFu : 0x1D1D1Fu};
         text(_cr, iconX + 22, y + kRowHeight / 2, name, s);
         // Source control's mark: M for a modified file, A for an added one.
         const char* mark = inList("modified", name) ? "M" : inList("added", name) ? "A" : nullptr;
@@ -2707,6 +2764,57 @@ private:
         settingRow(labelRight, y, "Version", "1.0", "field:Version", true);
         y += 34;
         settingRow(labelRight, y, "Build", "1", "field:Build", true);
+        y += 56;
+        frameworksSection(content, y);
+    }
+
+    // The target's frameworks, libraries and embedded content ("frameworks":
+    // "Alamofire.xcframework=Embed & Sign,…"): a table the learner drops
+    // frameworks on ("frameworks"), its rows ("framework:NAME") and their
+    // Embed pop-up menus ("embed:NAME").
+    void frameworksSection(const Rect& content, double y)
+    {
+        sectionTitle(content, y, "Frameworks, Libraries, and Embedded Content");
+        const std::vector<std::string> entries = splitOn(get("frameworks"), ',');
+        const Rect table{content.x + 40, y + 20, content.w - 80, 26.0 + 24.0 * std::max<size_t>(entries.size(), 2) + 26};
+        fillRect(_cr, table, 0xFFFFFF);
+        strokeRounded(_cr, table, 3, 0xD0D0D4, 1);
+        note("frameworks", table);
+        Style head{kSans, 12, false, kSecondary};
+        Style cell{kSans, 13, false, 0x1D1D1F};
+        const double embedX = table.x + table.w - 200;
+        text(_cr, table.x + 12, table.y + 13, "Name", head);
+        text(_cr, embedX, table.y + 13, "Embed", head);
+        line(_cr, table.x, table.y + 26.5, table.x + table.w, table.y + 26.5, 0xE6E6E8);
+        double ry = table.y + 27;
+        if (entries.empty())
+            text(_cr, table.centerX(), ry + 24, "Add frameworks, libraries, and embedded content here", head, Align::Center);
+        for (const std::string& e : entries) {
+            const size_t eq = e.find('=');
+            const std::string name = e.substr(0, eq);
+            const std::string embed = eq == std::string::npos ? "Do Not Embed" : e.substr(eq + 1);
+            const bool package = name.find('.') == std::string::npos;
+            if (package)
+                iconPackage(_cr, table.x + 10, ry + 12);
+            else
+                iconFolder(_cr, table.x + 10, ry + 12, 0x8E8E93);
+            text(_cr, table.x + 34, ry + 12, name, cell);
+            note("framework:" + name, Rect{table.x + 4, ry, table.w - 8, 24});
+            if (!package) {
+                const Rect pop{embedX - 6, ry + 2, 150, 20};
+                strokeRounded(_cr, pop, 5, 0xC8C8CC, 1);
+                text(_cr, pop.x + 8, pop.centerY(), embed, cell);
+                text(_cr, pop.x + pop.w - 10, pop.centerY(), "\xe2\x8c\x84", Style{kSans, 10, false, kSecondary},
+                     Align::Center);
+                note("embed:" + name, pop);
+            }
+            ry += 24;
+        }
+        const double by = table.y + table.h - 13;
+        line(_cr, table.x, table.y + table.h - 26.5, table.x + table.w, table.y + table.h - 26.5, 0xE6E6E8);
+        text(_cr, table.x + 14, by, "+", Style{kSans, 15, false, 0x1D1D1F}, Align::Center);
+        note("frameworks.add", Rect{table.x + 4, by - 11, 20, 22});
+        text(_cr, table.x + 36, by, "\xe2\x88\x92", Style{kSans, 15, false, 0x1D1D1F}, Align::Center);
     }
 
     void checkbox(double x, double y, const std::string& label, bool ticked, uint32_t color = 0x1D1D1F)
@@ -4441,6 +4549,10 @@ private:
             cloneDialog();
         else if (kind == "scheme")
             schemeSheet();
+        else if (kind == "add-package")
+            addPackageSheet();
+        else if (kind == "package-products")
+            packageProductsSheet();
         else
             saveSheet();
     }
@@ -4838,6 +4950,26 @@ private:
 
     // Clone: the repository's address (or a search of the accounts'
     // repositories), then, once cloning ("clone-progress"), its progress.
+    // A rounded search field with its magnifier, its text or placeholder
+    // and, when focused, the caret after the text.
+    void searchField(const Rect& field, const std::string& value, const std::string& placeholder, bool focused,
+                     const std::string& element)
+    {
+        fillRounded(_cr, field, 7, 0xFFFFFF);
+        strokeRounded(_cr, field, 7, focused ? kBlue : 0xC8C8CC, focused ? 2 : 1);
+        Style q{kSans, 13, false, value.empty() ? 0xB4B4B8u : 0x1D1D1Fu};
+        const Rect typed = text(_cr, field.x + 32, field.centerY(), value.empty() ? placeholder : value, q);
+        if (focused)
+            fillRect(_cr, Rect{value.empty() ? field.x + 32 : typed.x + typed.w + 1, field.centerY() - 8, 1.2, 16},
+                     0x1D1D1F);
+        cairo_arc(_cr, field.x + 16, field.centerY() - 1, 5.5, 0, 2 * M_PI);
+        setColor(_cr, 0x8A8A8E);
+        cairo_set_line_width(_cr, 1.5);
+        cairo_stroke(_cr);
+        line(_cr, field.x + 20, field.centerY() + 3, field.x + 24, field.centerY() + 7, 0x8A8A8E, 1.6);
+        note(element, field);
+    }
+
     void cloneDialog()
     {
         const Rect s{317, 110, 700, 420};
@@ -4845,22 +4977,9 @@ private:
         shadow(_cr, s, 12, 24);
         fillRounded(_cr, s, 12, 0xF6F6F7);
         strokeRounded(_cr, s, 12, 0xC8C8CC, 1);
-        const Rect field{s.x + 20, s.y + 20, s.w - 40, 30};
-        fillRounded(_cr, field, 7, 0xFFFFFF);
         const std::string url = get("clone-url");
-        const bool focused = get("focus") == "url";
-        strokeRounded(_cr, field, 7, focused ? kBlue : 0xC8C8CC, focused ? 2 : 1);
-        Style q{kSans, 13, false, url.empty() ? 0xB4B4B8u : 0x1D1D1Fu};
-        const Rect typed =
-            text(_cr, field.x + 32, field.centerY(), url.empty() ? "Search or enter repository URL" : url, q);
-        if (focused)
-            fillRect(_cr, Rect{url.empty() ? field.x + 32 : typed.x + typed.w + 1, field.y + 7, 1.2, 16}, 0x1D1D1F);
-        cairo_arc(_cr, field.x + 16, field.centerY() - 1, 5.5, 0, 2 * M_PI);
-        setColor(_cr, 0x8A8A8E);
-        cairo_set_line_width(_cr, 1.5);
-        cairo_stroke(_cr);
-        line(_cr, field.x + 20, field.centerY() + 3, field.x + 24, field.centerY() + 7, 0x8A8A8E, 1.6);
-        note("field:Repository URL", field);
+        searchField(Rect{s.x + 20, s.y + 20, s.w - 40, 30}, url, "Search or enter repository URL",
+                    get("focus") == "url", "field:Repository URL");
         const std::string progress = get("clone-progress");
         Style dim{kSans, 13, false, kSecondary};
         if (progress.empty()) {
@@ -4879,6 +4998,213 @@ private:
             note("clone.progress", bar);
         }
         sheetButtons(s, Previous::None, "Clone");
+    }
+
+    // The package's name from its address: "https://github.com/A/B.git" is B.
+    std::string packageName() const
+    {
+        std::string url = get("package-search");
+        while (!url.empty() && url.back() == '/')
+            url.pop_back();
+        std::string name = url.substr(url.find_last_of('/') == std::string::npos ? 0 : url.find_last_of('/') + 1);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".git") == 0)
+            name.resize(name.size() - 4);
+        return name;
+    }
+
+    // The upper bound Xcode fills in for a version rule: the next major or
+    // minor version.
+    static std::string upperBound(const std::string& version, bool major)
+    {
+        const int a = std::atoi(version.c_str());
+        const size_t dot = version.find('.');
+        const int b = dot == std::string::npos ? 0 : std::atoi(version.c_str() + dot + 1);
+        return major ? std::to_string(a + 1) + ".0.0" : std::to_string(a) + "." + std::to_string(b + 1) + ".0";
+    }
+
+    // File > Add Package Dependencies…: the collections, the search field
+    // ("package-search", an address finds its package), the package found
+    // and, once it is chosen, its dependency rule ("package-rule" from
+    // "package-version") and the project it goes to.
+    void addPackageSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{117, kToolbarBottom, 1100, 600};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        // The collections.
+        const Rect side{s.x + 1, s.y + 1, 200, s.h - 58};
+        fillRect(_cr, side, 0xEDEDF0);
+        line(_cr, side.x + side.w + 0.5, side.y, side.x + side.w + 0.5, side.y + side.h, kSeparator);
+        Style head{kSans, 11, true, kSecondary};
+        Style item{kSans, 13, false, 0x1D1D1F};
+        const std::string query = get("package-search");
+        text(_cr, side.x + 14, side.y + 22, "Recently Used", item);
+        text(_cr, side.x + 14, side.y + 56, "Package Collections", head);
+        iconPackage(_cr, side.x + 14, side.y + 80);
+        text(_cr, side.x + 38, side.y + 80, "Apple Swift Packages", item);
+        // The search field.
+        const Rect field{side.x + side.w + 16, s.y + 14, s.x + s.w - side.x - side.w - 32, 30};
+        searchField(field, query, "Search or Enter Package URL", get("focus") == "package-search",
+                    "field:Search or Enter Package URL");
+        const double top = field.y + field.h + 12;
+        line(_cr, side.x + side.w, top - 0.5, s.x + s.w, top - 0.5, kSeparator);
+        const std::string name = packageName();
+        const double listW = 300;
+        const Rect list{side.x + side.w + 1, top, listW, s.y + s.h - 57 - top};
+        line(_cr, list.x + list.w + 0.5, top, list.x + list.w + 0.5, list.y + list.h, kSeparator);
+        if (query.empty() || name.empty()) {
+            Style dim{kSans, 13, false, kSecondary};
+            wrapped(Rect{list.x + list.w + 40, top + 200, s.x + s.w - list.x - list.w - 80, 0},
+                    "Search for a package, or enter the address of its Git repository.", dim);
+            sheetButtons(s, Previous::None, "Add Package");
+            return;
+        }
+        // The package found, chosen.
+        const Rect found{list.x + 6, top + 8, list.w - 12, 48};
+        fillRounded(_cr, found, 6, kBlue);
+        iconPackage(_cr, found.x + 10, found.centerY());
+        text(_cr, found.x + 34, found.y + 16, name, Style{kSans, 13, true, 0xFFFFFF});
+        const size_t scheme = query.find("://");
+        text(_cr, found.x + 34, found.y + 34, query.substr(scheme == std::string::npos ? 0 : scheme + 3, 44),
+             Style{kSans, 11, false, 0xFFFFFF});
+        note("package:" + name, found);
+        // Its details.
+        const double dx = list.x + list.w + 24;
+        const double dw = s.x + s.w - dx - 24;
+        iconPackage(_cr, dx, top + 30);
+        text(_cr, dx + 24, top + 30, name, Style{kSans, 20, true, 0x1D1D1F});
+        text(_cr, dx, top + 58, query, Style{kSans, 12, false, kSecondary});
+        Style l{kSans, 13, false, 0x1D1D1F};
+        const double labelRight = dx + 130;
+        double y = top + 100;
+        text(_cr, labelRight, y, "Dependency Rule", l, Align::Right);
+        const std::string rule = get("package-rule");
+        const Rect popup{labelRight + 12, y - 12, 200, 24};
+        fillRounded(_cr, popup, 6, 0xFFFFFF);
+        strokeRounded(_cr, popup, 6, 0xC8C8CC, 1);
+        text(_cr, popup.x + 10, popup.centerY(), rule, l);
+        text(_cr, popup.x + popup.w - 12, popup.centerY(), "\xe2\x8c\x84", Style{kSans, 10, false, kSecondary},
+             Align::Center);
+        note("popup:Dependency Rule", popup);
+        const std::string version = get("package-version");
+        const auto versionField = [&](double x, const std::string& v, const std::string& element) {
+            const Rect f{x, y - 12, 80, 24};
+            fillRect(_cr, f, 0xFFFFFF);
+            strokeRounded(_cr, f, 2, 0xC3C3C7, 1);
+            text(_cr, f.x + 8, f.centerY(), v, l);
+            note(element, f);
+            return f;
+        };
+        if (rule != "Commit") {
+            const Rect first = versionField(popup.x + popup.w + 12, version, "field:Version");
+            if (rule == "Up to Next Major Version" || rule == "Up to Next Minor Version") {
+                text(_cr, first.x + first.w + 10, y, "<", l, Align::Center);
+                const Rect upper{first.x + first.w + 20, y - 12, 80, 24};
+                fillRect(_cr, upper, 0xEFEFF1);
+                strokeRounded(_cr, upper, 2, 0xD6D6D9, 1);
+                text(_cr, upper.x + 8, upper.centerY(), version.empty() ? "" : upperBound(version, rule.find("Major") != std::string::npos),
+                     Style{kSans, 13, false, kSecondary});
+            }
+        }
+        y += 40;
+        text(_cr, labelRight, y, "Add to Project", l, Align::Right);
+        const Rect project{labelRight + 12, y - 12, 200, 24};
+        fillRounded(_cr, project, 6, 0xFFFFFF);
+        strokeRounded(_cr, project, 6, 0xC8C8CC, 1);
+        iconProject(_cr, project.x + 8, project.centerY());
+        text(_cr, project.x + 30, project.centerY(), _lesson.project.name, l);
+        note("popup:Add to Project", project);
+        line(_cr, dx, y + 30.5, dx + dw, y + 30.5, 0xE6E6E8);
+        wrapped(Rect{dx, y + 46, dw, 0},
+                "Xcode clones the repository, resolves the version the rule allows and records it in Package.resolved.",
+                Style{kSans, 12.5, false, 0x3A3A3C});
+        sheetButtons(s, Previous::None, "Add Package");
+    }
+
+    // After Xcode fetched the package: its products, each with the target it
+    // is linked to (the project's app for the first, "None" for the rest).
+    void packageProductsSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{267, kToolbarBottom, 800, 330};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        const std::string name = packageName();
+        text(_cr, s.x + 24, s.y + 28, "Choose Package Products for " + name + ":", Style{kSans, 14, true, 0x1D1D1F});
+        const Rect table{s.x + 24, s.y + 50, s.w - 48, 170};
+        fillRect(_cr, table, 0xFFFFFF);
+        strokeRounded(_cr, table, 3, 0xD0D0D4, 1);
+        Style head{kSans, 12, false, kSecondary};
+        Style cell{kSans, 13, false, 0x1D1D1F};
+        const double kindX = table.x + 300;
+        const double targetX = table.x + 450;
+        text(_cr, table.x + 12, table.y + 13, "Package Product", head);
+        text(_cr, kindX, table.y + 13, "Kind", head);
+        text(_cr, targetX, table.y + 13, "Add to Target", head);
+        line(_cr, table.x, table.y + 26.5, table.x + table.w, table.y + 26.5, 0xE6E6E8);
+        double y = table.y + 27;
+        const std::vector<std::string> products = splitOn(get("list").empty() ? name : get("list"), '|');
+        for (size_t i = 0; i < products.size(); ++i) {
+            iconPackage(_cr, table.x + 10, y + 13);
+            text(_cr, table.x + 32, y + 13, products[i], cell);
+            text(_cr, kindX, y + 13, "Library", cell);
+            const Rect pop{targetX - 6, y + 2, 180, 22};
+            strokeRounded(_cr, pop, 5, 0xC8C8CC, 1);
+            if (i == 0)
+                iconProject(_cr, pop.x + 6, pop.centerY());
+            text(_cr, pop.x + (i == 0 ? 28 : 8), pop.centerY(), i == 0 ? _lesson.project.name : "None", cell);
+            note("product:" + products[i], Rect{table.x + 4, y, table.w - 8, 26});
+            note("target-popup:" + products[i], pop);
+            y += 26;
+        }
+        sheetButtons(s, Previous::None, "Add Package");
+    }
+
+    // A Finder window over the others ("finder": "Carthage/Build|A.xcframework|B"):
+    // the folder's path, then its items ("finder:NAME").
+    void finderWindow()
+    {
+        const std::vector<std::string> parts = splitOn(get("finder"), '|');
+        const Rect win{770, 100, 520, 280};
+        note("finder", win);
+        shadow(_cr, win, 10, 24);
+        fillRounded(_cr, win, 10, 0xFFFFFF);
+        cairo_save(_cr);
+        roundedRect(_cr, win.x, win.y, win.w, win.h, 10);
+        cairo_clip(_cr);
+        fillRect(_cr, Rect{win.x, win.y, win.w, 40}, 0xF3F2F7);
+        fillRect(_cr, Rect{win.x, win.y + 40, 140, win.h - 40}, kSidebar);
+        cairo_restore(_cr);
+        line(_cr, win.x, win.y + 40.5, win.x + win.w, win.y + 40.5, kSeparator);
+        line(_cr, win.x + 140.5, win.y + 40, win.x + 140.5, win.y + win.h, kSeparator);
+        trafficLights(win.x + 18, win.y + 20);
+        const std::string path = parts.empty() ? "" : parts[0];
+        const std::string folder = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+        text(_cr, win.x + 160, win.y + 20, "\xe2\x80\xb9  \xe2\x80\xba   " + folder, Style{kSans, 14, true, 0x1D1D1F});
+        Style head{kSans, 11, true, kSecondary};
+        Style side{kSans, 12.5, false, 0x1D1D1F};
+        text(_cr, win.x + 14, win.y + 58, "Favorites", head);
+        const char* places[] = {"Recents", "Applications", "Desktop", "Documents", "Downloads"};
+        for (int i = 0; i < 5; ++i)
+            text(_cr, win.x + 20, win.y + 82 + i * 24, places[i], side);
+        Style cell{kSans, 13, false, 0x1D1D1F};
+        double y = win.y + 52;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            const Rect r{win.x + 150, y, win.w - 160, 24};
+            if (i % 2 == 0)
+                fillRect(_cr, r, 0xF4F4F6);
+            iconFolder(_cr, r.x + 8, r.centerY(), 0x1E8CF0);
+            text(_cr, r.x + 32, r.centerY(), parts[i], cell);
+            note("finder:" + parts[i], r);
+            y += 24;
+        }
+        // Where the folder lies.
+        text(_cr, win.x + 150, win.y + win.h - 14, path, Style{kSans, 11, false, kSecondary});
     }
 
     // A question from Xcode: its icon, a title, a text and buttons
