@@ -687,17 +687,24 @@ TEST(LessonBuild, HelperMistakesNameTheLine)
     }
 }
 
-TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
+// Draws the small lesson's project window with ContentView.swift holding
+// the lines in the editor.
+Image drawnCode(const std::string& dirName, const std::vector<std::string>& lines, ElementMap* map)
 {
-    const std::string dir = gxtest::tempDir("lessonkit-placeholder");
+    const std::string dir = gxtest::tempDir(dirName);
     const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
     ScreenInput input;
     input.lesson = &lesson;
     input.state = defaultScreenState();
     input.state["editor"] = "ContentView.swift";
-    input.files["ContentView.swift"] = {"Text(<#content#>)", "Text(content)"};
+    input.files["ContentView.swift"] = lines;
+    return renderScreen(input, map);
+}
+
+TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
+{
     ElementMap map;
-    renderScreen(input, &map);
+    drawnCode("lessonkit-placeholder", {"Text(<#content#>)", "Text(content)"}, &map);
     Rect token;
     Rect plain;
     ASSERT_TRUE(map.find("code:1:<#content#>", &token));
@@ -707,6 +714,60 @@ TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
     ASSERT_TRUE(map.find("end:1", &token));
     ASSERT_TRUE(map.find("end:2", &plain));
     EXPECT_NEAR(token.x, plain.x, 0.5);
+}
+
+// String literals are coloured as strings to their closing quotes, over
+// several lines for a multiline literal, but the expressions interpolated
+// into them are coloured as code.
+TEST(ScreenElements, StringLiteralsAndTheirInterpolations)
+{
+    ElementMap map;
+    const Image image = drawnCode("lessonkit-strings",
+                                  {"let card = \"\"\"",
+                                   "    Title: \\(person)",
+                                   "    Size: \\(sizes[\"(big)\"])",
+                                   "    \"\"\"",
+                                   "let line = \"Hi \\(name)! (\\(count))\"",
+                                   "let Total = count"},
+                                  &map);
+    enum class Ink { String, Dark, Other };
+    // The colour of the darkest pixel of an element: its glyphs' ink.
+    const auto ink = [&](const std::string& name) {
+        Rect r;
+        EXPECT_TRUE(map.find(name, &r)) << name;
+        const unsigned char* best = nullptr;
+        for (int y = int(r.y); y < int(r.y + r.h); ++y)
+            for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+                const unsigned char* p = &image.rgba[(size_t(y) * image.width + size_t(x)) * 4];
+                if (!best || p[0] + p[1] + p[2] < best[0] + best[1] + best[2])
+                    best = p;
+            }
+        if (!best)
+            return Ink::Other;
+        if (best[0] > 150 && best[1] < 80 && best[2] < 80)
+            return Ink::String;
+        if (best[0] < 80 && best[1] < 80 && best[2] < 80)
+            return Ink::Dark;
+        return Ink::Other;
+    };
+    const struct {
+        const char* element;
+        Ink expected;
+    } cases[] = {
+        {"code:2:Title", Ink::String},  // inside the multiline literal, not a type
+        {"code:2:person", Ink::Dark},   // the interpolated expression
+        {"code:3:big", Ink::String},   // a literal inside an interpolation
+        {"code:3:Size", Ink::String},
+        {"code:5:Hi", Ink::String},
+        {"code:5:name", Ink::Dark},
+        {"code:5:count", Ink::Dark},
+        {"code:5:!", Ink::String},
+        {"code:6:count", Ink::Dark},  // the multiline literal closed on line 4
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ink(c.element), c.expected) << c.element;
+    // A capitalised name after the literals is a type again.
+    EXPECT_EQ(ink("code:6:Total"), Ink::Other);
 }
 
 // A test file: its diamonds in the gutter and its rows in the Test

@@ -722,19 +722,82 @@ struct Span {
     Token token;
 };
 
-std::vector<Span> colorize(const std::string& s, const std::set<std::string>& projectTypes, bool* inComment)
+// Where a line of code starts: inside a block comment or inside a multiline
+// string literal that an earlier line opened.
+struct CodeState {
+    bool comment = false;
+    bool multilineString = false;
+};
+
+std::vector<Span> colorize(const std::string& s, const std::set<std::string>& projectTypes, CodeState* state);
+
+// A string literal from `start` (its opening quotes) whose text begins at i,
+// up to its closing quotes ('"', or '"""' for a multiline literal): coloured
+// as a string, except the expressions of its interpolations ("\(name)"),
+// which are coloured as code. Gives the index after the literal, or the
+// line's end with *open set if the literal goes on.
+size_t stringLiteral(const std::string& s, size_t start, size_t i, bool multiline,
+                     const std::set<std::string>& projectTypes, std::vector<Span>& spans, bool* open)
+{
+    const size_t n = s.size();
+    size_t from = start;
+    while (i < n) {
+        if (s[i] == '\\' && i + 1 < n && s[i + 1] == '(') {
+            // The expression runs to the matching parenthesis; string
+            // literals inside it may hold parentheses of their own.
+            size_t j = i + 2;
+            for (int depth = 1; j < n; ++j) {
+                if (s[j] == '"') {
+                    const size_t close = s.find('"', j + 1);
+                    j = close == std::string::npos ? n - 1 : close;
+                } else if (s[j] == '(') {
+                    ++depth;
+                } else if (s[j] == ')' && --depth == 0) {
+                    break;
+                }
+            }
+            spans.push_back({from, i + 2, Token::String});
+            CodeState inner;
+            for (const Span& sp : colorize(s.substr(i + 2, j - (i + 2)), projectTypes, &inner))
+                spans.push_back({sp.from + i + 2, sp.to + i + 2, sp.token});
+            // The closing parenthesis is the string's again.
+            from = std::min(j, n);
+            i = from + 1;
+            continue;
+        }
+        if (s[i] == '\\') {
+            i += 2;
+            continue;
+        }
+        if (multiline ? s.compare(i, 3, "\"\"\"") == 0 : s[i] == '"') {
+            const size_t to = i + (multiline ? 3 : 1);
+            spans.push_back({from, to, Token::String});
+            *open = false;
+            return to;
+        }
+        ++i;
+    }
+    if (from < n)
+        spans.push_back({from, n, Token::String});
+    *open = true;
+    return n;
+}
+
+std::vector<Span> colorize(const std::string& s, const std::set<std::string>& projectTypes, CodeState* state)
 {
     std::vector<Span> spans;
     size_t i = 0;
     const size_t n = s.size();
-    if (*inComment) {
+    if (state->comment) {
         const size_t end = s.find("*/");
         const size_t to = end == std::string::npos ? n : end + 2;
         spans.push_back({0, to, Token::Comment});
         if (end == std::string::npos)
             return spans;
-        *inComment = false;
+        state->comment = false;
         i = to;
+    } else if (state->multilineString) {
+        i = stringLiteral(s, 0, 0, true, projectTypes, spans, &state->multilineString);
     }
     while (i < n) {
         const char c = s[i];
@@ -747,20 +810,17 @@ std::vector<Span> colorize(const std::string& s, const std::set<std::string>& pr
             const size_t to = end == std::string::npos ? n : end + 2;
             spans.push_back({i, to, Token::Comment});
             if (end == std::string::npos)
-                *inComment = true;
+                state->comment = true;
             i = to;
             continue;
         }
+        if (s.compare(i, 3, "\"\"\"") == 0) {
+            i = stringLiteral(s, i, i + 3, true, projectTypes, spans, &state->multilineString);
+            continue;
+        }
         if (c == '"' || (c == '@' && i + 1 < n && s[i + 1] == '"')) {
-            size_t j = i + (c == '@' ? 2 : 1);
-            while (j < n && s[j] != '"') {
-                if (s[j] == '\\')
-                    ++j;
-                ++j;
-            }
-            const size_t to = std::min(n, j + 1);
-            spans.push_back({i, to, Token::String});
-            i = to;
+            bool open = false;
+            i = stringLiteral(s, i, i + (c == '@' ? 2 : 1), false, projectTypes, spans, &open);
             continue;
         }
         if (std::isdigit(static_cast<unsigned char>(c))) {
@@ -2348,7 +2408,7 @@ private:
         const int stopped = std::atoi(get("stopped").c_str());
         if (stopped > 0)
             highlight = stopped;
-        bool inComment = false;
+        CodeState codeState;
         const bool plain = plainTextFile(file);
         const double codeX = left + kGutterWidth + 8;
         cairo_save(_cr);
@@ -2409,7 +2469,7 @@ private:
             const auto sel = selected.find(number);
             if (sel != selected.end()) {
                 // Measure first, then draw the selection under the text.
-                bool probe = inComment;
+                CodeState probe = codeState;
                 cairo_save(_cr);
                 cairo_rectangle(_cr, 0, 0, 0, 0);
                 cairo_clip(_cr);
@@ -2421,7 +2481,7 @@ private:
                              0xB4D7FF);
                 }
             }
-            codeLine(codeX, y, lines[i], types, &inComment, &byteX, plain,
+            codeLine(codeX, y, lines[i], types, &codeState, &byteX, plain,
                      sel != selected.end() ? sel->second : std::vector<std::pair<size_t, size_t>>());
             if (_map)
                 _map->addCodeLine(number, lines[i], byteX, y, kCodeLineHeight);
@@ -3489,7 +3549,7 @@ private:
     // One line of code, coloured. Placeholders "<#name#>" show as tokens
     // (their name in a rounded box; a selected one darker). Gives the x of
     // every byte of the line as written.
-    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, bool* inComment,
+    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, CodeState* state,
                   std::vector<double>* byteX, bool plain, const Ranges& selectedRanges = {})
     {
         std::string shown;
@@ -3523,7 +3583,7 @@ private:
         Style base{kMono, kCodeFontSize, false, 0x1D1D1F};
         PangoLayout* layout = makeLayout(_cr, shown, base);
         PangoAttrList* attrs = pango_attr_list_new();
-        for (const Span& sp : plain ? std::vector<Span>() : colorize(shown, types, inComment)) {
+        for (const Span& sp : plain ? std::vector<Span>() : colorize(shown, types, state)) {
             const uint32_t c = tokenColor(sp.token);
             PangoAttribute* a = pango_attr_foreground_new(guint16(((c >> 16) & 255) * 257), guint16(((c >> 8) & 255) * 257),
                                                           guint16((c & 255) * 257));
