@@ -174,6 +174,17 @@ const Fault kFaults[] = {
          writePlist(p + "/data_m1l1.plist", data);
      },
      "data_m1l1.plist: step 1: the progress frame \"progressBar1.png\" is in no frame sheet the player loads"},
+    {"ResumedCanvasMissing",
+     [](const std::string& p, const std::string&) {
+         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
+         host::PlistNode a = host::PlistNode::makeDictionary();
+         a.keys = {"aniType", "count", "resumingImage"};
+         a.children = {host::PlistNode::makeString("resumeCanvas"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeString("paused-canvas.png")};
+         member(data, "animation")->children[1] = a;
+         writePlist(p + "/data_m1l1.plist", data);
+     },
+     "data_m1l1.plist: step 2: the canvas being resumed \"paused-canvas.png\" is in no frame sheet the player loads"},
     {"ExitFramesMissing",
      [](const std::string& p, const std::string&) {
          host::PlistNode data = readPlist(p + "/data_m1l1.plist");
