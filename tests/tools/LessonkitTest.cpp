@@ -819,29 +819,39 @@ TEST(ScreenElements, TestDiamondsShowTheResults)
     EXPECT_TRUE(green(image, r));
 }
 
+// A lesson whose only file is a one-line view, with the given app screens.
+Lesson appLesson(const std::string& dirName, const std::string& apps)
+{
+    const std::string dir = gxtest::tempDir(dirName);
+    return readLesson(writeTemp(dir, "t.lesson",
+                                "project Demo\n"
+                                "  file ContentView.swift\n"
+                                "    | struct ContentView: View {}\n" +
+                                    apps + "step\n  tap editor\n" + toolstest::texts("Tap.") + "end\n"));
+}
+
+// The project window with the canvas previewing one of the lesson's apps.
+Image preview(const Lesson& lesson, const std::string& app, ElementMap* map)
+{
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["right"] = "canvas";
+    input.state["preview"] = app;
+    return renderScreen(input, map);
+}
+
 TEST(ScreenElements, AToggleIsOnOrOff)
 {
-    const std::string dir = gxtest::tempDir("lessonkit-toggle");
-    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
-                                               "project Demo\n"
-                                               "  file ContentView.swift\n"
-                                               "    | struct ContentView: View {}\n"
-                                               "app on\n"
-                                               "  toggle Wi-Fi\n"
-                                               "app off\n"
-                                               "  toggle Wi-Fi off\n"
-                                               "step\n"
-                                               "  tap editor\n" +
-                                                   toolstest::texts("Tap.") + "end\n"));
+    const Lesson lesson = appLesson("lessonkit-toggle",
+                                    "app on\n"
+                                    "  toggle Wi-Fi\n"
+                                    "app off\n"
+                                    "  toggle Wi-Fi off\n");
     // The left end of the switch: green when on, under the white knob when off.
     const auto leftEndIsGreen = [&](const std::string& app) {
-        ScreenInput input;
-        input.lesson = &lesson;
-        input.state = defaultScreenState();
-        input.state["right"] = "canvas";
-        input.state["preview"] = app;
         ElementMap map;
-        const Image image = renderScreen(input, &map);
+        const Image image = preview(lesson, app, &map);
         Rect r;
         EXPECT_TRUE(map.find("canvas:Wi-Fi", &r));
         const unsigned char* p = &image.rgba[(size_t(std::lround(r.centerY())) * image.width +
@@ -973,26 +983,14 @@ TEST(ScreenElements, ShapesControlsAndForms)
 // a plain list row has no disclosure chevron.
 TEST(ScreenElements, TabBarsAndPlainRows)
 {
-    const std::string dir = gxtest::tempDir("lessonkit-tabs");
-    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
-                                               "project Demo\n"
-                                               "  file ContentView.swift\n"
-                                               "    | struct ContentView: View {}\n"
-                                               "app main\n"
-                                               "  row Apples\n"
-                                               "  row Pears plain\n"
-                                               "  tab Explore globe selected\n"
-                                               "  tab Favorites star\n"
-                                               "step\n"
-                                               "  tap editor\n" +
-                                                   toolstest::texts("Tap.") + "end\n"));
-    ScreenInput input;
-    input.lesson = &lesson;
-    input.state = defaultScreenState();
-    input.state["right"] = "canvas";
-    input.state["preview"] = "main";
+    const Lesson lesson = appLesson("lessonkit-tabs",
+                                    "app main\n"
+                                    "  row Apples\n"
+                                    "  row Pears plain\n"
+                                    "  tab Explore globe selected\n"
+                                    "  tab Favorites star\n");
     ElementMap map;
-    const Image image = renderScreen(input, &map);
+    const Image image = preview(lesson, "main", &map);
     const auto pixel = [&](double x, double y) {
         return &image.rgba[(size_t(std::lround(y)) * image.width + size_t(std::lround(x))) * 4];
     };
