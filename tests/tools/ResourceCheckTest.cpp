@@ -78,8 +78,8 @@ std::string ResourceCheck::built;
 
 TEST_F(ResourceCheck, PassesOnTheBuiltPackage)
 {
-    const CheckRun run =
-        runCheck({"--package", GX_PACKAGE_DIR, "--sources", GX_SOURCES_DIR, "--site", GX_SITE_DIR}, root + "/output.txt");
+    const CheckRun run = runCheck({"--package", GX_PACKAGE_DIR, "--sources", GX_SOURCES_DIR, "--site", GX_SITE_DIR},
+                                  root + "/output.txt");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("the package is complete"), std::string::npos) << run.output;
 }
@@ -96,8 +96,21 @@ TEST_F(ResourceCheck, AShortStepArrayIsOneLine)
 
     const CheckRun run = check();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "data_m1l2.plist: \"tip-fr\" has " + std::to_string(steps - 1) +
-                              " entries, the lesson has " + std::to_string(steps) + " steps\n");
+    EXPECT_EQ(run.output, "data_m1l2.plist: \"tip-fr\" has " + std::to_string(steps - 1) + " entries, the lesson has " +
+                              std::to_string(steps) + " steps\n");
+}
+
+// Gives the lesson's step (counted from 0) the animation made of these keys
+// and values.
+void setAnimation(const std::string& path, size_t step, std::vector<std::string> keys,
+                  std::vector<host::PlistNode> values)
+{
+    host::PlistNode data = readPlist(path);
+    host::PlistNode a = host::PlistNode::makeDictionary();
+    a.keys = std::move(keys);
+    a.children = std::move(values);
+    member(data, "animation")->children[step] = a;
+    writePlist(path, data);
 }
 
 // Each case spoils a copy of the package or the site and names the line the
@@ -166,57 +179,37 @@ const Fault kFaults[] = {
      "data_m1l3.plist: step 2: \"period\" is not a key name"},
     {"ProgressFramesOfFixedNamesMissing",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"aniType", "count"};
-         a.children = {host::PlistNode::makeString("m1l8_ani1"), host::PlistNode::makeInteger(1)};
-         member(data, "animation")->children[0] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 0, {"aniType", "count"},
+                      {host::PlistNode::makeString("m1l8_ani1"), host::PlistNode::makeInteger(1)});
      },
      "data_m1l1.plist: step 1: the progress frame \"progressBar1.png\" is in no frame sheet the player loads"},
     {"ResumedCanvasMissing",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"aniType", "count", "resumingImage"};
-         a.children = {host::PlistNode::makeString("resumeCanvas"), host::PlistNode::makeInteger(1),
-                       host::PlistNode::makeString("paused-canvas.png")};
-         member(data, "animation")->children[1] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 1, {"aniType", "count", "resumingImage"},
+                      {host::PlistNode::makeString("resumeCanvas"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeString("paused-canvas.png")});
      },
      "data_m1l1.plist: step 2: the canvas being resumed \"paused-canvas.png\" is in no frame sheet the player loads"},
     {"ExitFramesMissing",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"count", "type", "prefixName", "aniCount"};
-         a.children = {host::PlistNode::makeInteger(1), host::PlistNode::makeInteger(99),
-                       host::PlistNode::makeString("closing-"), host::PlistNode::makeInteger(2)};
-         member(data, "animation")->children[1] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 1, {"count", "type", "prefixName", "aniCount"},
+                      {host::PlistNode::makeInteger(1), host::PlistNode::makeInteger(99),
+                       host::PlistNode::makeString("closing-"), host::PlistNode::makeInteger(2)});
      },
      "data_m1l1.plist: step 2: the exit frame \"closing-2.png\" is missing"},
     {"BuiltInLessonReadingTheLessonFolder",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"aniType", "count", "imgPrefix", "imgCount"};
-         a.children = {host::PlistNode::makeString("framePng2"), host::PlistNode::makeInteger(1),
-                       host::PlistNode::makeString("menu1lesson1_"), host::PlistNode::makeInteger(2)};
-         member(data, "animation")->children[1] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 1, {"aniType", "count", "imgPrefix", "imgCount"},
+                      {host::PlistNode::makeString("framePng2"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeString("menu1lesson1_"), host::PlistNode::makeInteger(2)});
      },
      "data_m1l1.plist: step 2: \"framePng2\" shows its first image from the lesson's folder in the writable path, "
      "which only a downloaded lesson has"},
     {"BuiltInLessonCoveringWithThePreviousScreenshot",
      [](const std::string& p, const std::string&) {
-         host::PlistNode data = readPlist(p + "/data_m1l1.plist");
-         host::PlistNode a = host::PlistNode::makeDictionary();
-         a.keys = {"aniType", "count", "shouldShowPreBg"};
-         a.children = {host::PlistNode::makeString("slideAndCursor"), host::PlistNode::makeInteger(1),
-                       host::PlistNode::makeBoolean(true)};
-         member(data, "animation")->children[1] = a;
-         writePlist(p + "/data_m1l1.plist", data);
+         setAnimation(p + "/data_m1l1.plist", 1, {"aniType", "count", "shouldShowPreBg"},
+                      {host::PlistNode::makeString("slideAndCursor"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeBoolean(true)});
      },
      "data_m1l1.plist: step 2: \"slideAndCursor\" with \"shouldShowPreBg\" reads the previous screenshot from the "
      "lesson's folder"},

@@ -225,10 +225,9 @@ Step readStep(const Node& node, const Lesson& lesson, const std::string& file)
 // "segmented Small|*Medium|Large").
 AppElement readAppElement(const Node& c, const std::string& path)
 {
-    static const std::set<std::string> kinds = {"title",  "text",  "symbol", "button",  "field",   "row",
-                                                "image",  "spacer", "toggle", "caption", "shape",   "slider",
-                                                "stepper", "picker", "navtitle", "back",  "grouped",
-                                                "segmented"};
+    static const std::set<std::string> kinds = {"title",   "text",   "symbol",   "button",  "field",   "row",
+                                                "image",   "spacer", "toggle",   "caption", "shape",   "slider",
+                                                "stepper", "picker", "navtitle", "back",    "grouped", "segmented"};
     static const std::set<std::string> shapes = {"circle", "capsule", "rounded", "rectangle"};
     static const std::set<std::string> colors = {"blue", "orange", "green", "red", "purple", "yellow", "gray", "black"};
     if (!kinds.count(c.key))
@@ -244,7 +243,8 @@ AppElement readAppElement(const Node& c, const std::string& path)
     if (words.empty() && c.key != "image" && c.key != "spacer")
         fail(path, c.line, "\"" + c.key + "\" needs a value");
     size_t first = 0;
-    if (!words.empty() && !(c.key == "image" && (words[0] == "circle" || std::isdigit(static_cast<unsigned char>(words[0][0])))))
+    if (!words.empty() &&
+        !(c.key == "image" && (words[0] == "circle" || std::isdigit(static_cast<unsigned char>(words[0][0])))))
         e.value = words[first++];
     if (c.key == "shape" && !shapes.count(e.value))
         fail(path, c.line, "a shape is a circle, capsule, rounded or rectangle");
