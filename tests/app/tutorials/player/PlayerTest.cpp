@@ -18,6 +18,7 @@
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
+#include "support/LogCapture.h"
 #include "tutorials/SceanSwitch.h"
 #include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/StepTip.h"
@@ -462,11 +463,14 @@ TEST_F(LessonPlayerTest, EveryLessonOfTheSitePlaysToItsEnd)
         ZipExtractor zip;
         ASSERT_TRUE(zip.open(path));
         ASSERT_TRUE(zip.extractAll(Global::lessonFolder(global->tutorialResourceName())));
+        gxtest::LogCapture log;  // a frame or file the lesson names and lacks is logged
         LessonPlayer* p = start(ref);
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(p->downloaded());
         EXPECT_TRUE(playToEnd());
         EXPECT_TRUE(runUntil([global] { return global->lessonEndShown; }, 30.0f, kLongFrame));
+        for (const std::string& line : log.lines())
+            ADD_FAILURE() << line;
     }
 }
 
