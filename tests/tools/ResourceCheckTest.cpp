@@ -91,8 +91,8 @@ std::string ResourceCheck::built;
 
 TEST_F(ResourceCheck, PassesOnTheBuiltPackage)
 {
-    const CheckRun run =
-        runCheck({"--package", GX_PACKAGE_DIR, "--sources", GX_SOURCES_DIR, "--site", GX_SITE_DIR}, root + "/output.txt");
+    const CheckRun run = runCheck({"--package", GX_PACKAGE_DIR, "--sources", GX_SOURCES_DIR, "--site", GX_SITE_DIR},
+                                  root + "/output.txt");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("the package is complete"), std::string::npos) << run.output;
 }
@@ -109,8 +109,8 @@ TEST_F(ResourceCheck, AShortStepArrayIsOneLine)
 
     const CheckRun run = check();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "data_m1l2.plist: \"tip-fr\" has " + std::to_string(steps - 1) +
-                              " entries, the lesson has " + std::to_string(steps) + " steps\n");
+    EXPECT_EQ(run.output, "data_m1l2.plist: \"tip-fr\" has " + std::to_string(steps - 1) + " entries, the lesson has " +
+                              std::to_string(steps) + " steps\n");
 }
 
 // Each case spoils a copy of the package or the site and names the line the

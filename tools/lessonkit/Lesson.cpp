@@ -244,7 +244,8 @@ AppElement readAppElement(const Node& c, const std::string& path)
     if (words.empty() && c.key != "image" && c.key != "spacer")
         fail(path, c.line, "\"" + c.key + "\" needs a value");
     size_t first = 0;
-    if (!words.empty() && !(c.key == "image" && (words[0] == "circle" || std::isdigit(static_cast<unsigned char>(words[0][0])))))
+    if (!words.empty() &&
+        !(c.key == "image" && (words[0] == "circle" || std::isdigit(static_cast<unsigned char>(words[0][0])))))
         e.value = words[first++];
     if (c.key == "shape" && !shapes.count(e.value))
         fail(path, c.line, "a shape is a circle, capsule, rounded or rectangle");

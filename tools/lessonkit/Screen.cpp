@@ -4319,8 +4319,8 @@ private:
             size_t j = i;
             while (j + 1 < items.size() && isRowKind(items[j + 1].e->kind) && gap(j + 1) == 0)
                 ++j;
-            fillRounded(cr, Rect{screen.x + inset, items[i].y, screen.w - 2 * inset, items[j].y + items[j].h - items[i].y},
-                        10 * k, 0xFFFFFF);
+            const Rect card{screen.x + inset, items[i].y, screen.w - 2 * inset, items[j].y + items[j].h - items[i].y};
+            fillRounded(cr, card, 10 * k, 0xFFFFFF);
             i = j + 1;
         }
         const double left = screen.x + inset + 20 * k;
@@ -4412,7 +4412,8 @@ private:
                         label.erase(0, 1);
                     const Rect seg{track.x + w * double(n), track.y, w, track.h};
                     if (chosen)
-                        fillRounded(cr, Rect{seg.x + 2 * k, seg.y + 2 * k, seg.w - 4 * k, seg.h - 4 * k}, 7 * k, 0xFFFFFF);
+                        fillRounded(cr, Rect{seg.x + 2 * k, seg.y + 2 * k, seg.w - 4 * k, seg.h - 4 * k}, 7 * k,
+                                    0xFFFFFF);
                     else if (n > 0 && (segments[n - 1].empty() || segments[n - 1][0] != '*'))
                         line(cr, seg.x, seg.y + 8 * k, seg.x, seg.y + seg.h - 8 * k, 0xC4C4C7, 1 * k);
                     Style s{kSans, 13 * k, chosen, 0x000000};

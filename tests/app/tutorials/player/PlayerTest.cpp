@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "PlayerFixture.h"
 #include "core/Global.h"
@@ -17,6 +19,7 @@
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
+#include "support/LogCapture.h"
 #include "tutorials/SceanSwitch.h"
 #include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/StepTip.h"
@@ -420,6 +423,55 @@ TEST_F(LessonPlayerTest, ADownloadedLessonPlaysToItsEndInBothModes)
         }
         ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f, kLongFrame));
         EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), watch + 1);
+    }
+}
+
+// Every lesson of the site, unpacked where a download puts it, plays to its
+// end as a learner plays it: each step's animation runs and its target
+// completes the step.
+TEST_F(LessonPlayerTest, EveryLessonOfTheSitePlaysToItsEnd)
+{
+    static const struct {
+        const char* word;
+        int course;
+    } kPackages[] = {{"xcode9", 1}, {"swiftui", 2}, {"Swift", 3}, {"objectiveC", 4}, {"iosDevWeapons", 5}};
+    std::vector<std::pair<LessonRef, std::string>> lessons;
+    for (const auto& entry : std::filesystem::directory_iterator(GX_SITE_DIR)) {
+        const std::string name = entry.path().filename().string();
+        const size_t at = name.find("_m");
+        LessonRef ref;
+        int version = 0;
+        char end = 0;
+        if (at == std::string::npos ||
+            std::sscanf(name.c_str() + at, "_m%d_l%d_%d.zi%c", &ref.chapter, &ref.lesson, &version, &end) != 4 ||
+            end != 'p')
+            continue;
+        for (const auto& package : kPackages)
+            if (name.compare(0, at, package.word) == 0) {
+                ref.course = package.course;
+                lessons.emplace_back(ref, entry.path().string());
+            }
+    }
+    ASSERT_FALSE(lessons.empty());
+    std::sort(lessons.begin(), lessons.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    Global* global = Global::getInstance();
+    for (const auto& [ref, path] : lessons) {
+        SCOPED_TRACE(path);
+        global->course = ref.course;
+        global->chapter = ref.chapter;
+        global->lesson = ref.lesson;
+        global->lessonEndShown = false;
+        ZipExtractor zip;
+        ASSERT_TRUE(zip.open(path));
+        ASSERT_TRUE(zip.extractAll(Global::lessonFolder(global->tutorialResourceName())));
+        gxtest::LogCapture log;  // a frame or file the lesson names and lacks is logged
+        LessonPlayer* p = start(ref);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->downloaded());
+        EXPECT_TRUE(playToEnd());
+        EXPECT_TRUE(runUntil([global] { return global->lessonEndShown; }, 30.0f, kLongFrame));
+        for (const std::string& line : log.lines())
+            ADD_FAILURE() << line;
     }
 }
 
