@@ -613,6 +613,8 @@ TEST_F(LessonPlayerTest, SiteLessonsMoveTheirImagesAndFadeTheirDragImagesIn)
     }
     if (checked == 0)
         GTEST_SKIP() << "no lesson of the site moves an image or fades a drag image in";
+}
+
 // The site's Swift lessons move pictures over their screenshots: the debug
 // area slides up (moveInMask), values fly from the code into the console one
 // after another (moveSequence). Each picture of the step's data shows, starts
