@@ -371,6 +371,9 @@ void LessonPlayer::startCurrentStep()
     }
     const float wait = StepAnimationEngine::getInstance()->playStepExit(animation(_step - 1).values(), _content);
     if (wait > 0) {
+        // The previous step's exit frames play first: the next step takes
+        // no input before it is entered.
+        _interactionReady = false;
         hideKeyButtons();
         _enterPending = true;
         runOnScene(gx::Sequence::create(gx::DelayTime::create(wait), gx::CallFunc::create([this] {

@@ -689,6 +689,49 @@ TEST_F(LessonPlayerTest, DownloadedMovingAnimationsPlayFromTheirPackage)
     }
 }
 
+// Lessons of the site whose steps load image files from the lesson folder
+// while they play: a frame drag whose exit frames follow the drop, and
+// terminal output stepped in over its screenshot. Each plays to its end in
+// both modes with every file found; the step after the drop takes no input
+// before its exit frames have played.
+TEST_F(LessonPlayerTest, SiteLessonsWithFileFramesPlayToTheirEnd)
+{
+    const LessonRef lessons[] = {{5, 3, 2}, {5, 3, 1}, {5, 2, 1}};
+    Global* global = Global::getInstance();
+    for (int watch = 0; watch <= 1; ++watch) {
+        SCOPED_TRACE(watch ? "watch mode" : "interactive");
+        if (watch)
+            useWatchMode();
+        for (const LessonRef& lesson : lessons) {
+            SCOPED_TRACE(lesson.chapter * 10 + lesson.lesson);
+            global->course = lesson.course;
+            global->chapter = lesson.chapter;
+            global->lesson = lesson.lesson;
+            const std::string name = global->tutorialResourceName();
+            ZipExtractor zip;
+            ASSERT_TRUE(zip.open(std::string(GX_SITE_DIR) + "/" + name + ".zip")) << name;
+            ASSERT_TRUE(zip.extractAll(Global::lessonFolder(name)));
+            gxtest::LogCapture log;
+            LessonPlayer* p = start(lesson);
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(p->downloaded());
+            // Watch mode stops at the end strip, before it goes on to the
+            // next lesson by itself.
+            if (watch) {
+                ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 300.0f, kLongFrame))
+                    << "stopped at step " << (player() ? player()->currentStep() : 0);
+                global->lessonEndShown = false;
+            } else {
+                ASSERT_TRUE(playToEnd());
+                run(3.0f);
+            }
+            for (const std::string& line : log.lines())
+                EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
+            EXPECT_FALSE(log.contains("StepAnimationEngine"));
+        }
+    }
+}
+
 // ---- memory ------------------------------------------------------------------------------------
 
 TEST_F(LessonPlayerTest, AfterManyStepChangesTheTextureCacheHoldsOnlyTheCurrentStep)
