@@ -266,6 +266,9 @@ Lesson readLesson(const std::string& path)
                 element.plain = c.key == "row" && words.size() == 2 && words[1] == "plain";
                 if (c.key == "row" && words.size() > 1 && !element.plain)
                     fail(path, c.line, "a row takes its label, perhaps followed by plain");
+                element.filled = c.key == "field" && words.size() == 2 && words[1] == "filled";
+                if (c.key == "field" && words.size() > 1 && !element.filled)
+                    fail(path, c.line, "a field takes its placeholder, or its text followed by filled");
                 if (c.key == "tab") {
                     static const std::set<std::string> symbols = {"globe", "star", "heart", "plus"};
                     const bool selected = words.size() == 3 && words[2] == "selected";

@@ -33,6 +33,7 @@ struct AppElement {
     std::string value;
     bool off = false;       // a toggle switched off ("toggle Label off")
     bool plain = false;     // a list row without a disclosure chevron ("row Label plain")
+    bool filled = false;    // a field holding typed text, not its placeholder ("field Text filled")
     std::string symbol;     // a tab's symbol ("tab Label star")
     bool selected = false;  // the selected tab ("tab Label star selected")
 };

@@ -4039,7 +4039,7 @@ private:
                 const Rect f{screen.x + 20 * k, y + 4 * k, screen.w - 40 * k, it.h - 8 * k};
                 fillRounded(cr, f, 6 * k, 0xFFFFFF);
                 strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
-                Style s{kSans, 16 * k, false, 0xC4C4C7};
+                Style s{kSans, 16 * k, false, e.filled ? 0x000000u : 0xC4C4C7u};
                 text(cr, f.x + 10 * k, f.centerY(), e.value, s);
                 r = f;
             } else if (e.kind == "toggle") {
