@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"SegmentsWithoutSeparators", "app main\n  segmented Small\n",
                   "2: a segmented control lists its segments"},
         BadSource{"WordAfterASymbol", "app main\n  symbol star huge\n", "2: \"huge\" means nothing after \"symbol\""},
+        BadSource{"FieldNeitherFilledNorNot", "app main\n  field Search typed\n",
+                  "2: \"typed\" means nothing after \"field\""},
         BadSource{"TabWithoutSymbol", "app main\n  tab Home\n", "2: a tab takes its label and a symbol"},
         BadSource{"TabWithUnknownSymbol", "app main\n  tab Home house\n", "2: a tab takes its label and a symbol"},
         BadSource{"TabNeitherSelectedNorNot", "app main\n  tab Home star chosen\n",
@@ -979,6 +981,29 @@ TEST(ScreenElements, ShapesControlsAndForms)
     ASSERT_TRUE(pushed.map.find("canvas:Red", &red));
     EXPECT_LT(back.y, title.y);
     EXPECT_LT(std::abs(red.centerY() - screen.centerY()), 60);
+}
+
+// A field shows its placeholder in light grey, and typed text in black.
+TEST(ScreenElements, AFieldShowsItsPlaceholderOrWhatWasTyped)
+{
+    const Lesson lesson = appLesson("lessonkit-field",
+                                    "app empty\n"
+                                    "  field Search\n"
+                                    "app typed\n"
+                                    "  field Search filled\n");
+    const auto darkestInField = [&](const std::string& app) {
+        ElementMap map;
+        const Image image = preview(lesson, app, &map);
+        Rect r;
+        EXPECT_TRUE(map.find("canvas:Search", &r));
+        int darkest = 255;
+        for (long y = std::lround(r.y + 2); y < std::lround(r.y + r.h - 2); ++y)
+            for (long x = std::lround(r.x + 2); x < std::lround(r.x + r.w * 0.5); ++x)
+                darkest = std::min<int>(darkest, image.rgba[(size_t(y) * image.width + size_t(x)) * 4]);
+        return darkest;
+    };
+    EXPECT_GT(darkestInField("empty"), 150);
+    EXPECT_LT(darkestInField("typed"), 80);
 }
 
 // A tab bar sits at the bottom of the app's screen, its selected tab tinted;

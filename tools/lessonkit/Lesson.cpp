@@ -288,6 +288,8 @@ AppElement readAppElement(const Node& c, const std::string& path)
             e.circle = true;
         else if (c.key == "row" && w == "plain")
             e.plain = true;
+        else if (c.key == "field" && w == "filled" && i + 1 == words.size())
+            e.filled = true;
         else if (c.key == "toggle")
             fail(path, c.line, "a toggle takes its label, perhaps followed by off");
         else

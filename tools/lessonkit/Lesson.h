@@ -38,6 +38,7 @@ struct AppElement {
     bool plain = false;   // a list row without a disclosure chevron
     std::string color;    // a shape's colour ("blue" by default)
     std::string detail;   // a picker's selected value
+    bool filled = false;  // a field holding typed text, not its placeholder ("field Text filled")
     std::string symbol;     // a tab's symbol ("tab Label star")
     bool selected = false;  // the selected tab ("tab Label star selected")
 };

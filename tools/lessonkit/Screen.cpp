@@ -4349,7 +4349,7 @@ private:
                     fillRounded(cr, f, 6 * k, 0xFFFFFF);
                     strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
                 }
-                Style s{kSans, 16 * k, false, 0xC4C4C7};
+                Style s{kSans, 16 * k, false, e.filled ? 0x000000u : 0xC4C4C7u};
                 text(cr, f.x + (grouped ? 0 : 10 * k), f.centerY(), e.value, s);
                 r = f;
             } else if (e.kind == "toggle") {
