@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -92,7 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"LooseText", "| text\n", "1: a text line (\"|\") must be indented"},
         BadSource{"UnknownFile", "step\n  code Missing.swift\n    | x\n", "2: the project has no file \"Missing.swift\""},
         BadSource{"ToggleNeitherOnNorOff", "app main\n  toggle Wi-Fi maybe\n",
-                  "2: a toggle takes its label, perhaps followed by off"}),
+                  "2: a toggle takes its label, perhaps followed by off"},
+        BadSource{"UnknownShape", "app main\n  shape star\n",
+                  "2: a shape is a circle, capsule, rounded or rectangle"},
+        BadSource{"SliderPastItsEnd", "app main\n  slider 1.5\n", "2: a slider's value is a fraction from 0 to 1"},
+        BadSource{"PickerWithoutSelection", "app main\n  picker Size\n",
+                  "2: a picker takes its label and its selected value"},
+        BadSource{"SegmentsWithoutSeparators", "app main\n  segmented Small\n",
+                  "2: a segmented control lists its segments"},
+        BadSource{"WordAfterASymbol", "app main\n  symbol star huge\n", "2: \"huge\" means nothing after \"symbol\""},
+        BadSource{"TabWithoutSymbol", "app main\n  tab Home\n", "2: a tab takes its label and a symbol"},
+        BadSource{"TabWithUnknownSymbol", "app main\n  tab Home house\n", "2: a tab takes its label and a symbol"},
+        BadSource{"TabNeitherSelectedNorNot", "app main\n  tab Home star chosen\n",
+                  "2: a tab takes its label and a symbol"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
 TEST(ElementMap, FindsNamesLooselyAndCodeByText)
@@ -486,7 +500,41 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"DistributionUploaded",
                    {{"window", "organizer"}, {"sheet", "distribute"}, {"distribute-status", "uploaded"}},
                    {"distribute.result", "button:Done"},
-                   {"method:Custom"}}),
+                   {"method:Custom"}},
+        ScreenCase{"AddPackageBeforeASearch", {{"sheet", "add-package"}},
+                   {"field:Search or Enter Package URL", "button:Add Package", "button:Cancel"},
+                   {"popup:Dependency Rule", "field:Version"}},
+        ScreenCase{"AddPackageFoundByItsAddress",
+                   {{"sheet", "add-package"},
+                    {"package-search", "https://github.com/Alamofire/Alamofire.git"},
+                    {"package-version", "5.9.1"}},
+                   {"package:Alamofire", "popup:Dependency Rule", "field:Version", "popup:Add to Project",
+                    "button:Add Package"},
+                   {"package:Alamofire.git", "product:Alamofire"}},
+        ScreenCase{"APackageFollowingACommitHasNoVersion",
+                   {{"sheet", "add-package"}, {"package-search", "https://example.com/team/Kit/"},
+                    {"package-rule", "Commit"}},
+                   {"package:Kit", "popup:Dependency Rule"},
+                   {"field:Version"}},
+        ScreenCase{"PackageProducts",
+                   {{"sheet", "package-products"}, {"package-search", "https://github.com/Alamofire/Alamofire.git"},
+                    {"list", "Alamofire|AlamofireDynamic"}},
+                   {"product:Alamofire", "product:AlamofireDynamic", "target-popup:Alamofire", "button:Add Package"},
+                   {"package:Alamofire"}},
+        ScreenCase{"PackageDependenciesInTheNavigator", {{"packages", "Alamofire 5.9.1,SnapKit 5.7.1"}},
+                   {"navigator:Package Dependencies", "navigator:Alamofire", "navigator:SnapKit",
+                    "navigator:ContentView.swift"},
+                   {"navigator:Alamofire 5.9.1"}},
+        ScreenCase{"NoPackagesNoSection", {}, {"navigator:ContentView.swift"}, {"navigator:Package Dependencies"}},
+        ScreenCase{"EmbeddedFrameworks",
+                   {{"document", "project-settings"}, {"frameworks", "Alamofire.xcframework=Embed & Sign,SnapKit"}},
+                   {"frameworks", "frameworks.add", "framework:Alamofire.xcframework", "embed:Alamofire.xcframework",
+                    "framework:SnapKit"},
+                   {"embed:SnapKit"}},
+        ScreenCase{"FinderOverTheProjectWindow",
+                   {{"document", "project-settings"}, {"finder", "~/Developer/Weather/Carthage/Build|Alamofire.xcframework"}},
+                   {"finder", "finder:Alamofire.xcframework", "frameworks"},
+                   {"finder:Build"}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
@@ -639,17 +687,24 @@ TEST(LessonBuild, HelperMistakesNameTheLine)
     }
 }
 
-TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
+// Draws the small lesson's project window with ContentView.swift holding
+// the lines in the editor.
+Image drawnCode(const std::string& dirName, const std::vector<std::string>& lines, ElementMap* map)
 {
-    const std::string dir = gxtest::tempDir("lessonkit-placeholder");
+    const std::string dir = gxtest::tempDir(dirName);
     const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
     ScreenInput input;
     input.lesson = &lesson;
     input.state = defaultScreenState();
     input.state["editor"] = "ContentView.swift";
-    input.files["ContentView.swift"] = {"Text(<#content#>)", "Text(content)"};
+    input.files["ContentView.swift"] = lines;
+    return renderScreen(input, map);
+}
+
+TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
+{
     ElementMap map;
-    renderScreen(input, &map);
+    drawnCode("lessonkit-placeholder", {"Text(<#content#>)", "Text(content)"}, &map);
     Rect token;
     Rect plain;
     ASSERT_TRUE(map.find("code:1:<#content#>", &token));
@@ -659,6 +714,60 @@ TEST(ScreenElements, PlaceholdersShowOnlyTheirName)
     ASSERT_TRUE(map.find("end:1", &token));
     ASSERT_TRUE(map.find("end:2", &plain));
     EXPECT_NEAR(token.x, plain.x, 0.5);
+}
+
+// String literals are coloured as strings to their closing quotes, over
+// several lines for a multiline literal, but the expressions interpolated
+// into them are coloured as code.
+TEST(ScreenElements, StringLiteralsAndTheirInterpolations)
+{
+    ElementMap map;
+    const Image image = drawnCode("lessonkit-strings",
+                                  {"let card = \"\"\"",
+                                   "    Title: \\(person)",
+                                   "    Size: \\(sizes[\"(big)\"])",
+                                   "    \"\"\"",
+                                   "let line = \"Hi \\(name)! (\\(count))\"",
+                                   "let Total = count"},
+                                  &map);
+    enum class Ink { String, Dark, Other };
+    // The colour of the darkest pixel of an element: its glyphs' ink.
+    const auto ink = [&](const std::string& name) {
+        Rect r;
+        EXPECT_TRUE(map.find(name, &r)) << name;
+        const unsigned char* best = nullptr;
+        for (int y = int(r.y); y < int(r.y + r.h); ++y)
+            for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+                const unsigned char* p = &image.rgba[(size_t(y) * image.width + size_t(x)) * 4];
+                if (!best || p[0] + p[1] + p[2] < best[0] + best[1] + best[2])
+                    best = p;
+            }
+        if (!best)
+            return Ink::Other;
+        if (best[0] > 150 && best[1] < 80 && best[2] < 80)
+            return Ink::String;
+        if (best[0] < 80 && best[1] < 80 && best[2] < 80)
+            return Ink::Dark;
+        return Ink::Other;
+    };
+    const struct {
+        const char* element;
+        Ink expected;
+    } cases[] = {
+        {"code:2:Title", Ink::String},  // inside the multiline literal, not a type
+        {"code:2:person", Ink::Dark},   // the interpolated expression
+        {"code:3:big", Ink::String},   // a literal inside an interpolation
+        {"code:3:Size", Ink::String},
+        {"code:5:Hi", Ink::String},
+        {"code:5:name", Ink::Dark},
+        {"code:5:count", Ink::Dark},
+        {"code:5:!", Ink::String},
+        {"code:6:count", Ink::Dark},  // the multiline literal closed on line 4
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ink(c.element), c.expected) << c.element;
+    // A capitalised name after the literals is a type again.
+    EXPECT_EQ(ink("code:6:Total"), Ink::Other);
 }
 
 // A test file: its diamonds in the gutter and its rows in the Test
@@ -710,29 +819,39 @@ TEST(ScreenElements, TestDiamondsShowTheResults)
     EXPECT_TRUE(green(image, r));
 }
 
+// A lesson whose only file is a one-line view, with the given app screens.
+Lesson appLesson(const std::string& dirName, const std::string& apps)
+{
+    const std::string dir = gxtest::tempDir(dirName);
+    return readLesson(writeTemp(dir, "t.lesson",
+                                "project Demo\n"
+                                "  file ContentView.swift\n"
+                                "    | struct ContentView: View {}\n" +
+                                    apps + "step\n  tap editor\n" + toolstest::texts("Tap.") + "end\n"));
+}
+
+// The project window with the canvas previewing one of the lesson's apps.
+Image preview(const Lesson& lesson, const std::string& app, ElementMap* map)
+{
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["right"] = "canvas";
+    input.state["preview"] = app;
+    return renderScreen(input, map);
+}
+
 TEST(ScreenElements, AToggleIsOnOrOff)
 {
-    const std::string dir = gxtest::tempDir("lessonkit-toggle");
-    const Lesson lesson = readLesson(writeTemp(dir, "t.lesson",
-                                               "project Demo\n"
-                                               "  file ContentView.swift\n"
-                                               "    | struct ContentView: View {}\n"
-                                               "app on\n"
-                                               "  toggle Wi-Fi\n"
-                                               "app off\n"
-                                               "  toggle Wi-Fi off\n"
-                                               "step\n"
-                                               "  tap editor\n" +
-                                                   toolstest::texts("Tap.") + "end\n"));
+    const Lesson lesson = appLesson("lessonkit-toggle",
+                                    "app on\n"
+                                    "  toggle Wi-Fi\n"
+                                    "app off\n"
+                                    "  toggle Wi-Fi off\n");
     // The left end of the switch: green when on, under the white knob when off.
     const auto leftEndIsGreen = [&](const std::string& app) {
-        ScreenInput input;
-        input.lesson = &lesson;
-        input.state = defaultScreenState();
-        input.state["right"] = "canvas";
-        input.state["preview"] = app;
         ElementMap map;
-        const Image image = renderScreen(input, &map);
+        const Image image = preview(lesson, app, &map);
         Rect r;
         EXPECT_TRUE(map.find("canvas:Wi-Fi", &r));
         const unsigned char* p = &image.rgba[(size_t(std::lround(r.centerY())) * image.width +
@@ -741,6 +860,210 @@ TEST(ScreenElements, AToggleIsOnOrOff)
     };
     EXPECT_TRUE(leftEndIsGreen("on"));
     EXPECT_FALSE(leftEndIsGreen("off"));
+}
+
+// Shapes, sized symbols and images, a slider, and a form under a navigation
+// title: drawn where their names say, filled or hollow as written.
+TEST(ScreenElements, ShapesControlsAndForms)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-shapes");
+    const Lesson lesson = readLesson(writeTemp(dir, "s.lesson",
+                                               "project Demo\n"
+                                               "  file ContentView.swift\n"
+                                               "    | struct ContentView: View {}\n"
+                                               "app filled\n"
+                                               "  shape circle orange 80\n"
+                                               "  symbol star 90\n"
+                                               "app outlined\n"
+                                               "  shape circle stroke orange 80\n"
+                                               "  image circle 120\n"
+                                               "  slider 0.25\n"
+                                               "app form\n"
+                                               "  grouped\n"
+                                               "  navtitle Settings\n"
+                                               "  field Name\n"
+                                               "  picker Paper A4\n"
+                                               "  stepper \"Copies: 2\"\n"
+                                               "  segmented \"Small|*Medium|Large\"\n"
+                                               "app pushed\n"
+                                               "  back Fruits\n"
+                                               "  navtitle Apple\n"
+                                               "  text Red\n"
+                                               "step\n"
+                                               "  tap editor\n" +
+                                                   toolstest::texts("Tap.") + "end\n"));
+    struct Drawn {
+        Image image;
+        ElementMap map;
+    };
+    const auto draw = [&](const std::string& app) {
+        ScreenInput input;
+        input.lesson = &lesson;
+        input.state = defaultScreenState();
+        input.state["right"] = "canvas";
+        input.state["canvas"] = "live";
+        input.state["preview"] = app;
+        Drawn d;
+        d.image = renderScreen(input, &d.map);
+        return d;
+    };
+    const auto pixel = [](const Image& image, double x, double y) {
+        const unsigned char* p =
+            &image.rgba[(size_t(std::lround(y)) * image.width + size_t(std::lround(x))) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto orange = [](std::array<int, 3> p) { return p[0] > 220 && p[1] > 110 && p[1] < 180 && p[2] < 60; };
+    const auto white = [](std::array<int, 3> p) { return p[0] > 245 && p[1] > 245 && p[2] > 245; };
+    Rect r;
+
+    Drawn filled = draw("filled");
+    ASSERT_TRUE(filled.map.find("canvas:circle", &r));
+    Rect c = r;
+    EXPECT_TRUE(orange(pixel(filled.image, c.centerX(), c.centerY())));
+    EXPECT_NEAR(r.w, r.h, 0.5);
+    Rect star;
+    ASSERT_TRUE(filled.map.find("canvas:star", &star));
+    EXPECT_GT(star.h, r.h);  // sized in points, like the circle
+
+    Drawn outlined = draw("outlined");
+    ASSERT_TRUE(outlined.map.find("canvas:circle", &r));
+    c = r;
+    EXPECT_TRUE(white(pixel(outlined.image, c.centerX(), c.centerY())));  // hollow
+    EXPECT_TRUE(orange(pixel(outlined.image, c.x + 1, c.centerY())));     // its outline
+    ASSERT_TRUE(outlined.map.find("canvas:image", &r));
+    c = r;
+    EXPECT_TRUE(white(pixel(outlined.image, c.x + 2, c.y + 2)));  // clipped to a circle: no corner
+    EXPECT_FALSE(white(pixel(outlined.image, c.centerX(), c.centerY())));
+    Rect slider, knob;
+    ASSERT_TRUE(outlined.map.find("canvas:slider", &slider));
+    ASSERT_TRUE(outlined.map.find("canvas:knob", &knob));
+    EXPECT_NEAR(knob.centerX(), slider.x + slider.w * 0.25, 1.0);
+    ASSERT_TRUE(outlined.map.find("canvas:slider-start", &r));
+    EXPECT_NEAR(r.centerX(), slider.x, 1.0);
+    ASSERT_TRUE(outlined.map.find("canvas:slider-end", &r));
+    EXPECT_NEAR(r.centerX(), slider.x + slider.w, 1.0);
+
+    // A form: its rows start under the title, on white over a grey ground.
+    Drawn form = draw("form");
+    Rect title, name, size, copies, screen;
+    ASSERT_TRUE(form.map.find("canvas:Settings", &title));
+    ASSERT_TRUE(form.map.find("canvas:Name", &name));
+    ASSERT_TRUE(form.map.find("canvas:Paper", &size));
+    ASSERT_TRUE(form.map.find("canvas:Copies: 2", &copies));
+    ASSERT_TRUE(form.map.find("canvas:screen", &screen));
+    EXPECT_GE(name.y, title.y + title.h);
+    EXPECT_NEAR(size.y, name.y + name.h, 5.0);  // one under the other, no gap
+    EXPECT_LT(copies.y, screen.centerY());
+    EXPECT_TRUE(form.map.find("canvas:A4", &r));
+    EXPECT_TRUE(form.map.find("canvas:+", &r));
+    EXPECT_TRUE(form.map.find("canvas:-", &r));
+    c = screen;
+    EXPECT_FALSE(white(pixel(form.image, c.x + 6, c.centerY())));  // the grey ground beside the card
+    c = size;
+    EXPECT_TRUE(white(pixel(form.image, c.x + c.w * 0.6, c.centerY())));
+    // A segmented control: the chosen segment on white, the others on grey.
+    Rect small, medium;
+    ASSERT_TRUE(form.map.find("canvas:Small", &small));
+    ASSERT_TRUE(form.map.find("canvas:Medium", &medium));
+    EXPECT_TRUE(form.map.find("canvas:Large", &r));
+    EXPECT_NEAR(small.w, medium.w, 0.5);
+    EXPECT_LT(small.x, medium.x);
+    EXPECT_TRUE(white(pixel(form.image, medium.x + 6, medium.centerY())));
+    EXPECT_FALSE(white(pixel(form.image, small.x + 6, small.centerY())));
+
+    // A pushed view: the back button above its title; its content centred below.
+    Drawn pushed = draw("pushed");
+    Rect back, red;
+    ASSERT_TRUE(pushed.map.find("canvas:back", &back));
+    ASSERT_TRUE(pushed.map.find("canvas:Apple", &title));
+    ASSERT_TRUE(pushed.map.find("canvas:Red", &red));
+    EXPECT_LT(back.y, title.y);
+    EXPECT_LT(std::abs(red.centerY() - screen.centerY()), 60);
+// A tab bar sits at the bottom of the app's screen, its selected tab tinted;
+// a plain list row has no disclosure chevron.
+TEST(ScreenElements, TabBarsAndPlainRows)
+{
+    const Lesson lesson = appLesson("lessonkit-tabs",
+                                    "app main\n"
+                                    "  row Apples\n"
+                                    "  row Pears plain\n"
+                                    "  tab Explore globe selected\n"
+                                    "  tab Favorites star\n");
+    ElementMap map;
+    const Image image = preview(lesson, "main", &map);
+    const auto pixel = [&](double x, double y) {
+        return &image.rgba[(size_t(std::lround(y)) * image.width + size_t(std::lround(x))) * 4];
+    };
+    // Counts the pixels of a colour family in a rectangle.
+    const auto count = [&](const Rect& r, bool (*match)(const unsigned char*)) {
+        int n = 0;
+        for (double y = r.y; y < r.y + r.h; y += 1)
+            for (double x = r.x; x < r.x + r.w; x += 1)
+                n += match(pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto blue = [](const unsigned char* p) { return p[2] > 200 && p[0] < 80 && p[1] < 160; };
+    const auto grey = [](const unsigned char* p) {
+        return p[0] > 110 && p[0] < 180 && std::abs(p[0] - p[2]) < 20 && std::abs(p[0] - p[1]) < 20;
+    };
+
+    Rect explore, favorites, screen, apples, pears;
+    ASSERT_TRUE(map.find("canvas:Explore", &explore));
+    ASSERT_TRUE(map.find("canvas:Favorites", &favorites));
+    ASSERT_TRUE(map.find("canvas:screen", &screen));
+    // Side by side at the bottom of the screen, below the rows.
+    EXPECT_LT(explore.x + explore.w, favorites.x + 1);
+    EXPECT_NEAR(explore.y, favorites.y, 0.5);
+    EXPECT_GT(explore.y, screen.y + screen.h * 0.8);
+    EXPECT_GT(count(explore, blue), 5);
+    EXPECT_EQ(count(favorites, blue), 0);
+    EXPECT_GT(count(favorites, grey), 5);
+
+    // The chevron sits at the right end of a row; a plain row leaves it out.
+    ASSERT_TRUE(map.find("canvas:Apples", &apples));
+    ASSERT_TRUE(map.find("canvas:Pears", &pears));
+    const auto rightEnd = [&](const Rect& row) {
+        return Rect{screen.x + screen.w * 0.85, row.y + row.h * 0.2, screen.w * 0.12, row.h * 0.6};
+    };
+    const auto lightGrey = [](const unsigned char* p) { return p[0] > 170 && p[0] < 215 && p[2] > 170; };
+    EXPECT_GT(count(rightEnd(apples), lightGrey), 0);
+    EXPECT_EQ(count(rightEnd(pears), lightGrey), 0);
+// A configuration file is shown as Xcode shows it: plain text under a
+// document icon, where a Swift file gets colours and the Swift icon.
+TEST(ScreenElements, DataFilesArePlainTextWithADocumentIcon)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-datafile");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    const auto count = [](const Image& image, const Rect& r, const std::function<bool(const unsigned char*)>& is) {
+        int n = 0;
+        for (int y = int(r.y); y < int(r.y + r.h); ++y)
+            for (int x = int(r.x); x < int(r.x + r.w); ++x)
+                n += is(&image.rgba[(size_t(y) * image.width + size_t(x)) * 4]) ? 1 : 0;
+        return n;
+    };
+    const auto blueDigits = [](const unsigned char* p) { return p[2] > 150 && p[0] < 100 && p[1] < 100; };
+    const auto swiftRed = [](const unsigned char* p) { return p[0] > 200 && p[1] < 120 && p[2] < 100; };
+    struct Case {
+        const char* file;
+        bool plain;
+    };
+    for (const Case& c : {Case{"Settings.swift", false}, Case{".swiftlint.yml", true}, Case{"Podfile", false},
+                          Case{"Package.resolved", true}}) {
+        ScreenInput input;
+        input.lesson = &lesson;
+        input.state = defaultScreenState();
+        input.state["editor"] = c.file;
+        input.files[c.file] = {"warning: 120"};
+        ElementMap map;
+        const Image image = renderScreen(input, &map);
+        Rect number;
+        Rect tab;
+        ASSERT_TRUE(map.find("code:1:120", &number)) << c.file;
+        ASSERT_TRUE(map.find(std::string("tab:") + c.file, &tab)) << c.file;
+        EXPECT_EQ(count(image, number, blueDigits) == 0, c.plain) << c.file;
+        const Rect icon{tab.x + 6, tab.centerY() - 8, 20, 16};
+        EXPECT_EQ(count(image, icon, swiftRed) > 0, std::string(c.file) == "Settings.swift") << c.file;
+    }
 }
 
 TEST(ScreenElements, KeysNamingWhatTheScreenLacksAreErrors)

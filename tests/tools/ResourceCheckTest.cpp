@@ -199,6 +199,13 @@ const Fault kFaults[] = {
                        host::PlistNode::makeString("selection.png")});
      },
      "data_m1l1.plist: step 2: the fading drag image \"selection.png\" is in no frame sheet the player loads"},
+    {"ResumedCanvasMissing",
+     [](const std::string& p, const std::string&) {
+         setAnimation(p + "/data_m1l1.plist", 2, {"aniType", "count", "resumingImage"},
+                      {host::PlistNode::makeString("resumeCanvas"), host::PlistNode::makeInteger(1),
+                       host::PlistNode::makeString("paused-canvas.png")});
+     },
+     "data_m1l1.plist: step 2: the canvas being resumed \"paused-canvas.png\" is in no frame sheet the player loads"},
     {"ExitFramesMissing",
      [](const std::string& p, const std::string&) {
          setAnimation(p + "/data_m1l1.plist", 2, {"count", "type", "prefixName", "aniCount"},

@@ -1,5 +1,6 @@
 #include "lessonkit/Lesson.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <set>
 
@@ -218,6 +219,82 @@ Step readStep(const Node& node, const Lesson& lesson, const std::string& file)
     return step;
 }
 
+// One element of an app screen: its kind, its text and, for some kinds,
+// words after it ("symbol star 120", "shape circle stroke orange 80",
+// "image circle 120", "row Apples plain", "picker Size Medium",
+// "segmented Small|*Medium|Large").
+AppElement readAppElement(const Node& c, const std::string& path)
+{
+    static const std::set<std::string> kinds = {"title",  "text",  "symbol", "button",  "field",   "row",
+                                                "image",  "spacer", "toggle", "caption", "shape",   "slider",
+                                                "stepper", "picker", "navtitle", "back",  "grouped",
+                                                "segmented", "tab"};
+    static const std::set<std::string> shapes = {"circle", "capsule", "rounded", "rectangle"};
+    static const std::set<std::string> colors = {"blue", "orange", "green", "red", "purple", "yellow", "gray", "black"};
+    if (!kinds.count(c.key))
+        fail(path, c.line, "an app screen does not know \"" + c.key + "\"");
+    const std::vector<std::string> words = splitWords(c.value, path, c.line);
+    AppElement e;
+    e.kind = c.key;
+    if (c.key == "grouped") {
+        if (!words.empty())
+            fail(path, c.line, "\"grouped\" takes no value");
+        return e;
+    }
+    if (words.empty() && c.key != "image" && c.key != "spacer")
+        fail(path, c.line, "\"" + c.key + "\" needs a value");
+    size_t first = 0;
+    if (!words.empty() && !(c.key == "image" && (words[0] == "circle" || std::isdigit(static_cast<unsigned char>(words[0][0])))))
+        e.value = words[first++];
+    if (c.key == "shape" && !shapes.count(e.value))
+        fail(path, c.line, "a shape is a circle, capsule, rounded or rectangle");
+    if (c.key == "slider") {
+        char* end = nullptr;
+        const double v = std::strtod(e.value.c_str(), &end);
+        if (*end != '\0' || v < 0 || v > 1)
+            fail(path, c.line, "a slider's value is a fraction from 0 to 1");
+    }
+    if (c.key == "segmented" && e.value.find('|') == std::string::npos)
+        fail(path, c.line, "a segmented control lists its segments separated by \"|\" (\"*\" marks the chosen one)");
+    if (c.key == "tab") {
+        static const std::set<std::string> symbols = {"globe", "star", "heart", "plus"};
+        const bool selected = words.size() == 3 && words[2] == "selected";
+        if (!(words.size() == 2 || selected) || !symbols.count(words[1]))
+            fail(path, c.line,
+                 "a tab takes its label and a symbol (globe, star, heart, plus), perhaps followed by selected");
+        e.symbol = words[1];
+        e.selected = selected;
+        return e;
+    }
+    if (c.key == "picker") {
+        if (words.size() != 2)
+            fail(path, c.line, "a picker takes its label and its selected value");
+        e.detail = words[1];
+        return e;
+    }
+    for (size_t i = first; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        const bool sized = c.key == "symbol" || c.key == "shape" || c.key == "image";
+        if (c.key == "toggle" && w == "off")
+            e.off = true;
+        else if (sized && !w.empty() && std::isdigit(static_cast<unsigned char>(w[0])) && std::atof(w.c_str()) > 0)
+            e.size = std::atof(w.c_str());
+        else if (c.key == "shape" && w == "stroke")
+            e.stroke = true;
+        else if (c.key == "shape" && colors.count(w))
+            e.color = w;
+        else if (c.key == "image" && w == "circle")
+            e.circle = true;
+        else if (c.key == "row" && w == "plain")
+            e.plain = true;
+        else if (c.key == "toggle")
+            fail(path, c.line, "a toggle takes its label, perhaps followed by off");
+        else
+            fail(path, c.line, "\"" + w + "\" means nothing after \"" + c.key + "\"");
+    }
+    return e;
+}
+
 }  // namespace
 
 bool isKeyName(const std::string& name)
@@ -254,15 +331,7 @@ Lesson readLesson(const std::string& path)
                 fail(path, entry.line, "two app screens are named \"" + entry.value + "\"");
             std::vector<AppElement> elements;
             for (const Node& c : entry.children) {
-                static const std::set<std::string> kinds = {"title", "text",  "symbol", "button", "field",
-                                                            "row",   "image", "spacer", "toggle", "caption"};
-                if (!kinds.count(c.key))
-                    fail(path, c.line, "an app screen does not know \"" + c.key + "\"");
-                const std::vector<std::string> words = splitWords(c.value, path, c.line);
-                const bool off = c.key == "toggle" && words.size() == 2 && words[1] == "off";
-                if (c.key == "toggle" && words.size() > 1 && !(words.size() == 2 && off))
-                    fail(path, c.line, "a toggle takes its label, perhaps followed by off");
-                elements.push_back(AppElement{c.key, words.empty() ? std::string() : words[0], off});
+                elements.push_back(readAppElement(c, path));
             }
             if (lesson.apps.empty())
                 lesson.firstApp = entry.value;

@@ -29,9 +29,17 @@ struct Project {
 
 // One element of what the running app shows, top to bottom.
 struct AppElement {
-    std::string kind;  // "text", "title", "symbol", "button", "field", "row", "image", "spacer"
+    std::string kind;  // "text", "title", "symbol", "button", "field", "row", "image", "spacer", "shape", "tab", ...
     std::string value;
-    bool off = false;  // a toggle switched off ("toggle Label off")
+    bool off = false;     // a toggle switched off ("toggle Label off")
+    double size = 0;      // a symbol's, shape's or image's height in points (0: the default)
+    bool stroke = false;  // a shape outlined rather than filled
+    bool circle = false;  // an image clipped to a circle
+    bool plain = false;   // a list row without a disclosure chevron
+    std::string color;    // a shape's colour ("blue" by default)
+    std::string detail;   // a picker's selected value
+    std::string symbol;     // a tab's symbol ("tab Label star")
+    bool selected = false;  // the selected tab ("tab Label star selected")
 };
 
 // A screen state: the values of the screen keys (see Screen.h). A step's

@@ -149,7 +149,7 @@ const std::vector<KeySpec>& keySpecs()
         {"menu-item", "", {}},
         {"sheet", "none",
          {"none", "template", "options", "save", "new-file", "save-file", "alert", "scheme", "commit", "new-branch",
-          "clone", "distribute"}},
+          "clone", "distribute", "add-package", "package-products"}},
         {"platform", "iOS", {"Multiplatform", "iOS", "macOS", "watchOS", "tvOS", "visionOS"}},
         {"template", "App", {}},
         {"product-name", "", {}},
@@ -255,6 +255,15 @@ const std::vector<KeySpec>& keySpecs()
         {"terminal-lines", "", {}},
         {"run-script", "", {}},
         {"run-script-before", "", {}},
+        {"package-search", "", {}},
+        {"package-rule", "Up to Next Major Version",
+         {"Up to Next Major Version", "Up to Next Minor Version", "Range of Versions", "Exact Version", "Branch",
+          "Commit"}},
+        {"package-version", "", {}},
+        {"packages", "", {}},
+        {"subprojects", "", {}},
+        {"frameworks", "", {}},
+        {"finder", "", {}},
     };
     return specs;
 }
@@ -516,22 +525,54 @@ void iconStoryboard(cairo_t* cr, double x, double cy)
     cairo_stroke(cr);
 }
 
-// A source file's icon by its name: a letter for Objective-C headers (.h)
-// and implementations (.m), a storyboard's page, the Swift icon for anything
-// else.
+// A plain document: a white page with a folded corner and lines of text.
+void iconDocument(cairo_t* cr, double x, double cy)
+{
+    cairo_move_to(cr, x + 2.5, cy - 7.5);
+    cairo_line_to(cr, x + 9.5, cy - 7.5);
+    cairo_line_to(cr, x + 13.5, cy - 3.5);
+    cairo_line_to(cr, x + 13.5, cy + 7.5);
+    cairo_line_to(cr, x + 2.5, cy + 7.5);
+    cairo_close_path(cr);
+    setColor(cr, 0xFFFFFF);
+    cairo_fill_preserve(cr);
+    setColor(cr, 0x8E8E93);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    for (int i = 0; i < 3; ++i)
+        line(cr, x + 4.5, cy - 1 + i * 2.5, x + 11.5, cy - 1 + i * 2.5, 0xB0B0B5, 0.8);
+}
+
+bool endsWith(const std::string& name, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+// Data and text files that Xcode shows without syntax colouring.
+bool plainTextFile(const std::string& name)
+{
+    for (const char* suffix : {".yml", ".yaml", ".json", ".md", ".txt", ".resolved"})
+        if (endsWith(name, suffix))
+            return true;
+    return false;
+}
+
+// A file's icon by its name: the Swift icon, a letter for Objective-C
+// headers (.h) and implementations (.m), a storyboard's page, and a plain
+// document for anything else (Podfile, .swiftlint.yml, Package.resolved).
 void iconCodeFile(cairo_t* cr, double x, double cy, const std::string& name)
 {
-    const auto endsWith = [&name](const char* suffix) {
-        return name.size() > 2 && name.compare(name.size() - 2, 2, suffix) == 0;
-    };
-    if (name.size() > 11 && name.compare(name.size() - 11, 11, ".storyboard") == 0)
+    if (endsWith(name, ".storyboard"))
         iconStoryboard(cr, x, cy);
-    else if (endsWith(".h"))
+    else if (endsWith(name, ".h"))
         iconSourceFile(cr, x, cy, 'h');
-    else if (endsWith(".m"))
+    else if (endsWith(name, ".m"))
         iconSourceFile(cr, x, cy, 'm');
-    else
+    else if (endsWith(name, ".swift"))
         iconSwiftFile(cr, x, cy);
+    else
+        iconDocument(cr, x, cy);
 }
 
 void iconAsset(cairo_t* cr, double x, double cy)
@@ -548,6 +589,14 @@ void iconProject(cairo_t* cr, double x, double cy)
     fillRounded(cr, Rect{x, cy - 8, 16, 16}, 3.5, 0x2B7CF6);
     Style s{kSans, 11, true, 0xFFFFFF};
     text(cr, x + 8, cy, "A", s, Align::Center);
+}
+
+// A Swift package: a brown box with its lid.
+void iconPackage(cairo_t* cr, double x, double cy)
+{
+    fillRounded(cr, Rect{x + 1, cy - 6, 14, 13}, 2, 0xC08A4E);
+    fillRect(cr, Rect{x + 1, cy - 6, 14, 4}, 0xA8733C);
+    fillRect(cr, Rect{x + 6, cy - 6, 4, 7}, 0xF1DDB8);
 }
 
 void iconGlobe(cairo_t* cr, double cx, double cy, double r, uint32_t rgb)
@@ -673,19 +722,82 @@ struct Span {
     Token token;
 };
 
-std::vector<Span> colorize(const std::string& s, const std::set<std::string>& projectTypes, bool* inComment)
+// Where a line of code starts: inside a block comment or inside a multiline
+// string literal that an earlier line opened.
+struct CodeState {
+    bool comment = false;
+    bool multilineString = false;
+};
+
+std::vector<Span> colorize(const std::string& s, const std::set<std::string>& projectTypes, CodeState* state);
+
+// A string literal from `start` (its opening quotes) whose text begins at i,
+// up to its closing quotes ('"', or '"""' for a multiline literal): coloured
+// as a string, except the expressions of its interpolations ("\(name)"),
+// which are coloured as code. Gives the index after the literal, or the
+// line's end with *open set if the literal goes on.
+size_t stringLiteral(const std::string& s, size_t start, size_t i, bool multiline,
+                     const std::set<std::string>& projectTypes, std::vector<Span>& spans, bool* open)
+{
+    const size_t n = s.size();
+    size_t from = start;
+    while (i < n) {
+        if (s[i] == '\\' && i + 1 < n && s[i + 1] == '(') {
+            // The expression runs to the matching parenthesis; string
+            // literals inside it may hold parentheses of their own.
+            size_t j = i + 2;
+            for (int depth = 1; j < n; ++j) {
+                if (s[j] == '"') {
+                    const size_t close = s.find('"', j + 1);
+                    j = close == std::string::npos ? n - 1 : close;
+                } else if (s[j] == '(') {
+                    ++depth;
+                } else if (s[j] == ')' && --depth == 0) {
+                    break;
+                }
+            }
+            spans.push_back({from, i + 2, Token::String});
+            CodeState inner;
+            for (const Span& sp : colorize(s.substr(i + 2, j - (i + 2)), projectTypes, &inner))
+                spans.push_back({sp.from + i + 2, sp.to + i + 2, sp.token});
+            // The closing parenthesis is the string's again.
+            from = std::min(j, n);
+            i = from + 1;
+            continue;
+        }
+        if (s[i] == '\\') {
+            i += 2;
+            continue;
+        }
+        if (multiline ? s.compare(i, 3, "\"\"\"") == 0 : s[i] == '"') {
+            const size_t to = i + (multiline ? 3 : 1);
+            spans.push_back({from, to, Token::String});
+            *open = false;
+            return to;
+        }
+        ++i;
+    }
+    if (from < n)
+        spans.push_back({from, n, Token::String});
+    *open = true;
+    return n;
+}
+
+std::vector<Span> colorize(const std::string& s, const std::set<std::string>& projectTypes, CodeState* state)
 {
     std::vector<Span> spans;
     size_t i = 0;
     const size_t n = s.size();
-    if (*inComment) {
+    if (state->comment) {
         const size_t end = s.find("*/");
         const size_t to = end == std::string::npos ? n : end + 2;
         spans.push_back({0, to, Token::Comment});
         if (end == std::string::npos)
             return spans;
-        *inComment = false;
+        state->comment = false;
         i = to;
+    } else if (state->multilineString) {
+        i = stringLiteral(s, 0, 0, true, projectTypes, spans, &state->multilineString);
     }
     while (i < n) {
         const char c = s[i];
@@ -698,20 +810,17 @@ std::vector<Span> colorize(const std::string& s, const std::set<std::string>& pr
             const size_t to = end == std::string::npos ? n : end + 2;
             spans.push_back({i, to, Token::Comment});
             if (end == std::string::npos)
-                *inComment = true;
+                state->comment = true;
             i = to;
             continue;
         }
+        if (s.compare(i, 3, "\"\"\"") == 0) {
+            i = stringLiteral(s, i, i + 3, true, projectTypes, spans, &state->multilineString);
+            continue;
+        }
         if (c == '"' || (c == '@' && i + 1 < n && s[i + 1] == '"')) {
-            size_t j = i + (c == '@' ? 2 : 1);
-            while (j < n && s[j] != '"') {
-                if (s[j] == '\\')
-                    ++j;
-                ++j;
-            }
-            const size_t to = std::min(n, j + 1);
-            spans.push_back({i, to, Token::String});
-            i = to;
+            bool open = false;
+            i = stringLiteral(s, i, i + (c == '@' ? 2 : 1), false, projectTypes, spans, &open);
             continue;
         }
         if (std::isdigit(static_cast<unsigned char>(c))) {
@@ -958,6 +1067,8 @@ public:
             organizerWindow();
         if (window == "welcome" && get("sheet") == "clone")
             cloneDialog();
+        if (!get("finder").empty())
+            finderWindow();
         const std::string sim = get("simulator");
         if (sim != "none")
             device(_cr, kDeviceCenterX, kDeviceCenterY, kDeviceHeight, sim == "home" ? "" : appName(get("app")), "sim");
@@ -1668,7 +1779,8 @@ private:
         row(y, 0, _lesson.project.name, "project", ProjectItem::Kind::Folder, true);
         y += kRowHeight;
         for (const ProjectItem& item : _lesson.project.items)
-            y = itemRows(item, 1, y);
+            y = itemRows(item, inList("subprojects", item.name) ? 0 : 1, y);
+        packageRows(y);
         // The filter field at the bottom.
         const Rect filter{8, kDesignHeight - 30, kNavigatorWidth - 16, 22};
         fillRounded(_cr, filter, 5, 0xFFFFFF);
@@ -2075,11 +2187,46 @@ private:
         }
     }
 
+    // The workspace's package dependencies ("packages": "Alamofire 5.9.1,…"),
+    // below the project's items; a row is named by the package alone
+    // ("navigator:Alamofire").
+    void packageRows(double y)
+    {
+        const std::vector<std::string> packages = splitOn(get("packages"), ',');
+        if (packages.empty())
+            return;
+        const std::string chosen = get("selected");
+        row(y, 0, "Package Dependencies", "packages", ProjectItem::Kind::Folder, true);
+        y += kRowHeight;
+        for (const std::string& p : packages) {
+            const std::string name = p.substr(0, p.find(' '));
+            const Rect r{6, y, kNavigatorWidth - 12, kRowHeight};
+            const bool on = chosen == name;
+            if (on)
+                fillRounded(_cr, r, 5, kBlue);
+            // Folded: its sources show when it is opened.
+            cairo_move_to(_cr, 29, y + 7);
+            cairo_line_to(_cr, 35, y + 12);
+            cairo_line_to(_cr, 29, y + 17);
+            cairo_close_path(_cr);
+            setColor(_cr, on ? 0xFFFFFF : 0x8A8A8E);
+            cairo_fill(_cr);
+            iconPackage(_cr, 40, y + 12);
+            const Rect t = text(_cr, 62, y + kRowHeight / 2, name, Style{kSans, 13, false, on ? 0xFFFFFFu : 0x1D1D1Fu});
+            if (p.size() > name.size())
+                text(_cr, t.x + t.w + 6, y + kRowHeight / 2, p.substr(name.size() + 1),
+                     Style{kSans, 13, false, on ? 0xFFFFFFu : kSecondary});
+            note("navigator:" + name, r);
+            y += kRowHeight;
+        }
+    }
+
     double itemRows(const ProjectItem& item, int depth, double y)
     {
         if (!shown(item))
             return y;
-        row(y, depth, item.name, "", item.kind, !item.children.empty());
+        // A project of the workspace ("subprojects": "Pods") shows as one.
+        row(y, depth, item.name, depth == 0 ? "subproject" : "", item.kind, !item.children.empty());
         y += kRowHeight;
         for (const ProjectItem& c : item.children)
             y = itemRows(c, depth + 1, y);
@@ -2173,15 +2320,17 @@ private:
             cairo_fill(_cr);
         }
         const double iconX = x + 12;
-        if (id == "project")
+        if (id == "project" || id == "subproject")
             iconProject(_cr, iconX, y + 12);
+        else if (id == "packages")
+            iconFolder(_cr, iconX, y + 12, selected ? 0xFFFFFF : 0x8A8A8E);
         else if (kind == ProjectItem::Kind::Folder)
             iconFolder(_cr, iconX, y + 12, selected ? 0xFFFFFF : 0x1E8CF0);
         else if (kind == ProjectItem::Kind::Asset)
             iconAsset(_cr, iconX, y + 12);
         else
             iconCodeFile(_cr, iconX, y + 12, name);
-        Style s{kSans, 13, id == "project", selected ? 0xFFFFFFu : 0x1D1D1Fu};
+        Style s{kSans, 13, id == "project" || id == "subproject", selected ? 0xFFFFFFu : 0x1D1D1Fu};
         text(_cr, iconX + 22, y + kRowHeight / 2, name, s);
         // Source control's mark: M for a modified file, A for an added one.
         const char* mark = inList("modified", name) ? "M" : inList("added", name) ? "A" : nullptr;
@@ -2259,7 +2408,8 @@ private:
         const int stopped = std::atoi(get("stopped").c_str());
         if (stopped > 0)
             highlight = stopped;
-        bool inComment = false;
+        CodeState codeState;
+        const bool plain = plainTextFile(file);
         const double codeX = left + kGutterWidth + 8;
         cairo_save(_cr);
         cairo_rectangle(_cr, left, codeTop - 4, right - left, bottom - codeTop + 4);
@@ -2319,11 +2469,11 @@ private:
             const auto sel = selected.find(number);
             if (sel != selected.end()) {
                 // Measure first, then draw the selection under the text.
-                bool probe = inComment;
+                CodeState probe = codeState;
                 cairo_save(_cr);
                 cairo_rectangle(_cr, 0, 0, 0, 0);
                 cairo_clip(_cr);
-                codeLine(codeX, y, lines[i], types, &probe, &byteX, sel->second);
+                codeLine(codeX, y, lines[i], types, &probe, &byteX, plain, sel->second);
                 cairo_restore(_cr);
                 for (const auto& [from, to] : sel->second) {
                     const double x1 = to == lines[i].size() + 1 ? byteX[lines[i].size()] + 7 : byteX[to];
@@ -2331,7 +2481,7 @@ private:
                              0xB4D7FF);
                 }
             }
-            codeLine(codeX, y, lines[i], types, &inComment, &byteX,
+            codeLine(codeX, y, lines[i], types, &codeState, &byteX, plain,
                      sel != selected.end() ? sel->second : std::vector<std::pair<size_t, size_t>>());
             if (_map)
                 _map->addCodeLine(number, lines[i], byteX, y, kCodeLineHeight);
@@ -2674,6 +2824,57 @@ private:
         settingRow(labelRight, y, "Version", "1.0", "field:Version", true);
         y += 34;
         settingRow(labelRight, y, "Build", "1", "field:Build", true);
+        y += 56;
+        frameworksSection(content, y);
+    }
+
+    // The target's frameworks, libraries and embedded content ("frameworks":
+    // "Alamofire.xcframework=Embed & Sign,…"): a table the learner drops
+    // frameworks on ("frameworks"), its rows ("framework:NAME") and their
+    // Embed pop-up menus ("embed:NAME").
+    void frameworksSection(const Rect& content, double y)
+    {
+        sectionTitle(content, y, "Frameworks, Libraries, and Embedded Content");
+        const std::vector<std::string> entries = splitOn(get("frameworks"), ',');
+        const Rect table{content.x + 40, y + 20, content.w - 80, 26.0 + 24.0 * std::max<size_t>(entries.size(), 2) + 26};
+        fillRect(_cr, table, 0xFFFFFF);
+        strokeRounded(_cr, table, 3, 0xD0D0D4, 1);
+        note("frameworks", table);
+        Style head{kSans, 12, false, kSecondary};
+        Style cell{kSans, 13, false, 0x1D1D1F};
+        const double embedX = table.x + table.w - 200;
+        text(_cr, table.x + 12, table.y + 13, "Name", head);
+        text(_cr, embedX, table.y + 13, "Embed", head);
+        line(_cr, table.x, table.y + 26.5, table.x + table.w, table.y + 26.5, 0xE6E6E8);
+        double ry = table.y + 27;
+        if (entries.empty())
+            text(_cr, table.centerX(), ry + 24, "Add frameworks, libraries, and embedded content here", head, Align::Center);
+        for (const std::string& e : entries) {
+            const size_t eq = e.find('=');
+            const std::string name = e.substr(0, eq);
+            const std::string embed = eq == std::string::npos ? "Do Not Embed" : e.substr(eq + 1);
+            const bool package = name.find('.') == std::string::npos;
+            if (package)
+                iconPackage(_cr, table.x + 10, ry + 12);
+            else
+                iconFolder(_cr, table.x + 10, ry + 12, 0x8E8E93);
+            text(_cr, table.x + 34, ry + 12, name, cell);
+            note("framework:" + name, Rect{table.x + 4, ry, table.w - 8, 24});
+            if (!package) {
+                const Rect pop{embedX - 6, ry + 2, 150, 20};
+                strokeRounded(_cr, pop, 5, 0xC8C8CC, 1);
+                text(_cr, pop.x + 8, pop.centerY(), embed, cell);
+                text(_cr, pop.x + pop.w - 10, pop.centerY(), "\xe2\x8c\x84", Style{kSans, 10, false, kSecondary},
+                     Align::Center);
+                note("embed:" + name, pop);
+            }
+            ry += 24;
+        }
+        const double by = table.y + table.h - 13;
+        line(_cr, table.x, table.y + table.h - 26.5, table.x + table.w, table.y + table.h - 26.5, 0xE6E6E8);
+        text(_cr, table.x + 14, by, "+", Style{kSans, 15, false, 0x1D1D1F}, Align::Center);
+        note("frameworks.add", Rect{table.x + 4, by - 11, 20, 22});
+        text(_cr, table.x + 36, by, "\xe2\x88\x92", Style{kSans, 15, false, 0x1D1D1F}, Align::Center);
     }
 
     void checkbox(double x, double y, const std::string& label, bool ticked, uint32_t color = 0x1D1D1F)
@@ -3348,8 +3549,8 @@ private:
     // One line of code, coloured. Placeholders "<#name#>" show as tokens
     // (their name in a rounded box; a selected one darker). Gives the x of
     // every byte of the line as written.
-    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, bool* inComment,
-                  std::vector<double>* byteX, const Ranges& selectedRanges = {})
+    void codeLine(double x, double y, const std::string& s, const std::set<std::string>& types, CodeState* state,
+                  std::vector<double>* byteX, bool plain, const Ranges& selectedRanges = {})
     {
         std::string shown;
         std::vector<size_t> toShown(s.size() + 1, 0);
@@ -3382,7 +3583,7 @@ private:
         Style base{kMono, kCodeFontSize, false, 0x1D1D1F};
         PangoLayout* layout = makeLayout(_cr, shown, base);
         PangoAttrList* attrs = pango_attr_list_new();
-        for (const Span& sp : colorize(shown, types, inComment)) {
+        for (const Span& sp : plain ? std::vector<Span>() : colorize(shown, types, state)) {
             const uint32_t c = tokenColor(sp.token);
             PangoAttribute* a = pango_attr_foreground_new(guint16(((c >> 16) & 255) * 257), guint16(((c >> 8) & 255) * 257),
                                                           guint16((c & 255) * 257));
@@ -3971,6 +4172,44 @@ private:
         }
     }
 
+    static bool isRowKind(const std::string& kind)
+    {
+        return kind == "row" || kind == "toggle" || kind == "field" || kind == "picker" || kind == "stepper" ||
+               kind == "segmented";
+    }
+
+    // A SwiftUI shape, filled or outlined, in its colour, `h` high.
+    static Rect shape(cairo_t* cr, const AppElement& e, double cx, double y, double h, double k)
+    {
+        static const std::map<std::string, uint32_t> colors = {
+            {"blue", 0x007AFF},   {"orange", 0xFF9500}, {"green", 0x34C759}, {"red", 0xFF3B30},
+            {"purple", 0xAF52DE}, {"yellow", 0xFFCC00}, {"gray", 0x8E8E93}, {"black", 0x000000}};
+        const auto c = colors.find(e.color);
+        const uint32_t rgb = c == colors.end() ? 0x007AFF : c->second;
+        const double w = e.value == "circle" ? h : e.value == "capsule" ? h * 2.2 : h * 1.5;
+        const Rect r{cx - w / 2, y, w, h};
+        const double line = 4 * k;
+        const double in = e.stroke ? line / 2 : 0;
+        const Rect body{r.x + in, r.y + in, r.w - 2 * in, r.h - 2 * in};
+        cairo_new_path(cr);
+        if (e.value == "circle")
+            cairo_arc(cr, body.centerX(), body.centerY(), body.h / 2, 0, 2 * M_PI);
+        else if (e.value == "capsule")
+            roundedRect(cr, body.x, body.y, body.w, body.h, body.h / 2);
+        else if (e.value == "rounded")
+            roundedRect(cr, body.x, body.y, body.w, body.h, 16 * k);
+        else
+            cairo_rectangle(cr, body.x, body.y, body.w, body.h);
+        setColor(cr, rgb);
+        if (e.stroke) {
+            cairo_set_line_width(cr, line);
+            cairo_stroke(cr);
+        } else {
+            cairo_fill(cr);
+        }
+        return r;
+    }
+
     void appScreen(cairo_t* cr, const Rect& screen, double k, const std::string& appName_, const std::string& prefix)
     {
         // The preview follows the canvas's Dynamic Type size (Large, 3, by default).
@@ -3979,27 +4218,68 @@ private:
         const auto found = _lesson.apps.find(appName_);
         if (found == _lesson.apps.end())
             throw SourceError("the lesson has no app screen \"" + appName_ + "\"");
-        fillRect(cr, screen, 0xFFFFFF);
+        bool grouped = false;
+        const AppElement* navTitle = nullptr;
+        const AppElement* back = nullptr;
+        bool listed = false;
+        for (const AppElement& e : found->second) {
+            grouped = grouped || e.kind == "grouped";
+            listed = listed || isRowKind(e.kind);
+            if (e.kind == "navtitle")
+                navTitle = &e;
+            else if (e.kind == "back")
+                back = &e;
+        }
+        fillRect(cr, screen, grouped ? 0xF2F2F7 : 0xFFFFFF);
         statusBar(cr, screen, k, 0x000000);
-        // A SwiftUI stack: centred vertically, 8 points apart.
+        const double cx = screen.x + screen.w / 2;
+        // A navigation bar: the back button, then the large title.
+        double top = screen.y;
+        if (back || navTitle) {
+            top = screen.y + 54 * k;
+            if (back) {
+                Style s{kSans, 17 * k, false, 0x007AFF};
+                Style chevron{kSans, 24 * k, false, 0x007AFF};
+                const Rect c = text(cr, screen.x + 10 * k, top + 16 * k, "\xe2\x80\xb9", chevron);
+                const Rect t = text(cr, c.x + c.w + 4 * k, top + 16 * k, back->value, s);
+                note(prefix + ":back", Rect{c.x - 4 * k, top, t.x + t.w - c.x + 8 * k, 32 * k});
+            }
+            top += 32 * k;
+            if (navTitle) {
+                Style s{kSans, 32 * k, true, 0x000000};
+                note(prefix + ":" + navTitle->value, text(cr, screen.x + 18 * k, top + 22 * k, navTitle->value, s));
+                top += 52 * k;
+            }
+        }
+        // A SwiftUI stack: centred vertically, 8 points apart. A list's rows
+        // start at the top, one under the other.
         struct Item {
             const AppElement* e;
             double h;
+            double y = 0;
         };
         std::vector<Item> items;
+        std::vector<const AppElement*> tabs;
         double total = 0;
         for (const AppElement& e : found->second) {
+            if (e.kind == "navtitle" || e.kind == "back" || e.kind == "grouped")
+                continue;
+            if (e.kind == "tab") {
+                tabs.push_back(&e);
+                continue;
+            }
             double h = 22;
             if (e.kind == "title")
                 h = 40;
             else if (e.kind == "symbol")
-                h = 44;
-            else if (e.kind == "button" || e.kind == "field" || e.kind == "toggle")
+                h = e.size > 0 ? e.size : 44;
+            else if (e.kind == "button" || e.kind == "field" || e.kind == "toggle" || e.kind == "slider" ||
+                     e.kind == "stepper" || e.kind == "picker" || e.kind == "segmented")
                 h = 44;
             else if (e.kind == "row")
                 h = 46;
-            else if (e.kind == "image")
-                h = 150;
+            else if (e.kind == "image" || e.kind == "shape")
+                h = e.size > 0 ? e.size : e.kind == "image" ? 150 : 100;
             else if (e.kind == "spacer")
                 h = std::atof(e.value.c_str()) > 0 ? std::atof(e.value.c_str()) : 40;
             else if (e.kind == "caption")
@@ -4007,38 +4287,75 @@ private:
             if (e.kind == "title" || e.kind == "text" || e.kind == "caption")
                 h *= ts;
             items.push_back({&e, h * k});
-            total += h * k;
         }
-        total += 8 * k * (items.empty() ? 0 : items.size() - 1);
-        double y = screen.y + (screen.h - total) / 2;
-        const double cx = screen.x + screen.w / 2;
-        for (const Item& it : items) {
-            const AppElement& e = *it.e;
-            Rect r{screen.x + 16 * k, y, screen.w - 32 * k, it.h};
+        // A List or a Form (grouped) starts at the top, like rows under a
+        // navigation title.
+        const bool fromTop = grouped || (navTitle && listed);
+        const auto gap = [&](size_t i) {
+            if (i == 0)
+                return 0.0;
+            return fromTop && isRowKind(items[i - 1].e->kind) && isRowKind(items[i].e->kind) ? 0.0 : 8 * k;
+        };
+        for (size_t i = 0; i < items.size(); ++i)
+            total += items[i].h + gap(i);
+        // A tab bar takes the bottom of the screen; the stack is centred above it.
+        const double tabBar = tabs.empty() ? 0 : 83 * k;
+        const double bottom = screen.y + screen.h - tabBar - 20 * k;
+        double at = fromTop ? top + (grouped ? 12 * k : 0) : top + (bottom - top - total) / 2;
+        if (!navTitle && !back)
+            at = fromTop ? screen.y + 60 * k : screen.y + (screen.h - tabBar - total) / 2;
+        for (size_t i = 0; i < items.size(); ++i) {
+            at += gap(i);
+            items[i].y = at;
+            at += items[i].h;
+        }
+        // Rows of a grouped form sit on white cards, one per run of rows.
+        const double inset = grouped ? 16 * k : 0;
+        for (size_t i = 0; grouped && i < items.size();) {
+            if (!isRowKind(items[i].e->kind)) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j + 1 < items.size() && isRowKind(items[j + 1].e->kind) && gap(j + 1) == 0)
+                ++j;
+            fillRounded(cr, Rect{screen.x + inset, items[i].y, screen.w - 2 * inset, items[j].y + items[j].h - items[i].y},
+                        10 * k, 0xFFFFFF);
+            i = j + 1;
+        }
+        const double left = screen.x + inset + 20 * k;
+        const double right = screen.x + screen.w - inset;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const AppElement& e = *items[i].e;
+            const double y = items[i].y;
+            const double h = items[i].h;
+            Rect r{screen.x + 16 * k, y, screen.w - 32 * k, h};
             if (e.kind == "title") {
                 Style s{kSans, 30 * k * ts, true, 0x000000};
-                r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
+                r = text(cr, cx, y + h / 2, e.value, s, Align::Center);
             } else if (e.kind == "text" || e.kind == "caption") {
                 Style s{kSans, (e.kind == "text" ? 17 : 13) * k * ts, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
-                r = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
+                r = text(cr, cx, y + h / 2, e.value, s, Align::Center);
             } else if (e.kind == "symbol") {
-                symbol(cr, e.value, cx, y + it.h / 2, 18 * k, 0x007AFF);
-                r = Rect{cx - 20 * k, y, 40 * k, it.h};
+                symbol(cr, e.value, cx, y + h / 2, h * 18 / 44, 0x007AFF);
+                r = Rect{cx - h * 20 / 44, y, h * 40 / 44, h};
             } else if (e.kind == "button") {
                 Style s{kSans, 17 * k * ts, false, 0x007AFF};
-                const Rect b = text(cr, cx, y + it.h / 2, e.value, s, Align::Center);
-                r = Rect{b.x - 10 * k, y, b.w + 20 * k, it.h};
+                const Rect b = text(cr, cx, y + h / 2, e.value, s, Align::Center);
+                r = Rect{b.x - 10 * k, y, b.w + 20 * k, h};
             } else if (e.kind == "field") {
-                const Rect f{screen.x + 20 * k, y + 4 * k, screen.w - 40 * k, it.h - 8 * k};
-                fillRounded(cr, f, 6 * k, 0xFFFFFF);
-                strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
+                const Rect f{left, y + 4 * k, right - left - 20 * k, h - 8 * k};
+                if (!grouped) {
+                    fillRounded(cr, f, 6 * k, 0xFFFFFF);
+                    strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
+                }
                 Style s{kSans, 16 * k, false, 0xC4C4C7};
-                text(cr, f.x + 10 * k, f.centerY(), e.value, s);
+                text(cr, f.x + (grouped ? 0 : 10 * k), f.centerY(), e.value, s);
                 r = f;
             } else if (e.kind == "toggle") {
                 Style s{kSans, 17 * k, false, 0x000000};
-                text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
-                const Rect t{screen.x + screen.w - 72 * k, y + it.h / 2 - 15 * k, 51 * k, 31 * k};
+                text(cr, left, y + h / 2, e.value, s);
+                const Rect t{right - 72 * k, y + h / 2 - 15 * k, 51 * k, 31 * k};
                 fillRounded(cr, t, 15.5 * k, e.off ? 0xE9E9EB : 0x34C759);
                 cairo_arc(cr, e.off ? t.x + 15.5 * k : t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
                 setColor(cr, 0xFFFFFF);
@@ -4046,24 +4363,117 @@ private:
                 r = t;  // the switch is what is tapped
             } else if (e.kind == "row") {
                 Style s{kSans, 17 * k, false, 0x000000};
-                text(cr, screen.x + 20 * k, y + it.h / 2, e.value, s);
-                line(cr, screen.x + 20 * k, y + it.h, screen.x + screen.w, y + it.h, 0xE5E5EA, 1 * k);
-                Style chevron{kSans, 17 * k, true, 0xC4C4C7};
-                text(cr, screen.x + screen.w - 20 * k, y + it.h / 2, "\xe2\x80\xba", chevron, Align::Right);
+                text(cr, left, y + h / 2, e.value, s);
+                if (!fromTop)
+                    line(cr, left, y + h, screen.x + screen.w, y + h, 0xE5E5EA, 1 * k);
+                if (!e.plain) {
+                    Style chevron{kSans, 17 * k, true, 0xC4C4C7};
+                    text(cr, right - 20 * k, y + h / 2, "\xe2\x80\xba", chevron, Align::Right);
+                }
+            } else if (e.kind == "picker") {
+                Style s{kSans, 17 * k, false, 0x000000};
+                text(cr, left, y + h / 2, e.value, s);
+                Style v{kSans, 17 * k, false, 0x8A8A8E};
+                const Rect chosen = text(cr, right - 34 * k, y + h / 2, e.detail, v, Align::Right);
+                // The up and down chevrons of a menu-style picker.
+                const double ax = right - 24 * k;
+                for (int dir : {-1, 1}) {
+                    cairo_move_to(cr, ax - 4 * k, y + h / 2 + dir * 2 * k);
+                    cairo_line_to(cr, ax, y + h / 2 + dir * 6 * k);
+                    cairo_line_to(cr, ax + 4 * k, y + h / 2 + dir * 2 * k);
+                    setColor(cr, 0x8A8A8E);
+                    cairo_set_line_width(cr, 1.6 * k);
+                    cairo_stroke(cr);
+                }
+                note(prefix + ":" + e.detail, Rect{chosen.x, y, right - 16 * k - chosen.x, h});
+                r = Rect{left, y, right - left - 20 * k, h};
+            } else if (e.kind == "stepper") {
+                Style s{kSans, 17 * k, false, 0x000000};
+                text(cr, left, y + h / 2, e.value, s);
+                const Rect box{right - 114 * k, y + h / 2 - 16 * k, 94 * k, 32 * k};
+                fillRounded(cr, box, 8 * k, 0xE9E9EB);
+                line(cr, box.centerX(), box.y + 7 * k, box.centerX(), box.y + box.h - 7 * k, 0xC4C4C7, 1 * k);
+                line(cr, box.x + box.w / 4 - 7 * k, box.centerY(), box.x + box.w / 4 + 7 * k, box.centerY(), 0x000000,
+                     2 * k);
+                iconPlus(cr, box.x + box.w * 3 / 4, box.centerY(), 16 * k, 0x000000);
+                note(prefix + ":-", Rect{box.x, box.y, box.w / 2, box.h});
+                note(prefix + ":+", Rect{box.centerX(), box.y, box.w / 2, box.h});
+                r = Rect{left, y, right - left - 20 * k, h};
+            } else if (e.kind == "segmented") {
+                // Equal segments in a grey track; the chosen one on a white pill.
+                std::vector<std::string> segments = splitOn(e.value, '|');
+                const Rect track{left - 4 * k, y + h / 2 - 15 * k, right - left - 12 * k, 30 * k};
+                fillRounded(cr, track, 8 * k, 0xE3E3E8);
+                const double w = track.w / double(segments.size());
+                for (size_t n = 0; n < segments.size(); ++n) {
+                    std::string label = segments[n];
+                    const bool chosen = !label.empty() && label[0] == '*';
+                    if (chosen)
+                        label.erase(0, 1);
+                    const Rect seg{track.x + w * double(n), track.y, w, track.h};
+                    if (chosen)
+                        fillRounded(cr, Rect{seg.x + 2 * k, seg.y + 2 * k, seg.w - 4 * k, seg.h - 4 * k}, 7 * k, 0xFFFFFF);
+                    else if (n > 0 && (segments[n - 1].empty() || segments[n - 1][0] != '*'))
+                        line(cr, seg.x, seg.y + 8 * k, seg.x, seg.y + seg.h - 8 * k, 0xC4C4C7, 1 * k);
+                    Style s{kSans, 13 * k, chosen, 0x000000};
+                    text(cr, seg.centerX(), seg.centerY(), label, s, Align::Center);
+                    note(prefix + ":" + label, seg);
+                }
+                r = track;
+            } else if (e.kind == "slider") {
+                const double x0 = screen.x + 28 * k;
+                const double x1 = screen.x + screen.w - 28 * k;
+                const double kx = x0 + (x1 - x0) * std::atof(e.value.c_str());
+                fillRounded(cr, Rect{x0, y + h / 2 - 2 * k, x1 - x0, 4 * k}, 2 * k, 0xE5E5EA);
+                fillRounded(cr, Rect{x0, y + h / 2 - 2 * k, kx - x0, 4 * k}, 2 * k, 0x007AFF);
+                cairo_arc(cr, kx, y + h / 2, 13 * k, 0, 2 * M_PI);
+                setColor(cr, 0xFFFFFF);
+                cairo_fill_preserve(cr);
+                setColor(cr, 0x000000, 0.2);
+                cairo_set_line_width(cr, 1 * k);
+                cairo_stroke(cr);
+                note(prefix + ":slider", Rect{x0, y, x1 - x0, h});
+                note(prefix + ":knob", Rect{kx - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+                note(prefix + ":slider-start", Rect{x0 - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+                note(prefix + ":slider-end", Rect{x1 - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+            } else if (e.kind == "shape") {
+                r = shape(cr, e, cx, y, h, k);
             } else if (e.kind == "image") {
-                const Rect img{cx - 100 * k, y, 200 * k, it.h};
+                const Rect img{e.circle ? cx - h / 2 : cx - h * 2 / 3, y, e.circle ? h : h * 4 / 3, h};
                 cairo_pattern_t* g = cairo_pattern_create_linear(img.x, img.y, img.x + img.w, img.y + img.h);
                 cairo_pattern_add_color_stop_rgb(g, 0, 0.99, 0.75, 0.35);
                 cairo_pattern_add_color_stop_rgb(g, 1, 0.95, 0.40, 0.45);
-                roundedRect(cr, img.x, img.y, img.w, img.h, 14 * k);
+                if (e.circle)
+                    cairo_arc(cr, img.centerX(), img.centerY(), h / 2, 0, 2 * M_PI);
+                else
+                    roundedRect(cr, img.x, img.y, img.w, img.h, 14 * k);
                 cairo_set_source(cr, g);
                 cairo_fill(cr);
                 cairo_pattern_destroy(g);
                 r = img;
             }
-            if (!e.value.empty())
+            // Rows of a list are parted by a line, inset like their text.
+            if (fromTop && isRowKind(e.kind) && i + 1 < items.size() && gap(i + 1) == 0)
+                line(cr, left, y + h, right, y + h, 0xE5E5EA, 1 * k);
+            if (!e.value.empty() && e.kind != "slider" && e.kind != "segmented")
                 note(prefix + ":" + e.value, r);
-            y += it.h + 8 * k;
+            else if (e.kind == "image" || e.kind == "shape")
+                note(prefix + ":" + e.kind, r);
+        }
+        if (!tabs.empty()) {
+            const Rect bar{screen.x, screen.y + screen.h - tabBar, screen.w, tabBar};
+            fillRect(cr, bar, 0xF7F7F7);
+            line(cr, bar.x, bar.y, bar.x + bar.w, bar.y, 0xD1D1D6, 1 * k);
+            const double w = bar.w / static_cast<double>(tabs.size());
+            for (size_t i = 0; i < tabs.size(); ++i) {
+                const AppElement& e = *tabs[i];
+                const Rect cell{bar.x + w * static_cast<double>(i), bar.y, w, 49 * k};
+                const uint32_t colour = e.selected ? 0x007AFF : 0x8E8E93;
+                symbol(cr, e.symbol, cell.centerX(), cell.y + 18 * k, 11 * k, colour);
+                Style s{kSans, 10 * k, false, colour};
+                text(cr, cell.centerX(), cell.y + 39 * k, e.value, s, Align::Center);
+                note(prefix + ":" + e.value, cell);
+            }
         }
         // The home indicator.
         fillRounded(cr, Rect{cx - 67 * k, screen.y + screen.h - 14 * k, 134 * k, 5 * k}, 2.5 * k, 0x000000);
@@ -4199,6 +4609,10 @@ private:
             cloneDialog();
         else if (kind == "scheme")
             schemeSheet();
+        else if (kind == "add-package")
+            addPackageSheet();
+        else if (kind == "package-products")
+            packageProductsSheet();
         else
             saveSheet();
     }
@@ -4596,6 +5010,26 @@ private:
 
     // Clone: the repository's address (or a search of the accounts'
     // repositories), then, once cloning ("clone-progress"), its progress.
+    // A rounded search field with its magnifier, its text or placeholder
+    // and, when focused, the caret after the text.
+    void searchField(const Rect& field, const std::string& value, const std::string& placeholder, bool focused,
+                     const std::string& element)
+    {
+        fillRounded(_cr, field, 7, 0xFFFFFF);
+        strokeRounded(_cr, field, 7, focused ? kBlue : 0xC8C8CC, focused ? 2 : 1);
+        Style q{kSans, 13, false, value.empty() ? 0xB4B4B8u : 0x1D1D1Fu};
+        const Rect typed = text(_cr, field.x + 32, field.centerY(), value.empty() ? placeholder : value, q);
+        if (focused)
+            fillRect(_cr, Rect{value.empty() ? field.x + 32 : typed.x + typed.w + 1, field.centerY() - 8, 1.2, 16},
+                     0x1D1D1F);
+        cairo_arc(_cr, field.x + 16, field.centerY() - 1, 5.5, 0, 2 * M_PI);
+        setColor(_cr, 0x8A8A8E);
+        cairo_set_line_width(_cr, 1.5);
+        cairo_stroke(_cr);
+        line(_cr, field.x + 20, field.centerY() + 3, field.x + 24, field.centerY() + 7, 0x8A8A8E, 1.6);
+        note(element, field);
+    }
+
     void cloneDialog()
     {
         const Rect s{317, 110, 700, 420};
@@ -4603,22 +5037,9 @@ private:
         shadow(_cr, s, 12, 24);
         fillRounded(_cr, s, 12, 0xF6F6F7);
         strokeRounded(_cr, s, 12, 0xC8C8CC, 1);
-        const Rect field{s.x + 20, s.y + 20, s.w - 40, 30};
-        fillRounded(_cr, field, 7, 0xFFFFFF);
         const std::string url = get("clone-url");
-        const bool focused = get("focus") == "url";
-        strokeRounded(_cr, field, 7, focused ? kBlue : 0xC8C8CC, focused ? 2 : 1);
-        Style q{kSans, 13, false, url.empty() ? 0xB4B4B8u : 0x1D1D1Fu};
-        const Rect typed =
-            text(_cr, field.x + 32, field.centerY(), url.empty() ? "Search or enter repository URL" : url, q);
-        if (focused)
-            fillRect(_cr, Rect{url.empty() ? field.x + 32 : typed.x + typed.w + 1, field.y + 7, 1.2, 16}, 0x1D1D1F);
-        cairo_arc(_cr, field.x + 16, field.centerY() - 1, 5.5, 0, 2 * M_PI);
-        setColor(_cr, 0x8A8A8E);
-        cairo_set_line_width(_cr, 1.5);
-        cairo_stroke(_cr);
-        line(_cr, field.x + 20, field.centerY() + 3, field.x + 24, field.centerY() + 7, 0x8A8A8E, 1.6);
-        note("field:Repository URL", field);
+        searchField(Rect{s.x + 20, s.y + 20, s.w - 40, 30}, url, "Search or enter repository URL",
+                    get("focus") == "url", "field:Repository URL");
         const std::string progress = get("clone-progress");
         Style dim{kSans, 13, false, kSecondary};
         if (progress.empty()) {
@@ -4637,6 +5058,213 @@ private:
             note("clone.progress", bar);
         }
         sheetButtons(s, Previous::None, "Clone");
+    }
+
+    // The package's name from its address: "https://github.com/A/B.git" is B.
+    std::string packageName() const
+    {
+        std::string url = get("package-search");
+        while (!url.empty() && url.back() == '/')
+            url.pop_back();
+        std::string name = url.substr(url.find_last_of('/') == std::string::npos ? 0 : url.find_last_of('/') + 1);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".git") == 0)
+            name.resize(name.size() - 4);
+        return name;
+    }
+
+    // The upper bound Xcode fills in for a version rule: the next major or
+    // minor version.
+    static std::string upperBound(const std::string& version, bool major)
+    {
+        const int a = std::atoi(version.c_str());
+        const size_t dot = version.find('.');
+        const int b = dot == std::string::npos ? 0 : std::atoi(version.c_str() + dot + 1);
+        return major ? std::to_string(a + 1) + ".0.0" : std::to_string(a) + "." + std::to_string(b + 1) + ".0";
+    }
+
+    // File > Add Package Dependencies…: the collections, the search field
+    // ("package-search", an address finds its package), the package found
+    // and, once it is chosen, its dependency rule ("package-rule" from
+    // "package-version") and the project it goes to.
+    void addPackageSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{117, kToolbarBottom, 1100, 600};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        // The collections.
+        const Rect side{s.x + 1, s.y + 1, 200, s.h - 58};
+        fillRect(_cr, side, 0xEDEDF0);
+        line(_cr, side.x + side.w + 0.5, side.y, side.x + side.w + 0.5, side.y + side.h, kSeparator);
+        Style head{kSans, 11, true, kSecondary};
+        Style item{kSans, 13, false, 0x1D1D1F};
+        const std::string query = get("package-search");
+        text(_cr, side.x + 14, side.y + 22, "Recently Used", item);
+        text(_cr, side.x + 14, side.y + 56, "Package Collections", head);
+        iconPackage(_cr, side.x + 14, side.y + 80);
+        text(_cr, side.x + 38, side.y + 80, "Apple Swift Packages", item);
+        // The search field.
+        const Rect field{side.x + side.w + 16, s.y + 14, s.x + s.w - side.x - side.w - 32, 30};
+        searchField(field, query, "Search or Enter Package URL", get("focus") == "package-search",
+                    "field:Search or Enter Package URL");
+        const double top = field.y + field.h + 12;
+        line(_cr, side.x + side.w, top - 0.5, s.x + s.w, top - 0.5, kSeparator);
+        const std::string name = packageName();
+        const double listW = 300;
+        const Rect list{side.x + side.w + 1, top, listW, s.y + s.h - 57 - top};
+        line(_cr, list.x + list.w + 0.5, top, list.x + list.w + 0.5, list.y + list.h, kSeparator);
+        if (query.empty() || name.empty()) {
+            Style dim{kSans, 13, false, kSecondary};
+            wrapped(Rect{list.x + list.w + 40, top + 200, s.x + s.w - list.x - list.w - 80, 0},
+                    "Search for a package, or enter the address of its Git repository.", dim);
+            sheetButtons(s, Previous::None, "Add Package");
+            return;
+        }
+        // The package found, chosen.
+        const Rect found{list.x + 6, top + 8, list.w - 12, 48};
+        fillRounded(_cr, found, 6, kBlue);
+        iconPackage(_cr, found.x + 10, found.centerY());
+        text(_cr, found.x + 34, found.y + 16, name, Style{kSans, 13, true, 0xFFFFFF});
+        const size_t scheme = query.find("://");
+        text(_cr, found.x + 34, found.y + 34, query.substr(scheme == std::string::npos ? 0 : scheme + 3, 44),
+             Style{kSans, 11, false, 0xFFFFFF});
+        note("package:" + name, found);
+        // Its details.
+        const double dx = list.x + list.w + 24;
+        const double dw = s.x + s.w - dx - 24;
+        iconPackage(_cr, dx, top + 30);
+        text(_cr, dx + 24, top + 30, name, Style{kSans, 20, true, 0x1D1D1F});
+        text(_cr, dx, top + 58, query, Style{kSans, 12, false, kSecondary});
+        Style l{kSans, 13, false, 0x1D1D1F};
+        const double labelRight = dx + 130;
+        double y = top + 100;
+        text(_cr, labelRight, y, "Dependency Rule", l, Align::Right);
+        const std::string rule = get("package-rule");
+        const Rect popup{labelRight + 12, y - 12, 200, 24};
+        fillRounded(_cr, popup, 6, 0xFFFFFF);
+        strokeRounded(_cr, popup, 6, 0xC8C8CC, 1);
+        text(_cr, popup.x + 10, popup.centerY(), rule, l);
+        text(_cr, popup.x + popup.w - 12, popup.centerY(), "\xe2\x8c\x84", Style{kSans, 10, false, kSecondary},
+             Align::Center);
+        note("popup:Dependency Rule", popup);
+        const std::string version = get("package-version");
+        const auto versionField = [&](double x, const std::string& v, const std::string& element) {
+            const Rect f{x, y - 12, 80, 24};
+            fillRect(_cr, f, 0xFFFFFF);
+            strokeRounded(_cr, f, 2, 0xC3C3C7, 1);
+            text(_cr, f.x + 8, f.centerY(), v, l);
+            note(element, f);
+            return f;
+        };
+        if (rule != "Commit") {
+            const Rect first = versionField(popup.x + popup.w + 12, version, "field:Version");
+            if (rule == "Up to Next Major Version" || rule == "Up to Next Minor Version") {
+                text(_cr, first.x + first.w + 10, y, "<", l, Align::Center);
+                const Rect upper{first.x + first.w + 20, y - 12, 80, 24};
+                fillRect(_cr, upper, 0xEFEFF1);
+                strokeRounded(_cr, upper, 2, 0xD6D6D9, 1);
+                text(_cr, upper.x + 8, upper.centerY(), version.empty() ? "" : upperBound(version, rule.find("Major") != std::string::npos),
+                     Style{kSans, 13, false, kSecondary});
+            }
+        }
+        y += 40;
+        text(_cr, labelRight, y, "Add to Project", l, Align::Right);
+        const Rect project{labelRight + 12, y - 12, 200, 24};
+        fillRounded(_cr, project, 6, 0xFFFFFF);
+        strokeRounded(_cr, project, 6, 0xC8C8CC, 1);
+        iconProject(_cr, project.x + 8, project.centerY());
+        text(_cr, project.x + 30, project.centerY(), _lesson.project.name, l);
+        note("popup:Add to Project", project);
+        line(_cr, dx, y + 30.5, dx + dw, y + 30.5, 0xE6E6E8);
+        wrapped(Rect{dx, y + 46, dw, 0},
+                "Xcode clones the repository, resolves the version the rule allows and records it in Package.resolved.",
+                Style{kSans, 12.5, false, 0x3A3A3C});
+        sheetButtons(s, Previous::None, "Add Package");
+    }
+
+    // After Xcode fetched the package: its products, each with the target it
+    // is linked to (the project's app for the first, "None" for the rest).
+    void packageProductsSheet()
+    {
+        fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+        const Rect s{267, kToolbarBottom, 800, 330};
+        note("sheet", s);
+        shadow(_cr, s, 10, 20);
+        fillRounded(_cr, s, 10, 0xF6F6F7);
+        strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+        const std::string name = packageName();
+        text(_cr, s.x + 24, s.y + 28, "Choose Package Products for " + name + ":", Style{kSans, 14, true, 0x1D1D1F});
+        const Rect table{s.x + 24, s.y + 50, s.w - 48, 170};
+        fillRect(_cr, table, 0xFFFFFF);
+        strokeRounded(_cr, table, 3, 0xD0D0D4, 1);
+        Style head{kSans, 12, false, kSecondary};
+        Style cell{kSans, 13, false, 0x1D1D1F};
+        const double kindX = table.x + 300;
+        const double targetX = table.x + 450;
+        text(_cr, table.x + 12, table.y + 13, "Package Product", head);
+        text(_cr, kindX, table.y + 13, "Kind", head);
+        text(_cr, targetX, table.y + 13, "Add to Target", head);
+        line(_cr, table.x, table.y + 26.5, table.x + table.w, table.y + 26.5, 0xE6E6E8);
+        double y = table.y + 27;
+        const std::vector<std::string> products = splitOn(get("list").empty() ? name : get("list"), '|');
+        for (size_t i = 0; i < products.size(); ++i) {
+            iconPackage(_cr, table.x + 10, y + 13);
+            text(_cr, table.x + 32, y + 13, products[i], cell);
+            text(_cr, kindX, y + 13, "Library", cell);
+            const Rect pop{targetX - 6, y + 2, 180, 22};
+            strokeRounded(_cr, pop, 5, 0xC8C8CC, 1);
+            if (i == 0)
+                iconProject(_cr, pop.x + 6, pop.centerY());
+            text(_cr, pop.x + (i == 0 ? 28 : 8), pop.centerY(), i == 0 ? _lesson.project.name : "None", cell);
+            note("product:" + products[i], Rect{table.x + 4, y, table.w - 8, 26});
+            note("target-popup:" + products[i], pop);
+            y += 26;
+        }
+        sheetButtons(s, Previous::None, "Add Package");
+    }
+
+    // A Finder window over the others ("finder": "Carthage/Build|A.xcframework|B"):
+    // the folder's path, then its items ("finder:NAME").
+    void finderWindow()
+    {
+        const std::vector<std::string> parts = splitOn(get("finder"), '|');
+        const Rect win{770, 100, 520, 280};
+        note("finder", win);
+        shadow(_cr, win, 10, 24);
+        fillRounded(_cr, win, 10, 0xFFFFFF);
+        cairo_save(_cr);
+        roundedRect(_cr, win.x, win.y, win.w, win.h, 10);
+        cairo_clip(_cr);
+        fillRect(_cr, Rect{win.x, win.y, win.w, 40}, 0xF3F2F7);
+        fillRect(_cr, Rect{win.x, win.y + 40, 140, win.h - 40}, kSidebar);
+        cairo_restore(_cr);
+        line(_cr, win.x, win.y + 40.5, win.x + win.w, win.y + 40.5, kSeparator);
+        line(_cr, win.x + 140.5, win.y + 40, win.x + 140.5, win.y + win.h, kSeparator);
+        trafficLights(win.x + 18, win.y + 20);
+        const std::string path = parts.empty() ? "" : parts[0];
+        const std::string folder = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+        text(_cr, win.x + 160, win.y + 20, "\xe2\x80\xb9  \xe2\x80\xba   " + folder, Style{kSans, 14, true, 0x1D1D1F});
+        Style head{kSans, 11, true, kSecondary};
+        Style side{kSans, 12.5, false, 0x1D1D1F};
+        text(_cr, win.x + 14, win.y + 58, "Favorites", head);
+        const char* places[] = {"Recents", "Applications", "Desktop", "Documents", "Downloads"};
+        for (int i = 0; i < 5; ++i)
+            text(_cr, win.x + 20, win.y + 82 + i * 24, places[i], side);
+        Style cell{kSans, 13, false, 0x1D1D1F};
+        double y = win.y + 52;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            const Rect r{win.x + 150, y, win.w - 160, 24};
+            if (i % 2 == 0)
+                fillRect(_cr, r, 0xF4F4F6);
+            iconFolder(_cr, r.x + 8, r.centerY(), 0x1E8CF0);
+            text(_cr, r.x + 32, r.centerY(), parts[i], cell);
+            note("finder:" + parts[i], r);
+            y += 24;
+        }
+        // Where the folder lies.
+        text(_cr, win.x + 150, win.y + win.h - 14, path, Style{kSans, 11, false, kSecondary});
     }
 
     // A question from Xcode: its icon, a title, a text and buttons

@@ -524,6 +524,10 @@ private:
                 if (!flag(a, "onlyShowMoniqi"))
                     frame(s, text(a, "moniqiScreen"), "the app screen");
             }
+        } else if (kind == "resumeCanvas" || kind == "resumeLivePreview") {
+            frame(s, text(a, "resumingImage"), "the canvas being resumed");
+            if (!text(a, "imgPrefix").empty())
+                sequence(text(a, "imgPrefix"), integer(a, "imgCount"), flag(a, "isPng"), "the frame");
         } else if (kind == "runAndStop") {
             file(s, text(a, "frame"), "the running app's screen");
         } else if (kind == "slideAndCursor" && !text(a, "cursorImage").empty()) {

@@ -561,6 +561,78 @@ TEST_F(LessonPlayerTest, SiteLessonsMoveTheirImagesAndFadeTheirDragImagesIn)
     }
     if (checked == 0)
         GTEST_SKIP() << "no lesson of the site moves an image or fades a drag image in";
+// The site's Swift lessons move pictures over their screenshots: the debug
+// area slides up (moveInMask), values fly from the code into the console one
+// after another (moveSequence). Each picture of the step's data shows, starts
+// where the data says and ends where it says.
+TEST_F(LessonPlayerTest, DownloadedMovingAnimationsPlayFromTheirPackage)
+{
+    const struct {
+        LessonRef lesson;
+        int step;
+        const char* kind;
+    } cases[] = {
+        {{3, 1, 1}, 8, "moveInMask"},
+        {{3, 3, 2}, 7, "moveSequence"},
+    };
+    Global* global = Global::getInstance();
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        global->course = c.lesson.course;
+        global->chapter = c.lesson.chapter;
+        global->lesson = c.lesson.lesson;
+        const std::string name = global->tutorialResourceName();
+        const std::string lessonFolder = Global::lessonFolder(name);
+        ZipExtractor zip;
+        ASSERT_TRUE(zip.open(std::string(GX_SITE_DIR) + "/" + name + ".zip"));
+        ASSERT_TRUE(zip.extractAll(lessonFolder));
+        const gx::ValueMap data = files->getValueMapFromFile(lessonFolder + "data.plist");
+        const gx::ValueMap& a = data.at("animation").asValueVector().at(static_cast<size_t>(c.step - 1)).asValueMap();
+        ASSERT_EQ(a.at("aniType").asString(), c.kind);
+        // The pictures with their start and end points.
+        std::vector<std::string> images;
+        std::vector<gx::Vec2> from;
+        std::vector<gx::Vec2> to;
+        if (a.count("aniImages")) {
+            for (const gx::Value& v : a.at("aniImages").asValueVector())
+                images.push_back(v.asString());
+            for (const gx::Value& v : a.at("aniFromLocations").asValueVector())
+                from.push_back(gx::pointFromString(v.asString()));
+            for (const gx::Value& v : a.at("aniToLocations").asValueVector())
+                to.push_back(gx::pointFromString(v.asString()));
+        } else {
+            images.push_back(a.at("image").asString());
+            from.push_back(gx::pointFromString(a.at("move_from").asString()));
+            to.push_back(gx::pointFromString(a.at("move_to").asString()));
+        }
+        ASSERT_EQ(from.size(), images.size());
+        ASSERT_EQ(to.size(), images.size());
+
+        LessonPlayer* p = start(c.lesson);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->downloaded());
+        p->showStepAt(c.step);
+        const auto picture = [p](size_t i) {
+            return dynamic_cast<gx::Sprite*>(p->contentLayer()->getChildByTag(10001 + static_cast<int>(i)));
+        };
+        ASSERT_TRUE(runUntil([&] { return picture(images.size() - 1) != nullptr; }, 5.0f));
+        for (size_t i = 0; i < images.size(); ++i) {
+            gx::Sprite* s = picture(i);
+            ASSERT_NE(s, nullptr) << images[i];
+            EXPECT_EQ(s->getSpriteFrame(), gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(images[i]));
+            EXPECT_NEAR(s->getPosition().x, global->scaleToScreen(from[i]).x, 1.0f) << images[i];
+            EXPECT_NEAR(s->getPosition().y, global->scaleToScreen(from[i]).y, 1.0f) << images[i];
+        }
+        run(LessonPlayer::interactionDelay(StepAnimation(a), true) + 1.0f);
+        for (size_t i = 0; i < images.size(); ++i) {
+            gx::Sprite* s = picture(i);
+            ASSERT_NE(s, nullptr) << images[i];
+            EXPECT_TRUE(s->isVisible()) << images[i];
+            EXPECT_NEAR(s->getPosition().x, global->scaleToScreen(to[i]).x, 1.0f) << images[i];
+            EXPECT_NEAR(s->getPosition().y, global->scaleToScreen(to[i]).y, 1.0f) << images[i];
+        }
+    }
 }
 
 // ---- memory ------------------------------------------------------------------------------------
