@@ -979,6 +979,8 @@ TEST(ScreenElements, ShapesControlsAndForms)
     ASSERT_TRUE(pushed.map.find("canvas:Red", &red));
     EXPECT_LT(back.y, title.y);
     EXPECT_LT(std::abs(red.centerY() - screen.centerY()), 60);
+}
+
 // A tab bar sits at the bottom of the app's screen, its selected tab tinted;
 // a plain list row has no disclosure chevron.
 TEST(ScreenElements, TabBarsAndPlainRows)
@@ -1028,6 +1030,8 @@ TEST(ScreenElements, TabBarsAndPlainRows)
     const auto lightGrey = [](const unsigned char* p) { return p[0] > 170 && p[0] < 215 && p[2] > 170; };
     EXPECT_GT(count(rightEnd(apples), lightGrey), 0);
     EXPECT_EQ(count(rightEnd(pears), lightGrey), 0);
+}
+
 // A configuration file is shown as Xcode shows it: plain text under a
 // document icon, where a Swift file gets colours and the Swift icon.
 TEST(ScreenElements, DataFilesArePlainTextWithADocumentIcon)
