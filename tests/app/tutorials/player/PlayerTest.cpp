@@ -134,6 +134,23 @@ protected:
         return player();
     }
 
+    // Makes the lesson Global's current one and unpacks its package from the
+    // site into its folder, as a download leaves it; returns the folder, or
+    // an empty string when the package cannot be unpacked.
+    std::string unpackFromSite(const LessonRef& lesson)
+    {
+        Global* global = Global::getInstance();
+        global->course = lesson.course;
+        global->chapter = lesson.chapter;
+        global->lesson = lesson.lesson;
+        const std::string name = global->tutorialResourceName();
+        const std::string folder = Global::lessonFolder(name);
+        ZipExtractor zip;
+        if (!zip.open(std::string(GX_SITE_DIR) + "/" + name + ".zip") || !zip.extractAll(folder))
+            return "";
+        return folder;
+    }
+
     // The full paths of every screenshot of the lesson but those of `step`.
     std::set<std::string> otherScreenshots(const LessonPlayer* p, int step) const
     {
@@ -502,13 +519,8 @@ TEST_F(LessonPlayerTest, ADownloadedLessonReplaysItsClosingAnimationBeforeTheEnd
     // The site's lesson, unpacked, with the closing step given the code
     // slide of its second step.
     Global* global = Global::getInstance();
-    global->course = 2;
-    global->chapter = 1;
-    global->lesson = 1;
-    const std::string lessonFolder = Global::lessonFolder(global->tutorialResourceName());
-    ZipExtractor zip;
-    ASSERT_TRUE(zip.open(std::string(GX_SITE_DIR) + "/swiftui_m1_l1_14.zip"));
-    ASSERT_TRUE(zip.extractAll(lessonFolder));
+    const std::string lessonFolder = unpackFromSite({2, 1, 1});
+    ASSERT_FALSE(lessonFolder.empty());
     gx::FileUtils* files = gx::FileUtils::getInstance();
     gx::ValueMap data = files->getValueMapFromFile(lessonFolder + "data.plist");
     gx::ValueVector& animations = data["animation"].asValueVector();
@@ -547,15 +559,11 @@ TEST_F(LessonPlayerTest, SiteLessonsMoveTheirImagesAndFadeTheirDragImagesIn)
     for (int course = 2; course <= 5; ++course) {
         for (int chapter = 1; chapter <= 10; ++chapter) {
             for (int lesson = 1; lesson <= global->courseModel().lessonCount(course, chapter); ++lesson) {
-                global->course = course;
-                global->chapter = chapter;
-                global->lesson = lesson;
-                const std::string name = global->tutorialResourceName();
-                ZipExtractor zip;
-                if (!zip.open(std::string(GX_SITE_DIR) + "/" + name + ".zip"))
+                const std::string name = CourseModel::packageName(course, chapter, lesson);
+                if (!std::filesystem::exists(std::string(GX_SITE_DIR) + "/" + name + ".zip"))
                     continue;  // the model's extra lesson
-                const std::string lessonFolder = Global::lessonFolder(name);
-                ASSERT_TRUE(zip.extractAll(lessonFolder)) << name;
+                const std::string lessonFolder = unpackFromSite({course, chapter, lesson});
+                ASSERT_FALSE(lessonFolder.empty()) << name;
                 const gx::ValueMap data = files->getValueMapFromFile(lessonFolder + "data.plist");
                 ASSERT_TRUE(data.count("animation")) << name;
                 const gx::ValueVector& animations = data.at("animation").asValueVector();
@@ -633,14 +641,8 @@ TEST_F(LessonPlayerTest, DownloadedMovingAnimationsPlayFromTheirPackage)
     gx::FileUtils* files = gx::FileUtils::getInstance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        global->course = c.lesson.course;
-        global->chapter = c.lesson.chapter;
-        global->lesson = c.lesson.lesson;
-        const std::string name = global->tutorialResourceName();
-        const std::string lessonFolder = Global::lessonFolder(name);
-        ZipExtractor zip;
-        ASSERT_TRUE(zip.open(std::string(GX_SITE_DIR) + "/" + name + ".zip"));
-        ASSERT_TRUE(zip.extractAll(lessonFolder));
+        const std::string lessonFolder = unpackFromSite(c.lesson);
+        ASSERT_FALSE(lessonFolder.empty());
         const gx::ValueMap data = files->getValueMapFromFile(lessonFolder + "data.plist");
         const gx::ValueMap& a = data.at("animation").asValueVector().at(static_cast<size_t>(c.step - 1)).asValueMap();
         ASSERT_EQ(a.at("aniType").asString(), c.kind);
