@@ -117,6 +117,10 @@ bool AppController::saveScreenshot()
 void AppController::onFrameDrawn()
 {
     ++_framesDrawn;
+    if (_framesDrawn == 1 && _options.reportFirstFrame) {
+        std::printf("first frame drawn\n");
+        std::fflush(stdout);
+    }
     const bool last = _stopAfterNextFrame || (_options.frames >= 0 && _framesDrawn >= _options.frames);
     if (!last)
         return;

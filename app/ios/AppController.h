@@ -35,6 +35,7 @@ struct LaunchOptions {
     long frames = -1;        // stop after this many frames; < 0: no limit
     double seconds = -1.0;   // stop after this many seconds; < 0: no limit
     std::string screenshot;  // where to save the last frame as a PNG
+    bool reportFirstFrame = false;  // print "first frame drawn" once it is
     host::DeviceProfile device;
 };
 

@@ -18,7 +18,7 @@ void usage(const char* argv0)
 {
     std::printf(
         "usage: %s [--headless] [--frames N] [--seconds S] [--size WxH] [--device phone|tablet]\n"
-        "          [--scale S] [--screenshot FILE.png]\n"
+        "          [--scale S] [--screenshot FILE.png] [--report-first-frame]\n"
         "  --headless        draw offscreen even when a display is available\n"
         "  --frames N        stop after N frames (N >= 1)\n"
         "  --seconds S       stop after S seconds\n"
@@ -26,6 +26,7 @@ void usage(const char* argv0)
         "  --device D        phone or tablet (default: from the size's shape)\n"
         "  --scale S         pixels per point (default: from the device)\n"
         "  --screenshot F    save the last frame to F as a PNG\n"
+        "  --report-first-frame  print \"first frame drawn\" as soon as it is (start-up timing)\n"
         "GX_SIZE, GX_DEVICE and GX_SCALE give defaults for --size, --device and --scale;\n"
         "GX_HEADLESS=1 forces headless mode. Without a display the application always\n"
         "runs headless; headless runs stop after 60 frames unless --frames or --seconds\n"
@@ -87,6 +88,8 @@ bool parse(int argc, char** argv, LaunchOptions& options)
             if (!v)
                 return false;
             options.screenshot = v;
+        } else if (!std::strcmp(a, "--report-first-frame")) {
+            options.reportFirstFrame = true;
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
             usage(argv[0]);
             std::exit(0);

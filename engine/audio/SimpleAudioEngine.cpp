@@ -40,7 +40,7 @@ SimpleAudioEnginePlatform* platform() { return SimpleAudioEnginePlatform::shared
 
 // The director's teardown ends the audio engine with the layer's other
 // purges; the next sound starts it again.
-const gx::PurgeRegistration s_purge(gx::PurgeStage::Audio, &endAudioEngine);
+const gx::PurgeRegistration s_purgeAudioEngine(gx::PurgeStage::Audio, &endAudioEngine);
 
 }  // namespace
 

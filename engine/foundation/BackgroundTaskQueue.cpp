@@ -29,7 +29,7 @@ void BackgroundTaskQueue::destroyInstance()
 namespace {
 // The director's reset destroys the queue (PurgeRegistry): a new director
 // gets one that hands results to its own scheduler.
-const PurgeRegistration s_purge(PurgeStage::Foundation, &BackgroundTaskQueue::destroyInstance);
+const PurgeRegistration s_purgeBackgroundTaskQueue(PurgeStage::Foundation, &BackgroundTaskQueue::destroyInstance);
 }  // namespace
 
 BackgroundTaskQueue::BackgroundTaskQueue(Scheduler* scheduler) : _scheduler(scheduler)

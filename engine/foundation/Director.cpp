@@ -2,8 +2,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cassert>
 #include <new>
+#include <vector>
 
 #include "foundation/Configuration.h"
 #include "foundation/Console.h"
@@ -806,6 +808,24 @@ const Mat4& Director::getProjectionMatrix(size_t index) const
 
 // --- end, purge, reset, restart ---------------------------------------------
 
+namespace {
+
+// Adds `scene` to the scenes let go at the director's end, once, followed by
+// the two scenes of a transition: one cut short has entered its incoming
+// scene and not yet cleaned up its outgoing one.
+void addSceneToLetGo(Scene* scene, std::vector<Scene*>& scenes)
+{
+    if (!scene || std::find(scenes.begin(), scenes.end(), scene) != scenes.end())
+        return;
+    scenes.push_back(scene);
+    if (auto* transition = dynamic_cast<TransitionScene*>(scene)) {
+        addSceneToLetGo(transition->getInScene(), scenes);
+        addSceneToLetGo(transition->getOutScene(), scenes);
+    }
+}
+
+}  // namespace
+
 void Director::purgeDirector()
 {
     reset();
@@ -823,11 +843,24 @@ void Director::purgeDirector()
 
 void Director::reset()
 {
-    if (_runningScene) {
-        _runningScene->onExit();
-        _runningScene->cleanup();
-        _runningScene->release();
+    // Every scene the director still holds exits (when it runs) and is
+    // cleaned up once: the running one, the stack, a change not yet made and
+    // one waiting for a transition's end. A node's running actions hold the
+    // node, and the node the action manager, until a cleanup stops them:
+    // without it the scene, its nodes and the director's parts stay alive.
+    std::vector<Scene*> scenes;
+    addSceneToLetGo(_runningScene, scenes);
+    for (Scene* scene : _scenesStack)
+        addSceneToLetGo(scene, scenes);
+    addSceneToLetGo(_nextScene, scenes);
+    addSceneToLetGo(_sceneAfterTransition, scenes);
+    for (Scene* scene : scenes) {
+        if (scene->isRunning())
+            scene->onExit();
+        scene->cleanup();
     }
+    if (_runningScene)
+        _runningScene->release();
     _runningScene = nullptr;
     _nextScene = nullptr;
     releaseAndClear(_sceneAfterTransition);

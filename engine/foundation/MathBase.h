@@ -23,4 +23,7 @@ constexpr float clampf(float value, float lo, float hi)
     return value > lo ? (value < hi ? value : hi) : lo;
 }
 
+// value limited to [0, 1] (0 when value is NaN): colour channels, ratios.
+constexpr float clamp01(float value) { return clampf(value, 0.0f, 1.0f); }
+
 } // namespace gx

@@ -37,8 +37,11 @@ enum class PurgeStage : int {
 // registered whenever that file is part of the program and never otherwise:
 //
 //     namespace {
-//     const PurgeRegistration s_purge(PurgeStage::Scene, &SpriteFrameCache::destroyInstance);
+//     const PurgeRegistration s_purgeSpriteFrameCache(PurgeStage::Scene, &SpriteFrameCache::destroyInstance);
 //     }
+//
+// The engine compiles in unity batches, so each registration has a name of
+// its own.
 //
 // A purge must leave its subsystem as it was before first use: the next
 // director builds it again on demand. Purges of one stage run in the order

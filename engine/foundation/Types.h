@@ -188,6 +188,14 @@ struct V3F_C4B_T2F_Quad {
 // Fills `indices` (six per quad) for `quadCount` quads stored one after
 // another: quad i is drawn as the triangles (4i, 4i+1, 4i+2) and
 // (4i+3, 4i+2, 4i+1). The indices are 16-bit, so 16,384 quads at most.
+//
+// kQuadIndices is the same for one quad.
+constexpr GLushort kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
+// The bytes of one quad's vertices and of its six indices in quad buffers.
+constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
+constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
+static_assert(kQuadBytes == 96, "a quad is four 24-byte vertices");
+
 inline void fillQuadIndices(GLushort* indices, size_t quadCount)
 {
     for (size_t i = 0; i < quadCount; ++i) {

@@ -2,6 +2,7 @@
 
 #include "foundation/Base64.h"
 #include "foundation/PurgeRegistry.h"
+#include "foundation/Utils.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/Preferences.h"
@@ -165,16 +166,6 @@ void deleteLegacyKey(const char* key)
     deleteLegacyNode(findLegacyNode(key));
 }
 
-// A decimal integer clamped to the 32-bit range; 0 when there are no digits.
-int textToInt(const char* text)
-{
-    errno = 0;
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
-
 int doubleToInt(double v)
 {
     if (std::isnan(v)) return 0;
@@ -236,7 +227,7 @@ int asInt(const PlistNode& n)
     switch (n.kind) {
     case Kind::Integer:
         return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(n.integer)));
-    case Kind::String: return textToInt(n.text.c_str());
+    case Kind::String: return utils::atoi(n.text.c_str());
     default: return doubleToInt(numberAsDouble(n));
     }
 }
@@ -278,7 +269,7 @@ void UserDefault::destroyInstance()
 
 namespace {
 // The director's reset purges it (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::Foundation, &UserDefault::destroyInstance);
+const PurgeRegistration s_purgeUserDefault(PurgeStage::Foundation, &UserDefault::destroyInstance);
 }  // namespace
 
 const std::string& UserDefault::getLegacyFilePath()
@@ -342,7 +333,7 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue)
     if (key == nullptr) return defaultValue;
     if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
         if (const char* text = node->GetText()) {
-            int value = textToInt(text);
+            int value = utils::atoi(text);
             if (storeAndFlush(_store, key, PlistNode::makeInteger(value))) deleteLegacyNode(node);
             return value;
         }

@@ -1,6 +1,7 @@
 #include "foundation/Utils.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,18 @@ unsigned int nextPowerOfTwo(unsigned int value)
 }
 
 namespace utils {
+
+int atoi(const char* str)
+{
+    if (str == nullptr)
+        return 0;
+    const long long n = std::strtoll(str, nullptr, 10);
+    if (n > INT_MAX)
+        return INT_MAX;
+    if (n < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(n);
+}
 
 double atof(const char* str)
 {

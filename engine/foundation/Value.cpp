@@ -50,16 +50,6 @@ float narrowToFloat(double d)
     return static_cast<float>(d);
 }
 
-// atoi with a defined result for every text: numbers beyond the int range
-// saturate; every text within it reads exactly as atoi reads it.
-int textToInt(const std::string& text)
-{
-    long long n = std::strtoll(text.c_str(), nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
 // strtoul, base 10, held to 32 bits: a text whose magnitude fits 32 bits
 // reads as strtoul reads it (a leading '-' negates modulo 2^32); a larger
 // magnitude saturates at UINT_MAX, as strtoul does at its own width.
@@ -386,7 +376,7 @@ unsigned char Value::asByte() const
     case Type::FLOAT: return static_cast<unsigned char>(truncToInt(_field.floatVal));
     case Type::DOUBLE: return static_cast<unsigned char>(truncToInt(_field.doubleVal));
     case Type::BOOLEAN: return _field.boolVal ? 1 : 0;
-    case Type::STRING: return static_cast<unsigned char>(textToInt(*_field.strVal));
+    case Type::STRING: return static_cast<unsigned char>(utils::atoi(_field.strVal->c_str()));
     default: return 0;
     }
 }
@@ -400,7 +390,7 @@ int Value::asInt() const
     case Type::FLOAT: return truncToInt(_field.floatVal);
     case Type::DOUBLE: return truncToInt(_field.doubleVal);
     case Type::BOOLEAN: return _field.boolVal ? 1 : 0;
-    case Type::STRING: return textToInt(*_field.strVal);
+    case Type::STRING: return utils::atoi(_field.strVal->c_str());
     default: return 0;
     }
 }

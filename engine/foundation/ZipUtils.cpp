@@ -7,27 +7,14 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/Utils.h"
+
 namespace gx {
 
 namespace {
 
 // 15 window bits, plus 32: zlib and gzip headers are both accepted.
 constexpr int kWindowBitsAutoDetect = 15 + 32;
-
-// Deflate never expands more than 1032:1, so a payload of n bytes can
-// hold at most this many.
-constexpr std::int64_t kMaxDeflateRatio = 1032;
-
-std::uint32_t readBigEndian32(const unsigned char* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           std::uint32_t(p[3]);
-}
-
-std::uint16_t readBigEndian16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
 
 // Inflates into a malloc'ed buffer that starts at hint bytes and doubles up
 // to cap. Returns Z_OK with the buffer and its length, or a zlib error code
@@ -160,7 +147,7 @@ std::int64_t ZipUtils::inflateGXZBuffer(const unsigned char* buffer, std::int64_
     const std::int64_t payloadLength = length - GXZ_HEADER_SIZE;
     if (expected == 0 || expected > MAX_INFLATED_SIZE) return -1;
     if (std::uint64_t(payloadLength) > std::numeric_limits<uLong>::max()) return -1;
-    if (expected > payloadLength * kMaxDeflateRatio) return -1;  // the header lies
+    if (expected > payloadLength * kDeflateMaxRatio) return -1;  // the header lies
 
     auto* result = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(expected)));
     if (result == nullptr) return -1;

@@ -6,6 +6,10 @@
 
 namespace gx {
 
+// Deflate never expands more than 1032:1 (258 bytes from 2 bits), so n
+// bytes of a deflate stream hold at most n * 1032 bytes.
+constexpr std::int64_t kDeflateMaxRatio = 1032;
+
 // Static helpers that turn compressed buffers into plain ones. Every output
 // buffer is allocated with malloc and belongs to the caller, who frees it with
 // free or hands it to a gx::Data. A result of 0 (inflateMemory) or -1

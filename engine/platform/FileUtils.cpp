@@ -3,6 +3,7 @@
 #include "foundation/BackgroundTaskQueue.h"
 #include "foundation/Log.h"
 #include "foundation/PurgeRegistry.h"
+#include "foundation/ZipUtils.h"
 #include "platform/FileUtilsApple.h"
 #include "host/AtomicFile.h"
 
@@ -33,8 +34,6 @@ bool s_popupNotify = true;
 // Entries of a zip archive larger than this are refused: the sizes come from
 // the archive and are not trusted.
 constexpr std::uint64_t kMaxZipEntrySize = 256u * 1024 * 1024;
-// Deflate cannot expand a stream by more than about 1032 to 1.
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 std::string withSlash(const std::string& path)
 {
@@ -193,7 +192,7 @@ void FileUtils::destroyInstance()
 namespace {
 // The director's reset destroys them (PurgeRegistry), once the texture
 // loader, which reads through them, has stopped.
-const PurgeRegistration s_purge(PurgeStage::Platform, &FileUtils::destroyInstance);
+const PurgeRegistration s_purgeFileUtils(PurgeStage::Platform, &FileUtils::destroyInstance);
 }  // namespace
 
 FileUtils::FileUtils() = default;
@@ -474,8 +473,9 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
         const std::uint64_t length = info.uncompressed_size;
         // Refuse sizes the entry's own compressed bytes could not produce.
         bool plausible = length <= kMaxZipEntrySize &&
-                         (info.compression_method == 0 ? length == info.compressed_size
-                                                       : length <= info.compressed_size * kMaxDeflateRatio + 1024);
+                         (info.compression_method == 0
+                              ? length == info.compressed_size
+                              : length <= info.compressed_size * std::uint64_t(kDeflateMaxRatio) + 1024);
         if (plausible) {
             buffer = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
             if (buffer != nullptr) {

@@ -28,13 +28,6 @@ namespace {
 // The most touches of one platform event that are passed on.
 constexpr int kMaxTouchesPerEvent = 10;
 
-void checkGLError(const char* where, int line)
-{
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR)
-        log("OpenGL error 0x%04X in %s %d", static_cast<unsigned>(error), where, line);
-}
-
 EventKeyboard::KeyCode keyCodeOf(host::Key key)
 {
     using K = EventKeyboard::KeyCode;

@@ -11,16 +11,12 @@
 
 namespace gx {
 
-namespace {
-
 void checkGLError(const char* where, int line)
 {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         log("OpenGL error 0x%04X in %s %d", static_cast<unsigned>(error), where, line);
 }
-
-}  // namespace
 
 std::unique_ptr<GXES2Renderer> GXES2Renderer::initWithDepthFormat(unsigned int depthFormat, unsigned int pixelFormat,
                                                                   void* /*sharegroup*/, bool multiSampling,

@@ -13,6 +13,10 @@ class Surface;
 
 namespace gx {
 
+// Logs the pending GL error, if any, with where it was found (a method name
+// and a line): "OpenGL error 0x0505 in <where> <line>".
+void checkGLError(const char* where, int line);
+
 // What the platform view needs of its renderer.
 class GXESRenderer {
 public:

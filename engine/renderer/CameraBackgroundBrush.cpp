@@ -13,23 +13,9 @@ namespace gx {
 
 namespace {
 
-constexpr GLushort kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
-constexpr GLsizei kStride = sizeof(V3F_C4B_T2F);
-
 const GLvoid* offsetOf(size_t bytes)
 {
     return reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(bytes));
-}
-
-// Points the three standard attributes into the bound vertex buffer.
-void setQuadAttribPointers()
-{
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kStride,
-                          offsetOf(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          offsetOf(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kStride,
-                          offsetOf(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
 }  // namespace
@@ -101,7 +87,7 @@ bool CameraBackgroundDepthBrush::init()
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-        setQuadAttribPointers();
+        GL::setQuadAttribPointers();
         GL::bindVAO(0);
     }
 
@@ -153,7 +139,7 @@ void CameraBackgroundDepthBrush::drawQuad()
     }
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    setQuadAttribPointers();
+    GL::setQuadAttribPointers();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, offsetOf(0));
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -111,7 +111,7 @@ void GLProgramCache::destroyInstance()
 
 namespace {
 // The director's reset purges it (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::Renderer, &GLProgramCache::destroyInstance);
+const PurgeRegistration s_purgeProgramCache(PurgeStage::Renderer, &GLProgramCache::destroyInstance);
 }  // namespace
 
 GLProgramCache::~GLProgramCache()

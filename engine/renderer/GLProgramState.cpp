@@ -513,7 +513,7 @@ void GLProgramStateCache::destroyInstance()
 
 namespace {
 // The director's reset purges it (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::Renderer, &GLProgramStateCache::destroyInstance);
+const PurgeRegistration s_purgeProgramStateCache(PurgeStage::Renderer, &GLProgramStateCache::destroyInstance);
 }  // namespace
 
 GLProgramStateCache::~GLProgramStateCache()

@@ -1,8 +1,13 @@
 #include "renderer/GLStateCache.h"
 
+#include <cstddef>
+#include <cstdint>
+
 #include "foundation/Director.h"
+#include "foundation/Types.h"
 #include "foundation/PurgeRegistry.h"
 #include "renderer/GLExtensions.h"
+#include "renderer/GLProgram.h"
 #include "renderer/RenderState.h"
 #include "renderer/Texture2D.h"
 
@@ -50,7 +55,7 @@ void invalidateStateCache()
 namespace {
 // The director's reset forgets what is bound, once programs and textures
 // have gone (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::GLState, &invalidateStateCache);
+const PurgeRegistration s_purgeStateCache(PurgeStage::GLState, &invalidateStateCache);
 }  // namespace
 
 void enableOrDisable(GLenum capability, bool enabled)
@@ -185,6 +190,18 @@ void enableVertexAttribs(uint32_t flags)
 }
 
 void setProjectionMatrixDirty() {}
+
+void setQuadAttribPointers()
+{
+    constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
+    const auto offset = [](size_t bytes) { return reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(bytes)); };
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                          offset(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          offset(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          offset(offsetof(V3F_C4B_T2F, texCoords)));
+}
 
 }  // namespace GL
 }  // namespace gx

@@ -74,6 +74,10 @@ void bindVAO(GLuint vaoId);
 // change.
 void enableVertexAttribs(uint32_t flags);
 
+// Points the position, colour and texture-coordinate attributes at tightly
+// packed V3F_C4B_T2F vertices in the bound vertex buffer (from offset 0).
+void setQuadAttribPointers();
+
 // Nothing to do: programs read the matrices at every draw. The director
 // calls it after setting a projection.
 void setProjectionMatrixDirty();

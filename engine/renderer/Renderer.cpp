@@ -28,24 +28,6 @@ namespace gx {
 namespace {
 
 constexpr int kInitialBatchCapacity = 500;
-constexpr GLsizei kVertexSize = sizeof(V3F_C4B_T2F);
-
-// Attribute pointers of the staging vertices: position, colour, texture
-// coordinates.
-void setStagingAttribPointers()
-{
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexSize,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexSize,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexSize,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
-}
-
-// The indices of one quad as nodes give them (corners top-left,
-// bottom-left, top-right, bottom-right).
-constexpr GLushort kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
-
 // kQuadIndices repeated for every quad of the staging buffer, each quad's
 // rebased onto its own four vertices.
 const GLushort* quadIndexPattern()
@@ -120,7 +102,7 @@ void Renderer::createGLBuffersWithVAO()
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
     for (GLuint i = 0; i < 3; ++i)
         glEnableVertexAttribArray(i);
-    setStagingAttribPointers();
+    GL::setQuadAttribPointers();
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices, GL_STATIC_DRAW);
@@ -473,7 +455,7 @@ void Renderer::drawQueuedTriangles()
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setStagingAttribPointers();
+        GL::setQuadAttribPointers();
     }
     if (_quadsOnly) {
         if (!_quadIndexBuffer) {

@@ -15,26 +15,6 @@
 
 namespace gx {
 
-namespace {
-
-constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
-constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
-static_assert(kQuadBytes == 96, "a quad is four 24-byte vertices");
-
-// Position, colour and texture coordinates of the bound vertex buffer.
-void setQuadAttribPointers()
-{
-    constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
-}
-
-}  // namespace
-
 TextureAtlas::TextureAtlas() = default;
 
 TextureAtlas::~TextureAtlas()
@@ -131,7 +111,7 @@ void TextureAtlas::createBuffersWithVAO()
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-    setQuadAttribPointers();
+    GL::setQuadAttribPointers();
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -339,7 +319,7 @@ void TextureAtlas::drawQuadRange(int64_t numberOfQuads, int64_t start)
                 glBufferSubData(GL_ARRAY_BUFFER, 0, uploadBytes, _quads);
             _dirty = false;
         }
-        setQuadAttribPointers();
+        GL::setQuadAttribPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indexOffset);
         glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -435,6 +435,17 @@ void TextureCache::deliverLoadedImages(float /*dt*/)
 
 // --- report ---------------------------------------------------------------------------
 
+uint64_t TextureCache::getCachedTextureBytes() const
+{
+    uint64_t total = 0;
+    for (const auto& entry : _textures) {
+        const Texture2D* texture = entry.second;
+        total += static_cast<uint64_t>(texture->getPixelsWide()) * static_cast<uint64_t>(texture->getPixelsHigh()) *
+                 texture->getBitsPerPixel() / 8;
+    }
+    return total;
+}
+
 std::string TextureCache::getCachedTextureInfo() const
 {
     char buffer[kInfoBufferSize];

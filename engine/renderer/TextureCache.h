@@ -100,6 +100,10 @@ public:
     // One line per texture (key, reference count, GL name, size, bits per
     // pixel, memory) and a total line; at most 4,095 characters.
     std::string getCachedTextureInfo() const;
+    // How many textures the cache holds, and their pixels' bytes (as the
+    // report counts them).
+    size_t getCachedTextureCount() const { return _textures.size(); }
+    uint64_t getCachedTextureBytes() const;
 
     // The number of asynchronous requests not yet delivered.
     int getAsyncRequestCount() const { return _asyncRefCount; }

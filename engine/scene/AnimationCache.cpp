@@ -28,7 +28,7 @@ void AnimationCache::destroyInstance()
 
 namespace {
 // The director's reset purges it (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::Scene, &AnimationCache::destroyInstance);
+const PurgeRegistration s_purgeAnimationCache(PurgeStage::Scene, &AnimationCache::destroyInstance);
 }  // namespace
 
 AnimationCache::~AnimationCache() = default;

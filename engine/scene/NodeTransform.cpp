@@ -3,19 +3,12 @@
 #include <cmath>
 
 #include "foundation/Director.h"
+#include "foundation/MathBase.h"
 #include "foundation/Touch.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
 
 namespace gx {
-
-namespace {
-
-// Degrees to radians and back, as float constants.
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
-
-}  // namespace
 
 // --- Geometric setters ---
 
@@ -213,9 +206,9 @@ void Node::updateRotationQuat()
 {
     // When the two Z parts differ, the Z rotation is applied on its own when
     // the matrix is built.
-    const float halfRadX = _rotationX * 0.5f * kDegreesToRadians;
-    const float halfRadY = _rotationY * 0.5f * kDegreesToRadians;
-    const float halfRadZ = _rotationZ_X == _rotationZ_Y ? _rotationZ_X * 0.5f * -kDegreesToRadians : 0.0f;
+    const float halfRadX = _rotationX * 0.5f * MATH_DEG_TO_RAD;
+    const float halfRadY = _rotationY * 0.5f * MATH_DEG_TO_RAD;
+    const float halfRadZ = _rotationZ_X == _rotationZ_Y ? _rotationZ_X * 0.5f * -MATH_DEG_TO_RAD : 0.0f;
     const float cx = std::cos(halfRadX), sx = std::sin(halfRadX);
     const float cy = std::cos(halfRadY), sy = std::sin(halfRadY);
     const float cz = std::cos(halfRadZ), sz = std::sin(halfRadZ);
@@ -228,11 +221,11 @@ void Node::updateRotationQuat()
 void Node::updateRotation3D()
 {
     const float x = _rotationQuat.x, y = _rotationQuat.y, z = _rotationQuat.z, w = _rotationQuat.w;
-    _rotationX = std::atan2(2.0f * (w * x + y * z), 1.0f - 2.0f * (x * x + y * y)) * kRadiansToDegrees;
+    _rotationX = std::atan2(2.0f * (w * x + y * z), 1.0f - 2.0f * (x * x + y * y)) * MATH_RAD_TO_DEG;
     float sy = 2.0f * (w * y - z * x);
     sy = sy < -1.0f ? -1.0f : (sy > 1.0f ? 1.0f : sy);
-    _rotationY = std::asin(sy) * kRadiansToDegrees;
-    _rotationZ_X = -std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (y * y + z * z)) * kRadiansToDegrees;
+    _rotationY = std::asin(sy) * MATH_RAD_TO_DEG;
+    _rotationZ_X = -std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (y * y + z * z)) * MATH_RAD_TO_DEG;
     _rotationZ_Y = _rotationZ_X;
 }
 
@@ -305,8 +298,8 @@ void Node::buildRotatedTransform(float x, float y, float z) const
 
     if (_rotationZ_X != _rotationZ_Y) {
         // Rotation skew: X and Y axes turn by their own angles.
-        const float radiansX = -_rotationZ_X * kDegreesToRadians;
-        const float radiansY = -_rotationZ_Y * kDegreesToRadians;
+        const float radiansX = -_rotationZ_X * MATH_DEG_TO_RAD;
+        const float radiansY = -_rotationZ_Y * MATH_DEG_TO_RAD;
         const float cx = std::cos(radiansX), sx = std::sin(radiansX);
         const float cy = std::cos(radiansY), sy = std::sin(radiansY);
         const float m0 = o[0], m1 = o[1], m4 = o[4], m5 = o[5], m8 = o[8], m9 = o[9];
@@ -341,8 +334,8 @@ void Node::buildRotatedTransform(float x, float y, float z) const
 
     if (_skewX != 0.0f || _skewY != 0.0f) {
         Mat4 skew;
-        skew.m[1] = std::tan(_skewY * kDegreesToRadians);
-        skew.m[4] = std::tan(_skewX * kDegreesToRadians);
+        skew.m[1] = std::tan(_skewY * MATH_DEG_TO_RAD);
+        skew.m[4] = std::tan(_skewX * MATH_DEG_TO_RAD);
         m = m * skew;
     }
 

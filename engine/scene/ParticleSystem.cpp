@@ -10,6 +10,7 @@
 #include "foundation/Base64.h"
 #include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/MathBase.h"
 #include "foundation/ZipUtils.h"
 #include "platform/FileUtils.h"
 #include "platform/image/Image.h"
@@ -20,9 +21,6 @@
 namespace gx {
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.0174532924f;
-constexpr float kRadiansToDegrees = 57.29578f;
 
 // Scales the particle limit of every emitter.
 float s_totalParticleCountFactor = 1.0f;
@@ -48,11 +46,6 @@ public:
 private:
     uint32_t _state;
 };
-
-float clamp01(float v)
-{
-    return std::min(std::max(v, 0.0f), 1.0f);
-}
 
 float readFloat(const ValueMap& map, const char* key)
 {
@@ -599,21 +592,21 @@ void ParticleSystem::addParticles(int count)
         for (int i = start; i < end; ++i)
             p.modeA.tangentialAccel[i] = random.spread(_modeA.tangentialAccel, _modeA.tangentialAccelVar);
         for (int i = start; i < end; ++i) {
-            const float a = random.spread(_angle, _angleVar) * kDegreesToRadians;
+            const float a = degreesToRadians(random.spread(_angle, _angleVar));
             const float v = random.spread(_modeA.speed, _modeA.speedVar);
             p.modeA.dirX[i] = std::cos(a) * v;
             p.modeA.dirY[i] = std::sin(a) * v;
             if (_modeA.rotationIsDir)
-                p.rotation[i] = -std::atan2(p.modeA.dirY[i], p.modeA.dirX[i]) * kRadiansToDegrees;
+                p.rotation[i] = radiansToDegrees(-std::atan2(p.modeA.dirY[i], p.modeA.dirX[i]));
         }
     } else {
         for (int i = start; i < end; ++i)
             p.modeB.radius[i] = random.spread(_modeB.startRadius, _modeB.startRadiusVar);
         for (int i = start; i < end; ++i)
-            p.modeB.angle[i] = random.spread(_angle, _angleVar) * kDegreesToRadians;
+            p.modeB.angle[i] = degreesToRadians(random.spread(_angle, _angleVar));
         for (int i = start; i < end; ++i)
             p.modeB.degreesPerSecond[i] =
-                random.spread(_modeB.rotatePerSecond, _modeB.rotatePerSecondVar) * kDegreesToRadians;
+                degreesToRadians(random.spread(_modeB.rotatePerSecond, _modeB.rotatePerSecondVar));
         if (_modeB.endRadius == START_RADIUS_EQUAL_TO_END_RADIUS) {
             for (int i = start; i < end; ++i)
                 p.modeB.deltaRadius[i] = 0.0f;

@@ -9,6 +9,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/MathBase.h"
 #include "foundation/StringUtils.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
@@ -22,11 +23,6 @@
 namespace gx {
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.0174532924f;
-constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
-constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
-static_assert(kQuadBytes == 96, "a quad is four 24-byte vertices");
 
 // A colour channel (0..1, possibly a little outside) as a byte.
 uint8_t channelByte(float value)
@@ -305,7 +301,7 @@ void ParticleSystemQuad::refreshParticleQuads()
         }
 
         const float half = p.size[i] * 0.5f;
-        const float rho = -p.rotation[i] * kDegreesToRadians;
+        const float rho = degreesToRadians(-p.rotation[i]);
         const float cr = std::cos(rho);
         const float sr = std::sin(rho);
         auto place = [&](V3F_C4B_T2F& corner, float x, float y) {

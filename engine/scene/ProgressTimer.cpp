@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/MathBase.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr unsigned kCornerBits = 0x4B;
 constexpr int kCornerCount = 4;
 constexpr float kTwoPi = 6.2831855f;
-
-float clamp01(float value)
-{
-    return std::min(1.0f, std::max(0.0f, value));
-}
 
 }  // namespace
 

@@ -29,11 +29,6 @@ namespace {
 constexpr int kSliceVertexCount = 16;
 constexpr int kSliceIndexCount = 54;
 
-float contentScaleFactor()
-{
-    return Director::getInstance()->getContentScaleFactor();
-}
-
 TextureCache* textureCache()
 {
     return Director::getInstance()->getTextureCache();
@@ -251,7 +246,7 @@ bool Sprite::initWithPolygon(const PolygonInfo& info)
     const bool result = initWithTexture(texture);
     _polygonInfo = info;
     _renderMode = RenderMode::POLYGON;
-    const float f = contentScaleFactor();
+    const float f = Director::getInstance()->getContentScaleFactor();
     Node::setContentSize(Size(info.rect.size.width / f, info.rect.size.height / f));
     return result;
 }
@@ -469,7 +464,7 @@ void Sprite::setTextureCoords(const Rect& rectInPoints, V3F_C4B_T2F_Quad* outQua
     if (atlasWidth <= 0.0f || atlasHeight <= 0.0f)
         return;
 
-    const float f = contentScaleFactor();
+    const float f = Director::getInstance()->getContentScaleFactor();
     const float x = rectInPoints.origin.x * f;
     const float y = rectInPoints.origin.y * f;
     float w = rectInPoints.size.width * f;
@@ -693,7 +688,7 @@ SpriteFrame* Sprite::getSpriteFrame() const
 {
     if (_spriteFrame)
         return _spriteFrame;
-    const float f = contentScaleFactor();
+    const float f = Director::getInstance()->getContentScaleFactor();
     return SpriteFrame::createWithTexture(
         _texture, Rect(_rect.origin.x * f, _rect.origin.y * f, _rect.size.width * f, _rect.size.height * f),
         _rectRotated, Vec2(_unflippedOffsetPositionFromCenter.x * f, _unflippedOffsetPositionFromCenter.y * f),

@@ -16,14 +16,9 @@ namespace {
 // bottom-right: the triangles 0, 1, 2 and 3, 2, 1.
 unsigned short QUAD_INDICES[] = {0, 1, 2, 3, 2, 1};
 
-float contentScaleFactor()
-{
-    return Director::getInstance()->getContentScaleFactor();
-}
-
 Rect rectInPoints(const Rect& pixels)
 {
-    const float f = contentScaleFactor();
+    const float f = Director::getInstance()->getContentScaleFactor();
     return Rect(pixels.origin.x / f, pixels.origin.y / f, pixels.size.width / f, pixels.size.height / f);
 }
 
@@ -136,7 +131,7 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect)
 {
-    const float f = contentScaleFactor();
+    const float f = Director::getInstance()->getContentScaleFactor();
     const Rect pixels(rect.origin.x * f, rect.origin.y * f, rect.size.width * f, rect.size.height * f);
     return initWithTexture(texture, pixels, false, Vec2::ZERO, pixels.size);
 }
@@ -150,7 +145,7 @@ bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rectInPixels, 
         _texture->release();
     _texture = texture;
 
-    const float f = contentScaleFactor();
+    const float f = Director::getInstance()->getContentScaleFactor();
     _rectInPixels = rectInPixels;
     _rect = rectInPoints(rectInPixels);
     _offsetInPixels = offsetInPixels;

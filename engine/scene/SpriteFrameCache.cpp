@@ -213,7 +213,7 @@ void SpriteFrameCache::destroyInstance()
 
 namespace {
 // The director's reset purges it (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::Scene, &SpriteFrameCache::destroyInstance);
+const PurgeRegistration s_purgeSpriteFrameCache(PurgeStage::Scene, &SpriteFrameCache::destroyInstance);
 }  // namespace
 
 SpriteFrameCache::SpriteFrameCache() = default;

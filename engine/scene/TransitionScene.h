@@ -34,6 +34,7 @@ public:
     bool initWithDuration(float duration, Scene* inScene);
 
     Scene* getInScene() const { return _inScene; }
+    Scene* getOutScene() const { return _outScene; }
 
     // The in scene shown, the out scene hidden.
     void hideOutShowIn();

@@ -140,7 +140,7 @@ size_t FontAtlasCache::size()
 
 namespace {
 // The director's reset purges it (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::Text, &FontAtlasCache::purgeCachedData);
+const PurgeRegistration s_purgeFontAtlasCache(PurgeStage::Text, &FontAtlasCache::purgeCachedData);
 }  // namespace
 
 }  // namespace gx

@@ -476,7 +476,7 @@ FontAtlas* FontFNT::createFontAtlas()
 
 namespace {
 // The director's reset purges it (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::Text, &FontFNT::purgeCachedData);
+const PurgeRegistration s_purgeFntConfigurations(PurgeStage::Text, &FontFNT::purgeCachedData);
 }  // namespace
 
 }  // namespace gx

@@ -106,7 +106,7 @@ bool copyBitmap(const FT_Bitmap& bitmap, std::vector<unsigned char>& out)
 
 constexpr double kSqrt2 = 1.4142136;
 constexpr double kBackground = 1000000.0;
-constexpr double kEpsilon = 1e-3;
+constexpr double kDistanceEpsilon = 1e-3;
 
 // The gradient of the coverage at partly covered pixels (Sobel-like).
 void computeGradient(const std::vector<double>& img, int w, int h, std::vector<double>& gx, std::vector<double>& gy)
@@ -194,7 +194,7 @@ struct DistanceField {
         const int newdistx = cdistx + mx;
         const int newdisty = cdisty + my;
         const double newdist = distanceThrough(c, cdistx, cdisty, newdistx, newdisty);
-        if (newdist < olddist - kEpsilon) {
+        if (newdist < olddist - kDistanceEpsilon) {
             distx[size_t(i)] = newdistx;
             disty[size_t(i)] = newdisty;
             dist[size_t(i)] = newdist;
@@ -682,7 +682,7 @@ void FontFreeType::renderCharAt(unsigned char* page, int pageWidth, int pageHeig
 
 namespace {
 // The director's reset purges it (PurgeRegistry).
-const PurgeRegistration s_purge(PurgeStage::TextLibraries, &FontFreeType::shutdownFreeType);
+const PurgeRegistration s_purgeFreeType(PurgeStage::TextLibraries, &FontFreeType::shutdownFreeType);
 }  // namespace
 
 }  // namespace gx

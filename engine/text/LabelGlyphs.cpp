@@ -24,8 +24,6 @@ namespace gx {
 
 namespace {
 
-constexpr float kItalicsSkew = 12.0f;
-
 void setUniformColor(GLProgram* program, int location, const Color4F& color)
 {
     if (location >= 0)
@@ -67,7 +65,7 @@ bool Label::setTTFConfigInternal(const TTFConfig& ttfConfig)
     updateShaderProgram();
 
     if (config.italics)
-        setRotationSkewX(kItalicsSkew);
+        enableItalics();
     if (config.bold)
         enableBold();
     if (config.underline)

@@ -680,9 +680,11 @@ TEST_F(DirectorTest, EndPurgesTheDirectorOnTheNextTick)
     director->mainLoop(0.1f);
     director = nullptr;
 
-    // No frame is drawn: the running scene leaves, the events say reset, the
-    // pending scene goes with the stack, and the view is ended.
-    EXPECT_EQ(log, (Log{"A.onExit", "A.cleanup", "A.deleted", "reset", "B.deleted", "view.end", "view.deleted"}));
+    // No frame is drawn: the running scene leaves, the pending one is cleaned
+    // up (whatever it runs stops), the events say reset, the pending scene
+    // goes with the stack, and the view is ended.
+    EXPECT_EQ(log, (Log{"A.onExit", "A.cleanup", "B.cleanup", "A.deleted", "reset", "B.deleted", "view.end",
+                        "view.deleted"}));
     EXPECT_EQ(gx::getLogConsole(), nullptr);
     EXPECT_EQ(gx::RenderState::StateBlock::getDefaultState(), nullptr);
 

@@ -3,6 +3,7 @@
 // no snapshot can be taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/GLView.h"
 #include "scene/Layer.h"
 #include "scene/TransitionScene.h"
+#include "scene/actions/ActionInterval.h"
 
 namespace gxtest {
 namespace transition_test {
@@ -265,6 +267,63 @@ TEST_F(TransitionTest, ChangesAskedForDuringAFadeFollowItLastRequestWinning)
     a->release();
     c->release();
     d->release();
+}
+
+// Ending the director (the application quitting) in any moment of a fade
+// exits, cleans up and deletes both scenes and the transition: nothing of the
+// change stays alive, running or scheduled.
+TEST_F(TransitionTest, EndingTheDirectorDuringAFadeLetsBothScenesGo)
+{
+    struct Moment {
+        const char* what;
+        int frames;  // frames of 0.1 s into a 0.3 s fade
+    };
+    const Moment moments[] = {
+        {"as the fade is asked for", -1},
+        {"as it enters", 0},
+        {"mid-fade", 2},
+        {"at the hand-over", 3},
+    };
+    b->release();
+    b = nullptr;
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        if (!director) {
+            director = gx::Director::getInstance();
+            setView(kWidth, kHeight);
+            director->setProjection(gx::Director::Projection::TwoD);
+        }
+        log.clear();
+        a = makeScene("A", &log, gx::Color4B(255, 0, 0, 255));
+        if (director->getRunningScene())
+            director->replaceScene(a);
+        else
+            director->runWithScene(a);
+        frame(0.0f);
+        drain();
+        log.clear();
+        SceneProbe* in = makeScene("B", &log, gx::Color4B(0, 0, 255, 255));
+        // Both scenes animate, as the application's do: the action manager
+        // holds what runs actions.
+        for (gx::Scene* scene : {static_cast<gx::Scene*>(a), static_cast<gx::Scene*>(in)})
+            scene->getChildren().front()->runAction(gx::RepeatForever::create(gx::RotateBy::create(1.0f, 90.0f)));
+        auto* fade = gx::TransitionCrossFade::create(0.3f, in);
+        ASSERT_NE(fade, nullptr);
+        director->replaceScene(fade);
+        for (int i = 0; i <= m.frames; ++i)
+            frame(i == 0 ? 0.0f : 0.1f);
+        endDirector();
+        drain();
+        const Log seen = lifecycle();
+        for (const char* gone : {"A.deleted", "B.deleted"})
+            EXPECT_NE(std::find(seen.begin(), seen.end(), gone), seen.end())
+                << gone << " missing in " << testing::PrintToString(seen);
+        // Whatever runs exits: A was running, B is entered with the fade.
+        const auto count = [&](const std::string& what) { return std::count(seen.begin(), seen.end(), what); };
+        EXPECT_EQ(count("A.onExit"), 1) << testing::PrintToString(seen);
+        EXPECT_EQ(count("B.onExit"), count("B.onEnter")) << testing::PrintToString(seen);
+        a = nullptr;
+    }
 }
 
 class TransitionNoSceneTest : public SceneViewTest {

@@ -1,5 +1,6 @@
 // The lesson player's frame at 1334 x 750 during the heaviest step animation
-// of the package's built-in lessons, on a headless surface.
+// of the package's built-in lessons, and the home scene's frame, on a
+// headless surface.
 //
 //   gx_player_bench [--frames F]
 //
@@ -14,10 +15,13 @@
 // the same run, is a scene of the same step screenshot alone: the ratio
 // says what the lesson's animation, markers, panel and bubble cost on top.
 // It also counts the surveyed steps that upload a texture after their first
-// frame. The program exits non-zero when the median is 8 ms or more, or when
+// frame. The home scene (SceanIndex, as the application starts) is measured
+// the same way for F frames once its course title has dropped in (after
+// 4 s), against the same reference. The program exits non-zero when the median is 8 ms or more, or when
 // a step uploads a texture after its first frame.
 #include "BenchArgs.h"
 #include "BenchGLView.h"
+#include "SilentSound.h"
 
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
@@ -31,7 +35,8 @@
 #include <vector>
 
 #include "core/Global.h"
-#include "core/SoundOutput.h"
+#include "core/shell/SceanIndex.h"
+#include "core/shell/TopBar.h"
 #include "foundation/Director.h"
 #include "foundation/ReleasePool.h"
 #include "platform/FileUtils.h"
@@ -94,14 +99,6 @@ constexpr int kSurveyFrames = 60;
 constexpr int kWarmUpFrames = 5;
 constexpr double kTargetMs = 8.0;
 
-// The sounds go nowhere: the benchmark measures frames.
-class SilentSound : public SoundOutput {
-public:
-    void setEffectsVolume(float) override {}
-    void playEffect(const std::string&) override {}
-    void playBackgroundMusic(const std::string&) override {}
-};
-
 struct StepRef {
     int chapter = 0;
     int lesson = 0;
@@ -159,12 +156,10 @@ LessonPlayer* openLesson(gx::Director* director, int chapter, int lesson)
     return player;
 }
 
-// The step's frames from its first on: `frames` of them measured.
-Frames measureStep(gx::Director* director, LessonPlayer* player, int step, int frames)
+// `frames` frames measured after the warm-up ones, and the textures
+// uploaded meanwhile.
+Frames measureFrames(gx::Director* director, int frames)
 {
-    player->showStepAt(step);
-    gUploads = 0;
-    director->mainLoop(kFrameTime);  // the step's first frame loads its pictures
     glFinish();
     const long long before = gUploads;
     std::vector<double> times;
@@ -179,6 +174,29 @@ Frames measureStep(gx::Director* director, LessonPlayer* player, int step, int f
     return summarise(times, draws, gUploads - before);
 }
 
+// The step's frames from its first on: `frames` of them measured.
+Frames measureStep(gx::Director* director, LessonPlayer* player, int step, int frames)
+{
+    player->showStepAt(step);
+    gUploads = 0;
+    director->mainLoop(kFrameTime);  // the step's first frame loads its pictures
+    return measureFrames(director, frames);
+}
+
+// The home scene as the application starts it, measured once its opening
+// animation (the course title's drop) is over.
+Frames measureHome(gx::Director* director, int frames)
+{
+    TopBar::getInstance()->initLayout();
+    SceanIndex* home = SceanIndex::create();
+    if (!home)
+        return Frames();
+    show(director, home);
+    for (float t = 0; t < 4.5f; t += kFrameTime)
+        director->mainLoop(kFrameTime);
+    return measureFrames(director, frames);
+}
+
 Frames measureReference(gx::Director* director, const std::string& screenshot, int frames)
 {
     gx::Scene* scene = gx::Scene::create();
@@ -188,18 +206,7 @@ Frames measureReference(gx::Director* director, const std::string& screenshot, i
     }
     show(director, scene);
     director->mainLoop(kFrameTime);
-    glFinish();
-    const long long before = gUploads;
-    std::vector<double> times;
-    long long draws = 0;
-    for (int i = 0; i < kWarmUpFrames + frames; ++i) {
-        const double ms = cpuFrame(director);
-        if (i < kWarmUpFrames)
-            continue;
-        times.push_back(ms);
-        draws = std::max<long long>(draws, director->getRenderer()->getDrawnBatches());
-    }
-    return summarise(times, draws, gUploads - before);
+    return measureFrames(director, frames);
 }
 
 }  // namespace
@@ -222,7 +229,7 @@ int main(int argc, char** argv)
     if (!surface)
         return 1;
     gx::Director* director = gx::Director::getInstance();
-    SilentSound silence;
+    bench::SilentSound silence;
     Global* global = Global::getInstance();
     global->setSoundOutput(&silence);
     global->statusPlay = 0;
@@ -264,6 +271,7 @@ int main(int argc, char** argv)
     const std::string kind = player->lessonData()->animation(heaviest.step).text("aniType");
     const Frames step = measureStep(director, player, heaviest.step, args.frames);
     const Frames reference = measureReference(director, screenshot, args.frames);
+    const Frames home = measureHome(director, args.frames);
 
     std::printf("lesson player at %d x %d, %d steps surveyed; heaviest: chapter %d lesson %d step %d (\"%s\")\n",
                 kWidth, kHeight, surveyed, heaviest.chapter, heaviest.lesson, heaviest.step, kind.c_str());
@@ -271,6 +279,8 @@ int main(int argc, char** argv)
                 "uploads after first frame");
     std::printf("%-22s | %9.3f %8.3f | %10lld | %26lld\n", "player (step)", step.median, step.best, step.draws,
                 step.uploadsAfterFirst);
+    std::printf("%-22s | %9.3f %8.3f | %10lld | %26lld\n", "home scene", home.median, home.best, home.draws,
+                home.uploadsAfterFirst);
     std::printf("%-22s | %9.3f %8.3f | %10lld | %26lld\n", "screenshot alone (ref)", reference.median,
                 reference.best, reference.draws, reference.uploadsAfterFirst);
     std::printf("surveyed steps uploading textures after their first frame: %d", uploading);
@@ -279,12 +289,22 @@ int main(int argc, char** argv)
                     firstUploading.step);
     std::printf("\n");
     const double ratio = reference.median > 0 ? step.median / reference.median : 0;
-    std::printf("ratio player / reference: %.2f; target: under %.0f ms per frame and no uploads\n", ratio,
-                kTargetMs);
+    const double homeRatio = reference.median > 0 ? home.median / reference.median : 0;
+    std::printf("ratio player / reference: %.2f; home scene / reference: %.2f; target: under %.0f ms per frame "
+                "and no uploads\n",
+                ratio, homeRatio, kTargetMs);
 
     bool ok = true;
     if (step.median >= kTargetMs) {
         std::printf("FAIL: the median frame takes %.3f ms\n", step.median);
+        ok = false;
+    }
+    if (home.median >= kTargetMs) {
+        std::printf("FAIL: the home scene's median frame takes %.3f ms\n", home.median);
+        ok = false;
+    }
+    if (home.uploadsAfterFirst > 0) {
+        std::printf("FAIL: the home scene uploads textures in its steady frames\n");
         ok = false;
     }
     if (step.uploadsAfterFirst > 0 || uploading > 0) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/ZipUtils.h"
+
 namespace gx {
 
 // The largest width or height, in pixels, that the decoders accept. Image
@@ -20,6 +22,13 @@ inline bool isDecodablePixelCount(std::int64_t width, std::int64_t height) {
     return height == 0 || width <= kMaxDecodedPixels / height;
 }
 
+// True when 0 < width, height <= kMaxDecodedImageSize, within
+// kMaxDecodedPixels.
+inline bool isPositiveDecodableSize(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxDecodedImageSize && height <= kMaxDecodedImageSize &&
+           isDecodablePixelCount(width, height);
+}
+
 // True when 0 <= width, height <= kMaxDecodedImageSize, within
 // kMaxDecodedPixels.
 inline bool isDecodableImageSize(int width, int height) {
@@ -28,11 +37,10 @@ inline bool isDecodableImageSize(int width, int height) {
 }
 
 // How many bytes one input byte can become at most. Deflate (PNG) has a hard
-// limit: 258 bytes from 2 bits. JPEG, WebP and TIFF have none (runs of empty
+// limit, kDeflateMaxRatio. JPEG, WebP and TIFF have none (runs of empty
 // blocks, colour-cache hits and fax codes cost next to nothing), so they get
 // a bound that only blank pictures come near: a file that claims more is
 // refused before its pixels are allocated.
-constexpr std::int64_t kDeflateMaxRatio = 1032;
 constexpr std::int64_t kMaxCompressionRatio = 4096;
 
 // True when `expandedBytes` (what an image's data decompresses to) could

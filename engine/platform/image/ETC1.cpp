@@ -1,5 +1,6 @@
 #include "platform/image/ETC1.h"
 
+#include "foundation/Utils.h"
 #include "platform/image/DecoderLimits.h"
 
 #include <cstring>
@@ -12,12 +13,6 @@ const int kModifiers[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24,
 const int kDeltas[8] = {0, 1, 2, 3, -4, -3, -2, -1};
 
 inline uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-inline uint32_t readBigEndian32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline int readBigEndian16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 inline int expand4(int v) { return v * 17; }
 inline int expand5(int v) { return (v << 3) | (v >> 2); }

@@ -29,12 +29,6 @@ constexpr bool kPngPremultiply = true;
 bool s_hasSupportOverride = false;
 Image::DeviceTextureSupport s_supportOverride;
 
-bool isPositiveDecodableSize(std::int64_t width, std::int64_t height)
-{
-    return width > 0 && height > 0 && width <= kMaxDecodedImageSize && height <= kMaxDecodedImageSize &&
-           isDecodablePixelCount(width, height);
-}
-
 // ---- PNG -------------------------------------------------------------------
 
 struct PngSource {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/Utils.h"
 #include "platform/image/ATITC.h"
 #include "platform/image/DecoderLimits.h"
 #include "platform/image/ETC1.h"
@@ -22,25 +23,9 @@ namespace {
 // start-up, read by decodes on any thread.
 std::atomic<bool> s_pvrHavePremultipliedAlpha{false};
 
-uint32_t readLE32(const unsigned char* p)
+uint64_t readLittleEndian64(const unsigned char* p)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t readLE64(const unsigned char* p)
-{
-    return uint64_t(readLE32(p)) | uint64_t(readLE32(p + 4)) << 32;
-}
-
-bool isPositiveDecodableSize(uint32_t width, uint32_t height)
-{
-    return width > 0 && height > 0 && width <= uint32_t(kMaxDecodedImageSize) &&
-           height <= uint32_t(kMaxDecodedImageSize) && isDecodablePixelCount(width, height);
-}
-
-bool isPowerOfTwo(uint32_t v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
+    return uint64_t(readLittleEndian32(p)) | uint64_t(readLittleEndian32(p + 4)) << 32;
 }
 
 int halve(int v)
@@ -310,10 +295,10 @@ bool Image::readPvrV2(const unsigned char* data, std::int64_t dataLen)
     const DeviceTextureSupport support = deviceTextureSupport();
     _hasPremultipliedAlpha = s_pvrHavePremultipliedAlpha;
 
-    const uint32_t height = readLE32(data + 4);
-    const uint32_t width = readLE32(data + 8);
-    const uint32_t code = readLE32(data + 16) & 0xFF;
-    const uint32_t levelDataLength = readLE32(data + 20);
+    const uint32_t height = readLittleEndian32(data + 4);
+    const uint32_t width = readLittleEndian32(data + 8);
+    const uint32_t code = readLittleEndian32(data + 16) & 0xFF;
+    const uint32_t levelDataLength = readLittleEndian32(data + 20);
     if (!isPositiveDecodableSize(width, height))
         return false;
     if (!support.npot && (!isPowerOfTwo(width) || !isPowerOfTwo(height)))
@@ -341,17 +326,17 @@ bool Image::readPvrV2(const unsigned char* data, std::int64_t dataLen)
 bool Image::readPvrV3(const unsigned char* data, std::int64_t dataLen)
 {
     constexpr size_t kHeaderSize = 52;
-    if (dataLen < std::int64_t(kHeaderSize) || readLE32(data) != 0x03525650)
+    if (dataLen < std::int64_t(kHeaderSize) || readLittleEndian32(data) != 0x03525650)
         return false;
     releasePixels();
     const DeviceTextureSupport support = deviceTextureSupport();
 
-    const uint32_t flags = readLE32(data + 4);
-    const uint64_t formatCode = readLE64(data + 8);
-    const uint32_t height = readLE32(data + 24);
-    const uint32_t width = readLE32(data + 28);
-    const uint32_t mipmapCount = readLE32(data + 44);
-    const uint32_t metadataLength = readLE32(data + 48);
+    const uint32_t flags = readLittleEndian32(data + 4);
+    const uint64_t formatCode = readLittleEndian64(data + 8);
+    const uint32_t height = readLittleEndian32(data + 24);
+    const uint32_t width = readLittleEndian32(data + 28);
+    const uint32_t mipmapCount = readLittleEndian32(data + 44);
+    const uint32_t metadataLength = readLittleEndian32(data + 48);
 
     PixelFormat fileFormat;
     if (!pvrV3Format(formatCode, &fileFormat))
@@ -489,9 +474,9 @@ bool Image::readDds(const unsigned char* data, std::int64_t dataLen)
     constexpr size_t kHeaderSize = 128;
     if (dataLen < std::int64_t(kHeaderSize))
         return false;
-    const uint32_t height = readLE32(data + 12);
-    const uint32_t width = readLE32(data + 16);
-    const uint32_t mipmapCount = readLE32(data + 28);
+    const uint32_t height = readLittleEndian32(data + 12);
+    const uint32_t width = readLittleEndian32(data + 16);
+    const uint32_t mipmapCount = readLittleEndian32(data + 28);
     int variant;
     PixelFormat compressedFormat;
     if (std::memcmp(data + 84, "DXT1", 4) == 0) {
@@ -526,11 +511,11 @@ bool Image::readKtx(const unsigned char* data, std::int64_t dataLen)
     constexpr size_t kImageSizeField = 4;
     if (dataLen < std::int64_t(kHeaderSize + kImageSizeField))
         return false;
-    const uint32_t internalFormat = readLE32(data + 28);
-    const uint32_t width = readLE32(data + 36);
-    const uint32_t height = readLE32(data + 40);
-    const uint32_t mipmapCount = readLE32(data + 56);
-    const uint32_t keyValueLength = readLE32(data + 60);
+    const uint32_t internalFormat = readLittleEndian32(data + 28);
+    const uint32_t width = readLittleEndian32(data + 36);
+    const uint32_t height = readLittleEndian32(data + 40);
+    const uint32_t mipmapCount = readLittleEndian32(data + 56);
+    const uint32_t keyValueLength = readLittleEndian32(data + 60);
 
     int variant;
     PixelFormat compressedFormat;

@@ -1,5 +1,6 @@
 #include "platform/image/PVRTC.h"
 
+#include "foundation/Utils.h"
 #include "platform/image/DecoderLimits.h"
 
 #include <vector>
@@ -18,12 +19,6 @@ struct Layout {
     int blocksAcross;  // at least 2
     int blocksDown;    // at least 2
 };
-
-inline bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
-
-inline uint32_t readLittleEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 inline int expand4To5(int v) { return (v << 1) | (v >> 3); }
 inline int expand3To5(int v) { return (v << 2) | (v >> 1); }

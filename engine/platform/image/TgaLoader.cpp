@@ -1,5 +1,6 @@
 #include "platform/image/TgaLoader.h"
 
+#include "foundation/Utils.h"
 #include "platform/image/DecoderLimits.h"
 
 #include <cstdlib>
@@ -11,8 +12,6 @@ namespace TgaLoader {
 namespace {
 
 constexpr size_t kHeaderSize = 18;
-
-inline unsigned readLittleEndian16(const unsigned char* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 
 // Pixel data follows the header, the image ID and the colour map (which a
 // true-colour image may carry and does not use).

@@ -18,11 +18,11 @@ const char* const NavigationObstacle::COMPONENT_NAME = "NavigationObstacle";
 namespace {
 
 // Differences below this count as no move.
-constexpr float kEpsilon = 1e-4f;
+constexpr float kNoMoveEpsilon = 1e-4f;
 
 bool differs(float a, float b)
 {
-    return std::fabs(a - b) > kEpsilon;
+    return std::fabs(a - b) > kNoMoveEpsilon;
 }
 
 }  // namespace

@@ -1,0 +1,314 @@
+// Endurance: the lesson players in watch mode, lesson after lesson, for a
+// stretch of wall-clock time, headless at 1334 x 750.
+//
+//   gx_soak_bench [--seconds S]      S seconds of play (600 by default)
+//
+// The application's own screens (the real screen registry) play the first
+// course in watch mode from its first lesson: each lesson plays itself to its
+// end and opens the next one 3 s later through the hand-over scene,
+// downloading it first from the build's content-server site, served on
+// 127.0.0.1; after the course's last lesson the first one starts again. Frames
+// are 1/60 s of the lessons' time, drawn as fast as the machine allows.
+//
+// Between two lessons, once the hand-over scene has shown on its own for a
+// few frames (the old player and its pictures gone), the program samples the process's
+// resident memory and the texture cache (textures and bytes). The first such
+// sample (after the first lesson) is the reference. It passes when no later
+// sample exceeds the reference by 5 % or more, for both, and the engine logged
+// no line at all (every line it logs reports a problem); it prints every
+// sample, the growth and the lines logged.
+#include "BenchGLView.h"
+#include "SilentSound.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/Global.h"
+#include "core/HostBridge.h"
+#include "core/ScreenRegistry.h"
+#include "foundation/Log.h"
+#include "foundation/ReleasePool.h"
+#include "ios/Screens.h"
+#include "platform/FileUtils.h"
+#include "renderer/TextureCache.h"
+#include "scene/TransitionScene.h"
+#include "support/TestHttpServer.h"
+#include "tutorials/SceanSwitch.h"
+#include "tutorials/player/LessonPlayer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1334;
+constexpr int kHeight = 750;
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr double kGrowthLimit = 0.05;
+// Frames of the hand-over scene on its own (after the 0.5 s cross-fade to
+// it, before the next player comes 0.8 s after it entered) before a sample.
+constexpr int kSampleAfterFrames = 10;
+
+// The host does nothing: the soak measures the engine and the players.
+class SilentHost : public HostBridge {
+public:
+    void say(const std::string&) override {}
+    void shutUp() override {}
+    void showInfo(const std::string&, const std::string&) override {}
+    void askForReview() override {}
+    void askForReviewWhenEndC3() override {}
+    void showReview() override {}
+    void sendMail(int, int) override {}
+    void showRemoteImage(const std::string&) override {}
+    void showRemoteVideo(const std::string&) override {}
+    void shareApp(const std::string&) override {}
+    void buildWebView() override {}
+    void removeWebView() override {}
+};
+
+// Every line the engine logs.
+class LogLines : public gx::LogConsole {
+public:
+    void queueDebugMessage(const std::string& message) override
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _lines.push_back(message);
+    }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _lines;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<std::string> _lines;
+};
+
+struct Sample {
+    double seconds = 0;  // of wall-clock time
+    int course = 0, chapter = 0, lesson = 0;
+    double residentMiB = 0;
+    size_t textures = 0;
+    double textureMiB = 0;
+};
+
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::vector<unsigned char> readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+gx::Scene* running(gx::Director* director)
+{
+    gx::Scene* scene = director->getRunningScene();
+    return dynamic_cast<gx::TransitionScene*>(scene) ? nullptr : scene;
+}
+
+// Opens the course's first lesson as the lesson list does, with the old
+// scene gone first.
+bool openFirstLesson(gx::Director* director)
+{
+    Global* global = Global::getInstance();
+    global->course = 1;
+    global->chapter = 1;
+    global->lesson = 1;
+    global->lessonEndShown = false;
+    const bool download = Global::lessonNeedsDownload(1, 1, 1) != 0;
+    if (download) {
+        global->downloadAndEnterTutorial(global->tutorialResourceName(), nullptr, nullptr);
+        return true;
+    }
+    gx::Scene* player = ScreenRegistry::create(Screen::LessonPlayer);
+    if (!player)
+        return false;
+    if (director->getRunningScene())
+        director->replaceScene(gx::TransitionCrossFade::create(0.3f, player));
+    else
+        director->runWithScene(player);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 600;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--seconds S]\n", argv[0]);
+            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+        }
+    }
+    if (!(seconds > 0)) {
+        std::fprintf(stderr, "usage: %s [--seconds S]\n", argv[0]);
+        return 2;
+    }
+
+    char base[] = "/tmp/gx_soak_bench.XXXXXX";
+    if (!::mkdtemp(base)) {
+        std::perror("gx_soak_bench: mkdtemp");
+        return 1;
+    }
+    const std::string folder = base;
+    ::setenv("GX_PREFERENCES_PATH", (folder + "/preferences/").c_str(), 1);
+    ::setenv("GX_WRITABLE_PATH", (folder + "/writable/").c_str(), 1);
+    ::setenv("GX_CACHE_PATH", (folder + "/caches/").c_str(), 1);
+    fs::create_directories(folder + "/writable");
+
+    // The build's content-server site, served on the loopback.
+    gxtest::TestHttpServer server;
+    size_t served = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(GX_SITE_DIR)) {
+        if (entry.is_regular_file()) {
+            server.put("/" + entry.path().filename().string(), readBytes(entry.path()));
+            ++served;
+        }
+    }
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    gx::ValueMap settings;
+    settings["contentServerChinese"] = gx::Value(server.url("/"));
+    settings["contentServerOther"] = gx::Value(server.url("/"));
+    files->writeValueMapToFile(settings, folder + "/settings.plist");
+    ::setenv("GX_HOST_SETTINGS", (folder + "/settings.plist").c_str(), 1);
+    files->setSearchPaths({GX_PACKAGE_DIR});
+    files->setWritablePath(folder + "/writable/");
+
+    std::unique_ptr<host::Surface> surface = bench::startHeadlessDirector(kWidth, kHeight, "gx_soak_bench");
+    if (!surface)
+        return 1;
+    gx::Director* director = gx::Director::getInstance();
+    LogLines logged;
+    gx::setLogConsole(&logged);
+
+    bench::SilentSound silence;
+    SilentHost host;
+    HostBridge::set(&host);
+    Global* global = Global::getInstance();
+    global->setSoundOutput(&silence);
+    global->statusPlay = 1;
+    global->progress().setStatusPlay(1);
+    LessonPlayer::setMusicStopper([] {});
+    registerScreens();
+
+    if (!openFirstLesson(director)) {
+        std::fprintf(stderr, "gx_soak_bench: the first lesson does not open\n");
+        return 1;
+    }
+
+    std::vector<Sample> samples;
+    int lessonsStarted = 0;
+    int handOverFrames = -1;  // frames the hand-over scene has run; -1: none runs
+    gx::Scene* lastPlayer = nullptr;
+    long frames = 0;
+    const Clock::time_point start = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    while (elapsed() < seconds) {
+        director->mainLoop(kFrameTime);
+        ++frames;
+        gx::Scene* scene = running(director);
+        if (auto* player = dynamic_cast<LessonPlayer*>(scene); player && player != lastPlayer) {
+            lastPlayer = player;
+            ++lessonsStarted;
+        }
+        if (dynamic_cast<SceanSwitch*>(scene)) {
+            if (++handOverFrames == kSampleAfterFrames) {
+                Sample s;
+                s.seconds = elapsed();
+                s.course = global->course;
+                s.chapter = global->chapter;
+                s.lesson = global->lesson;
+                s.residentMiB = residentMiB();
+                gx::TextureCache* cache = director->getTextureCache();
+                s.textures = cache->getCachedTextureCount();
+                s.textureMiB = static_cast<double>(cache->getCachedTextureBytes()) / (1024.0 * 1024.0);
+                samples.push_back(s);
+                std::printf("%7.1f s  lesson %d.%d.%d next  resident %7.1f MiB  textures %3zu, %6.2f MiB\n",
+                            s.seconds, s.course, s.chapter, s.lesson, s.residentMiB, s.textures, s.textureMiB);
+                std::fflush(stdout);
+            }
+        } else {
+            handOverFrames = -1;
+        }
+        // The course's last lesson ends with the panel: start over.
+        auto* player = dynamic_cast<LessonPlayer*>(scene);
+        if (player && global->lessonEndShown && player->nextChapter() == 0 && !global->downloading) {
+            lastPlayer = nullptr;
+            if (!openFirstLesson(director)) {
+                std::fprintf(stderr, "gx_soak_bench: the first lesson does not open again\n");
+                return 1;
+            }
+        }
+    }
+    const double wall = elapsed();
+
+    // The application's end: the director goes, whatever it is showing.
+    HostBridge::set(nullptr);
+    global->setSoundOutput(nullptr);
+    director->end();
+    director->mainLoop();
+    gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear();
+    gx::setLogConsole(nullptr);
+    ScreenRegistry::clear();
+    fs::remove_all(folder);
+
+    std::printf("soak: %.0f s of wall-clock time, %ld frames (%.1f min of lesson time), %d lessons started, "
+                "%zu site files served\n",
+                wall, frames, frames * kFrameTime / 60.0, lessonsStarted, served);
+    bool ok = true;
+    if (samples.size() < 2) {
+        std::printf("FAIL: %zu samples between lessons; at least two are needed\n", samples.size());
+        ok = false;
+    } else {
+        const Sample& first = samples.front();
+        double maxResident = 0, maxTextures = 0;
+        for (const Sample& s : samples) {
+            maxResident = std::max(maxResident, s.residentMiB);
+            maxTextures = std::max(maxTextures, s.textureMiB);
+        }
+        const double residentGrowth = maxResident / first.residentMiB - 1.0;
+        const double textureGrowth = first.textureMiB > 0 ? maxTextures / first.textureMiB - 1.0 : 0.0;
+        std::printf("after the first lesson: resident %.1f -> at most %.1f MiB (%+.1f %%), last %.1f MiB; "
+                    "textures %.2f -> at most %.2f MiB (%+.1f %%), last %.2f MiB; limit %+.0f %%\n",
+                    first.residentMiB, maxResident, residentGrowth * 100, samples.back().residentMiB,
+                    first.textureMiB, maxTextures, textureGrowth * 100, samples.back().textureMiB,
+                    kGrowthLimit * 100);
+        if (residentGrowth >= kGrowthLimit) {
+            std::printf("FAIL: resident memory grew by %.1f %%\n", residentGrowth * 100);
+            ok = false;
+        }
+        if (textureGrowth >= kGrowthLimit) {
+            std::printf("FAIL: the texture cache grew by %.1f %%\n", textureGrowth * 100);
+            ok = false;
+        }
+    }
+    const std::vector<std::string> lines = logged.lines();
+    std::printf("lines logged: %zu\n", lines.size());
+    for (size_t i = 0; i < lines.size() && i < 20; ++i)
+        std::printf("  %s", lines[i].c_str());
+    if (!lines.empty())
+        ok = false;
+    std::printf("%s\n", ok ? "PASS" : "FAIL");
+    return ok ? 0 : 1;
+}

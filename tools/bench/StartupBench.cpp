@@ -1,0 +1,216 @@
+// Cold start of the application as a whole process: from the moment it is
+// started to its first drawn frame of the home scene, headless at 1334 x 750.
+//
+//   gx_startup_bench [RUNS]      RUNS starts of each program (10 by default)
+//
+// Each run starts the application as built (`--headless --frames 1
+// --report-first-frame`, so it prints "first frame drawn" right after its
+// first frame is drawn, then ends) with fresh preferences, writable and cache
+// folders, and times start -> that line, and start -> exit. The references,
+// started the same way and as often in the same run, alternating with the
+// application: a trivial process (/bin/true), and a plain OpenGL ES program
+// (this program with --gl-probe: an offscreen 1334 x 750 ES 2.0 surface, one
+// cleared frame, the same line) — the least any GL application pays for the
+// process, the dynamic linker, the GL driver and the first frame. It prints
+// the medians and the ratio of the application to the plain GL program, and
+// exits non-zero when the application's median is 0.5 s or more.
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Surface.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1334;
+constexpr int kHeight = 750;
+constexpr double kTargetMs = 500.0;
+const char* const kMark = "first frame drawn";
+
+struct Start {
+    double firstFrameMs = -1;  // start -> the mark on stdout; -1 when it never came
+    double exitMs = -1;        // start -> exit
+    int status = -1;
+};
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Starts `argv` with `environment` added to this process's, its stdout on a
+// pipe; times the mark (when `mark` is set) and the exit.
+Start run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, bool mark)
+{
+    Start result;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return result;
+    std::vector<std::string> env = environment;
+    for (char** variable = environ; *variable; ++variable)
+        env.emplace_back(*variable);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    pid_t child = 0;
+    const Clock::time_point start = Clock::now();
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        std::fprintf(stderr, "gx_startup_bench: cannot start %s: %s\n", argv[0], std::strerror(spawned));
+        return result;
+    }
+    // Read stdout as it comes: the mark may arrive long before the exit.
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(n));
+        if (mark && result.firstFrameMs < 0 && output.find(kMark) != std::string::npos)
+            result.firstFrameMs = millisecondsSince(start);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.exitMs = millisecondsSince(start);
+    return result;
+}
+
+// The plain GL program: a surface, one cleared frame, the mark.
+int glProbe()
+{
+    host::SurfaceConfig config;
+    config.width = kWidth;
+    config.height = kHeight;
+    config.headless = true;
+    config.title = "gx_startup_bench";
+    std::string error;
+    std::unique_ptr<host::Surface> surface = host::Surface::create(config, &error);
+    if (!surface) {
+        std::fprintf(stderr, "no GL surface: %s\n", error.c_str());
+        return 1;
+    }
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0.2f, 0.22f, 0.25f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    std::printf("%s\n", kMark);
+    std::fflush(stdout);
+    surface->present();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--gl-probe") == 0)
+        return glProbe();
+    int runs = 10;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: %s [RUNS]\n", argv[0]);
+        return 0;
+    }
+    if (argc == 2)
+        runs = std::atoi(argv[1]);
+    if (argc > 2 || runs < 1) {
+        std::fprintf(stderr, "usage: %s [RUNS]\n", argv[0]);
+        return 2;
+    }
+
+    const fs::path folder = fs::temp_directory_path() / ("gx_startup_bench." + std::to_string(::getpid()));
+    std::vector<double> appFirst, appExit, glFirst, glExit, trueExit;
+    bool ok = true;
+    // One untimed start of each warms the page cache, as any second start
+    // of a program finds it.
+    for (int i = -1; i < runs; ++i) {
+        // Fresh folders each time: nothing saved by an earlier start.
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::vector<std::string> appEnv = {
+            "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
+            "GX_PREFERENCES_PATH=" + (folder / "preferences").string(),
+            "GX_WRITABLE_PATH=" + (folder / "writable").string(), "GX_CACHE_PATH=" + (folder / "caches").string()};
+        const Start app = run({GX_APP_BINARY, "--headless", "--frames", "1", "--report-first-frame"}, appEnv, true);
+        const Start gl = run({argv[0], "--gl-probe"}, {"SDL_VIDEODRIVER=offscreen"}, true);
+        const Start trivial = run({"/bin/true"}, {}, false);
+        if (app.status != 0 || app.firstFrameMs < 0) {
+            std::fprintf(stderr, "gx_startup_bench: the application ended with %d%s\n", app.status,
+                         app.firstFrameMs < 0 ? " without drawing a frame" : "");
+            ok = false;
+            break;
+        }
+        if (gl.status != 0 || gl.firstFrameMs < 0 || trivial.status != 0) {
+            std::fprintf(stderr, "gx_startup_bench: a reference program failed\n");
+            ok = false;
+            break;
+        }
+        if (i < 0)
+            continue;
+        appFirst.push_back(app.firstFrameMs);
+        appExit.push_back(app.exitMs);
+        glFirst.push_back(gl.firstFrameMs);
+        glExit.push_back(gl.exitMs);
+        trueExit.push_back(trivial.exitMs);
+    }
+    fs::remove_all(folder);
+    if (!ok)
+        return 1;
+
+    const double app = median(appFirst);
+    const double gl = median(glFirst);
+    std::printf("start-up benchmark: %d runs each, headless %d x %d, medians in ms from the process's start\n", runs,
+                kWidth, kHeight);
+    std::printf("%-34s | %16s | %8s\n", "program", "first frame drawn", "exit");
+    std::printf("%-34s | %16.1f | %8.1f\n", "application (home scene)", app, median(appExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "plain OpenGL ES program (ref)", gl, median(glExit));
+    std::printf("%-34s | %16s | %8.1f\n", "trivial process, /bin/true (ref)", "-", median(trueExit));
+    std::printf("ratio application / plain GL program: %.2fx (first frame); best application start %.1f ms\n",
+                gl > 0 ? app / gl : 0.0, *std::min_element(appFirst.begin(), appFirst.end()));
+    std::printf("target: first frame under %.0f ms\n", kTargetMs);
+    if (app >= kTargetMs) {
+        std::printf("FAIL: the median start takes %.1f ms\n", app);
+        return 1;
+    }
+    return 0;
+}
