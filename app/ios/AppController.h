@@ -16,6 +16,7 @@
 #include "host/VideoPlayer.h"
 
 class AlertOverlay;
+class ConsoleSession;
 class OverlayLayer;
 class PreviewOverlay;
 class RootViewController;
@@ -35,6 +36,7 @@ struct LaunchOptions {
     long frames = -1;        // stop after this many frames; < 0: no limit
     double seconds = -1.0;   // stop after this many seconds; < 0: no limit
     std::string screenshot;  // where to save the last frame as a PNG
+    int consoleFd = -1;      // a connected descriptor to serve the debug console on
     host::DeviceProfile device;
 };
 
@@ -115,7 +117,7 @@ public:
 
 private:
     void onFrameDrawn();
-    bool saveScreenshot();
+    bool saveScreenshot(const std::string& path);
     const HostSettings& settings() const;
     float pointScale() const;
     void openAddress(const std::string& address);
@@ -129,6 +131,7 @@ private:
     bool _screenshotSaved = false;
     bool _failed = false;
     std::uint64_t _lifecycleObserver = 0;
+    std::unique_ptr<ConsoleSession> _console;
 
     HostServiceOptions _hostOptions;
     std::unique_ptr<SpeechPlayer> _av;
