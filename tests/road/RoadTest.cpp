@@ -500,14 +500,8 @@ TEST_P(RoadTest, FromHomeThroughLessonsQuizAndLanguagesToARestart)
     // Its button follows the ten categories (no interview sets in English).
     app.tap(waitForTag(SceanShuaTi::kFirstButtonTag + QuizBank::kCategoryCount, std::string(), 255));
     ASSERT_TRUE(app.waitForScene("SceanCuoTi", kSceneWait)) << app.scene();
-    {
-        Nodes nodes;
-        EXPECT_TRUE(app.waitForNodes(
-            [&](const Nodes& seen) { return seen.label(wrongQuestion.substr(0, 30), true) != nullptr; }, kSceneWait,
-            &nodes))
-            << wrongQuestion << "\n"
-            << nodes.texts();
-    }
+    // The question answered wrong, faded in.
+    waitForLabel(wrongQuestion.substr(0, 30), true);
     expectDrawn(shot("wrong-answers"), "wrong-answer book");
     app.tap(waitForTag(QuizScene::kBackTag));
     ASSERT_TRUE(app.waitForScene("SceanShuaTi", kSceneWait)) << app.scene();
