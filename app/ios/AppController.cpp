@@ -16,6 +16,7 @@
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
+#include "foundation/ReleasePool.h"
 #include "host/Clipboard.h"
 #include "host/OpenURL.h"
 #include "host/Paths.h"
@@ -211,6 +212,10 @@ int AppController::runApplication(const LaunchOptions& options)
     stopHostServices();
     director->end();
     director->mainLoop();
+    // What was made since the last frame (everything, when the run ended
+    // before its first) goes now, while the engine's caches are still there:
+    // at exit it would outlive them.
+    gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear();
 
     if (!_options.screenshot.empty() && !_screenshotSaved) {
         if (!_failed)
