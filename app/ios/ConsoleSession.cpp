@@ -69,9 +69,8 @@ std::string askMainThread(const std::weak_ptr<bool>& alive, std::function<std::s
     auto answer = std::make_shared<std::promise<std::string>>();
     std::future<std::string> result = answer->get_future();
     std::weak_ptr<bool> weakAlive = alive;
-    gx::Director::getInstance()->getScheduler()->performFunctionInGxThread([weakAlive, answer, work] {
-        answer->set_value(weakAlive.lock() ? work() : std::string());
-    });
+    gx::Director::getInstance()->getScheduler()->performFunctionInGxThread(
+        [weakAlive, answer, work] { answer->set_value(weakAlive.lock() ? work() : std::string()); });
     if (!waitWhileAlive(result, alive))
         return fallback;
     return result.get();
@@ -92,10 +91,10 @@ void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::str
     if (!node->isVisible())
         return;
     const gx::Size& size = node->getContentSize();
-    const gx::Vec2 corners[4] = {
-        node->convertToWorldSpace(gx::Vec2(0, 0)), node->convertToWorldSpace(gx::Vec2(size.width, 0)),
-        node->convertToWorldSpace(gx::Vec2(0, size.height)),
-        node->convertToWorldSpace(gx::Vec2(size.width, size.height))};
+    const gx::Vec2 corners[4] = {node->convertToWorldSpace(gx::Vec2(0, 0)),
+                                 node->convertToWorldSpace(gx::Vec2(size.width, 0)),
+                                 node->convertToWorldSpace(gx::Vec2(0, size.height)),
+                                 node->convertToWorldSpace(gx::Vec2(size.width, size.height))};
     float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
     for (const gx::Vec2& corner : corners) {
         const gx::Vec2 p = toViewPixels(view, corner);
@@ -192,34 +191,37 @@ void ConsoleSession::addCommands()
 {
     gx::Console* console = engineConsole();
     std::weak_ptr<bool> alive = _alive;
-    console->addCommand({"scene", "The running screen's class. Args: [ ]",
+    console->addCommand({"scene",
+                         "The running screen's class. Args: [ ]",
                          [alive](int fd, const std::string&) {
                              gx::Console::sendText(fd, askMainThread(alive, runningSceneName, "busy\n"));
                          },
                          {}});
-    console->addCommand({"nodes", "Every visible node of the running scene with its place in pixels. Args: [ ]",
+    console->addCommand({"nodes",
+                         "Every visible node of the running scene with its place in pixels. Args: [ ]",
                          [alive](int fd, const std::string&) {
                              gx::Console::sendText(fd, askMainThread(alive, visibleNodes, "busy\n"));
                          },
                          {}});
-    console->addCommand(
-        {"screenshot", "Save the next frame as a PNG file. Args: [file]",
-         [this, alive](int fd, const std::string& args) {
-             if (args.empty()) {
-                 gx::Console::sendText(fd, "screenshot: invalid arguments.\n");
-                 return;
-             }
-             auto shot = std::make_shared<PendingScreenshot>();
-             shot->path = args;
-             std::future<bool> saved = shot->saved.get_future();
-             gx::Director::getInstance()->getScheduler()->performFunctionInGxThread([this, alive, shot] {
-                 if (alive.lock())
-                     _screenshots.push_back(shot);
-                 else
-                     shot->saved.set_value(false);
-             });
-             const bool ok = waitWhileAlive(saved, alive) && saved.get();
-             gx::Console::sendText(fd, ok ? "screenshot saved\n" : "screenshot failed\n");
-         },
-         {}});
+    console->addCommand({"screenshot",
+                         "Save the next frame as a PNG file. Args: [file]",
+                         [this, alive](int fd, const std::string& args) {
+                             if (args.empty()) {
+                                 gx::Console::sendText(fd, "screenshot: invalid arguments.\n");
+                                 return;
+                             }
+                             auto shot = std::make_shared<PendingScreenshot>();
+                             shot->path = args;
+                             std::future<bool> saved = shot->saved.get_future();
+                             gx::Director::getInstance()->getScheduler()->performFunctionInGxThread(
+                                 [this, alive, shot] {
+                                     if (alive.lock())
+                                         _screenshots.push_back(shot);
+                                     else
+                                         shot->saved.set_value(false);
+                                 });
+                             const bool ok = waitWhileAlive(saved, alive) && saved.get();
+                             gx::Console::sendText(fd, ok ? "screenshot saved\n" : "screenshot failed\n");
+                         },
+                         {}});
 }

@@ -78,8 +78,7 @@ const NodeInfo* Nodes::find(const std::function<bool(const NodeInfo&)>& match) c
 const NodeInfo* Nodes::onScreen(int tag, float width, float height, const std::string& type) const
 {
     return find([&](const NodeInfo& n) {
-        return n.tag == tag && (type.empty() || n.type == type) && n.x >= 0 && n.x < width && n.y >= 0 &&
-               n.y < height;
+        return n.tag == tag && (type.empty() || n.type == type) && n.x >= 0 && n.x < width && n.y >= 0 && n.y < height;
     });
 }
 
@@ -140,8 +139,8 @@ bool AppDriver::start(const Launch& launch)
                 environment.push_back(entry);
     }
     const std::string size = std::to_string(launch.width) + "x" + std::to_string(launch.height);
-    std::vector<std::string> arguments = {GX_APP_BINARY, "--headless", "--size", size, "--console",
-                                          std::to_string(kConsoleFd)};
+    std::vector<std::string> arguments = {GX_APP_BINARY, "--headless", "--size",
+                                          size,          "--console",  std::to_string(kConsoleFd)};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

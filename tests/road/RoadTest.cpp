@@ -40,8 +40,8 @@ using roadtest::AppDriver;
 using roadtest::NodeInfo;
 using roadtest::Nodes;
 
-constexpr double kSceneWait = 90;     // a screen change, under the sanitizers
-constexpr double kLessonWait = 400;   // a whole lesson
+constexpr double kSceneWait = 90;    // a screen change, under the sanitizers
+constexpr double kLessonWait = 400;  // a whole lesson
 constexpr const char* kGxSprite = "gx::Sprite";
 constexpr const char* kGxLabel = "gx::Label";
 constexpr const char* kMenuItem = "gx::MenuItemSprite";
@@ -78,8 +78,10 @@ bool near(const unsigned char* pixel, const Rgb& colour, int tolerance = 2)
 size_t coloursIn(const Picture& image, float cx, float cy, float w, float h)
 {
     std::set<uint32_t> colours;
-    const int left = std::max(0, static_cast<int>(cx - w / 2)), right = std::min(image.width - 1, static_cast<int>(cx + w / 2));
-    const int top = std::max(0, static_cast<int>(cy - h / 2)), bottom = std::min(image.height - 1, static_cast<int>(cy + h / 2));
+    const int left = std::max(0, static_cast<int>(cx - w / 2)),
+              right = std::min(image.width - 1, static_cast<int>(cx + w / 2));
+    const int top = std::max(0, static_cast<int>(cy - h / 2)),
+              bottom = std::min(image.height - 1, static_cast<int>(cy + h / 2));
     for (int y = top; y <= bottom; y += 3)
         for (int x = left; x <= right; x += 3) {
             const unsigned char* p = pixelAt(image, x, y);
@@ -128,11 +130,10 @@ protected:
         std::ofstream(settings) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                    "<plist version=\"1.0\"><dict>\n"
                                    "<key>contentServerChinese</key><string>"
-                                << server.url("/site/")
-                                << "</string>\n<key>contentServerOther</key><string>" << server.url("/site/")
-                                << "</string>\n</dict></plist>\n";
+                                << server.url("/site/") << "</string>\n<key>contentServerOther</key><string>"
+                                << server.url("/site/") << "</string>\n</dict></plist>\n";
         bank = gx::FileUtils::getInstance()->getValueMapFromFile(std::string(GX_PACKAGE_DIR) + "/" +
-                                                                QuizBank::fileName("en"));
+                                                                 QuizBank::fileName("en"));
     }
 
     void startApp()
@@ -274,9 +275,8 @@ protected:
         EXPECT_TRUE(roadtest::eventually(
             [&] {
                 nodes = app.nodes();
-                if (const NodeInfo* strip = nodes.find([](const NodeInfo& n) {
-                        return n.tag == LessonPlayer::kEndStripTag && n.opacity > 124;
-                    })) {
+                if (const NodeInfo* strip = nodes.find(
+                        [](const NodeInfo& n) { return n.tag == LessonPlayer::kEndStripTag && n.opacity > 124; })) {
                     (void)strip;
                     ended = true;
                     return true;
@@ -523,8 +523,9 @@ TEST_P(RoadTest, FromHomeThroughLessonsQuizAndLanguagesToARestart)
         const Nodes nodes = app.nodes();
         const NodeInfo* arabic = nodes.find([](const NodeInfo& n) {
             return n.type == kGxLabel && n.text.find("عربي") == std::string::npos &&
-                   std::any_of(n.text.begin(), n.text.end(),
-                               [](char c) { return static_cast<unsigned char>(c) >= 0xD8 && static_cast<unsigned char>(c) <= 0xDB; });
+                   std::any_of(n.text.begin(), n.text.end(), [](char c) {
+                       return static_cast<unsigned char>(c) >= 0xD8 && static_cast<unsigned char>(c) <= 0xDB;
+                   });
         });
         EXPECT_TRUE(arabic) << nodes.texts();
     }
@@ -572,8 +573,7 @@ TEST_P(RoadTest, FromHomeThroughLessonsQuizAndLanguagesToARestart)
     EXPECT_EQ(stringOf(after, "LocalLanguage"), "ja");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RoadTest,
-                         ::testing::Values(Size{"phone", 1334, 750}, Size{"tablet", 2048, 1536}),
+INSTANTIATE_TEST_SUITE_P(Sizes, RoadTest, ::testing::Values(Size{"phone", 1334, 750}, Size{"tablet", 2048, 1536}),
                          [](const ::testing::TestParamInfo<Size>& info) { return std::string(info.param.name); });
 
 }  // namespace road_test
