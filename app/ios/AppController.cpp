@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "ios/ConsoleSession.h"
 #include "ios/HostOverlay.h"
 #include "ios/HostTexts.h"
 #include "ios/RootViewController.h"
@@ -15,6 +16,7 @@
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
+#include "foundation/ReleasePool.h"
 #include "host/Clipboard.h"
 #include "host/OpenURL.h"
 #include "host/Paths.h"
@@ -94,7 +96,7 @@ void AppController::applicationWillEnterForeground()
         application->applicationWillEnterForeground();
 }
 
-bool AppController::saveScreenshot()
+bool AppController::saveScreenshot(const std::string& path)
 {
     gx::GXEAGLView* view = _viewController ? _viewController->view() : nullptr;
     host::Surface* surface = view ? view->context() : nullptr;
@@ -107,7 +109,7 @@ bool AppController::saveScreenshot()
     const auto pixels = surface->readPixels();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     std::string error;
-    if (!host::writePng(_options.screenshot, pixels.data(), surface->width(), surface->height(), &error)) {
+    if (!host::writePng(path, pixels.data(), surface->width(), surface->height(), &error)) {
         std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
         return false;
     }
@@ -121,11 +123,13 @@ void AppController::onFrameDrawn()
         std::printf("first frame drawn\n");
         std::fflush(stdout);
     }
+    if (_console)
+        _console->frameDrawn([this](const std::string& path) { return saveScreenshot(path); });
     const bool last = _stopAfterNextFrame || (_options.frames >= 0 && _framesDrawn >= _options.frames);
     if (!last)
         return;
     if (!_options.screenshot.empty() && !_screenshotSaved) {
-        _screenshotSaved = saveScreenshot();
+        _screenshotSaved = saveScreenshot(_options.screenshot);
         if (!_screenshotSaved)
             _failed = true;
     }
@@ -152,8 +156,17 @@ int AppController::runApplication(const LaunchOptions& options)
         return 1;
     }
     gx::GXEAGLView* view = _viewController->view();
-    if (view->context()->isHeadless() && _options.frames < 0 && _options.seconds < 0)
+    if (view->context()->isHeadless() && _options.frames < 0 && _options.seconds < 0 && _options.consoleFd < 0)
         _options.frames = 60;
+    if (_options.consoleFd >= 0) {
+        // The console's peer drives the run and ends it by leaving.
+        _console = std::make_unique<ConsoleSession>();
+        if (!_console->start(_options.consoleFd, [&loop] { loop.quit(); })) {
+            _console.reset();
+            _failed = true;
+            loop.quit();
+        }
+    }
 
     gx::Director* director = gx::Director::getInstance();
     director->getEventDispatcher()->addCustomEventListener(gx::Director::EVENT_AFTER_DRAW,
@@ -194,6 +207,8 @@ int AppController::runApplication(const LaunchOptions& options)
     loop.run();
     loop.setEventPump(nullptr);
     loop.setApplicationState(host::ApplicationState::Inactive);
+    if (_console)
+        _console->stop();
 
     // The engine ends: the director's purge ends the GL view, which stops
     // the display link.
@@ -201,6 +216,10 @@ int AppController::runApplication(const LaunchOptions& options)
     stopHostServices();
     director->end();
     director->mainLoop();
+    // What was made since the last frame (everything, when the run ended
+    // before its first) goes now, while the engine's caches are still there:
+    // at exit it would outlive them.
+    gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear();
 
     if (!_options.screenshot.empty() && !_screenshotSaved) {
         if (!_failed)

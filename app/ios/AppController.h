@@ -16,6 +16,7 @@
 #include "host/VideoPlayer.h"
 
 class AlertOverlay;
+class ConsoleSession;
 class OverlayLayer;
 class PreviewOverlay;
 class RootViewController;
@@ -36,6 +37,7 @@ struct LaunchOptions {
     double seconds = -1.0;   // stop after this many seconds; < 0: no limit
     std::string screenshot;  // where to save the last frame as a PNG
     bool reportFirstFrame = false;  // print "first frame drawn" once it is
+    int consoleFd = -1;      // a connected descriptor to serve the debug console on
     host::DeviceProfile device;
 };
 
@@ -116,7 +118,7 @@ public:
 
 private:
     void onFrameDrawn();
-    bool saveScreenshot();
+    bool saveScreenshot(const std::string& path);
     const HostSettings& settings() const;
     float pointScale() const;
     void openAddress(const std::string& address);
@@ -130,6 +132,7 @@ private:
     bool _screenshotSaved = false;
     bool _failed = false;
     std::uint64_t _lifecycleObserver = 0;
+    std::unique_ptr<ConsoleSession> _console;
 
     HostServiceOptions _hostOptions;
     std::unique_ptr<SpeechPlayer> _av;

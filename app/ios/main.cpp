@@ -18,7 +18,7 @@ void usage(const char* argv0)
 {
     std::printf(
         "usage: %s [--headless] [--frames N] [--seconds S] [--size WxH] [--device phone|tablet]\n"
-        "          [--scale S] [--screenshot FILE.png] [--report-first-frame]\n"
+        "          [--scale S] [--screenshot FILE.png] [--report-first-frame] [--console FD]\n"
         "  --headless        draw offscreen even when a display is available\n"
         "  --frames N        stop after N frames (N >= 1)\n"
         "  --seconds S       stop after S seconds\n"
@@ -27,10 +27,13 @@ void usage(const char* argv0)
         "  --scale S         pixels per point (default: from the device)\n"
         "  --screenshot F    save the last frame to F as a PNG\n"
         "  --report-first-frame  print \"first frame drawn\" as soon as it is (start-up timing)\n"
+        "  --console FD      serve the debug console on the connected descriptor FD (a socket\n"
+        "                    the starting process keeps the other end of); the run ends when\n"
+        "                    that end is closed\n"
         "GX_SIZE, GX_DEVICE and GX_SCALE give defaults for --size, --device and --scale;\n"
         "GX_HEADLESS=1 forces headless mode. Without a display the application always\n"
-        "runs headless; headless runs stop after 60 frames unless --frames or --seconds\n"
-        "says otherwise.\n",
+        "runs headless; headless runs stop after 60 frames unless --frames, --seconds or\n"
+        "--console says otherwise.\n",
         argv0);
 }
 
@@ -90,6 +93,17 @@ bool parse(int argc, char** argv, LaunchOptions& options)
             options.screenshot = v;
         } else if (!std::strcmp(a, "--report-first-frame")) {
             options.reportFirstFrame = true;
+        } else if (!std::strcmp(a, "--console")) {
+            const char* v = next(a);
+            if (!v)
+                return false;
+            char* end = nullptr;
+            const long fd = std::strtol(v, &end, 10);
+            if (end == v || *end || fd < 0 || fd > 65535) {
+                std::fprintf(stderr, "--console needs a descriptor number\n");
+                return false;
+            }
+            options.consoleFd = static_cast<int>(fd);
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
             usage(argv[0]);
             std::exit(0);

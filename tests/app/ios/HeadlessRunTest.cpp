@@ -96,4 +96,27 @@ TEST(HeadlessRunTest, TheStartScreenAtPhoneAndTabletSizes)
     }
 }
 
+TEST(HeadlessRunTest, RunsThatEndBeforeTheirFirstFrameOrAreRefusedEndCleanly)
+{
+    // Nothing drawn yet when the run ends: what the launch made must still
+    // go while the engine is there (no memory error at exit). A console
+    // descriptor that is not a number stops the option parsing (2); one that
+    // is not open ends the run at once as a failure (1).
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {{"--seconds", "0"}, 0},
+        {{"--console", "three"}, 2},
+        {{"--console", "-1"}, 2},
+        {{"--console", "250"}, 1},
+    };
+    const std::string folder = gxtest::tempDir("ios/early-end");
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--headless"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(runApplication(arguments, folder), c.status) << c.arguments[0] << " " << c.arguments[1];
+    }
+}
+
 }  // namespace headless_run_test

@@ -1,0 +1,227 @@
+#include "ios/ConsoleSession.h"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <typeinfo>
+
+#include "foundation/Console.h"
+#include "foundation/Director.h"
+#include "foundation/Log.h"
+#include "foundation/Scheduler.h"
+#include "foundation/StringUtils.h"
+#include "host/RunLoop.h"
+#include "platform/GLView.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/TransitionScene.h"
+#include "text/Label.h"
+
+struct PendingScreenshot {
+    std::string path;
+    std::promise<bool> saved;
+};
+
+namespace {
+
+// How long a command waits for the main thread (frames stopped, a long
+// step) before it answers that it could not.
+constexpr auto kMainThreadWait = std::chrono::seconds(60);
+
+gx::Console* engineConsole()
+{
+    return dynamic_cast<gx::Console*>(gx::getLogConsole());
+}
+
+std::string className(const gx::Ref& object)
+{
+    const char* mangled = typeid(object).name();
+    int status = 0;
+    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : mangled;
+    std::free(readable);
+    return name;
+}
+
+// Waits for the main thread's answer while the session lasts; false when
+// it ended or the main thread did not get to it in time.
+template <class T>
+bool waitWhileAlive(std::future<T>& answer, const std::weak_ptr<bool>& alive)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kMainThreadWait;
+    while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (alive.expired() || std::chrono::steady_clock::now() > deadline)
+            return false;
+    }
+    return true;
+}
+
+// Runs work on the main thread and waits for its answer; `fallback` when
+// the main thread does not get to it in time.
+std::string askMainThread(const std::weak_ptr<bool>& alive, std::function<std::string()> work,
+                          const std::string& fallback)
+{
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> result = answer->get_future();
+    std::weak_ptr<bool> weakAlive = alive;
+    gx::Director::getInstance()->getScheduler()->performFunctionInGxThread(
+        [weakAlive, answer, work] { answer->set_value(weakAlive.lock() ? work() : std::string()); });
+    if (!waitWhileAlive(result, alive))
+        return fallback;
+    return result.get();
+}
+
+// Where a point of the design (y up) lands in the view's pixels (origin top
+// left), as the touch commands take them.
+gx::Vec2 toViewPixels(const gx::GLView& view, const gx::Vec2& design)
+{
+    const gx::Rect& viewport = view.getViewportRect();
+    const float height = view.getDesignResolutionSize().height;
+    return gx::Vec2(viewport.origin.x + design.x * view.getScaleX(),
+                    viewport.origin.y + (height - design.y) * view.getScaleY());
+}
+
+void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::string* out)
+{
+    if (!node->isVisible())
+        return;
+    const gx::Size& size = node->getContentSize();
+    const gx::Vec2 corners[4] = {node->convertToWorldSpace(gx::Vec2(0, 0)),
+                                 node->convertToWorldSpace(gx::Vec2(size.width, 0)),
+                                 node->convertToWorldSpace(gx::Vec2(0, size.height)),
+                                 node->convertToWorldSpace(gx::Vec2(size.width, size.height))};
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const gx::Vec2& corner : corners) {
+        const gx::Vec2 p = toViewPixels(view, corner);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    *out += gx::StringUtils::format("%d %s tag=%d x=%.1f y=%.1f w=%.1f h=%.1f opacity=%d", depth,
+                                    className(*node).c_str(), node->getTag(), (left + right) / 2, (top + bottom) / 2,
+                                    right - left, bottom - top, node->getDisplayedOpacity());
+    if (auto* label = dynamic_cast<gx::Label*>(node)) {
+        std::string text = label->getString();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        *out += " text=" + text;
+    }
+    *out += "\n";
+    for (gx::Node* child : node->getChildren())
+        describeVisible(view, child, depth + 1, out);
+}
+
+std::string runningSceneName()
+{
+    gx::Scene* scene = gx::Director::getInstance()->getRunningScene();
+    if (!scene)
+        return "none\n";
+    if (dynamic_cast<gx::TransitionScene*>(scene))
+        return "transition\n";
+    return className(*scene) + "\n";
+}
+
+std::string visibleNodes()
+{
+    gx::Director* director = gx::Director::getInstance();
+    gx::Scene* scene = director->getRunningScene();
+    gx::GLView* view = director->getOpenGLView();
+    std::string out;
+    if (scene && view)
+        describeVisible(*view, scene, 0, &out);
+    return out + "end of nodes\n";
+}
+
+}  // namespace
+
+ConsoleSession::ConsoleSession() = default;
+
+ConsoleSession::~ConsoleSession()
+{
+    stop();
+}
+
+bool ConsoleSession::start(int fd, std::function<void()> onClosed)
+{
+    gx::Console* console = engineConsole();
+    if (!console || fd < 0 || ::fcntl(fd, F_GETFD) == -1) {
+        gx::log("ConsoleSession: no console session on descriptor %d", fd);
+        return false;
+    }
+    _fd = fd;
+    _alive = std::make_shared<bool>(true);
+    addCommands();
+    console->addClient(fd);
+    _reader = std::thread([console, fd, onClosed] {
+        while (console->parseCommand(fd)) {
+        }
+        host::RunLoop::main().post(onClosed);
+    });
+    return true;
+}
+
+void ConsoleSession::stop()
+{
+    if (!_reader.joinable())
+        return;
+    _alive.reset();
+    for (auto& shot : _screenshots)
+        shot->saved.set_value(false);
+    _screenshots.clear();
+    // Wakes the reader out of its read; the console closes the descriptor.
+    gx::Console* console = engineConsole();
+    if (console && console->isClient(_fd))
+        ::shutdown(_fd, SHUT_RDWR);
+    _reader.join();
+}
+
+void ConsoleSession::frameDrawn(const FrameSaver& save)
+{
+    for (auto& shot : _screenshots)
+        shot->saved.set_value(save(shot->path));
+    _screenshots.clear();
+}
+
+void ConsoleSession::addCommands()
+{
+    gx::Console* console = engineConsole();
+    std::weak_ptr<bool> alive = _alive;
+    console->addCommand({"scene",
+                         "The running screen's class. Args: [ ]",
+                         [alive](int fd, const std::string&) {
+                             gx::Console::sendText(fd, askMainThread(alive, runningSceneName, "busy\n"));
+                         },
+                         {}});
+    console->addCommand({"nodes",
+                         "Every visible node of the running scene with its place in pixels. Args: [ ]",
+                         [alive](int fd, const std::string&) {
+                             gx::Console::sendText(fd, askMainThread(alive, visibleNodes, "busy\n"));
+                         },
+                         {}});
+    console->addCommand({"screenshot",
+                         "Save the next frame as a PNG file. Args: [file]",
+                         [this, alive](int fd, const std::string& args) {
+                             if (args.empty()) {
+                                 gx::Console::sendText(fd, "screenshot: invalid arguments.\n");
+                                 return;
+                             }
+                             auto shot = std::make_shared<PendingScreenshot>();
+                             shot->path = args;
+                             std::future<bool> saved = shot->saved.get_future();
+                             gx::Director::getInstance()->getScheduler()->performFunctionInGxThread(
+                                 [this, alive, shot] {
+                                     if (alive.lock())
+                                         _screenshots.push_back(shot);
+                                     else
+                                         shot->saved.set_value(false);
+                                 });
+                             const bool ok = waitWhileAlive(saved, alive) && saved.get();
+                             gx::Console::sendText(fd, ok ? "screenshot saved\n" : "screenshot failed\n");
+                         },
+                         {}});
+}

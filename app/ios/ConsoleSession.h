@@ -1,0 +1,54 @@
+// A debug-console session on a descriptor the process was handed (one end of
+// a socket pair): the engine's console reads its command lines on a thread of
+// its own, with the application's commands for looking at the screen.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct PendingScreenshot;
+
+// The application's commands, added to the engine's console:
+//   scene            the running screen's class ("transition" while scenes
+//                    cross-fade)
+//   nodes            every visible node of the running scene, one a line:
+//                    "<depth> <class> tag=<t> x=<cx> y=<cy> w=<w> h=<h>
+//                    opacity=<o> [text=<label text>]", its box centre and
+//                    size in the touch commands' pixels (origin top left)
+//   screenshot FILE  saves the next frame drawn as a PNG; answers
+//                    "screenshot saved" or "screenshot failed"
+// Every answer ends with the console's prompt.
+class ConsoleSession {
+public:
+    // Saves the frame just drawn to a PNG file; false on failure.
+    using FrameSaver = std::function<bool(const std::string& path)>;
+
+    ConsoleSession();
+    ~ConsoleSession();
+    ConsoleSession(const ConsoleSession&) = delete;
+    ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+    // Hands fd to the director's console and starts reading it. onClosed
+    // runs on the main run loop once the peer has gone. False when there is
+    // no console or fd is not an open descriptor.
+    bool start(int fd, std::function<void()> onClosed);
+    // Stops reading (the peer's descriptor is shut) and waits for the
+    // reading thread; pending screenshots fail. Main thread.
+    void stop();
+
+    // After a frame is drawn, before it is presented: saves the screenshots
+    // asked for. Main thread.
+    void frameDrawn(const FrameSaver& save);
+
+private:
+    void addCommands();
+
+    int _fd = -1;
+    std::thread _reader;
+    std::vector<std::shared_ptr<PendingScreenshot>> _screenshots;
+    // Cleared on stop: work queued to the main thread checks it.
+    std::shared_ptr<bool> _alive;
+};

@@ -1,0 +1,106 @@
+// The application as built, started headless in a process of its own and
+// driven the way a learner would, through injected touches only: the test
+// holds one end of a socket pair whose other end the application serves its
+// debug console on (--console). Screens are read back by their scene, their
+// visible nodes and their pixels (screenshots of the frames drawn).
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gx {
+class Image;
+}
+
+namespace roadtest {
+
+// One visible node of the running scene: its box in the view's pixels
+// (origin top left), centre and size.
+struct NodeInfo {
+    int depth = 0;
+    std::string type;  // its class, such as "gx::Sprite"
+    int tag = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+    int opacity = 0;
+    std::string text;  // a label's text
+    int parent = -1;   // index of the parent in the list
+};
+
+class Nodes {
+public:
+    explicit Nodes(std::vector<NodeInfo> list = {}) : _list(std::move(list)) {}
+    const std::vector<NodeInfo>& all() const { return _list; }
+    // The first node that matches, or null.
+    const NodeInfo* find(const std::function<bool(const NodeInfo&)>& match) const;
+    // Nodes with that tag whose centre lies in the screen of w x h pixels.
+    const NodeInfo* onScreen(int tag, float width, float height, const std::string& type = std::string()) const;
+    // The label whose text equals `text`, or contains it with `part`.
+    const NodeInfo* label(const std::string& text, bool part = false) const;
+    // Every label text, one a line (for failure messages).
+    std::string texts() const;
+    // The parent of a node of the list, or null.
+    const NodeInfo* parent(const NodeInfo& node) const;
+
+private:
+    std::vector<NodeInfo> _list;
+};
+
+class AppDriver {
+public:
+    struct Launch {
+        int width = 1334;
+        int height = 750;
+        std::string folder;        // preferences, writable and cache folders go below it
+        std::string hostSettings;  // GX_HOST_SETTINGS, when not empty
+        std::string language = "en_US.UTF-8";
+    };
+
+    AppDriver() = default;
+    ~AppDriver();
+    AppDriver(const AppDriver&) = delete;
+    AppDriver& operator=(const AppDriver&) = delete;
+
+    // Starts the application; false when it could not be started.
+    bool start(const Launch& launch);
+    // Closes the console, which ends the run, and waits for the process:
+    // its exit status, or -1 when it did not end by itself in time.
+    int quit();
+    bool running() const { return _pid > 0; }
+
+    // Sends one command line and returns its answer, up to the prompt;
+    // empty when none came within `seconds`.
+    std::string command(const std::string& line, double seconds = 60);
+
+    // The running screen's class ("transition" while scenes cross-fade).
+    std::string scene();
+    // Polls until the running screen is `name`; false when it is not after
+    // `seconds`.
+    bool waitForScene(const std::string& name, double seconds = 60);
+    Nodes nodes();
+    // Polls the visible nodes until `ready` holds; false after `seconds`.
+    bool waitForNodes(const std::function<bool(const Nodes&)>& ready, double seconds, Nodes* last = nullptr);
+
+    // A tap at a point in the view's pixels, or at a node's centre.
+    void tap(float x, float y);
+    void tap(const NodeInfo& node) { tap(node.x, node.y); }
+    void swipe(float x1, float y1, float x2, float y2);
+
+    // Saves the next frame drawn to `path` and reads it into `image`.
+    bool screenshot(const std::string& path, gx::Image* image);
+
+    const Launch& launch() const { return _launch; }
+
+private:
+    Launch _launch;
+    pid_t _pid = -1;
+    int _socket = -1;
+    std::string _pending;  // bytes read past the last answer
+};
+
+// Polls `condition` every 50 ms until it holds or `seconds` pass.
+bool eventually(const std::function<bool()>& condition, double seconds);
+
+}  // namespace roadtest
