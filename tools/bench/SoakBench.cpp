@@ -220,7 +220,7 @@ int main(int argc, char** argv)
     std::vector<Sample> samples;
     int lessonsStarted = 0;
     int handOverFrames = -1;  // frames the hand-over scene has run; -1: none runs
-    gx::Scene* lastPlayer = nullptr;
+    bool playerRunning = false;  // a player runs (or a transition from one)
     long frames = 0;
     const Clock::time_point start = Clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -228,10 +228,9 @@ int main(int argc, char** argv)
         director->mainLoop(kFrameTime);
         ++frames;
         gx::Scene* scene = running(director);
-        if (auto* player = dynamic_cast<LessonPlayer*>(scene); player && player != lastPlayer) {
-            lastPlayer = player;
+        if (auto* player = dynamic_cast<LessonPlayer*>(scene); player && !playerRunning)
             ++lessonsStarted;
-        }
+        playerRunning = dynamic_cast<LessonPlayer*>(scene) != nullptr || (playerRunning && !scene);
         if (dynamic_cast<SceanSwitch*>(scene)) {
             if (++handOverFrames == kSampleAfterFrames) {
                 Sample s;
@@ -246,6 +245,8 @@ int main(int argc, char** argv)
                 samples.push_back(s);
                 std::printf("%7.1f s  lesson %d.%d.%d next  resident %7.1f MiB  textures %3zu, %6.2f MiB\n",
                             s.seconds, s.course, s.chapter, s.lesson, s.residentMiB, s.textures, s.textureMiB);
+                if (std::getenv("GX_SOAK_TEXTURES"))
+                    std::printf("%s", cache->getCachedTextureInfo().c_str());
                 std::fflush(stdout);
             }
         } else {
@@ -254,7 +255,6 @@ int main(int argc, char** argv)
         // The course's last lesson ends with the panel: start over.
         auto* player = dynamic_cast<LessonPlayer*>(scene);
         if (player && global->lessonEndShown && player->nextChapter() == 0 && !global->downloading) {
-            lastPlayer = nullptr;
             if (!openFirstLesson(director)) {
                 std::fprintf(stderr, "gx_soak_bench: the first lesson does not open again\n");
                 return 1;

@@ -126,6 +126,18 @@ LessonPlayer::~LessonPlayer()
     _sheets.removeFrames();
     if (_data && _frameSheetsLoaded)
         _data->removeFrameSheets();
+    // The lesson's own pictures leave the texture cache with the player: the
+    // screenshots shown last and the lesson's frame sheet (the shared sheet
+    // stays for the next lesson). Kept, each lesson would add its own for as
+    // long as the application runs.
+    if (gx::TextureCache* cache = gx::Director::getInstance()->getTextureCache()) {
+        for (const std::string& path : {_shownBack, _shownFront}) {
+            if (!path.empty())
+                cache->removeTextureForKey(path);
+        }
+        if (_data && _frameSheetsLoaded && !_data->frameSheetImage().empty())
+            cache->removeTextureForKey(_data->frameSheetImage());
+    }
 }
 
 bool LessonPlayer::init()

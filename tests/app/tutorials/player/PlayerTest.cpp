@@ -754,6 +754,30 @@ TEST_F(LessonPlayerTest, AfterManyStepChangesTheTextureCacheHoldsOnlyTheCurrentS
         EXPECT_EQ(cache->getTextureForKey(path), nullptr) << path << " after the end";
 }
 
+// A player that leaves takes its lesson's pictures out of the texture cache
+// (its last screenshots and its own frame sheet): lesson after lesson, the
+// cache does not grow.
+TEST_F(LessonPlayerTest, ALessonsPicturesLeaveTheTextureCacheWithItsPlayer)
+{
+    LessonPlayer* p = start(builtInSteps().at(Input::Tap).lesson);
+    ASSERT_NE(p, nullptr);
+    run(0.1f);
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    gx::TextureCache* cache = director->getTextureCache();
+    std::vector<std::string> pictures = {files->fullPathForFilename(p->lessonData()->backImage(p->currentStep()))};
+    ASSERT_NE(cache->getTextureForKey(pictures.front()), nullptr);
+    // The lesson's frame sheet, when it has loaded it.
+    const std::string sheet = p->lessonData()->frameSheetImage();
+    if (!sheet.empty() && cache->getTextureForKey(files->fullPathForFilename(sheet)))
+        pictures.push_back(files->fullPathForFilename(sheet));
+    director->replaceScene(gx::Scene::create());
+    tick();
+    tick();
+    drain();
+    for (const std::string& path : pictures)
+        EXPECT_EQ(cache->getTextureForKey(path), nullptr) << path;
+}
+
 // ---- layout ------------------------------------------------------------------------------------
 
 TEST_F(LessonPlayerTest, ThePanelWorksOnEveryDesignWidth)
