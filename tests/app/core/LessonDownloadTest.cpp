@@ -67,6 +67,9 @@ protected:
         scene = gx::Scene::create();
         ring = gx::ProgressTimer::create(gx::Sprite::create());
         label = gx::Label::createWithSystemFont("Open", "Arial", 20);
+        // Held by the test too, which lets them go at its end.
+        ring->retain();
+        label->retain();
         scene->addChild(ring);
         scene->addChild(label);
         ring->setVisible(false);
@@ -76,6 +79,15 @@ protected:
 
     void TearDown() override
     {
+        // Once a hand-over has replaced the first scene, its ring and label
+        // are off the stage: an action a later download starts on them
+        // never runs and would keep them and the action manager alive.
+        for (gx::Node* node : {static_cast<gx::Node*>(ring), static_cast<gx::Node*>(label)}) {
+            if (node) {
+                node->stopAllActions();
+                node->release();
+            }
+        }
         global.reset();
         HostBridge::set(nullptr);
         ScreenRegistry::clear();
