@@ -515,14 +515,21 @@ void iconSourceFile(cairo_t* cr, double x, double cy, char letter)
     text(cr, x + 7.5, cy, std::string(1, letter), s, Align::Center);
 }
 
-// A storyboard: a yellow page with the outline of a scene.
-void iconStoryboard(cairo_t* cr, double x, double cy)
+// A coloured tile with a white frame inside: a storyboard (yellow) or an
+// asset catalogue (light blue).
+void iconFramedTile(cairo_t* cr, double x, double cy, uint32_t color)
 {
-    fillRounded(cr, Rect{x + 1, cy - 7, 13, 14}, 2.5, 0xF0B429);
+    fillRounded(cr, Rect{x + 1, cy - 7, 13, 14}, 2.5, color);
     cairo_rectangle(cr, x + 4, cy - 4, 7, 8);
     setColor(cr, 0xFFFFFF);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
+}
+
+// A storyboard: a yellow page with the outline of a scene.
+void iconStoryboard(cairo_t* cr, double x, double cy)
+{
+    iconFramedTile(cr, x, cy, 0xF0B429);
 }
 
 // A plain document: a white page with a folded corner and lines of text.
@@ -577,11 +584,7 @@ void iconCodeFile(cairo_t* cr, double x, double cy, const std::string& name)
 
 void iconAsset(cairo_t* cr, double x, double cy)
 {
-    fillRounded(cr, Rect{x + 1, cy - 7, 13, 14}, 2.5, 0x5AC8FA);
-    cairo_rectangle(cr, x + 4, cy - 4, 7, 8);
-    setColor(cr, 0xFFFFFF);
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
+    iconFramedTile(cr, x, cy, 0x5AC8FA);
 }
 
 void iconProject(cairo_t* cr, double x, double cy)
