@@ -1,5 +1,6 @@
 #include "core/shell/SceanHonor.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -190,11 +191,11 @@ void SceanHonor::addLabels(int score)
     const int titleSize = static_cast<int>(static_cast<float>(rulesFontSize) * 1.3f);
     const int numberSize = static_cast<int>(static_cast<float>(rulesFontSize) * 2.4f);
     auto addLabel = [&](const std::string& text, const char* font, int size, const gx::Size& box,
-                        const gx::Vec2& target, int zOrder) {
+                        const gx::Vec2& target, int zOrder) -> gx::Label* {
         gx::Label* label = gx::Label::createWithSystemFont(text, font, static_cast<float>(size), box,
                                                            gx::TextHAlignment::LEFT, gx::TextVAlignment::BOTTOM);
         if (!label)
-            return;
+            return nullptr;
         label->setColor(kLabelColor);
         label->setAnchorPoint(gx::Vec2(0, 0));
         label->setOpacity(0);
@@ -204,14 +205,30 @@ void SceanHonor::addLabels(int score)
             gx::DelayTime::create(0.5f),
             gx::Spawn::create(gx::FadeIn::create(0.5f), gx::MoveTo::create(0.5f, target), nullptr), nullptr));
         addChild(label);
+        return label;
+    };
+    // Chinese has number places of its own, made for its titles; the other
+    // languages share places made for the English titles, so a longer title
+    // (German, Japanese) pushes its number to the right instead of running
+    // under it.
+    const bool chinese = !global->isNotChinese;
+    auto after = [&](const gx::Label* title, const gx::Vec2& titlePosition, const gx::Vec2& place) {
+        if (!title || chinese)
+            return place;
+        const float end = titlePosition.x + title->getContentSize().width + static_cast<float>(rulesFontSize) / 4;
+        return gx::Vec2(std::max(place.x, end), place.y);
     };
     addLabel(global->text(kRulesText), "fonts/arial.ttf", rulesFontSize, gx::Size(980 * k, 280 * k), rulesPosition,
              11);
-    addLabel(global->text(kScoreText), "fonts/arial.ttf", titleSize, gx::Size::ZERO, scoreTitlePosition, 0);
-    addLabel(std::to_string(score), "fonts/arial.ttf", numberSize, gx::Size::ZERO, scorePosition, 0);
-    addLabel(global->text(kDefeatText), "fonts/arial.ttf", titleSize, gx::Size::ZERO, defeatTitlePosition, 0);
+    const gx::Label* scoreTitle =
+        addLabel(global->text(kScoreText), "fonts/arial.ttf", titleSize, gx::Size::ZERO, scoreTitlePosition, 0);
+    addLabel(std::to_string(score), "fonts/arial.ttf", numberSize, gx::Size::ZERO,
+             after(scoreTitle, scoreTitlePosition, scorePosition), 0);
+    const gx::Label* defeatTitle =
+        addLabel(global->text(kDefeatText), "fonts/arial.ttf", titleSize, gx::Size::ZERO, defeatTitlePosition, 0);
     const int r = static_cast<int>(global->random() % 10000u);
-    addLabel(std::to_string(defeatCount(score, r)), "Arial", numberSize, gx::Size::ZERO, defeatPosition, 0);
+    addLabel(std::to_string(defeatCount(score, r)), "Arial", numberSize, gx::Size::ZERO,
+             after(defeatTitle, defeatTitlePosition, defeatPosition), 0);
 }
 
 void SceanHonor::showGoldenApples(float)

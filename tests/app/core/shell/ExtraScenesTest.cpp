@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Global.h"
 #include "core/HostSettings.h"
@@ -128,7 +129,7 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
         {1334, 750, "cn", {88, 20}, {88, 326}, {235, 319}, {88, 260}, {270, 253}, 24, 1, {320, 0}},
         {1334, 750, "en", {88, 20}, {88, 326}, {300, 319}, {88, 260}, {300, 253}, 24, 1, {320, 0}},
         {2048, 1536, "cn", {160, 60}, {160, 504}, {384, 490}, {160, 404}, {428, 390}, 34, 1, {0, 0}},
-        {1792, 828, "fr", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, 30, 0.62f, {420, 0}},
+        {1792, 828, "en", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, 30, 0.62f, {420, 0}},
         {2224, 1668, "cn", {160, 60}, {160, 504}, {404, 490}, {160, 404}, {440, 390}, 38, 1.15f, {0, 0}},
     };
     Global::getInstance()->progress().addTotalScore(3400);
@@ -164,6 +165,32 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
         EXPECT_FLOAT_EQ(tree->getScale(), c.treeScale);
         EXPECT_EQ(tree->getPosition(), c.tree);
         EXPECT_EQ(tree->getLocalZOrder(), 10);
+        endDirector();
+        drain();
+        director = gx::Director::getInstance();
+    }
+}
+
+TEST_F(ExtraScenesTest, HonoursNumbersStandClearOfLongerTitles)
+{
+    Global::getInstance()->progress().addTotalScore(3400);
+    const struct {
+        float width, height;
+        const char* language;
+    } cases[] = {{1334, 750, "de"}, {1334, 750, "ja"}, {1334, 750, "fr"}, {2048, 1536, "ja"}, {1792, 828, "fr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.width)) + " " + c.language);
+        useLanguage(c.language);
+        SceanHonor* honours = startScene<SceanHonor>(c.width, c.height);
+        const std::vector<gx::Label*> labels = honourLabels(honours);
+        ASSERT_EQ(labels.size(), 5u);
+        run(1.1f);
+        for (size_t title : {size_t(1), size_t(3)}) {
+            const float titleEnd = labels[title]->getPositionX() + labels[title]->getContentSize().width;
+            EXPECT_GT(labels[title + 1]->getPositionX(), titleEnd) << title;
+            // Still on the title's line.
+            EXPECT_LT(std::abs(labels[title + 1]->getPositionY() - labels[title]->getPositionY()), 20.0f) << title;
+        }
         endDirector();
         drain();
         director = gx::Director::getInstance();
