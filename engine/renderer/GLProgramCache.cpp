@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/PurgeRegistry.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Shaders.h"
 
 namespace gx {
@@ -131,8 +132,6 @@ GLProgramCache::~GLProgramCache()
 
 bool GLProgramCache::init()
 {
-    loadBuiltinPrograms();
-
     _configListener = EventListenerCustom::create("config_file_loaded",
                                                   [this](EventCustom*) { rebuildLightPrograms(); });
     if (_configListener) {
@@ -151,10 +150,32 @@ const char* GLProgramCache::keyForType(int type)
     return type >= 0 && type < TYPE_MAX ? kBuiltins[type].key : nullptr;
 }
 
-GLProgram* GLProgramCache::getGLProgram(const std::string& key) const
+GLProgram* GLProgramCache::getGLProgram(const std::string& key)
 {
     auto it = _programs.find(key);
-    return it == _programs.end() ? nullptr : it->second;
+    if (it != _programs.end())
+        return it->second;
+    for (int type = 0; type < TYPE_MAX; ++type) {
+        if (key == kBuiltins[type].key) {
+            // Building uses the new program; whoever asked may be in the
+            // middle of drawing with the current one. One deleted while
+            // current is gone once it is no longer current: nothing to
+            // restore then.
+            GLint current = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+            GLProgram* program = loadBuiltinProgram(type);
+            const GLuint previous = static_cast<GLuint>(current);
+            if (previous == 0 || glIsProgram(previous))
+                GL::useProgram(previous);
+            return program;
+        }
+    }
+    return nullptr;
+}
+
+bool GLProgramCache::hasGLProgram(const std::string& key) const
+{
+    return _programs.find(key) != _programs.end();
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
@@ -172,17 +193,24 @@ void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
     }
 }
 
+GLProgram* GLProgramCache::loadBuiltinProgram(int type)
+{
+    auto* program = new (std::nothrow) GLProgram();
+    if (!program) {
+        log("GLProgramCache: out of memory for the program \"%s\"", kBuiltins[type].key);
+        return nullptr;
+    }
+    buildBuiltinProgram(program, type);
+    addGLProgram(program, kBuiltins[type].key);
+    program->release();
+    return program;
+}
+
 void GLProgramCache::loadBuiltinPrograms()
 {
     auto load = [this](int type) {
-        auto* program = new (std::nothrow) GLProgram();
-        if (!program) {
-            log("GLProgramCache: out of memory for the program \"%s\"", kBuiltins[type].key);
-            return;
-        }
-        buildBuiltinProgram(program, type);
-        addGLProgram(program, kBuiltins[type].key);
-        program->release();
+        if (!hasGLProgram(kBuiltins[type].key))
+            loadBuiltinProgram(type);
     };
     for (int type = 0; type < TYPE_MAX; ++type) {
         // The particle colour program is built before the particle texture
@@ -241,9 +269,10 @@ void GLProgramCache::buildBuiltinProgram(GLProgram* program, int type)
 void GLProgramCache::rebuildLightPrograms()
 {
     for (int type = TYPE_3D_POSITION_NORMAL; type <= TYPE_3D_SKINPOSITION_BUMPEDNORMAL_TEXTURE; ++type) {
-        GLProgram* program = getGLProgram(kBuiltins[type].key);
-        if (!program)
+        auto it = _programs.find(kBuiltins[type].key);
+        if (it == _programs.end())
             continue;
+        GLProgram* program = it->second;
         // The old GL objects go: only the program object keeps its identity.
         program->deleteGLObjects();
         buildBuiltinProgram(program, type);

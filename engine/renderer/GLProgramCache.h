@@ -12,11 +12,13 @@ class EventDispatcher;
 class EventListenerCustom;
 class GLProgram;
 
-// The singleton that builds the 35 built-in programs (GLProgram's
-// SHADER_* keys) at its first getInstance and keeps one reference to each
-// until destroyInstance. A program that fails to compile or link is logged
-// with the driver's log and stored all the same (it then draws nothing).
-// Main (GL) thread only.
+// The singleton that holds the 35 built-in programs (GLProgram's SHADER_*
+// keys) and keeps one reference to each until destroyInstance. A built-in
+// program is compiled and linked when it is first asked for, so that a start
+// pays only for the programs its first frames draw with; loadBuiltinPrograms
+// builds every one that is not built yet. A program that fails to compile or
+// link is logged with the driver's log and stored all the same (it then draws
+// nothing). Main (GL) thread only.
 class GLProgramCache : public Ref {
 public:
     enum {
@@ -58,37 +60,44 @@ public:
         TYPE_MAX,
     };
 
-    // The cache, made (with all built-in programs) on first call; null
-    // when out of memory.
+    // The cache, made on first call; null when out of memory.
     static GLProgramCache* getInstance();
-    // Releases the cache and its programs; the next getInstance builds them
-    // again.
+    // Releases the cache and its programs; after the next getInstance they
+    // are built again as they are asked for.
     static void destroyInstance();
 
     ~GLProgramCache() override;
 
-    // Builds the built-in programs and listens for "config_file_loaded" to
-    // rebuild the lit ones.
+    // Listens for "config_file_loaded" to rebuild the lit programs.
     bool init();
 
-    // The program stored under `key`, or null.
-    GLProgram* getGLProgram(const std::string& key) const;
+    // The program stored under `key`, or null. A built-in key whose program
+    // is not built yet builds it now; the program that was current in GL
+    // stays current.
+    GLProgram* getGLProgram(const std::string& key);
+    // Whether the program under `key` is built (or was added) already.
+    bool hasGLProgram(const std::string& key) const;
     // The key a built-in program type is stored under (null outside 0-34).
     static const char* keyForType(int type);
 
+    // Builds every built-in program that is not built yet.
     void loadBuiltinPrograms();
     // Builds `program` as the built-in program of `type`; types outside 0-34
     // leave it untouched.
     void buildBuiltinProgram(GLProgram* program, int type);
     // The defines of the light counts that the lit programs start with.
     std::string lightDefines() const;
-    // Builds the five lit programs again in place (same objects).
+    // Builds the lit programs built so far again in place (same objects);
+    // those not built yet take the new light counts when first asked for.
     void rebuildLightPrograms();
 
 protected:
     GLProgramCache() = default;
 
     void addGLProgram(GLProgram* program, const std::string& key);
+    // Builds the built-in program of `type` and stores it; null when out of
+    // memory.
+    GLProgram* loadBuiltinProgram(int type);
 
     std::unordered_map<std::string, GLProgram*> _programs;
     EventListenerCustom* _configListener = nullptr;

@@ -253,6 +253,108 @@ TEST_F(GLProgramCacheTest, EveryBuiltinProgramLinksOnThisDriver)
     EXPECT_EQ(cache->getGLProgram("no such program"), nullptr);
 }
 
+GLuint currentProgram()
+{
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    return static_cast<GLuint>(current);
+}
+
+TEST_F(GLProgramCacheTest, ABuiltinProgramIsBuiltWhenFirstAskedForAndLeavesTheCurrentOneCurrent)
+{
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    ASSERT_NE(cache, nullptr);
+    const std::string key = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
+    EXPECT_FALSE(cache->hasGLProgram(key));
+
+    // Someone is drawing with their own program when the built-in one is
+    // first asked for.
+    OwnedProgram drawing;
+    ASSERT_TRUE(drawing.ok);
+    drawing.program->use();
+    GLProgram* program = cache->getGLProgram(key);
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(cache->hasGLProgram(key));
+    ASSERT_NE(program->getProgram(), 0u) << program->getProgramLog() << program->getShaderLog();
+    EXPECT_NE(program->findAttribute("a_color"), nullptr);
+    EXPECT_EQ(currentProgram(), drawing.program->getProgram());
+    // The state cache knows what GL holds: using the new program switches.
+    program->use();
+    EXPECT_EQ(currentProgram(), program->getProgram());
+
+    // Asked again: the same object, built once.
+    EXPECT_EQ(cache->getGLProgram(key), program);
+    EXPECT_EQ(cache->getGLProgram("no such program"), nullptr);
+    EXPECT_FALSE(cache->hasGLProgram("no such program"));
+}
+
+TEST_F(GLProgramCacheTest, AProgramDeletedWhileCurrentIsNotMadeCurrentAgain)
+{
+    GLProgramCache::destroyInstance();
+    GLuint deleted = 0;
+    {
+        OwnedProgram gone;
+        ASSERT_TRUE(gone.ok);
+        gone.program->use();
+        deleted = gone.program->getProgram();
+    }
+    // Still current, so still a program until something else is.
+    ASSERT_EQ(currentProgram(), deleted);
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_NE(currentProgram(), deleted);
+}
+
+TEST_F(GLProgramCacheTest, AResetCacheBuildsWhatItHadBuiltAgain)
+{
+    const std::string key = GLProgram::SHADER_NAME_POSITION_COLOR;
+    GLProgram* before = GLProgramCache::getInstance()->getGLProgram(key);
+    ASSERT_NE(before, nullptr);
+    before->retain();
+    const GLuint oldName = before->getProgram();
+
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    EXPECT_FALSE(cache->hasGLProgram(key));
+    GLProgram* after = cache->getGLProgram(key);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    ASSERT_NE(after->getProgram(), 0u);
+    EXPECT_NE(after->getProgram(), oldName);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(after->getProgram(), GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    before->release();
+}
+
+TEST_F(GLProgramCacheTest, LoadingTheBuiltinsBuildsOnlyThoseNotBuiltYet)
+{
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* early = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE);
+    ASSERT_NE(early, nullptr);
+    const GLuint earlyName = early->getProgram();
+    cache->loadBuiltinPrograms();
+    for (int type = 0; type < GLProgramCache::TYPE_MAX; ++type)
+        EXPECT_TRUE(cache->hasGLProgram(GLProgramCache::keyForType(type))) << GLProgramCache::keyForType(type);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE), early);
+    EXPECT_EQ(early->getProgram(), earlyName);
+}
+
+TEST_F(GLProgramCacheTest, ALitProgramNotBuiltYetIsLeftForItsFirstUse)
+{
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    cache->rebuildLightPrograms();
+    EXPECT_FALSE(cache->hasGLProgram(GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE));
+    GLProgram* lit = cache->getGLProgram(GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE);
+    ASSERT_NE(lit, nullptr);
+    EXPECT_NE(lit->getProgram(), 0u) << lit->getProgramLog() << lit->getShaderLog();
+    EXPECT_NE(lit->findUniform("u_color"), nullptr);
+}
+
 TEST_F(GLProgramCacheTest, RebuildingTheLitProgramsKeepsTheObjects)
 {
     GLProgramCache* cache = GLProgramCache::getInstance();

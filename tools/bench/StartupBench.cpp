@@ -8,12 +8,18 @@
 // first frame is drawn, then ends) with fresh preferences, writable and cache
 // folders, and times start -> that line, and start -> exit. The references,
 // started the same way and as often in the same run, alternating with the
-// application: a trivial process (/bin/true), and a plain OpenGL ES program
-// (this program with --gl-probe: an offscreen 1334 x 750 ES 2.0 surface, one
-// cleared frame, the same line) — the least any GL application pays for the
-// process, the dynamic linker, the GL driver and the first frame. It prints
-// the medians and the ratio of the application to the plain GL program, and
-// exits non-zero when the application's median is 0.5 s or more.
+// application:
+//  - a plain OpenGL ES program (gx_plain_gl_start: SDL2's offscreen driver, an
+//    ES 2.0 context of the application's attributes on a 1334 x 750 surface,
+//    one cleared frame, the same line; it links SDL2 and GLESv2 alone) — the
+//    least any GL application pays for the process, the dynamic linker, the GL
+//    driver and the first frame;
+//  - the same surface and cleared frame made by this program (--gl-probe),
+//    which links every library of the host layer the application links: what
+//    the libraries alone add;
+//  - a trivial process (/bin/true).
+// It prints the medians and the ratio of the application to the plain GL
+// program, and exits non-zero when the application's median is 0.5 s or more.
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -159,7 +165,7 @@ int main(int argc, char** argv)
     }
 
     const fs::path folder = fs::temp_directory_path() / ("gx_startup_bench." + std::to_string(::getpid()));
-    std::vector<double> appFirst, appExit, glFirst, glExit, trueExit;
+    std::vector<double> appFirst, appExit, glFirst, glExit, probeFirst, probeExit, trueExit;
     bool ok = true;
     // One untimed start of each warms the page cache, as any second start
     // of a program finds it.
@@ -172,7 +178,8 @@ int main(int argc, char** argv)
             "GX_PREFERENCES_PATH=" + (folder / "preferences").string(),
             "GX_WRITABLE_PATH=" + (folder / "writable").string(), "GX_CACHE_PATH=" + (folder / "caches").string()};
         const Start app = run({GX_APP_BINARY, "--headless", "--frames", "1", "--report-first-frame"}, appEnv, true);
-        const Start gl = run({argv[0], "--gl-probe"}, {"SDL_VIDEODRIVER=offscreen"}, true);
+        const Start gl = run({GX_PLAIN_GL_BINARY}, {}, true);
+        const Start probe = run({argv[0], "--gl-probe"}, {"SDL_VIDEODRIVER=offscreen"}, true);
         const Start trivial = run({"/bin/true"}, {}, false);
         if (app.status != 0 || app.firstFrameMs < 0) {
             std::fprintf(stderr, "gx_startup_bench: the application ended with %d%s\n", app.status,
@@ -180,7 +187,8 @@ int main(int argc, char** argv)
             ok = false;
             break;
         }
-        if (gl.status != 0 || gl.firstFrameMs < 0 || trivial.status != 0) {
+        if (gl.status != 0 || gl.firstFrameMs < 0 || probe.status != 0 || probe.firstFrameMs < 0 ||
+            trivial.status != 0) {
             std::fprintf(stderr, "gx_startup_bench: a reference program failed\n");
             ok = false;
             break;
@@ -191,6 +199,8 @@ int main(int argc, char** argv)
         appExit.push_back(app.exitMs);
         glFirst.push_back(gl.firstFrameMs);
         glExit.push_back(gl.exitMs);
+        probeFirst.push_back(probe.firstFrameMs);
+        probeExit.push_back(probe.exitMs);
         trueExit.push_back(trivial.exitMs);
     }
     fs::remove_all(folder);
@@ -204,6 +214,8 @@ int main(int argc, char** argv)
     std::printf("%-34s | %16s | %8s\n", "program", "first frame drawn", "exit");
     std::printf("%-34s | %16.1f | %8.1f\n", "application (home scene)", app, median(appExit));
     std::printf("%-34s | %16.1f | %8.1f\n", "plain OpenGL ES program (ref)", gl, median(glExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "the same with the host's libraries", median(probeFirst),
+                median(probeExit));
     std::printf("%-34s | %16s | %8.1f\n", "trivial process, /bin/true (ref)", "-", median(trueExit));
     std::printf("ratio application / plain GL program: %.2fx (first frame); best application start %.1f ms\n",
                 gl > 0 ? app / gl : 0.0, *std::min_element(appFirst.begin(), appFirst.end()));
