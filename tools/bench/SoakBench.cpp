@@ -16,14 +16,19 @@
 // sample (after the first lesson) is the reference. It passes when no later
 // sample exceeds the reference by 5 % or more, for both, and the engine logged
 // no line at all (every line it logs reports a problem); it prints every
-// sample, the growth and the lines logged.
+// sample, the growth and the lines logged. Each sample also shows the
+// allocator's own figures (bytes in live blocks, bytes freed that it keeps),
+// which tell a leak from memory freed and not given back. The lessons
+// started are counted by the players' visits.
 #include "BenchGLView.h"
 #include "SilentSound.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +107,10 @@ struct Sample {
     double residentMiB = 0;
     size_t textures = 0;
     double textureMiB = 0;
+    // The allocator's view (every arena): bytes in live blocks, and bytes in
+    // freed blocks it keeps.
+    double heapInUseMiB = 0;
+    double heapFreeMiB = 0;
 };
 
 double residentMiB()
@@ -220,7 +229,10 @@ int main(int argc, char** argv)
     std::vector<Sample> samples;
     int lessonsStarted = 0;
     int handOverFrames = -1;  // frames the hand-over scene has run; -1: none runs
-    bool playerRunning = false;  // a player runs (or a transition from one)
+    // Each player marks its visit with its start time, however it was
+    // reached (through the hand-over scene, or straight from the course's
+    // last lesson back to its first).
+    std::int64_t lastVisit = 0;
     long frames = 0;
     const Clock::time_point start = Clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -228,9 +240,10 @@ int main(int argc, char** argv)
         director->mainLoop(kFrameTime);
         ++frames;
         gx::Scene* scene = running(director);
-        if (auto* player = dynamic_cast<LessonPlayer*>(scene); player && !playerRunning)
+        if (global->lessonPlayerActive && global->lessonStartMillis != lastVisit) {
+            lastVisit = global->lessonStartMillis;
             ++lessonsStarted;
-        playerRunning = dynamic_cast<LessonPlayer*>(scene) != nullptr || (playerRunning && !scene);
+        }
         if (dynamic_cast<SceanSwitch*>(scene)) {
             if (++handOverFrames == kSampleAfterFrames) {
                 Sample s;
@@ -242,9 +255,14 @@ int main(int argc, char** argv)
                 gx::TextureCache* cache = director->getTextureCache();
                 s.textures = cache->getCachedTextureCount();
                 s.textureMiB = static_cast<double>(cache->getCachedTextureBytes()) / (1024.0 * 1024.0);
+                const struct mallinfo2 heap = ::mallinfo2();
+                s.heapInUseMiB = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+                s.heapFreeMiB = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
                 samples.push_back(s);
-                std::printf("%7.1f s  lesson %d.%d.%d next  resident %7.1f MiB  textures %3zu, %6.2f MiB\n",
-                            s.seconds, s.course, s.chapter, s.lesson, s.residentMiB, s.textures, s.textureMiB);
+                std::printf("%7.1f s  lesson %d.%d.%d next  resident %7.1f MiB  textures %3zu, %6.2f MiB  "
+                            "heap in use %7.1f MiB, freed and kept %7.1f MiB\n",
+                            s.seconds, s.course, s.chapter, s.lesson, s.residentMiB, s.textures, s.textureMiB,
+                            s.heapInUseMiB, s.heapFreeMiB);
                 if (std::getenv("GX_SOAK_TEXTURES"))
                     std::printf("%s", cache->getCachedTextureInfo().c_str());
                 std::fflush(stdout);

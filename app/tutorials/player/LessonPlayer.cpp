@@ -123,21 +123,27 @@ LessonPlayer::~LessonPlayer()
 {
     unscheduleAllCallbacks();
     leavePlayer();
-    _sheets.removeFrames();
-    if (_data && _frameSheetsLoaded)
-        _data->removeFrameSheets();
     // The lesson's own pictures leave the texture cache with the player: the
-    // screenshots shown last and the lesson's frame sheet (the shared sheet
-    // stays for the next lesson). Kept, each lesson would add its own for as
-    // long as the application runs.
-    if (gx::TextureCache* cache = gx::Director::getInstance()->getTextureCache()) {
+    // screenshots, every image its step animations loaded, and its frame
+    // sheet. Kept, each lesson would add its own for as long as the
+    // application runs. The children go first (they outlive this body
+    // otherwise and would still hold their textures); the sheets' frames are
+    // still registered then, so the player's sheets and the shared lesson
+    // sheet stay for the next lesson.
+    removeAllChildren();
+    gx::TextureCache* cache = gx::Director::getInstance()->getTextureCache();
+    if (cache) {
         for (const std::string& path : {_shownBack, _shownFront}) {
             if (!path.empty())
                 cache->removeTextureForKey(path);
         }
-        if (_data && _frameSheetsLoaded && !_data->frameSheetImage().empty())
-            cache->removeTextureForKey(_data->frameSheetImage());
+        cache->removeUnusedTextures();
     }
+    _sheets.removeFrames();
+    if (_data && _frameSheetsLoaded)
+        _data->removeFrameSheets();
+    if (cache && _data && _frameSheetsLoaded && !_data->frameSheetImage().empty())
+        cache->removeTextureForKey(_data->frameSheetImage());
 }
 
 bool LessonPlayer::init()
@@ -542,10 +548,16 @@ void LessonPlayer::updateStepImages()
     auto* front = dynamic_cast<gx::Sprite*>(content(kFrontImageTag));
     if (!back || !front)
         return;
-    // The cache keeps only the current step's pictures.
+    // The cache keeps only the current step's pictures: the sprites'
+    // textures, and the screenshots the last step showed, which a step
+    // animation may have replaced on the sprites by pictures of its own.
     for (gx::Sprite* sprite : {back, front}) {
         if (gx::Texture2D* old = sprite->getTexture())
             cache->removeTexture(old);
+    }
+    for (const std::string& path : {_shownBack, _shownFront}) {
+        if (!path.empty())
+            cache->removeTextureForKey(path);
     }
     _shownBack = _data->backImage(_step);
     if (gx::Texture2D* texture = screenshotTexture(_shownBack)) {

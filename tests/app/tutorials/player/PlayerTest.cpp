@@ -68,9 +68,10 @@ struct Found {
 
 // The first played step of each input kind among the package's built-in
 // lessons (course 1, as config.plist lists them).
-std::map<Input, Found> builtInSteps()
+// Calls `visit` with each built-in lesson (course 1, as config.plist lists
+// them), its step data and its step count, until it returns true.
+void forEachBuiltInLesson(const std::function<bool(const LessonRef&, const gx::ValueMap&, int)>& visit)
 {
-    std::map<Input, Found> found;
     const Global* global = Global::getInstance();
     for (int chapter = 1; chapter <= 9; ++chapter) {
         for (int lesson = 1; lesson <= global->courseModel().lessonCount(1, chapter); ++lesson) {
@@ -78,19 +79,71 @@ std::map<Input, Found> builtInSteps()
                 continue;
             const gx::ValueMap data = gx::FileUtils::getInstance()->getValueMapFromFile(
                 gx::StringUtils::format("data_m%dl%d.plist", chapter, lesson));
-            const auto it = data.find("location");
-            if (it == data.end())
-                continue;
-            const gx::ValueVector& locations = it->second.asValueVector();
-            const int steps = global->courseModel().stepCount(1, chapter, lesson);
-            for (int step = 1; step < steps && static_cast<size_t>(step) <= locations.size(); ++step) {
-                const Input input = inputOf(locations, step);
-                if (!found.count(input))
-                    found[input] = Found{{1, chapter, lesson}, step};
-            }
+            if (visit(LessonRef{1, chapter, lesson}, data, global->courseModel().stepCount(1, chapter, lesson)))
+                return;
         }
     }
+}
+
+std::map<Input, Found> builtInSteps()
+{
+    std::map<Input, Found> found;
+    forEachBuiltInLesson([&found](const LessonRef& lesson, const gx::ValueMap& data, int steps) {
+        const auto it = data.find("location");
+        if (it == data.end())
+            return false;
+        const gx::ValueVector& locations = it->second.asValueVector();
+        for (int step = 1; step < steps && static_cast<size_t>(step) <= locations.size(); ++step) {
+            const Input input = inputOf(locations, step);
+            if (!found.count(input))
+                found[input] = Found{lesson, step};
+        }
+        return false;
+    });
     return found;
+}
+
+// The first built-in step whose animation runs the app in the simulator:
+// the simulator's screen, an image file, replaces the step's screenshot on
+// the background. Step 0 when the package has none.
+Found simulatorStep()
+{
+    Found found;
+    forEachBuiltInLesson([&found](const LessonRef& lesson, const gx::ValueMap& data, int steps) {
+        const auto it = data.find("animation");
+        if (it == data.end() || it->second.getType() != gx::Value::Type::VECTOR)
+            return false;
+        const gx::ValueVector& animations = it->second.asValueVector();
+        // A step with a next one to move to.
+        for (int step = 1; step + 1 < steps && static_cast<size_t>(step) <= animations.size(); ++step) {
+            const gx::Value& entry = animations[static_cast<size_t>(step - 1)];
+            if (entry.getType() != gx::Value::Type::MAP)
+                continue;
+            const gx::ValueMap& a = entry.asValueMap();
+            const auto kind = a.find("aniType");
+            if (kind != a.end() && kind->second.asString() == "moniqi" && a.count("moniqiBackScreen")) {
+                found = Found{lesson, step};
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+// The keys of the texture cache, as its report lists them.
+std::set<std::string> cachedKeys(const gx::TextureCache* cache)
+{
+    std::set<std::string> keys;
+    const std::string info = cache->getCachedTextureInfo();
+    for (size_t at = 0; (at = info.find('"', at)) != std::string::npos;) {
+        const size_t end = info.find("\" rc=", at + 1);
+        if (end == std::string::npos)
+            break;
+        keys.insert(info.substr(at + 1, end - at - 1));
+        at = info.find('\n', end);
+    }
+    return keys;
 }
 
 class LessonPlayerTest : public PlayerTest {
@@ -776,6 +829,61 @@ TEST_F(LessonPlayerTest, ALessonsPicturesLeaveTheTextureCacheWithItsPlayer)
     drain();
     for (const std::string& path : pictures)
         EXPECT_EQ(cache->getTextureForKey(path), nullptr) << path;
+}
+
+// A step animation that shows an image of its own over the step's
+// screenshot (the simulator's screen) takes both out of the texture cache
+// when the next step shows, and its player takes everything it loaded when it
+// leaves: lesson after lesson the cache holds what one lesson left, the
+// player's sheets for the next one.
+TEST_F(LessonPlayerTest, PicturesAStepAnimationShowsLeaveTheTextureCache)
+{
+    const Found simulator = simulatorStep();
+    ASSERT_GT(simulator.step, 0) << "the package has no built-in step that runs an app in the simulator";
+    gx::TextureCache* cache = director->getTextureCache();
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    const auto leave = [this] {
+        director->replaceScene(gx::Scene::create());
+        tick();
+        tick();
+        drain();
+    };
+    // Another lesson, left: what the cache keeps between lessons.
+    ASSERT_NE(start(builtInSteps().at(Input::Tap).lesson), nullptr);
+    run(0.1f);
+    leave();
+    const std::set<std::string> between = cachedKeys(cache);
+
+    LessonPlayer* p = start(simulator.lesson);
+    ASSERT_NE(p, nullptr);
+    p->showStepAt(simulator.step);
+    const std::string screenshot = files->fullPathForFilename(p->lessonData()->backImage(simulator.step));
+    const std::string screen =
+        files->fullPathForFilename(p->lessonData()->animation(simulator.step).text("moniqiBackScreen"));
+    ASSERT_FALSE(screen.empty());
+    const auto screenShown = [&] {
+        const auto* back = dynamic_cast<const gx::Sprite*>(p->contentLayer()->getChildByTag(LessonPlayer::kScreenshotTag));
+        return back && back->getTexture() && back->getTexture() == cache->getTextureForKey(screen);
+    };
+    ASSERT_TRUE(runUntil(screenShown, 8.0f)) << "the simulator's screen never shows";
+    ASSERT_NE(cache->getTextureForKey(screenshot), nullptr);
+
+    p->showStepAt(simulator.step + 1);
+    run(0.1f);
+    for (const std::string& path : otherScreenshots(p, p->currentStep()))
+        EXPECT_EQ(cache->getTextureForKey(path), nullptr) << path << " after the simulator's step";
+    EXPECT_EQ(cache->getTextureForKey(screen), nullptr) << "the simulator's screen after its step";
+
+    // Left while the simulator shows.
+    p->showStepAt(simulator.step);
+    ASSERT_TRUE(runUntil(screenShown, 8.0f));
+    const std::string sharedSheet = files->fullPathForFilename(p->lessonData()->sharedSheetImage());
+    leave();
+    for (const std::string& key : cachedKeys(cache)) {
+        if (key != sharedSheet) {
+            EXPECT_TRUE(between.count(key)) << key << " stays after its lesson\n" << cache->getCachedTextureInfo();
+        }
+    }
 }
 
 // ---- layout ------------------------------------------------------------------------------------
