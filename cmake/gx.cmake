@@ -59,3 +59,17 @@ function(gx_fast_test_build target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GX_UNITY_BATCH})
   endif()
 endfunction()
+
+# gx_unity_build(<target>...)
+# The application libraries and the tools compile in unity batches
+# (GX_UNITY_APP, on by default): GX_UNITY_APP_BATCH files of a target share
+# one translation unit, as the engine's do. Names at file scope (anonymous
+# namespaces and statics included) must therefore be unique in the target: a
+# screen keeps its own tables in a namespace named after it, and logic two
+# files share lives in one place. Turn it off to rebuild single files while
+# editing.
+function(gx_unity_build)
+  if(GX_UNITY_APP)
+    set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GX_UNITY_APP_BATCH})
+  endif()
+endfunction()

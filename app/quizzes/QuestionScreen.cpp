@@ -3,6 +3,7 @@
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "foundation/StringUtils.h"
+#include "quizzes/SceanShuaTiResult.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"
 
@@ -30,11 +31,8 @@ constexpr int kOneAnswerWarningText = 24;
 constexpr int kSeveralAnswersWarningText = 25;
 constexpr int kCorrectText = 27;
 constexpr int kIncorrectText = 28;
-constexpr float kButtonDelay = 0.5f;
-constexpr float kButtonFade = 0.5f;
-constexpr float kQuestionDelay = 0.2f;
-constexpr float kQuestionFade = 0.5f;
 constexpr float kScoreLineSpacing = 15.0f;
+constexpr float kResultCrossFade = 0.3f;
 
 }  // namespace
 
@@ -217,6 +215,11 @@ int QuestionScreen::percentRight(int right, int wrong)
 {
     const long long answers = static_cast<long long>(right) + wrong;
     return answers > 0 ? static_cast<int>(right * 100LL / answers) : 0;
+}
+
+void QuestionScreen::showResult(int mode)
+{
+    changeScene(SceanShuaTiResult::create(percentRight(_rightCount, _wrongCount), mode), kResultCrossFade);
 }
 
 void QuestionScreen::appendQuestion(const gx::ValueVector& bank, int number)

@@ -100,6 +100,10 @@ protected:
 
     // right x 100 / answers, truncated; 0 without answers.
     static int percentRight(int right, int wrong);
+    // Ends the block on the result page of `mode` (a mode of
+    // SceanShuaTiResult) with the share of right answers, through a 0.3 s
+    // cross-fade.
+    void showResult(int mode);
     // Appends a copy of bank question `number` (1-based) and its number.
     void appendQuestion(const gx::ValueVector& bank, int number);
 

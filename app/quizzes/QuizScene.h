@@ -101,6 +101,20 @@ protected:
     // The size of a button's frame rectangle (unscaled).
     static gx::Size frameSize(const gx::Node* button);
 
+    // The timing of the question screens (questions, the wrong-answer book,
+    // interview questions): their buttons fade in 0.5 s after a question
+    // comes, over 0.5 s; the question and its options 0.2 s after it, over
+    // 0.5 s.
+    static constexpr float kButtonDelay = 0.5f;
+    static constexpr float kButtonFade = 0.5f;
+    static constexpr float kQuestionDelay = 0.2f;
+    static constexpr float kQuestionFade = 0.5f;
+    // Texts of the screens that show a question's answer for a credit (the
+    // wrong-answer book and the interview questions).
+    static constexpr int kAnswerText = 15;
+    static constexpr int kNextText = 19;
+    static constexpr int kNoCreditsText = 22;
+
     // After `delay` seconds the node fades to `opacity` in `duration`.
     static void fadeAfter(gx::Node* node, float delay, float duration, uint8_t opacity);
     // Opacity 0, then after `delay` a fade in over `duration`.

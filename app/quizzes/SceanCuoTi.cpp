@@ -24,14 +24,7 @@ const QuestionScreenRow kWrongBookRows[] = {
 };
 
 constexpr int kEmptyBookText = 14;
-constexpr int kAnswerText = 15;
 constexpr int kRemoveText = 17;
-constexpr int kNextText = 19;
-constexpr int kNoCreditsText = 22;
-constexpr float kButtonDelay = 0.5f;
-constexpr float kButtonFade = 0.5f;
-constexpr float kQuestionDelay = 0.2f;
-constexpr float kQuestionFade = 0.5f;
 constexpr float kMessageSpacing = 15.0f;
 const gx::Vec2 kAway(-1000, -1000);
 const char* const kRightMark = "√ ";

@@ -12,7 +12,6 @@ constexpr int kShareText = 26;
 // rectangles keep the unscaled size).
 constexpr int kSmallButtonsWidth = 1792;
 constexpr float kSmallButtonScale = 0.9f;
-constexpr float kResultCrossFade = 0.3f;
 
 }  // namespace
 
@@ -90,6 +89,5 @@ void SceanDaTi::endBlock(int n)
     global->setCurrentPracticeQuestion(category, n > static_cast<int>(_questions.size()) ? 1 : n);
     global->setGroupCorrectCount(category, 0);
     global->setGroupWrongCount(category, 0);
-    changeScene(SceanShuaTiResult::create(percentRight(_rightCount, _wrongCount), SceanShuaTiResult::kPractice),
-                kResultCrossFade);
+    showResult(SceanShuaTiResult::kPractice);
 }

@@ -9,7 +9,6 @@ namespace {
 
 // The share button's title in every interface language.
 const char* const kShareTitle = "Share";
-constexpr float kResultCrossFade = 0.3f;
 
 }  // namespace
 
@@ -54,6 +53,5 @@ void SceanDaTiSuiJi::drawQuestions()
 
 void SceanDaTiSuiJi::endBlock(int)
 {
-    changeScene(SceanShuaTiResult::create(percentRight(_rightCount, _wrongCount), SceanShuaTiResult::kRandomQuiz),
-                kResultCrossFade);
+    showResult(SceanShuaTiResult::kRandomQuiz);
 }

@@ -33,13 +33,8 @@ const InterviewRow kInterviewRows[] = {
     {0, false, 27, 24, 910, 300, 1, 160, 554, 160, 106, 80, 540},
 };
 
-constexpr int kAnswerText = 15;
 constexpr int kPreviousText = 18;
-constexpr int kNextText = 19;
-constexpr int kNoCreditsText = 22;
 const char* const kAlreadyShown = "已经显示了当前问题的答案。";
-constexpr float kButtonDelay = 0.5f;
-constexpr float kButtonFade = 0.5f;
 constexpr float kTextFade = 0.3f;
 constexpr float kLabelSpacing = 15.0f;
 const gx::Color3B kAnswerColor(103, 181, 235);

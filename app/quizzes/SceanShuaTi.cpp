@@ -47,7 +47,7 @@ constexpr int kSubtitleText = 1;
 constexpr float kDataDelay = 0.3f;
 constexpr float kTitleDelay = 0.5f;
 constexpr float kTitleFade = 0.5f;
-constexpr float kButtonFade = 0.1f;
+constexpr float kMenuButtonFade = 0.1f;
 constexpr float kSmallScreenWidth = 1792.0f;
 constexpr float kSmallScreenButtonScale = 0.8f;
 constexpr float kCrossFade = 0.3f;
@@ -183,7 +183,7 @@ void SceanShuaTi::buildMenuButtons()
                 button->addChild(name);
         }
         button->runAction(
-            gx::Sequence::create(gx::DelayTime::create(kButtonFade * i), gx::FadeIn::create(kButtonFade)));
+            gx::Sequence::create(gx::DelayTime::create(kMenuButtonFade * i), gx::FadeIn::create(kMenuButtonFade)));
 
         if (i % kButtonsPerRow == 0) {
             cx = 0;

@@ -56,6 +56,19 @@ void circle(cairo_t* cr, double cx, double cy, double radius);
 // `bottom` at y1, keeping the path.
 void fillVertical(cairo_t* cr, const Color& top, const Color& bottom, double y0, double y1);
 
+// A small linear congruential generator: the same seed draws the same
+// picture on every run and every machine.
+struct Random {
+    unsigned state;
+    explicit Random(unsigned seed) : state(seed) {}
+    // The next number in [0, 1).
+    double next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.0;
+    }
+};
+
 struct TextStyle {
     double size = 20.0;     // pixels
     double minSize = 10.0;  // the text shrinks down to this size to fit

@@ -240,6 +240,6 @@ void checkArt(const rescheck::Inputs& inputs, Problems& problems)
     checkLessonCounts(manifest, inputs.package, problems);
 }
 
-const bool registered = rescheck::registerCheck("art", checkArt);
+const bool artRegistered = rescheck::registerCheck("art", checkArt);
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/PropertyList.h"
+
 namespace rescheck {
 namespace {
 
@@ -29,6 +31,12 @@ Problems runChecks(const Inputs& inputs, const std::vector<std::string>& only)
         check(inputs, problems);
     }
     return problems;
+}
+
+const std::string* stringEntry(const host::PlistNode& dict, const char* key)
+{
+    const host::PlistNode* node = dict.find(key);
+    return node && node->kind == host::PlistNode::Kind::String ? &node->text : nullptr;
 }
 
 }  // namespace rescheck

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace host {
+struct PlistNode;
+}
+
 namespace rescheck {
 
 // Where the check looks.
@@ -32,6 +36,16 @@ using CheckFunction = std::function<void(const Inputs&, Problems&)>;
 // Registers a check under a name; used from static initialisers of the
 // check files (the program links them directly, so none is dropped).
 bool registerCheck(const char* name, CheckFunction check);
+
+// The text in double quotes, as problem lines show names and values.
+inline std::string inQuotes(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The text of a dictionary's string entry `key`; null when the dictionary
+// has no such entry or it is not a string.
+const std::string* stringEntry(const host::PlistNode& dict, const char* key);
 
 // Runs every registered check (or only those named) and returns the problems.
 Problems runChecks(const Inputs& inputs, const std::vector<std::string>& only = {});

@@ -45,10 +45,7 @@ bool parse(const std::string& bytes, PlistNode* root, std::string* error)
     return true;
 }
 
-std::string inQuotes(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
+using rescheck::inQuotes;
 
 // The files of one lesson: the package (built-in lessons) or its zip
 // package (downloaded lessons), which also sees the package's shared images.
@@ -303,8 +300,8 @@ bool flag(const PlistNode& dict, const char* key)
 
 std::string text(const PlistNode& dict, const char* key)
 {
-    const PlistNode* v = dict.find(key);
-    return v && v->kind == PlistNode::Kind::String ? v->text : std::string();
+    const std::string* entry = rescheck::stringEntry(dict, key);
+    return entry ? *entry : std::string();
 }
 
 long integer(const PlistNode& dict, const char* key)
@@ -636,7 +633,7 @@ void checkLessons(const rescheck::Inputs& in, rescheck::Problems& problems)
     }
 }
 
-const bool registered = rescheck::registerCheck("course",
+const bool courseRegistered = rescheck::registerCheck("course",
                                                 [](const rescheck::Inputs& in, rescheck::Problems& problems) {
                                                     std::vector<Course> courses;
                                                     ConfigCheck(in, problems).run(&courses);

@@ -136,7 +136,7 @@ void checkCurriculum(const Inputs& inputs, Problems& problems)
         problems.add(line);
 }
 
-const bool registered = registerCheck("curriculum", checkCurriculum);
+const bool curriculumRegistered = registerCheck("curriculum", checkCurriculum);
 
 }  // namespace
 }  // namespace rescheck

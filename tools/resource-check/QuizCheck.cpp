@@ -32,10 +32,7 @@ constexpr int kMinimumPerCategory = 20;
 constexpr int kMinimumPerBank = 250;
 const char* const kNoOption = "0";
 
-std::string quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
+using rescheck::inQuotes;
 
 // The texts of one language the checks need.
 struct LanguageTexts {
@@ -91,12 +88,6 @@ bool readBankFile(const rescheck::Inputs& in, const std::string& file, PlistNode
         return false;
     }
     return true;
-}
-
-const std::string* text(const PlistNode& dict, const char* key)
-{
-    const PlistNode* node = dict.find(key);
-    return node && node->kind == PlistNode::Kind::String ? &node->text : nullptr;
 }
 
 // What the agreement of the languages compares, per question.
@@ -158,7 +149,7 @@ void checkQuestions(const PlistNode& questions, const LanguageTexts& names, Bank
             bank.shapes.push_back(shape);
             continue;
         }
-        const std::string* question = text(q, "question");
+        const std::string* question = rescheck::stringEntry(q, "question");
         if (!question || question->empty())
             problem("has no question text");
         const PlistNode* answers = q.find("answers");
@@ -172,12 +163,12 @@ void checkQuestions(const PlistNode& questions, const LanguageTexts& names, Bank
             for (int o = 0; o < quiz::kOptionCount; ++o)
                 shape.absent[size_t(o)] = answers->children[size_t(o)].text == kNoOption;
 
-        const std::string* right = text(q, "right");
+        const std::string* right = rescheck::stringEntry(q, "right");
         std::string bad;
         if (!right) {
             problem("has no \"right\" text");
         } else if (!rightNumbers(*right, &shape.right, &bad)) {
-            problem("the right answer " + quoted(bad) + " is not a number");
+            problem("the right answer " + inQuotes(bad) + " is not a number");
         } else if (shape.right.empty()) {
             problem("\"right\" names no option");
         } else {
@@ -200,7 +191,7 @@ void checkQuestions(const PlistNode& questions, const LanguageTexts& names, Bank
             for (const PlistNode& tag : tags->children) {
                 const auto it = std::find(names.categories.begin(), names.categories.end(), tag.text);
                 if (tag.kind != PlistNode::Kind::String || it == names.categories.end()) {
-                    problem("the tag " + quoted(tag.text) + " is not a category name of " + bank.language +
+                    problem("the tag " + inQuotes(tag.text) + " is not a category name of " + bank.language +
                             " (texts 2 to 11)");
                     continue;
                 }
@@ -214,7 +205,7 @@ void checkQuestions(const PlistNode& questions, const LanguageTexts& names, Bank
     }
     for (int c = 0; c < quiz::kCategoryCount; ++c) {
         if (counts[size_t(c)] < kMinimumPerCategory)
-            problems.add(bank.file + ": the category " + quoted(names.categories[size_t(c)]) + " has " +
+            problems.add(bank.file + ": the category " + inQuotes(names.categories[size_t(c)]) + " has " +
                          std::to_string(counts[size_t(c)]) + " questions, fewer than " +
                          std::to_string(kMinimumPerCategory));
     }
@@ -229,17 +220,17 @@ void checkInterviews(const PlistNode& root, const std::string& file, rescheck::P
         const std::string key = "mianShiTi" + std::to_string(set);
         const PlistNode* entries = root.find(key);
         if (!entries || entries->kind != PlistNode::Kind::Array) {
-            problems.add(file + ": has no " + quoted(key) + " array");
+            problems.add(file + ": has no " + inQuotes(key) + " array");
             continue;
         }
         if (entries->children.empty())
-            problems.add(file + ": " + quoted(key) + " is empty");
+            problems.add(file + ": " + inQuotes(key) + " is empty");
         for (size_t i = 0; i < entries->children.size(); ++i) {
             const PlistNode& entry = entries->children[i];
             for (const char* field : {"question", "answer"}) {
-                const std::string* value = entry.kind == PlistNode::Kind::Dictionary ? text(entry, field) : nullptr;
+                const std::string* value = entry.kind == PlistNode::Kind::Dictionary ? rescheck::stringEntry(entry, field) : nullptr;
                 if (!value || value->empty())
-                    problems.add(file + ": " + quoted(key) + " entry " + std::to_string(i + 1) + " has no " + field);
+                    problems.add(file + ": " + inQuotes(key) + " entry " + std::to_string(i + 1) + " has no " + field);
             }
         }
     }
@@ -432,8 +423,8 @@ void checkFit(const rescheck::Inputs& in, rescheck::Problems& problems)
         const std::string count = std::to_string(questions.size());
         for (size_t i = 0; i < questions.size(); ++i) {
             const PlistNode& q = questions[i];
-            const std::string* question = q.kind == PlistNode::Kind::Dictionary ? text(q, "question") : nullptr;
-            const std::string* right = question ? text(q, "right") : nullptr;
+            const std::string* question = q.kind == PlistNode::Kind::Dictionary ? rescheck::stringEntry(q, "question") : nullptr;
+            const std::string* right = question ? rescheck::stringEntry(q, "right") : nullptr;
             const PlistNode* answers = question ? q.find("answers") : nullptr;
             if (!right || !answers)
                 continue;  // the "quiz" check reports it
@@ -477,11 +468,11 @@ void checkFit(const rescheck::Inputs& in, rescheck::Problems& problems)
             const std::string size = std::to_string(entries->children.size());
             for (size_t i = 0; i < entries->children.size(); ++i) {
                 const PlistNode& entry = entries->children[i];
-                const std::string* question = entry.kind == PlistNode::Kind::Dictionary ? text(entry, "question") : nullptr;
-                const std::string* answer = question ? text(entry, "answer") : nullptr;
+                const std::string* question = entry.kind == PlistNode::Kind::Dictionary ? rescheck::stringEntry(entry, "question") : nullptr;
+                const std::string* answer = question ? rescheck::stringEntry(entry, "answer") : nullptr;
                 if (!answer)
                     continue;
-                const std::string label = bank.file + ": " + quoted(key) + " entry " + std::to_string(i + 1) + ": ";
+                const std::string label = bank.file + ": " + inQuotes(key) + " entry " + std::to_string(i + 1) + ": ";
                 int lines = 0;
                 measure.height("[" + size + "/" + size + "] " + *question, kInterviewQuestionFont,
                                kInterviewQuestionWidth, &lines);
@@ -499,7 +490,7 @@ void checkFit(const rescheck::Inputs& in, rescheck::Problems& problems)
     }
 }
 
-const bool registered =
+const bool quizRegistered =
     rescheck::registerCheck("quiz", checkBanks) && rescheck::registerCheck("quiz-fit", checkFit);
 
 }  // namespace

@@ -19,6 +19,6 @@ void checkTexts(const rescheck::Inputs& inputs, rescheck::Problems& problems)
     }
 }
 
-const bool registered = rescheck::registerCheck("texts", checkTexts);
+const bool textsRegistered = rescheck::registerCheck("texts", checkTexts);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "core/DesignWidths.h"
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/shell/TopBar.h"
@@ -36,7 +37,7 @@ struct HonourRow {
     float treePosition[2];
 };
 
-const HonourRow kRows[] = {
+const HonourRow kHonourRows[] = {
     {2048, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30}, 1, {0, 0}},
     {1024, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30}, 1, {0, 0}},
     {2388, false, 2, 38, {160, 504}, {160, 404}, {380, 490}, {480, 490}, {440, 390}, {480, 390}, {160, 60}, 1.15f,
@@ -59,7 +60,7 @@ const HonourRow kRows[] = {
      {320, 0}},
 };
 // Every other width: the labels of 1334, the tree of 2048.
-const HonourRow kDefaultRow = {0, false, 1, 24, {88, 326}, {88, 260}, {235, 319}, {300, 319}, {270, 253},
+const HonourRow kHonourDefaultRow = {0, false, 1, 24, {88, 326}, {88, 260}, {235, 319}, {300, 319}, {270, 253},
                                {300, 253}, {88, 20}, 1, {0, 0}};
 
 constexpr int kTreeLayers = 6;
@@ -110,11 +111,7 @@ void SceanHonor::loadSpriteSheets()
 void SceanHonor::initLayout()
 {
     const float width = gx::Director::getInstance()->getVisibleSize().width;
-    const HonourRow* row = &kDefaultRow;
-    for (const HonourRow& each : kRows) {
-        if (width == static_cast<float>(each.width))
-            row = &each;
-    }
+    const HonourRow* row = &rowForWidth(kHonourRows, width, kHonourDefaultRow);
     honourScale = row->scaled ? static_cast<int>(width / 1024.0f) : row->k;
     const float unit = row->scaled ? static_cast<float>(honourScale) : 1.0f;
     rulesFontSize = row->scaled ? row->fontSize * honourScale : row->fontSize;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/CourseModel.h"
 #include "core/DesignWidths.h"
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
@@ -64,12 +65,11 @@ const HomeRow kTabletRows[] = {
 };
 const HomeRow kTabletDefault = {2048, 135, 455, 221, 187, 20, 185, 40, true, 0, 50};
 
-constexpr int kCourses = 5;
 constexpr int kChapters = 9;
 constexpr int kToolsChapter = 10;  // the tenth chapter of the fifth course
 
 // The frame-name prefix of each course's chapter icons.
-const char* const kIconPrefixes[kCourses] = {"", "swiftui_", "swift_", "objectivec_", "iosgithub_"};
+const char* const kIconPrefixes[CourseModel::kCourseCount] = {"", "swiftui_", "swift_", "objectivec_", "iosgithub_"};
 constexpr int kCourseTitleText = 60;  // texts 60 to 64
 
 std::string iconFrame(int course, int chapter)
@@ -115,7 +115,7 @@ bool SceanIndex::init()
     if (!gx::Scene::init())
         return false;
     Global* global = Global::getInstance();
-    currentCourse = std::clamp(global->savedCourseNumber(), 1, kCourses);
+    currentCourse = std::clamp(global->savedCourseNumber(), 1, CourseModel::kCourseCount);
     global->course = currentCourse;
     touchStartX = 0;
     leaving = false;
@@ -198,12 +198,12 @@ void SceanIndex::buildCoursePages()
     const float w = size.width;
 
     // Progress of every chapter on every page; chapter 10 on page 5 only.
-    int progress[kCourses + 1][kToolsChapter + 1] = {};
-    for (int course = 1; course <= kCourses; ++course) {
+    int progress[CourseModel::kCourseCount + 1][kToolsChapter + 1] = {};
+    for (int course = 1; course <= CourseModel::kCourseCount; ++course) {
         for (int chapter = 1; chapter <= kChapters; ++chapter)
             progress[course][chapter] = chapterProgress(course, chapter);
     }
-    progress[kCourses][kToolsChapter] = chapterProgress(kCourses, kToolsChapter);
+    progress[CourseModel::kCourseCount][kToolsChapter] = chapterProgress(CourseModel::kCourseCount, kToolsChapter);
     int courseOne[kToolsChapter] = {};
     std::copy(progress[1], progress[1] + kToolsChapter, courseOne);
     askForReviewOnce(courseOne);
@@ -234,11 +234,11 @@ void SceanIndex::buildCoursePages()
         }
     };
     for (int chapter = 1; chapter <= kChapters; ++chapter) {
-        for (int course = 1; course <= kCourses; ++course)
+        for (int course = 1; course <= CourseModel::kCourseCount; ++course)
             addIcon(course, chapter, iconPosition(course, chapter));
     }
     const gx::Vec2 toolsPosition(4 * w + firstColumnX + static_cast<float>(4 * columnStep), row2Y);
-    addIcon(kCourses, kToolsChapter, toolsPosition);
+    addIcon(CourseModel::kCourseCount, kToolsChapter, toolsPosition);
 
     auto addRing = [&](int course, int chapter, const gx::Vec2& iconAt) {
         gx::Sprite* frame = SceneSheets::sprite(ringFrame(chapter));
@@ -263,14 +263,14 @@ void SceanIndex::buildCoursePages()
         layer->addChild(ring);
     };
     for (int chapter = 1; chapter <= kChapters; ++chapter) {
-        for (int course = 1; course <= kCourses; ++course)
+        for (int course = 1; course <= CourseModel::kCourseCount; ++course)
             addRing(course, chapter, iconPosition(course, chapter));
     }
-    addRing(kCourses, kToolsChapter, toolsPosition);
+    addRing(CourseModel::kCourseCount, kToolsChapter, toolsPosition);
 
     // The course dots jump in one after the other.
     gx::Vector<gx::MenuItem*> dots;
-    for (int course = 1; course <= kCourses; ++course) {
+    for (int course = 1; course <= CourseModel::kCourseCount; ++course) {
         gx::Sprite* image = SceneSheets::sprite("scroll_point.png");
         if (!image)
             continue;
@@ -314,7 +314,7 @@ void SceanIndex::highlightCourseDot()
     gx::Node* dots = getChildByTag(kDotsTag);
     if (!dots)
         return;
-    for (int course = 1; course <= kCourses; ++course) {
+    for (int course = 1; course <= CourseModel::kCourseCount; ++course) {
         if (gx::Node* dot = dots->getChildByTag(course))
             dot->setOpacity(course == currentCourse ? 255 : 40);
     }
@@ -322,7 +322,7 @@ void SceanIndex::highlightCourseDot()
 
 void SceanIndex::showCourseTitle()
 {
-    if (!titleLabel || currentCourse < 1 || currentCourse > kCourses)
+    if (!titleLabel || currentCourse < 1 || currentCourse > CourseModel::kCourseCount)
         return;
     const gx::Size size = gx::Director::getInstance()->getVisibleSize();
     titleLabel->setString(Global::getInstance()->text(kCourseTitleText + currentCourse - 1));
@@ -348,7 +348,7 @@ void SceanIndex::onCourseDotTapped(gx::Ref* dot)
 void SceanIndex::goToCourse(int course)
 {
     gx::Layer* layer = pages();
-    if (!layer || course < 1 || course > kCourses)
+    if (!layer || course < 1 || course > CourseModel::kCourseCount)
         return;
     currentCourse = course;
     const float target = pageX(gx::Director::getInstance()->getVisibleSize().width, course);
@@ -385,11 +385,11 @@ void SceanIndex::addTouchListener()
                 layer->runAction(
                     gx::EaseOut::create(gx::MoveTo::create(0.3f, gx::Vec2(pageX(width, currentCourse), 0)), 5.0f));
         } else if (endX < touchStartX) {
-            if (currentCourse < kCourses) {
+            if (currentCourse < CourseModel::kCourseCount) {
                 goToCourse(currentCourse + 1);
                 showCourseTitle();
             } else {
-                goToCourse(kCourses);
+                goToCourse(CourseModel::kCourseCount);
             }
         } else {
             if (currentCourse > 1) {
@@ -411,7 +411,7 @@ void SceanIndex::openTappedChapter(gx::Touch* touch, gx::Event*)
     const gx::Vec2 point = convertToNodeSpace(touch->getLocation());
     Global* global = Global::getInstance();
     const float width = gx::Director::getInstance()->getVisibleSize().width;
-    const int last = global->course == kCourses ? kToolsChapter : kChapters;
+    const int last = global->course == CourseModel::kCourseCount ? kToolsChapter : kChapters;
     for (int chapter = 1; chapter <= last; ++chapter) {
         gx::Node* icon = layer->getChildByTag(chapter);
         if (!icon)
@@ -426,7 +426,7 @@ void SceanIndex::openTappedChapter(gx::Touch* touch, gx::Event*)
         unscheduleAllCallbacks();
         leaving = true;
         const Screen screen =
-            global->course == kCourses && chapter == kToolsChapter ? Screen::LessonListRemote : Screen::LessonList;
+            global->course == CourseModel::kCourseCount && chapter == kToolsChapter ? Screen::LessonListRemote : Screen::LessonList;
         if (gx::Scene* list = ScreenRegistry::create(screen))
             gx::Director::getInstance()->replaceScene(gx::TransitionCrossFade::create(0.3f, list));
         return;

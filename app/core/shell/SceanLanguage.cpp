@@ -11,7 +11,7 @@
 
 namespace {
 
-const ListRow kRows[] = {
+const ListRow kLanguageRows[] = {
     {2048, 0, true, 190, -30, 18, 600, 620, 250, 72},
     {1024, 0, true, 190, -30, 18, 600, 620, 250, 72},
     {2388, 2.33203125f, true, 190, -30, 18, 600, 620, 250, 70},
@@ -23,7 +23,7 @@ const ListRow kRows[] = {
     {1792, 2, false, 290, 0, 32, 610, 684, 400, 86},
     {2208, 2, false, 380, 0, 40, 940, 1020, 490, 128},
 };
-const ListRow kDefaultRow = {1334, 1, false, 250, -20, 28, 560, 615, 340, 75};
+const ListRow kLanguageDefaultRow = {1334, 1, false, 250, -20, 28, 560, 615, 340, 75};
 
 // The languages in their own names, in the order of the language codes.
 const char* const kLanguageNames[] = {"中文", "English", "Français", "Deutsch", "español", "عربي", "日本"};
@@ -56,7 +56,7 @@ bool SceanLanguage::init()
         return false;
     const gx::Size size = gx::Director::getInstance()->getVisibleSize();
     loadSpriteSheets();
-    layout = ListLayout::forWidth(kRows, kDefaultRow, size.width);
+    layout = ListLayout::forWidth(kLanguageRows, kLanguageDefaultRow, size.width);
     fillLanguages();
     GlobalSceanView::getInstance()->addSceneBackground(this, false);
     ShellList::addTable(this, this, this, gx::Size(layout.tableWidth, static_cast<float>(layout.tableHeight)),

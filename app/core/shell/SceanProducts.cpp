@@ -33,7 +33,7 @@ struct ProductsRow {
     float descriptionWidth;
 };
 
-const ProductsRow kRows[] = {
+const ProductsRow kProductsRows[] = {
     {2048, 0, true, {190, -100}, {0, 102}, {0, 15}, {620, 70}, 24, 18, 124, 250, 140, 550},
     {1024, 0, true, {190, -100}, {0, 102}, {0, 15}, {620, 70}, 24, 18, 188, 250, 140, 550},
     {2388, 2.33203125f, true, {190, -100}, {0, 102}, {0, 15}, {620, 70}, 24, 18, 110, 250, 140, 550},
@@ -47,7 +47,7 @@ const ProductsRow kRows[] = {
     {1334, 1, false, {220, -55}, {0, 100}, {0, 14}, {880, 70}, 29, 23, 134, 290, 140, 840},
 };
 // Every other width: the layout of 1334 with the narrow description.
-const ProductsRow kDefaultRow = {0, 1, false, {220, -55}, {0, 100}, {0, 14}, {880, 70}, 29, 23, 134, 290, 140, 550};
+const ProductsRow kProductsDefaultRow = {0, 1, false, {220, -55}, {0, 100}, {0, 14}, {880, 70}, 29, 23, 134, 290, 140, 550};
 
 constexpr int kFirstAppTitle = 54;
 constexpr int kFirstAppDescription = 57;
@@ -101,7 +101,7 @@ void SceanProducts::loadSpriteSheets()
 void SceanProducts::initLayout()
 {
     const float width = gx::Director::getInstance()->getVisibleSize().width;
-    const ProductsRow& row = rowForWidth(kRows, width, kDefaultRow);
+    const ProductsRow& row = rowForWidth(kProductsRows, width, kProductsDefaultRow);
     productsScale = row.scale > 0 ? row.scale : width / 1024.0f;
     const float s = productsScale;
     const float unit = row.scaled ? s : 1.0f;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const ListRow kRows[] = {
+const ListRow kTipsRows[] = {
     {2048, 0, true, 190, -30, 18, 600, 20, 250, 60},
     {1024, 0, true, 190, -30, 18, 600, 20, 250, 60},
     {2388, 2.33203125f, true, 190, -30, 18, 600, 20, 250, 60},
@@ -25,7 +25,7 @@ const ListRow kRows[] = {
     {1792, 2, false, 290, -90, 32, 630, 40, 400, 120},
     {2208, 2, false, 380, 0, 40, 940, 50, 490, 140},
 };
-const ListRow kDefaultRow = {1334, 1, false, 250, 10, 24, 580, 24, 340, 80};
+const ListRow kTipsDefaultRow = {1334, 1, false, 250, 10, 24, 580, 24, 340, 80};
 
 constexpr int kCollectingText = 48;
 constexpr int kAllCollectedText = 49;
@@ -57,7 +57,7 @@ bool SceanTips::init()
         return false;
     const gx::Size size = gx::Director::getInstance()->getVisibleSize();
     _sheets.load("Elements");
-    layout = ListLayout::forWidth(kRows, kDefaultRow, size.width);
+    layout = ListLayout::forWidth(kTipsRows, kTipsDefaultRow, size.width);
     collectTips();
     GlobalSceanView::getInstance()->addSceneBackground(this, false);
     ShellList::addTable(this, this, this, gx::Size(layout.tableWidth, static_cast<float>(layout.tableHeight)),

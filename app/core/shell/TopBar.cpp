@@ -38,7 +38,7 @@ struct TopBarRow {
     float screenBack[2];
 };
 
-const TopBarRow kRows[] = {
+const TopBarRow kTopBarRows[] = {
     {2048, 0, true, 59, {62, 137, 212, 287}, {143, 224}, true, {95, 533}, {90, 590}, {90, 630}},
     {2388, 2.33203125f, false, 116.6015625f, {144.5859375f, 319.48828125f, 494.390625f, 669.29296875f},
      {2059.18359375f, 1870.2890625f}, false, {221.54296875f, 1166.015625f}, {209.8828125f, 1375.8984375f},
@@ -56,7 +56,7 @@ const TopBarRow kRows[] = {
     {2208, 2, false, 118, {145, 315, 475, 635}, {1888, 1723}, false, {200, 808}, {185, 940}, {200, 1050}},
 };
 // Every other width.
-const TopBarRow kDefaultRow = {1334, 1, false, 68, {82, 185, 285, 385}, {185, 285}, true, {130, 488}, {120, 580},
+const TopBarRow kTopBarDefaultRow = {1334, 1, false, 68, {82, 185, 285, 385}, {185, 285}, true, {130, 488}, {120, 580},
                                {120, 633}};
 
 // The icons: frame, tag, which of the row's x values and which side.
@@ -102,15 +102,7 @@ void TopBar::initLayout()
     const gx::Size size = gx::Director::getInstance()->getVisibleSize();
     const float w = size.width;
     const float h = size.height;
-    const TopBarRow* row = &kDefaultRow;
-    if (static_cast<int>(w) == kRows[0].width) {
-        row = &kRows[0];
-    } else {
-        for (const TopBarRow& each : kRows) {
-            if (w == static_cast<float>(each.width))
-                row = &each;
-        }
-    }
+    const TopBarRow* row = &rowForWidth(kTopBarRows, w, kTopBarDefaultRow);
     scale = row->scale > 0 ? row->scale : w / 1024.0f;
     const float unit = row->scaled ? scale : 1.0f;
     const float iconY = h - row->iconDrop * unit;

@@ -45,7 +45,7 @@ struct LessonListRow {
     float barHeight;
 };
 
-const LessonListRow kRows[] = {
+const LessonListRow kLessonListRows[] = {
     {2048, 0, true, {180, -70}, {780, 38}, {160, 38}, {40, 38}, {10, 38}, {730, 38}, 20, 20, 190, 215, 76, 6},
     {2388, 2.33203125f, true, {180, -80}, {784, 38}, {150, 38}, {40, 38}, {10, 38}, {740, 38}, 20, 18, 160, 220, 76,
      6},
@@ -60,7 +60,7 @@ const LessonListRow kRows[] = {
     {2208, 1, false, {355, -50}, {1695, 70}, {320, 70}, {90, 70}, {20, 70}, {1600, 70}, 44, 44, 345, 440, 140, 6},
 };
 // 1334 and every width not listed.
-const LessonListRow kDefaultRow = {1334, 1, false, {234, -84}, {1015, 45}, {220, 45}, {70, 45},
+const LessonListRow kLessonListDefaultRow = {1334, 1, false, {234, -84}, {1015, 45}, {220, 45}, {70, 45},
                              {14, 45}, {950, 45}, 27, 27, 190, 280, 90, 4};
 
 // The lessons with a preview, chapter by chapter: lesson numbers and ranges
@@ -216,7 +216,7 @@ void SceanList::loadSpriteSheets()
 void SceanList::initLayout()
 {
     const float width = gx::Director::getInstance()->getVisibleSize().width;
-    const LessonListRow& row = rowForWidth(kRows, width, kDefaultRow);
+    const LessonListRow& row = rowForWidth(kLessonListRows, width, kLessonListDefaultRow);
     listScale = row.scale > 0 ? row.scale : width / 1024.0f;
     const float unit = row.scaled ? listScale : 1.0f;
     auto at = [unit](const float (&xy)[2]) { return gx::Vec2(xy[0] * unit, xy[1] * unit); };

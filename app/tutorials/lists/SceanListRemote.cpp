@@ -21,7 +21,7 @@ struct RemoteRow {
     float fontSize;
 };
 
-const RemoteRow kRows[] = {
+const RemoteRow kRemoteListRows[] = {
     {2436, true, false, {1890, 70}, 0},
     {2224, true, true, {771, 36}, 0},
     {2388, true, true, {771, 38}, 20},
@@ -34,7 +34,7 @@ const RemoteRow kRows[] = {
     {2208, false, false, {0, 0}, 0},
 };
 // 1334 and every width not listed: one point larger titles.
-const RemoteRow kDefaultRow = {1334, false, false, {0, 0}, 28};
+const RemoteRow kRemoteListDefaultRow = {1334, false, false, {0, 0}, 28};
 
 // Lesson numbers with a preview, and those whose preview is a picture.
 constexpr int kPreviewLessons[] = {1, 2, 3, 4, 5, 10, 13, 15, 16, 19, 20, 21, 28, 29, 30, 31};
@@ -77,7 +77,7 @@ void SceanListRemote::initLayout()
 {
     SceanList::initLayout();
     const float width = gx::Director::getInstance()->getVisibleSize().width;
-    const RemoteRow& row = rowForWidth(kRows, width, kDefaultRow);
+    const RemoteRow& row = rowForWidth(kRemoteListRows, width, kRemoteListDefaultRow);
     const float unit = row.scaled ? listScale : 1.0f;
     if (row.hasMark)
         markPosition = gx::Vec2(row.mark[0] * unit, row.mark[1] * unit);

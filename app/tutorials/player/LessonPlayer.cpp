@@ -38,7 +38,6 @@ constexpr int kBubbleZ = 700003;
 constexpr int kButtonBgZ = 700004;
 constexpr int kButtonLabelZ = 700005;
 constexpr int kCursorZ = 820000;
-constexpr int kCoverZ = 900000;
 constexpr int kDragZ = 10;
 constexpr int kMaskZ = 11;
 constexpr TextId kLessonErrorTitle = 37;

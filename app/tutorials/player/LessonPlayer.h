@@ -160,6 +160,10 @@ protected:
     explicit LessonPlayer(bool downloaded);
 
 private:
+    // The z-order of what covers the lesson's content: the screen bars, the
+    // dimmer and the end strip.
+    static constexpr int kCoverZ = 900000;
+
     // Building (init).
     void loadSpriteSheets();
     bool loadLessonData();

@@ -4,7 +4,7 @@
 
 namespace {
 
-const PlayerLayout kRows[] = {
+const PlayerLayout kPlayerRows[] = {
     // width, slider length/height, message font, band height, tip font, next font, bar, panel,
     // slider, exit, knob, share, tip, mode, mail
     {1334, 720, 54, 22, 36, 22, 30, 96, 140, 120, 651, 60, 691, 120, 679, 930, 691, 1040, 691, 1150, 691, 1260, 691},
@@ -51,7 +51,7 @@ const WidePhoneRow kNotWide = {0, 0, 0, 0};
 
 PlayerLayout PlayerLayout::forWidth(float designWidth, bool downloaded)
 {
-    PlayerLayout row = rowForWidth(kRows, designWidth, kRows[0]);
+    PlayerLayout row = rowForWidth(kPlayerRows, designWidth, kPlayerRows[0]);
     if (downloaded) {
         const TipFontRow& font = rowForWidth(kDownloadedTipFonts, designWidth, kNoTipFont);
         if (font.width != 0)

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kPanelZ = 1000000;
-constexpr int kCoverZ = 900000;
 constexpr int kTipsBarZ = 900001;
 constexpr int kDownloadBarZ = 90000002;
 constexpr uint8_t kShownOpacity = 204;

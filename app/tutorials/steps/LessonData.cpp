@@ -46,12 +46,6 @@ const char* entryName(Entry kind)
     }
 }
 
-bool isContainer(const gx::Value& value)
-{
-    const gx::Value::Type type = value.getType();
-    return type == gx::Value::Type::VECTOR || type == gx::Value::Type::MAP || type == gx::Value::Type::INT_KEY_MAP;
-}
-
 // One per-step entry in the form its key needs; false when it was not in
 // that form and was replaced by the empty value of it.
 bool normalise(gx::Value& entry, Entry kind)

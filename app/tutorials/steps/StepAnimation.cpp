@@ -7,12 +7,6 @@
 
 namespace {
 
-bool isContainer(const gx::Value& value)
-{
-    const gx::Value::Type type = value.getType();
-    return type == gx::Value::Type::VECTOR || type == gx::Value::Type::MAP || type == gx::Value::Type::INT_KEY_MAP;
-}
-
 // The point of a text, when it is one within the coordinate limit.
 bool parsePoint(const std::string& text, gx::Vec2* point)
 {
@@ -176,6 +170,12 @@ std::vector<gx::Vec2> StepAnimation::points(const char* key, size_t size) const
         result.push_back(p);
     }
     return result;
+}
+
+bool isContainer(const gx::Value& value)
+{
+    const gx::Value::Type type = value.getType();
+    return type == gx::Value::Type::VECTOR || type == gx::Value::Type::MAP || type == gx::Value::Type::INT_KEY_MAP;
 }
 
 bool isPlainFileName(const std::string& name)

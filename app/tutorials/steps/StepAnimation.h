@@ -86,3 +86,6 @@ private:
 // folder separator, not "." or "..", no control character, at most 255
 // bytes. Names from lesson data must pass before they become paths.
 bool isPlainFileName(const std::string& name);
+
+// True for a list or a dictionary: lesson data holds no text or number there.
+bool isContainer(const gx::Value& value);

@@ -164,7 +164,7 @@ bool paintHome(const std::string& frame, const Context& c, sheetpack::Picture& o
     return fail(error, "not a frame of the home sheet");
 }
 
-const bool registered = registerSheet("SceanIndex", paintHome);
+const bool homeRegistered = registerSheet("SceanIndex", paintHome);
 
 }  // namespace
 }  // namespace artgen

@@ -37,16 +37,6 @@ Tree treeOf(const Context& c)
 }
 
 // A small deterministic generator, so that the art is the same every run.
-struct Random {
-    unsigned state;
-    explicit Random(unsigned seed) : state(seed) {}
-    double next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) / 16777216.0;
-    }
-};
-
 // A cloud of foliage: an ellipse with round bumps on its edge and inside.
 void foliage(cairo_t* cr, const Tree& t, double scale, double dx, double dy, const Color& color, unsigned seed)
 {

@@ -22,16 +22,6 @@
 namespace artgen {
 namespace {
 
-struct Random {
-    unsigned state;
-    explicit Random(unsigned seed) : state(seed * 2654435761u + 1u) {}
-    double next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) / 16777216.0;
-    }
-};
-
 const Color kWindow = Color::rgb(30, 33, 38);
 const Color kPane = Color::rgb(40, 44, 50);
 const Color kTitleBar = Color::rgb(62, 66, 73);
@@ -74,7 +64,8 @@ bool avatar(int course, int chapter, int lesson, const Context& c, sheetpack::Pi
     const double h = c.pick(76, 92, 120);
     Canvas canvas(static_cast<int>(w), static_cast<int>(h));
     cairo_t* cr = canvas.cr();
-    Random random(static_cast<unsigned>(course * 10000 + chapter * 100 + lesson));
+    // The lesson's number, spread over the generator's states.
+    Random random(static_cast<unsigned>(course * 10000 + chapter * 100 + lesson) * 2654435761u + 1u);
 
     // The window, leaving room on the right and at the bottom for the badge.
     const double ww = w * 0.9;
@@ -231,7 +222,7 @@ bool paintList(const std::string& frame, const Context& c, sheetpack::Picture& o
     return paintListFrame(Course, frame, c, out, error);
 }
 
-const bool registered = registerSheet("SceanList", paintList<1>) && registerSheet("SwiftUI_SceanList", paintList<2>) &&
+const bool listsRegistered = registerSheet("SceanList", paintList<1>) && registerSheet("SwiftUI_SceanList", paintList<2>) &&
                         registerSheet("Swift_SceanList", paintList<3>) &&
                         registerSheet("ObjectiveC_SceanList", paintList<4>) &&
                         registerSheet("iOSGithub_SceanList", paintList<5>) &&

@@ -119,7 +119,7 @@ bool paintResult(const std::string& frame, const Context& c, sheetpack::Picture&
     return true;
 }
 
-const bool registered = registerSheet("SceanShuaTi", paintMenu) && registerSheet("SceanTwoButtons", paintQuestions) &&
+const bool quizzesRegistered = registerSheet("SceanShuaTi", paintMenu) && registerSheet("SceanTwoButtons", paintQuestions) &&
                         registerSheet("SceanShuaTiResult", paintResult);
 
 }  // namespace
