@@ -169,6 +169,11 @@ namespace {
 
 void checkTipFit(const Inputs& inputs, Problems& problems)
 {
+    host::Font font;
+    if (!host::systemFont(kBoxes[0].font, &font)) {
+        problems.add("tip-fit: there is no system font to lay the tips out with");
+        return;
+    }
     try {
         for (const lessonkit::CourseOutline& course : lessonkit::readOutlines(inputs.sources + "/course")) {
             const std::string folder = std::string("lessons/") + lessonkit::courseInfo(course.number).lessonFolder + "/";
