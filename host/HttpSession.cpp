@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include "host/DynamicLibrary.h"
+#include "host/Log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -23,10 +26,43 @@ using Clock = std::chrono::steady_clock;
 const char kResumeMagic[] = "GXRESUME1\n";
 constexpr long kMaxRedirects = 10;
 
-void initCurlOnce()
+// libcurl, opened when the first session is made: most runs download
+// nothing, and libcurl with its TLS, authentication and directory libraries
+// would be the largest part of the libraries loaded at start.
+const char kCurlLibrary[] = "libcurl.so.4";
+
+#define GX_CURL_FUNCTIONS(X)                                                                        \
+    X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_cleanup) X(easy_strerror)    \
+    X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform)      \
+    X(multi_poll) X(multi_info_read) X(multi_wakeup) X(slist_append) X(slist_free_all)
+
+struct Curl {
+#define GX_CURL_SLOT(name) decltype(&::curl_##name) name = nullptr;
+    GX_CURL_FUNCTIONS(GX_CURL_SLOT)
+#undef GX_CURL_SLOT
+    bool loaded = false;
+    std::string error;  // why it is not loaded
+};
+
+// The library, opened and initialised once for the process.
+const Curl& curl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const Curl loaded = [] {
+        Curl api;
+        void* library = openLibrary(kCurlLibrary, &api.error);
+        bool resolved = library != nullptr;
+#define GX_CURL_RESOLVE(name) \
+    resolved = resolved && resolveFunction(library, kCurlLibrary, "curl_" #name, &api.name, &api.error);
+        GX_CURL_FUNCTIONS(GX_CURL_RESOLVE)
+#undef GX_CURL_RESOLVE
+        api.loaded = resolved && api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (resolved && !api.loaded)
+            api.error = std::string(kCurlLibrary) + " does not initialise";
+        if (!api.loaded)
+            log("HttpSession: %s", api.error.c_str());
+        return api;
+    }();
+    return loaded;
 }
 
 bool equalsIgnoringCase(const std::string& a, const char* b)
@@ -243,8 +279,8 @@ struct HttpSession::Transfer {
     {
         if (file != nullptr) std::fclose(file);
         if (!filePath.empty()) ::unlink(filePath.c_str());
-        if (easy != nullptr) curl_easy_cleanup(easy);
-        curl_slist_free_all(requestHeaders);
+        if (easy != nullptr) curl().easy_cleanup(easy);
+        curl().slist_free_all(requestHeaders);
     }
 
     const std::string* header(const char* name) const
@@ -417,16 +453,16 @@ void applyResumeData(Transfer* t)
 
 void setRangeRequest(Transfer* t)
 {
-    curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(t->requestHeaders);
+    curl().easy_setopt(t->easy, CURLOPT_HTTPHEADER, nullptr);
+    curl().slist_free_all(t->requestHeaders);
     t->requestHeaders = nullptr;
     if (t->resuming) {
         std::string range = std::to_string(t->offset) + "-";
-        curl_easy_setopt(t->easy, CURLOPT_RANGE, range.c_str());
-        t->requestHeaders = curl_slist_append(nullptr, ("If-Range: " + t->resumeValidator).c_str());
-        curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->requestHeaders);
+        curl().easy_setopt(t->easy, CURLOPT_RANGE, range.c_str());
+        t->requestHeaders = curl().slist_append(nullptr, ("If-Range: " + t->resumeValidator).c_str());
+        curl().easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->requestHeaders);
     } else {
-        curl_easy_setopt(t->easy, CURLOPT_RANGE, nullptr);
+        curl().easy_setopt(t->easy, CURLOPT_RANGE, nullptr);
     }
 }
 
@@ -444,34 +480,34 @@ bool prepare(Transfer* t)
         applyResumeData(t);
     }
 
-    CURL* easy = t->easy = curl_easy_init();
+    CURL* easy = t->easy = curl().easy_init();
     if (easy == nullptr) return false;
-    curl_easy_setopt(easy, CURLOPT_URL, t->request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(easy, CURLOPT_URL, t->request.url.c_str());
+    curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!t->request.pinnedCertificate.empty()) {
         t->pinnedPem = derToPem(t->request.pinnedCertificate);
         curl_blob blob;
         blob.data = const_cast<char*>(t->pinnedPem.data());
         blob.len = t->pinnedPem.size();
         blob.flags = CURL_BLOB_COPY;
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl().easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     }
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, idleTimeoutOf(*t));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "gx");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
+    curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, idleTimeoutOf(*t));
+    curl().easy_setopt(easy, CURLOPT_USERAGENT, "gx");
+    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl().easy_setopt(easy, CURLOPT_HEADERDATA, t);
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, t);
+    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl().easy_setopt(easy, CURLOPT_PRIVATE, t);
     setRangeRequest(t);
     t->lastActivity = Clock::now();
     return true;
@@ -502,8 +538,9 @@ std::vector<unsigned char> resumeDataOf(Transfer* t)
 
 HttpSession::HttpSession()
 {
-    initCurlOnce();
-    _multi = curl_multi_init();
+    // Without libcurl every transfer fails, saying why.
+    if (curl().loaded)
+        _multi = curl().multi_init();
     _thread = std::thread([this] { run(); });
 }
 
@@ -513,9 +550,20 @@ HttpSession::~HttpSession()
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    wake();
     _thread.join();
-    curl_multi_cleanup(static_cast<CURLM*>(_multi));
+    if (_multi)
+        curl().multi_cleanup(static_cast<CURLM*>(_multi));
+}
+
+void HttpSession::wake()
+{
+    if (_multi) {
+        curl().multi_wakeup(static_cast<CURLM*>(_multi));
+    } else {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _commandPosted.notify_one();
+    }
 }
 
 HttpSession::TaskId HttpSession::create(Request request, Callbacks callbacks)
@@ -551,7 +599,7 @@ void HttpSession::post(Command command)
         std::lock_guard<std::mutex> lock(_mutex);
         _commands.push_back(std::move(command));
     }
-    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    wake();
 }
 
 void HttpSession::run()
@@ -584,7 +632,7 @@ void HttpSession::run()
         if (it == running.end()) return nullptr;
         std::unique_ptr<Transfer> t = std::move(it->second);
         running.erase(it);
-        curl_multi_remove_handle(multi, t->easy);
+        curl().multi_remove_handle(multi, t->easy);
         return t;
     };
     auto takeCreated = [&](TaskId id) -> std::unique_ptr<Transfer> {
@@ -608,11 +656,15 @@ void HttpSession::run()
             if (command.kind == Command::Resume) {
                 std::unique_ptr<Transfer> t = takeCreated(command.id);
                 if (!t) continue;
+                if (!multi) {
+                    complete(std::move(t), kErrorNoLibrary, curl().error);
+                    continue;
+                }
                 if (!prepare(t.get())) {
                     complete(std::move(t), kErrorFile, "cannot make a file for the download");
                     continue;
                 }
-                curl_multi_add_handle(multi, t->easy);
+                curl().multi_add_handle(multi, t->easy);
                 running[command.id] = std::move(t);
                 continue;
             }
@@ -624,7 +676,7 @@ void HttpSession::run()
             if (t) complete(std::move(t), kErrorCancelled, "cancelled");
         }
         if (stopping) {
-            for (auto& entry : running) curl_multi_remove_handle(multi, entry.second->easy);
+            for (auto& entry : running) curl().multi_remove_handle(multi, entry.second->easy);
             for (auto& entry : running) complete(std::move(entry.second), kErrorCancelled, "cancelled");
             running.clear();
             std::unordered_map<TaskId, std::unique_ptr<Transfer>> created;
@@ -636,13 +688,20 @@ void HttpSession::run()
             return;
         }
 
+        if (!multi) {
+            // Nothing runs: wait for the next command.
+            std::unique_lock<std::mutex> lock(_mutex);
+            _commandPosted.wait(lock, [this] { return !_commands.empty() || _stopping; });
+            continue;
+        }
+
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        curl().multi_perform(multi, &stillRunning);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = curl().multi_info_read(multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             Transfer* raw = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+            curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
             const CURLcode code = message->data.result;
             std::unique_ptr<Transfer> t = stop(raw->id);
             if (t->restartFresh && !t->restarted) {
@@ -655,7 +714,7 @@ void HttpSession::run()
                 if (t->restartBody()) {
                     setRangeRequest(t.get());
                     t->lastActivity = Clock::now();
-                    curl_multi_add_handle(multi, t->easy);
+                    curl().multi_add_handle(multi, t->easy);
                     running[t->id] = std::move(t);
                     continue;
                 }
@@ -667,7 +726,7 @@ void HttpSession::run()
             } else if (t->fileFailed) {
                 complete(std::move(t), kErrorFile, "cannot write the downloaded file");
             } else if (code != CURLE_OK) {
-                std::string text = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(code);
+                std::string text = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl().easy_strerror(code);
                 complete(std::move(t), static_cast<int>(code), text);
             } else {
                 complete(std::move(t), 0, std::string());
@@ -690,7 +749,7 @@ void HttpSession::run()
         for (TaskId id : idle) complete(stop(id), kErrorTimedOut, "The request timed out.");
         if (!idle.empty()) continue;
 
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max(1L, wait)), nullptr);
+        curl().multi_poll(multi, nullptr, 0, static_cast<int>(std::max(1L, wait)), nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 // host names are always checked.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ public:
     static constexpr int kErrorUntrusted = 60;     // the server's certificate was refused
     static constexpr int kErrorFile = 23;          // the body file could not be written
     static constexpr int kErrorBadResponse = 8;    // a response that cannot be taken as it stands
+    static constexpr int kErrorNoLibrary = 2;      // libcurl cannot be loaded
 
     // The inactivity limit when a request names none.
     static constexpr long kDefaultIdleTimeoutMs = 60000;
@@ -123,9 +125,12 @@ private:
     };
 
     void post(Command command);
+    // Wakes the session's thread for a command or the end.
+    void wake();
     void run();
 
     std::mutex _mutex;
+    std::condition_variable _commandPosted;  // without libcurl: wakes the thread
     std::vector<Command> _commands;
     std::unordered_map<TaskId, std::unique_ptr<Transfer>> _created;  // guarded by _mutex until resumed
     TaskId _nextId = 1;
