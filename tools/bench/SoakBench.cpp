@@ -19,7 +19,9 @@
 // sample, the growth and the lines logged. Each sample also shows the
 // allocator's own figures (bytes in live blocks, bytes freed that it keeps),
 // which tell a leak from memory freed and not given back. The lessons
-// started are counted by the players' visits.
+// started are counted by the players' visits. Mesa's software rasteriser
+// runs on the main thread (LP_NUM_THREADS=0 unless set otherwise): its
+// worker threads' own memory, over a gigabyte, would hide the application's.
 #include "BenchGLView.h"
 #include "SilentSound.h"
 
@@ -204,6 +206,11 @@ int main(int argc, char** argv)
     files->setSearchPaths({GX_PACKAGE_DIR});
     files->setWritablePath(folder + "/writable/");
 
+    // Mesa's software rasteriser on the calling thread: with its worker
+    // threads it holds well over a gigabyte of its own, growing over the
+    // first lessons to a bound, which would hide the application's memory.
+    // A value set outside is kept.
+    ::setenv("LP_NUM_THREADS", "0", 0);
     std::unique_ptr<host::Surface> surface = bench::startHeadlessDirector(kWidth, kHeight, "gx_soak_bench");
     if (!surface)
         return 1;
@@ -292,8 +299,8 @@ int main(int argc, char** argv)
     fs::remove_all(folder);
 
     std::printf("soak: %.0f s of wall-clock time, %ld frames (%.1f min of lesson time), %d lessons started, "
-                "%zu site files served\n",
-                wall, frames, frames * kFrameTime / 60.0, lessonsStarted, served);
+                "%zu site files served, LP_NUM_THREADS=%s\n",
+                wall, frames, frames * kFrameTime / 60.0, lessonsStarted, served, std::getenv("LP_NUM_THREADS"));
     bool ok = true;
     if (samples.size() < 2) {
         std::printf("FAIL: %zu samples between lessons; at least two are needed\n", samples.size());
