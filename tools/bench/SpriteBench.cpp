@@ -18,7 +18,8 @@
 //    sprites, one draw call each),
 //  - gx with plain sprites (the renderer batches their quads, one draw call
 //    per 16,384),
-//  - SDL2's renderer (one SDL_RenderCopyExF per sprite, batching on),
+//  - SDL2's renderer (one SDL_RenderCopyExF per sprite, batching on,
+//    bilinear sampling as gx's),
 //  - the hand-written path,
 // gx's draw calls per frame, and the ratios of gx to the hand-written path
 // and to SDL2. The renderers draw alternate frames, so that all meet the
@@ -275,6 +276,9 @@ struct SdlReference {
     {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        // Bilinear sampling, as gx's sprites and the hand-written path
+        // sample: SDL2's default, nearest, fills for less.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         window = SDL_CreateWindow("SDL2 reference", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) {
