@@ -5,6 +5,7 @@ namespace gx {
 namespace {
 
 RenderView* s_currentView = nullptr;
+uint64_t s_passGeneration = 0;
 
 }  // namespace
 
@@ -16,12 +17,18 @@ RenderView* RenderView::getCurrent()
 void RenderView::setCurrent(RenderView* view)
 {
     s_currentView = view;
+    ++s_passGeneration;
+}
+
+uint64_t RenderView::getPassGeneration()
+{
+    return s_passGeneration;
 }
 
 RenderView::~RenderView()
 {
     if (s_currentView == this)
-        s_currentView = nullptr;
+        setCurrent(nullptr);
 }
 
 }  // namespace gx

@@ -1,6 +1,8 @@
 // What the renderer needs of the point of view of the pass it draws.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/Mat4.h"
 #include "foundation/Vec2.h"
 #include "foundation/Vec3.h"
@@ -20,6 +22,9 @@ public:
     // The view of the pass in progress, or null.
     static RenderView* getCurrent();
     static void setCurrent(RenderView* view);
+    // Counts the calls of setCurrent: what is worked out once per pass
+    // (such as the culling window) holds while it stays the same.
+    static uint64_t getPassGeneration();
 
     // How far in front of the view the origin of a node with the model-view
     // matrix `modelView` lies.

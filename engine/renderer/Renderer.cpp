@@ -502,11 +502,21 @@ void Renderer::drawQueuedTriangles()
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
     RenderView* view = RenderView::getCurrent();
-    if (!view || !view->isDefaultView())
+    if (!view)
+        return true;
+    if (!_cullingValid || _cullingPass != RenderView::getPassGeneration()) {
+        _cullingPass = RenderView::getPassGeneration();
+        _cullingValid = true;
+        _cullingActive = view->isDefaultView();
+        if (_cullingActive) {
+            Director* director = Director::getInstance();
+            _cullingRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+        }
+    }
+    if (!_cullingActive)
         return true;
 
-    Director* director = Director::getInstance();
-    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
+    Rect visibleRect = _cullingRect;
 
     const float hx = size.width * 0.5f;
     const float hy = size.height * 0.5f;

@@ -142,6 +142,14 @@ protected:
     bool _isDepthTestFor2D = false;
     bool _mapFailureLogged = false;
 
+    // What culling needs of the pass in progress, worked out at its first
+    // check: whether the pass culls at all and the window's visible
+    // rectangle. A new pass (RenderView::getPassGeneration) refreshes it.
+    uint64_t _cullingPass = 0;
+    bool _cullingValid = false;
+    bool _cullingActive = false;
+    Rect _cullingRect;
+
     GroupCommandManager* _groupCommandManager = nullptr;
 };
 

@@ -96,4 +96,19 @@ TEST_F(RenderViewTest, OnlyTheDefaultViewCullsWhatLiesOutsideTheWindow)
     }
 }
 
+TEST_F(RenderViewTest, EachPassAsksWhetherItsViewCulls)
+{
+    // One view, made the current one again for each pass: a pass sees what
+    // the view is when the pass starts.
+    FakeView view;
+    view.windowPoint = gx::Vec2(1e6f, 1e6f);
+    gx::Renderer* renderer = director->getRenderer();
+    const bool isDefault[] = {false, true, false};
+    for (bool d : isDefault) {
+        view.isDefault = d;
+        RenderView::setCurrent(&view);
+        EXPECT_EQ(renderer->checkVisibility(gx::Mat4::IDENTITY, gx::Size(10, 10)), !d) << d;
+    }
+}
+
 }  // namespace render_view_test

@@ -329,6 +329,27 @@ TEST_F(SceneTest, CullingFollowsTheCameraWhenItMovesDuringAFrame)
     EXPECT_FALSE(after->passes[0].visible);
 }
 
+TEST_F(SceneTest, TheCullingWindowIsTheViewsOfEachFrame)
+{
+    // Just right of the window: culled, until the window is twice as wide;
+    // with the first window back, culled again.
+    Scene* scene = show(Scene::create());
+    auto* probe = PassProbe::create();
+    probe->setContentSize(Size(10, 10));
+    probe->setPosition(Vec2(kWidth + 20.0f, 20.0f));
+    scene->addChild(probe);
+    const float widths[] = {float(kWidth), 2.0f * kWidth, float(kWidth)};
+    const bool visible[] = {false, true, false};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(widths[i]);
+        setView(widths[i], kHeight);
+        probe->passes.clear();
+        frame();
+        ASSERT_EQ(probe->passes.size(), 1u);
+        EXPECT_EQ(probe->passes[0].visible, visible[i]);
+    }
+}
+
 TEST_F(SceneTest, TheCameraBrushPreparesTheDepthOfEachPass)
 {
     // Every frame starts with the nearest depth, and 2D drawing is depth

@@ -6,6 +6,10 @@
 // buffer, one draw call per 10,922 quads over a fixed index pattern).
 //
 //   gx_sprite_bench [--frames F] [N ...]
+//   gx_sprite_bench --profile batch|plain [--frames F] [N ...]
+//
+// --profile draws only gx's frames of one form, no references, and prints
+// its median main-thread CPU time: a run to record with a profiler.
 //
 // The sprites are 32 x 32; one in four is turned, one in three is
 // translucent. For each N it prints the median frame time (up to glFinish)
@@ -14,7 +18,8 @@
 //    sprites, one draw call each),
 //  - gx with plain sprites (the renderer batches their quads, one draw call
 //    per 16,384),
-//  - SDL2's renderer (one SDL_RenderCopyExF per sprite, batching on),
+//  - SDL2's renderer (one SDL_RenderCopyExF per sprite, batching on,
+//    bilinear sampling as gx's),
 //  - the hand-written path,
 // gx's draw calls per frame, and the ratios of gx to the hand-written path
 // and to SDL2. The renderers draw alternate frames, so that all meet the
@@ -271,6 +276,9 @@ struct SdlReference {
     {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        // Bilinear sampling, as gx's sprites and the hand-written path
+        // sample: SDL2's default, nearest, fills for less.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         window = SDL_CreateWindow("SDL2 reference", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) {
@@ -285,8 +293,8 @@ struct SdlReference {
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(renderer, &info) == 0)
             name = info.name;
-        sheet = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kSheetWidth,
-                                  kSheetHeight);
+        sheet =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kSheetWidth, kSheetHeight);
         if (!sheet || SDL_UpdateTexture(sheet, nullptr, pixels.data(), kSheetWidth * 4) != 0) {
             *error = SDL_GetError();
             return false;
@@ -387,12 +395,11 @@ struct HandWrittenReference {
         if (!surface || !surface->makeCurrent())
             return false;
 
-        const char* vertexSource =
-            "attribute vec2 a_position; attribute vec2 a_texCoord; attribute vec4 a_colour;\n"
-            "uniform vec2 u_scale;\n"
-            "varying vec2 v_texCoord; varying vec4 v_colour;\n"
-            "void main() { v_texCoord = a_texCoord; v_colour = a_colour;\n"
-            "  gl_Position = vec4(a_position * u_scale - 1.0, 0.0, 1.0); }\n";
+        const char* vertexSource = "attribute vec2 a_position; attribute vec2 a_texCoord; attribute vec4 a_colour;\n"
+                                   "uniform vec2 u_scale;\n"
+                                   "varying vec2 v_texCoord; varying vec4 v_colour;\n"
+                                   "void main() { v_texCoord = a_texCoord; v_colour = a_colour;\n"
+                                   "  gl_Position = vec4(a_position * u_scale - 1.0, 0.0, 1.0); }\n";
         const char* fragmentSource =
             "precision mediump float; varying vec2 v_texCoord; varying vec4 v_colour; uniform sampler2D u_sheet;\n"
             "void main() { gl_FragColor = texture2D(u_sheet, v_texCoord) * v_colour; }\n";
@@ -424,14 +431,17 @@ struct HandWrittenReference {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSheetWidth, kSheetHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSheetWidth, kSheetHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 
         std::vector<GLushort> indices(size_t(kQuadsPerDraw) * 6);
         for (int q = 0; q < kQuadsPerDraw; ++q) {
             const GLushort base = GLushort(q * 4);
-            const GLushort quad[6] = {base, GLushort(base + 1), GLushort(base + 2),
-                                      GLushort(base + 3), GLushort(base + 2), GLushort(base + 1)};
+            const GLushort quad[6] = {base,
+                                      GLushort(base + 1),
+                                      GLushort(base + 2),
+                                      GLushort(base + 3),
+                                      GLushort(base + 2),
+                                      GLushort(base + 1)};
             std::copy(quad, quad + 6, indices.begin() + q * 6);
         }
         glGenBuffers(1, &vertexBuffer);
@@ -493,8 +503,7 @@ struct HandWrittenReference {
                 *out++ = Vertex{m.x + s.dx[k], m.y + s.dy[k], us[k], vs[k], 255, 255, 255, m.alpha};
         }
         glClear(GL_COLOR_BUFFER_BIT);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
         const int quads = int(movers.size());
         for (int first = 0; first < quads; first += kQuadsPerDraw) {
             const size_t base = size_t(first) * 4 * sizeof(Vertex);
@@ -520,16 +529,48 @@ struct HandWrittenReference {
     }
 };
 
+// One form alone for `frames` frames, for a profiler: prints the median
+// main-thread CPU time per frame.
+void profile(const char* form, int count, int frames, const Runner& runner)
+{
+    std::vector<double> cpu;
+    for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
+        runner.prepare();
+        const double start = threadCpuMilliseconds();
+        runner.draw();
+        glFinish();
+        if (frame >= kWarmUpFrames)
+            cpu.push_back(threadCpuMilliseconds() - start);
+    }
+    std::printf("%7d sprites, %s: %.2f ms main-thread CPU per frame (median of %d)\n", count, form, median(cpu),
+                frames);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // --profile FORM is taken out before the shared arguments are read.
+    std::string profileForm;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--profile" && i + 1 < argc)
+            profileForm = argv[++i];
+        else
+            rest.push_back(argv[i]);
+    }
+    if (!profileForm.empty() && profileForm != "batch" && profileForm != "plain" && profileForm != "hand") {
+        std::fprintf(stderr, "gx_sprite_bench: --profile takes batch, plain or hand\n");
+        return 2;
+    }
+    argc = int(rest.size());
+    argv = rest.data();
     bench::Args args;
     const int exitCode = bench::parseArgs(argc, argv, "gx_sprite_bench", {1000, 5000, 10000, 20000, 50000}, args);
     if (exitCode >= 0)
         return exitCode;
     const int frames = args.frames;
-    const std::vector<int>& counts = args.counts;
+    std::vector<int> counts = args.counts;
 
     std::unique_ptr<host::Surface> surface = bench::startHeadlessDirector(kWidth, kHeight, "gx sprite benchmark");
     if (!surface)
@@ -558,19 +599,37 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("sprite benchmark: %d x %d headless, %s, %d frames per size, %d x %d sprites from one sheet,\n"
-                "1 in %d turned, 1 in %d translucent; medians in ms per frame (frame up to glFinish, cpu: main "
-                "thread)\n",
-                kWidth, kHeight, glRenderer.c_str(), frames, kFrameSize, kFrameSize, kTurnedEvery,
-                kTranslucentEvery);
-    std::printf("references: SDL2 %s renderer; hand-written OpenGL ES 2.0 (one buffer, one draw per %d quads)\n",
-                sdl.name.c_str(), kQuadsPerDraw);
-    std::printf("%7s | %6s %6s %5s | %6s %6s %5s | %6s %6s | %6s %6s | %-21s | %-11s | %s\n", "sprites", "batch",
-                "cpu", "draws", "plain", "cpu", "draws", "SDL2", "cpu", "hand", "cpu", "frame/hand batch plain",
-                "gx/SDL2", "cpu/hand batch plain");
-
     int status = 0;
     gx::Renderer* renderer = director->getRenderer();
+    if (profileForm == "hand") {
+        for (int count : counts) {
+            hand.setMovers(count);
+            profile("hand-written", count, frames,
+                    Runner{[&hand] { hand.surface->makeCurrent(); }, [&hand] { hand.drawFrame(); }});
+        }
+        counts.clear();
+    } else if (!profileForm.empty()) {
+        for (int count : counts) {
+            const bool batched = profileForm == "batch";
+            surface->makeCurrent();
+            GxScene scene(sheet, count, batched);
+            profile(batched ? "batch nodes" : "plain sprites", count, frames,
+                    Runner{[&surface] { surface->makeCurrent(); }, [&scene] { scene.drawFrame(); }});
+        }
+        counts.clear();
+    } else {
+        std::printf("sprite benchmark: %d x %d headless, %s, %d frames per size, %d x %d sprites from one sheet,\n"
+                    "1 in %d turned, 1 in %d translucent; medians in ms per frame (frame up to glFinish, cpu: main "
+                    "thread)\n",
+                    kWidth, kHeight, glRenderer.c_str(), frames, kFrameSize, kFrameSize, kTurnedEvery,
+                    kTranslucentEvery);
+        std::printf("references: SDL2 %s renderer; hand-written OpenGL ES 2.0 (one buffer, one draw per %d quads)\n",
+                    sdl.name.c_str(), kQuadsPerDraw);
+        std::printf("%7s | %6s %6s %5s | %6s %6s %5s | %6s %6s | %6s %6s | %-21s | %-11s | %s\n", "sprites", "batch",
+                    "cpu", "draws", "plain", "cpu", "draws", "SDL2", "cpu", "hand", "cpu", "frame/hand batch plain",
+                    "gx/SDL2", "cpu/hand batch plain");
+    }
+
     for (int count : counts) {
         // Each gx variant in turn, frame by frame against both references.
         Timing gxTimings[2];
@@ -627,8 +686,8 @@ int main(int argc, char** argv)
         std::printf("%7d | %6.2f %6.2f %5lld | %6.2f %6.2f %5lld | %6.2f %6.2f | %6.2f %6.2f | %9.2fx %9.2fx | "
                     "%9.2fx  | %8.2fx %7.2fx%s%s\n",
                     count, batched.frame, batched.cpu, batched.draws, plain.frame, plain.cpu, plain.draws,
-                    sdlTiming.frame, sdlTiming.cpu, handTiming.frame, handTiming.cpu, batchFrame, plainFrame,
-                    gxVsSdl, batchCpu, plainCpu, missed.empty() ? "" : "  missed:", missed.c_str());
+                    sdlTiming.frame, sdlTiming.cpu, handTiming.frame, handTiming.cpu, batchFrame, plainFrame, gxVsSdl,
+                    batchCpu, plainCpu, missed.empty() ? "" : "  missed:", missed.c_str());
         std::fflush(stdout);
     }
 
