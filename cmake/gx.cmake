@@ -41,9 +41,12 @@ function(gx_test name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gx_test_support GTest::gtest GTest::gmock)
   gx_fast_test_build(${target})
   add_test(NAME ${name} COMMAND ${target})
+  # LP_NUM_THREADS=0: the software GL driver rasterises on the drawing
+  # thread. The tests' surfaces are small, and on a machine whose cores
+  # already run other tests its worker threads only add hand-overs.
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${id}")
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;LP_NUM_THREADS=0;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${id}")
 endfunction()
 
 # gx_fast_test_build(<target>)

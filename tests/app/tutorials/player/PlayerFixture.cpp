@@ -5,8 +5,6 @@
 #include <thread>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "core/Global.h"
 #include "core/ScreenRegistry.h"
@@ -16,6 +14,7 @@
 #include "platform/GLView.h"
 #include "scene/Layer.h"
 #include "scene/TransitionScene.h"
+#include "support/Files.h"
 #include "support/GLTestContext.h"
 #include "support/TestGLView.h"
 #include "tutorials/SceanSwitch.h"
@@ -45,8 +44,7 @@ StubScreen* StubScreen::create(int screen)
 
 std::vector<unsigned char> PlayerTest::sitePackage()
 {
-    std::ifstream in(std::string(GX_SITE_DIR) + "/swiftui_m1_l1_14.zip", std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return gxtest::fileBytes(std::string(GX_SITE_DIR) + "/swiftui_m1_l1_14.zip");
 }
 
 void PlayerTest::SetUpTestSuite()
