@@ -13,37 +13,40 @@
 #include "Check.h"
 #include "host/TextRenderer.h"
 #include "lessonkit/Course.h"
+#include "tutorials/player/TipBubble.h"
 
 namespace rescheck {
 namespace {
 
-// The player's bubble at each design width: the tip label's font (built-in
-// lessons, downloaded lessons) and wrap width, the lowest of the four bubble
-// images' label centres and the height of their body (the label is centred
-// on its point; every body starts at the bubble's bottom), and the tip
-// button's background relative to the label's left end and centre.
+// The player's bubble at a design width, read from its table: the tip
+// label's font and wrap width, the lowest of the four bubble images' label
+// centres and the height of their body (the label is centred on its point;
+// every body starts at the bubble's bottom), and the tip button's background
+// relative to the label's left end and centre.
 struct BubbleBox {
-    int designWidth;
-    int font;
-    int downloadedFont;
-    double width;
-    double labelY;
-    double bodyHeight;
-    double buttonX, buttonY, buttonW, buttonH;
+    double font = 0;
+    double width = 0;
+    double labelY = 0;
+    double bodyHeight = 0;
+    double buttonX = 0, buttonY = 0, buttonW = 0, buttonH = 0;
 };
 
-const BubbleBox kBoxes[] = {
-    {1334, 22, 22, 320, 80, 168, 240, -72, 100, 34},
-    {1792, 28, 28, 430, 110, 224, 336, -98, 130, 44},
-    {2208, 37, 35, 530, 136, 290, 416, -122, 160, 54},
-    {2436, 37, 37, 530, 136, 290, 418, -124, 160, 54},
-    {2532, 37, 37, 530, 136, 290, 416, -122, 160, 54},
-    {2688, 37, 35, 530, 136, 290, 418, -122, 160, 54},
-    {2048, 36, 34, 530, 136, 290, 416, -122, 160, 54},
-    {2224, 37, 37, 530, 136, 290, 416, -122, 160, 54},
-    {2266, 37, 37, 530, 136, 290, 416, -122, 160, 54},
-    {2388, 37, 37, 530, 136, 290, 416, -122, 160, 54},
-};
+BubbleBox bubbleBox(int designWidth, bool downloaded)
+{
+    const TipBubbleRow& row = tipBubbleFor(static_cast<float>(designWidth));
+    BubbleBox box;
+    box.font = row.fontFor(downloaded);
+    box.width = row.wrapWidth;
+    box.labelY = row.label[0][1];
+    for (const auto& label : row.label)
+        box.labelY = std::min(box.labelY, double(label[1]));
+    box.bodyHeight = row.art.bodyHeight;
+    box.buttonX = row.buttonBackground[0];
+    box.buttonY = row.buttonBackground[1];
+    box.buttonW = row.art.buttonWidth;
+    box.buttonH = row.art.buttonHeight;
+    return box;
+}
 
 // The text keeps this share of the body's height clear above and below it,
 // and this many units from the button.
@@ -60,18 +63,17 @@ struct Fit {
 
 // Lays the text out as the tip label does and draws it, to find whether any
 // of its pixels fall on the button.
-Fit measure(const std::string& text, const BubbleBox& box, bool downloaded, bool button)
+Fit measure(const std::string& text, const BubbleBox& box, bool button)
 {
     Fit fit;
     // The label's font: the system font at the player's size (found once).
-    static std::map<int, host::Font> fonts;
-    const int size = downloaded ? box.downloadedFont : box.font;
-    auto found = fonts.find(size);
+    static std::map<double, host::Font> fonts;
+    auto found = fonts.find(box.font);
     if (found == fonts.end()) {
         host::Font font;
-        if (!host::systemFont(size, &font))
+        if (!host::systemFont(box.font, &font))
             return fit;
-        found = fonts.emplace(size, font).first;
+        found = fonts.emplace(box.font, font).first;
     }
     const host::Font& font = found->second;
     host::TextLayout layout(text.c_str(), font, host::TextAlignment::LEFT);
@@ -136,20 +138,21 @@ std::vector<std::string> tipFitProblems(const std::string& file, const std::stri
             Fit first;
             // Design widths whose bubbles and fonts are alike measure once.
             std::map<std::string, Fit> measured;
-            for (const BubbleBox& box : kBoxes) {
-                const std::string key = std::to_string(downloaded ? box.downloadedFont : box.font) + "/" + units(box.width) + "/" +
-                                        units(box.labelY) + "/" + units(box.bodyHeight) + "/" + units(box.buttonX) +
-                                        "/" + units(box.buttonY);
+            for (const int designWidth : kDesignWidths) {
+                const BubbleBox box = bubbleBox(designWidth, downloaded);
+                const std::string key = std::to_string(box.font) + "/" + units(box.width) + "/" + units(box.labelY) +
+                                        "/" + units(box.bodyHeight) + "/" + units(box.buttonX) + "/" +
+                                        units(box.buttonY) + "/" + units(box.buttonW) + "/" + units(box.buttonH);
                 auto it = measured.find(key);
                 if (it == measured.end())
-                    it = measured.emplace(key, measure(text, box, downloaded, button)).first;
+                    it = measured.emplace(key, measure(text, box, button)).first;
                 const Fit& fit = it->second;
                 if (!fit.fits) {
                     if (widths.empty())
                         first = fit;
-                    widths += (widths.empty() ? "" : ", ") + std::to_string(box.designWidth);
+                    widths += (widths.empty() ? "" : ", ") + std::to_string(designWidth);
                 } else if (!fit.clearOfButton) {
-                    buttonWidths += (buttonWidths.empty() ? "" : ", ") + std::to_string(box.designWidth);
+                    buttonWidths += (buttonWidths.empty() ? "" : ", ") + std::to_string(designWidth);
                 }
             }
             const std::string label = file + ":" + std::to_string(step.line) + ": " + where + " step " +
@@ -170,7 +173,7 @@ namespace {
 void checkTipFit(const Inputs& inputs, Problems& problems)
 {
     host::Font font;
-    if (!host::systemFont(kBoxes[0].font, &font)) {
+    if (!host::systemFont(bubbleBox(kDesignWidths[0], false).font, &font)) {
         problems.add("tip-fit: there is no system font to lay the tips out with");
         return;
     }

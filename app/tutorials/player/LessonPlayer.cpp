@@ -231,7 +231,7 @@ void LessonPlayer::buildInterface()
         bubble->setAnchorPoint(gx::Vec2::ZERO);
         bubble->setVisible(false);
         _content->addChild(bubble, kBubbleZ, kTipBubbleTag);
-        const float labelWidth = visible.width >= 2048 ? 530.0f : visible.width == 1792 ? 430.0f : 320.0f;
+        const float labelWidth = _layout.tipWrapWidth;
         if (gx::Label* label = gx::Label::createWithSystemFont("", "", _layout.tipFont, gx::Size(labelWidth, 0),
                                                                 gx::TextHAlignment::LEFT,
                                                                 gx::TextVAlignment::CENTER)) {

@@ -10,7 +10,6 @@ struct PlayerLayout {
     int sliderHeight = 54;
     float messageFont = 22;
     int bandHeight = 36;
-    float tipFont = 22;
     float nextLessonFont = 30;
     float barHeight = 96;
     int panelHeight = 140;
@@ -21,6 +20,10 @@ struct PlayerLayout {
     float tipX = 1040, tipY = 691;
     float modeX = 1150, modeY = 691;
     float mailX = 1260, mailY = 691;
+    // The tip bubble's text label: its font and wrap width, from the
+    // bubble's own table (TipBubble.h).
+    float tipFont = 22;
+    float tipWrapWidth = 320;
 
     // The row of a design width (the 1334 row for any other width); the
     // downloaded-lesson player takes its own tip font sizes.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/DesignWidths.h"
 #include "core/Global.h"
 #include "foundation/Director.h"
 #include "renderer/Texture2D.h"
@@ -13,58 +12,11 @@
 #include "scene/actions/ActionInterval.h"
 #include "text/Label.h"
 #include "tutorials/player/LessonPlayer.h"
+#include "tutorials/player/TipBubble.h"
 
 namespace {
 
 const char* const kImages[4] = {"tip.png", "tip2.png", "tip3.png", "tip4.png"};
-
-// One row of the bubble's layout: per image (tip, tip2, tip3, tip4) the
-// offset from the target and the text label's place in the bubble; the
-// thresholds of the automatic choice are d x u (height) and d x e (width),
-// u < 0 meaning 300 in course 2 and 460 otherwise.
-struct BubbleRow {
-    int width;
-    float offset[4][2];
-    float label[4][2];
-    float d;
-    float u;
-    float e;
-};
-
-const BubbleRow kBubbleRows[] = {
-    {2048, {{-58, 350}, {-48, 0}, {680, 350}, {690, -20}}, {{80, 140}, {78, 136}, {32, 140}, {32, 142}}, 2, 400, 600},
-    {2224, {{-58, 350}, {-48, 0}, {680, 350}, {690, -20}}, {{80, 140}, {78, 136}, {32, 140}, {32, 142}}, 2, 400, 600},
-    {2266, {{-58, 350}, {-48, 0}, {680, 350}, {690, -20}}, {{80, 140}, {78, 136}, {32, 140}, {32, 142}}, 2, 400, 600},
-    {2388, {{-58, 350}, {-48, 0}, {680, 350}, {690, -20}}, {{80, 140}, {78, 136}, {32, 140}, {32, 142}}, 2, 400, 600},
-    {2688, {{-58, 350}, {-48, -24}, {680, 350}, {690, -20}}, {{80, 138}, {78, 136}, {32, 140}, {32, 142}}, 2, 400,
-     521},
-    {2436, {{-58, 350}, {-48, -24}, {680, 350}, {690, -20}}, {{80, 140}, {78, 136}, {32, 140}, {32, 142}}, 2, 400,
-     545},
-    {2532, {{-58, 350}, {-48, -24}, {680, 350}, {690, -20}}, {{80, 140}, {78, 136}, {32, 140}, {32, 142}}, 2, 400,
-     545},
-    {2208, {{-58, 350}, {-48, -24}, {680, 350}, {690, -20}}, {{80, 140}, {78, 136}, {32, 140}, {32, 142}}, 2, -1,
-     765},
-    {1792, {{-58, 290}, {-48, -14}, {560, 290}, {560, -20}}, {{61, 110}, {60, 112}, {20, 112}, {20, 112}}, 2, 200,
-     504},
-    {1334, {{-40, 210}, {-40, -10}, {406, 222}, {402, -10}}, {{49, 81}, {50, 84}, {16, 80}, {15, 84}}, 1, -1, 799},
-    {1136, {{-40, 175}, {-25, 0}, {360, 185}, {360, -5}}, {{41, 69}, {41, 69}, {17, 67}, {17, 70}}, 1, -1, 765},
-};
-const BubbleRow kOtherRow = {0, {{-29, 175}, {-24, 0}, {340, 175}, {345, -10}},
-                             {{40, 70}, {39, 68}, {16, 70}, {16, 71}}, 1, -1, 765};
-
-// The tip button's background and label, from the text label's place.
-struct ButtonRow {
-    int width;
-    float background[2];
-    float label[2];
-};
-const ButtonRow kButtonRows[] = {
-    {2048, {416, -122}, {417, -165}}, {2224, {416, -122}, {417, -165}}, {2266, {416, -122}, {417, -165}},
-    {2388, {416, -122}, {417, -165}}, {2208, {416, -122}, {418, -166}}, {2532, {416, -122}, {418, -166}},
-    {2436, {418, -124}, {420, -168}}, {2688, {418, -122}, {420, -166}}, {1792, {336, -98}, {338, -134}},
-    {1334, {240, -72}, {242, -101}},  {1136, {206, -60}, {207, -82}},
-};
-const ButtonRow kOtherButtons = {0, {173, -46}, {174, -67}};
 
 constexpr float kRise = 30.0f;
 
@@ -73,7 +25,7 @@ constexpr float kRise = 30.0f;
 StepTip::Choice StepTip::choose(float designWidth, int course, gx::Vec2 target, bool keyStep, int placement,
                                 gx::Vec2 designScale)
 {
-    const BubbleRow& row = rowForWidth(kBubbleRows, designWidth, kOtherRow);
+    const TipBubbleRow& row = tipBubbleFor(designWidth);
     const float u = row.u < 0 ? (course == 2 ? 300.0f : 460.0f) : row.u;
     const int x = static_cast<int>(target.x);
     const int y = static_cast<int>(target.y);
@@ -174,13 +126,13 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
     bubble->setPosition(static_cast<float>(static_cast<int>(target->x)) - choice.offset.x,
                         static_cast<float>(static_cast<int>(target->y)) - choice.offset.y);
 
-    const ButtonRow& buttons = rowForWidth(kButtonRows, designWidth, kOtherButtons);
+    const TipBubbleRow& row = tipBubbleFor(designWidth);
     if (buttonLabel) {
         buttonLabel->setOpacity(0);
-        buttonLabel->setPosition(choice.label + gx::Vec2(buttons.label[0], buttons.label[1]));
+        buttonLabel->setPosition(choice.label + gx::Vec2(row.buttonLabel[0], row.buttonLabel[1]));
     }
     if (buttonBg)
-        buttonBg->setPosition(choice.label + gx::Vec2(buttons.background[0], buttons.background[1]));
+        buttonBg->setPosition(choice.label + gx::Vec2(row.buttonBackground[0], row.buttonBackground[1]));
     if (label) {
         label->setString(text);
         label->setOpacity(0);

@@ -9,14 +9,16 @@
 // to 1.8 on the hd layouts): the key buttons stand 120 units apart (130 from
 // 1792 on), the panel's buttons 110 apart at 1334 and 160 at the tightest hd
 // layout, right of the slider's knob and inside the band's height. The tip
-// bubbles follow the players' tables: their text box (320, 430 or 530 wide)
-// and button offsets, and the offset at which each bubble points to its
-// target.
+// bubbles follow the players' table (TipBubble.h): their body's height and
+// the button's size come from it, the text box (320, 430 or 530 wide) and
+// button offsets agree with it, and each bubble points to its target from the
+// offset the table gives.
 #include <cmath>
 #include <map>
 
 #include "../Art.h"
 #include "../Style.h"
+#include "tutorials/player/TipBubble.h"
 
 namespace artgen {
 namespace {
@@ -239,39 +241,48 @@ struct Point {
     double y;
 };
 
-// A bubble in y-up units: its canvas, its body and the three points of its
-// tail.
+// A bubble in y-up units: its canvas, its body (as high as the players'
+// table says) and the three points of its tail.
 struct Bubble {
     double width;
     double height;
-    double bodyX, bodyY, bodyW, bodyH;
+    double bodyX, bodyY, bodyW;
     Point tail[3];
+    double bodyH = 0;
 };
+
+// The players' bubble sizes of the sheet's size class.
+const TipBubbleArt& tipArt(const Context& c)
+{
+    return c.sizeClass == "hd" ? kTipArtHd : c.sizeClass == "1792" ? kTipArt1792 : kTipArt1334;
+}
 
 // The bubbles of each size class: the text box starts at the players' label
 // position and the tail points towards the target offset of each image.
 Bubble bubbleOf(const Context& c, int kind)
 {
     static const Bubble b1334[4] = {
-        {406, 210, 12, 0, 392, 168, {{24, 160}, {64, 160}, {2, 206}}},
-        {406, 170, 24, 0, 380, 168, {{30, 18}, {30, 56}, {2, 2}}},
-        {406, 210, 0, 0, 392, 168, {{340, 160}, {380, 160}, {404, 206}}},
-        {406, 170, 0, 0, 380, 168, {{374, 18}, {374, 56}, {404, 2}}},
+        {406, 210, 12, 0, 392, {{24, 160}, {64, 160}, {2, 206}}},
+        {406, 170, 24, 0, 380, {{30, 18}, {30, 56}, {2, 2}}},
+        {406, 210, 0, 0, 392, {{340, 160}, {380, 160}, {404, 206}}},
+        {406, 170, 0, 0, 380, {{374, 18}, {374, 56}, {404, 2}}},
     };
     static const Bubble b1792[4] = {
-        {560, 290, 16, 0, 540, 224, {{30, 214}, {80, 214}, {2, 286}}},
-        {560, 230, 30, 0, 526, 224, {{36, 22}, {36, 70}, {2, 2}}},
-        {560, 290, 0, 0, 530, 224, {{460, 214}, {510, 214}, {556, 286}}},
-        {560, 230, 0, 0, 520, 224, {{514, 22}, {514, 70}, {556, 2}}},
+        {560, 290, 16, 0, 540, {{30, 214}, {80, 214}, {2, 286}}},
+        {560, 230, 30, 0, 526, {{36, 22}, {36, 70}, {2, 2}}},
+        {560, 290, 0, 0, 530, {{460, 214}, {510, 214}, {556, 286}}},
+        {560, 230, 0, 0, 520, {{514, 22}, {514, 70}, {556, 2}}},
     };
     static const Bubble bHd[4] = {
-        {690, 350, 20, 0, 664, 290, {{34, 280}, {94, 280}, {2, 346}}},
-        {690, 300, 36, 0, 648, 290, {{42, 26}, {42, 86}, {2, 2}}},
-        {690, 350, 0, 0, 650, 290, {{570, 280}, {630, 280}, {686, 346}}},
-        {690, 300, 0, 0, 640, 290, {{634, 26}, {634, 86}, {686, 2}}},
+        {690, 350, 20, 0, 664, {{34, 280}, {94, 280}, {2, 346}}},
+        {690, 300, 36, 0, 648, {{42, 26}, {42, 86}, {2, 2}}},
+        {690, 350, 0, 0, 650, {{570, 280}, {630, 280}, {686, 346}}},
+        {690, 300, 0, 0, 640, {{634, 26}, {634, 86}, {686, 2}}},
     };
     const Bubble* table = c.sizeClass == "hd" ? bHd : c.sizeClass == "1792" ? b1792 : b1334;
-    return table[kind];
+    Bubble b = table[kind];
+    b.bodyH = tipArt(c).bodyHeight;
+    return b;
 }
 
 sheetpack::Picture bubble(const Context& c, int kind)
@@ -307,11 +318,8 @@ struct TipButton {
 
 TipButton tipButton(const Context& c)
 {
-    if (c.sizeClass == "hd")
-        return {160, 54, 43.5};
-    if (c.sizeClass == "1792")
-        return {130, 44, 36};
-    return {100, 34, 29};
+    const TipBubbleArt& art = tipArt(c);
+    return {art.buttonWidth, art.buttonHeight, c.pick(29, 36, 43.5)};
 }
 
 sheetpack::Picture tipButtonBackground(const Context& c)

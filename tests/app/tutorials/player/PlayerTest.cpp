@@ -20,9 +20,11 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "support/LogCapture.h"
+#include "text/Label.h"
 #include "tutorials/SceanSwitch.h"
 #include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/StepTip.h"
+#include "tutorials/player/TipBubble.h"
 
 namespace playertest {
 namespace player_test {
@@ -888,15 +890,17 @@ TEST_F(LessonPlayerTest, PicturesAStepAnimationShowsLeaveTheTextureCache)
 
 // ---- layout ------------------------------------------------------------------------------------
 
+// A screen of each design width.
+const struct {
+    float w, h;
+} kScreens[] = {{1334, 750},  {1792, 828},  {2208, 1242}, {2436, 1125}, {2532, 1170},
+                {2688, 1242}, {2048, 1536}, {2224, 1668}, {2266, 1488}, {2388, 1668}};
+
 TEST_F(LessonPlayerTest, ThePanelWorksOnEveryDesignWidth)
 {
-    const struct {
-        float w, h;
-    } screens[] = {{1334, 750},  {1792, 828},  {2208, 1242}, {2436, 1125}, {2532, 1170},
-                   {2688, 1242}, {2048, 1536}, {2224, 1668}, {2266, 1488}, {2388, 1668}};
     Global* global = Global::getInstance();
     const Found where = builtInSteps().at(Input::Tap);
-    for (const auto& screen : screens) {
+    for (const auto& screen : kScreens) {
         SCOPED_TRACE(std::to_string(static_cast<int>(screen.w)));
         openScreen(screen.w, screen.h);
         LessonPlayer* p = start(where.lesson);
@@ -918,6 +922,52 @@ TEST_F(LessonPlayerTest, ThePanelWorksOnEveryDesignWidth)
         ASSERT_TRUE(waitForInput());
         perform();
         EXPECT_EQ(p->currentStep(), where.step + 1);
+    }
+}
+
+// The tip-fit check of the resources measures every explanation in the
+// bubble's table: both players must lay their tip out by that table, with
+// the label centred on its point and the button's background drawn at the
+// table's size.
+TEST_F(LessonPlayerTest, BothPlayersLayTheirTipOutByTheBubblesTable)
+{
+    ASSERT_FALSE(unpackFromSite({2, 1, 1}).empty());
+    const LessonRef lessons[] = {builtInSteps().at(Input::Tap).lesson, {2, 1, 1}};
+    for (const auto& screen : kScreens) {
+        openScreen(screen.w, screen.h);
+        const TipBubbleRow& row = tipBubbleFor(screen.w);
+        for (const LessonRef& lesson : lessons) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(screen.w)) + " course " + std::to_string(lesson.course));
+            LessonPlayer* p = start(lesson);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(p->downloaded(), lesson.course == 2);
+            ASSERT_TRUE(waitForInput());
+            run(0.7f);
+            gx::Node* bubble = p->contentLayer()->getChildByTag(LessonPlayer::kTipBubbleTag);
+            ASSERT_NE(bubble, nullptr);
+            auto* label = dynamic_cast<gx::Label*>(bubble->getChildByTag(LessonPlayer::kTipLabelTag));
+            gx::Node* button = bubble->getChildByTag(LessonPlayer::kTipButtonBgTag);
+            ASSERT_NE(label, nullptr);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(bubble->isVisible() && label->isVisible()) << "the first step shows its tip";
+
+            EXPECT_EQ(label->getSystemFontSize(), row.fontFor(p->downloaded()));
+            EXPECT_EQ(label->getDimensions().width, row.wrapWidth);
+            EXPECT_EQ(label->getDimensions().height, 0) << "the label is as high as its text";
+            EXPECT_EQ(label->getAnchorPoint(), gx::Vec2(0, 0.5f));
+            EXPECT_EQ(label->getHorizontalAlignment(), gx::TextHAlignment::LEFT);
+            EXPECT_EQ(label->getVerticalAlignment(), gx::TextVAlignment::CENTER);
+            const gx::Vec2 at = label->getPosition();
+            const bool ofTheTable =
+                std::any_of(std::begin(row.label), std::end(row.label),
+                            [at](const float(&place)[2]) { return at == gx::Vec2(place[0], place[1]); });
+            EXPECT_TRUE(ofTheTable) << at.x << ", " << at.y;
+
+            EXPECT_EQ(button->getAnchorPoint(), gx::Vec2::ZERO);
+            EXPECT_EQ(button->getPosition(), at + gx::Vec2(row.buttonBackground[0], row.buttonBackground[1]));
+            EXPECT_EQ(button->getContentSize(), gx::Size(row.art.buttonWidth, row.art.buttonHeight))
+                << "the button is drawn at the table's size";
+        }
     }
 }
 
