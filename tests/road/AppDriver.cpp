@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/image/Image.h"
+#include "support/Spawn.h"
 
 extern char** environ;
 
@@ -141,14 +142,8 @@ bool AppDriver::start(const Launch& launch)
     const std::string size = std::to_string(launch.width) + "x" + std::to_string(launch.height);
     std::vector<std::string> arguments = {GX_APP_BINARY, "--headless", "--size",
                                           size,          "--console",  std::to_string(kConsoleFd)};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = gxtest::nullTerminated(arguments);
+    std::vector<char*> envp = gxtest::nullTerminated(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "host/Surface.h"
+#include "support/Spawn.h"
 
 extern char** environ;
 
@@ -79,14 +80,9 @@ Start run(const std::vector<std::string>& arguments, const std::vector<std::stri
     std::vector<std::string> env = environment;
     for (char** variable = environ; *variable; ++variable)
         env.emplace_back(*variable);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv = gxtest::nullTerminated(args);
+    std::vector<char*> envp = gxtest::nullTerminated(env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
