@@ -1,9 +1,9 @@
 #include "renderer/CameraBackgroundBrush.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
-#include "foundation/Mat4.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -13,9 +13,23 @@ namespace gx {
 
 namespace {
 
-const GLvoid* offsetOf(size_t bytes)
+// Whether a quad at clip-space z = depth (w = 1) survives clipping.
+bool depthWritten(float depth)
 {
-    return reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(bytes));
+    return depth >= -1.0f && depth <= 1.0f;
+}
+
+// Narrows the rectangle `box` (x, y, width, height) to its overlap with `other`.
+void intersect(GLint* box, const GLint* other)
+{
+    const GLint left = std::max(box[0], other[0]);
+    const GLint bottom = std::max(box[1], other[1]);
+    const GLint right = std::min(box[0] + box[2], other[0] + other[2]);
+    const GLint top = std::min(box[1] + box[3], other[1] + other[3]);
+    box[0] = left;
+    box[1] = bottom;
+    box[2] = std::max(0, right - left);
+    box[3] = std::max(0, top - bottom);
 }
 
 }  // namespace
@@ -102,48 +116,46 @@ void CameraBackgroundDepthBrush::paint(RenderView* /*view*/)
     glColorMask(colorWrite, colorWrite, colorWrite, colorWrite);
     glStencilMask(0);
 
-    const GLboolean depthTestWasOn = glIsEnabled(GL_DEPTH_TEST);
-    GLint oldDepthFunc = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &oldDepthFunc);
-    GLboolean oldDepthWrite = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &oldDepthWrite);
+    // A full-screen quad at z = depth drawn with the depth test always
+    // passing writes one value into the depth buffer over the viewport (as
+    // far as the scissor lets it) and nothing at all when depth lies beyond
+    // the near or far plane. A depth clear limited to that rectangle leaves
+    // the same buffer, without rasterising a screenful of fragments each pass.
+    if (depthWritten(_depth)) {
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        GLint box[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+        const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+        GLint oldScissor[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, oldScissor);
+        if (scissorWasOn)
+            intersect(box, oldScissor);
+        if (box[2] > 0 && box[3] > 0) {
+            GLfloat range[2] = {0.0f, 1.0f};
+            glGetFloatv(GL_DEPTH_RANGE, range);
+            GLfloat oldClearDepth = 1.0f;
+            glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldClearDepth);
+            GLboolean oldDepthWrite = GL_FALSE;
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &oldDepthWrite);
 
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(box[0], box[1], box[2], box[3]);
+            glClearDepthf(range[0] + (range[1] - range[0]) * (_depth + 1.0f) * 0.5f);
+            glClear(GL_DEPTH_BUFFER_BIT);
 
-    _glProgramState->setUniformFloat("depth", _depth);
-    _glProgramState->apply(Mat4::IDENTITY);
+            glClearDepthf(oldClearDepth);
+            glScissor(oldScissor[0], oldScissor[1], oldScissor[2], oldScissor[3]);
+            if (scissorWasOn == GL_FALSE)
+                glDisable(GL_SCISSOR_TEST);
+            if (oldDepthWrite == GL_FALSE)
+                glDepthMask(GL_FALSE);
+        }
+    }
 
-    drawQuad();
-
-    if (depthTestWasOn == GL_FALSE)
-        glDisable(GL_DEPTH_TEST);
-    glDepthFunc(static_cast<GLenum>(oldDepthFunc));
-    if (oldDepthWrite == GL_FALSE)
-        glDepthMask(GL_FALSE);
     // Every stencil bit writable again, whatever the buffer's depth.
     glStencilMask(0xFFFFFFFFu);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-}
-
-void CameraBackgroundDepthBrush::drawQuad()
-{
-    // The vertex-array object is bound through the state cache, so that the
-    // cache always knows which one is bound.
-    if (_vao && GLExt::hasVertexArrayObject()) {
-        GL::bindVAO(_vao);
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, offsetOf(0));
-        GL::bindVAO(0);
-        return;
-    }
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    GL::setQuadAttribPointers();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, offsetOf(0));
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 }  // namespace gx

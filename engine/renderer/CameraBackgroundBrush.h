@@ -42,8 +42,9 @@ protected:
     GLProgramState* _glProgramState = nullptr;
 };
 
-// Writes `depth` into the depth buffer over the whole viewport with a
-// full-screen quad, leaving colour and stencil untouched. None of the GL
+// Writes `depth` into the depth buffer over the whole viewport, as the
+// full-screen quad it keeps would at clip-space z = depth (nothing when that
+// lies beyond the near or far plane), leaving colour and stencil untouched. None of the GL
 // state it changes is left changed, and the renderer's draw counters are
 // not touched.
 class CameraBackgroundDepthBrush : public CameraBackgroundBrush {
@@ -62,8 +63,6 @@ protected:
     friend class CameraBackgroundBrush;
 
     CameraBackgroundDepthBrush() = default;
-
-    void drawQuad();
 
     float _depth = 0.0f;
     // Colour writes stay off while painting.

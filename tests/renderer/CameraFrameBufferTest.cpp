@@ -1,6 +1,7 @@
 // What a camera does to GL around its pass: the depth brush, frame buffers
 // (the default one and ones with their own targets), viewports, and the
 // frame's clears. Checked with pixels read back.
+#include <algorithm>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -160,6 +161,80 @@ TEST_F(CameraFrameBufferTest, DepthBrushResetsDepthAndNothingElse)
         glDepthFunc(GL_LESS);
         drain();
     }
+}
+
+TEST_F(CameraFrameBufferTest, DepthBrushResetsOnlyWhatItsQuadWouldCover)
+{
+    // A depth-tested red fill at window depth 0.5 (clip z = 0) shows where
+    // the brush left a depth beyond it; blue where the nearest depth stayed.
+    const int w = kWidth;
+    const int h = kHeight;
+    struct Case {
+        const char* name;
+        float depth;
+        GLint viewport[4];
+        bool scissor;
+        GLint box[4];
+        bool leftLow, rightLow, leftHigh, rightHigh;  // red in each quarter
+    };
+    const Case cases[] = {
+        {"far plane, whole view", 1.0f, {0, 0, w, h}, false, {0, 0, 0, 0}, true, true, true, true},
+        {"viewport on the left half", 1.0f, {0, 0, w / 2, h}, false, {0, 0, 0, 0}, true, false, true, false},
+        {"scissor on the lower half", 1.0f, {0, 0, w, h}, true, {0, 0, w, h / 2}, true, true, false, false},
+        {"viewport and scissor overlap in one quarter", 1.0f, {w / 2, 0, w / 2, h}, true, {0, 0, w, h / 2},
+         false, true, false, false},
+        {"beyond the far plane: clipped away", 1.5f, {0, 0, w, h}, false, {0, 0, 0, 0}, false, false, false,
+         false},
+        {"just behind the middle", 0.25f, {0, 0, w, h}, false, {0, 0, 0, 0}, true, true, true, true},
+        {"just before the middle", -0.25f, {0, 0, w, h}, false, {0, 0, 0, 0}, false, false, false, false},
+    };
+    auto* brush = CameraBackgroundBrush::createDepth(1.0f);
+    ASSERT_NE(brush, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glViewport(0, 0, w, h);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 1, 1);
+        glClearDepthf(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepthf(1);
+        glDepthMask(GL_FALSE);
+
+        glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+        if (c.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(c.box[0], c.box[1], c.box[2], c.box[3]);
+        }
+        brush->setDepth(c.depth);
+        brush->paint(nullptr);
+
+        // The scissor, the depth writes and the clear depth are as they were.
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), c.scissor ? GL_TRUE : GL_FALSE);
+        if (c.scissor) {
+            GLint box[4] = {0, 0, 0, 0};
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            EXPECT_TRUE(std::equal(box, box + 4, c.box));
+        }
+        GLboolean depthWrite = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+        EXPECT_EQ(depthWrite, GL_FALSE);
+        GLfloat clearDepth = 0;
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+        EXPECT_EQ(clearDepth, 1.0f);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, w, h);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        drawRect(0, 0, float(w), float(h), Color4F(1, 0, 0, 1));
+        glDisable(GL_DEPTH_TEST);
+        const auto expected = [](bool red) { return red ? kRed : kBlue; };
+        EXPECT_EQ(pixel(w / 4, h / 4), expected(c.leftLow));
+        EXPECT_EQ(pixel(3 * w / 4, h / 4), expected(c.rightLow));
+        EXPECT_EQ(pixel(w / 4, 3 * h / 4), expected(c.leftHigh));
+        EXPECT_EQ(pixel(3 * w / 4, 3 * h / 4), expected(c.rightHigh));
+    }
+    drain();
 }
 
 TEST_F(CameraFrameBufferTest, DepthBrushKeepsAnEnabledDepthTestAndDepthWrites)
