@@ -45,8 +45,8 @@ private:
     unsigned int _referenceCount;
     uint32_t _objectId;
     int _scriptId = 0;
-    void* _scriptObject = nullptr;
     bool _rooted = false;
+    void* _scriptObject = nullptr;
 };
 
 // Points `slot` at `object` (either may be null): retains the new object,

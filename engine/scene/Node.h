@@ -263,13 +263,6 @@ public:
     // of its whole subtree.
     virtual void cleanup();
 
-    // Called at the start of onEnter / onExit / onEnterTransitionDidFinish /
-    // onExitTransitionDidStart when set.
-    std::function<void()> onEnterCallback;
-    std::function<void()> onExitCallback;
-    std::function<void()> onEnterTransitionDidFinishCallback;
-    std::function<void()> onExitTransitionDidStartCallback;
-
     // --- Drawing ---
 
     // Queues the node's render commands with `transform` as the model-view
@@ -472,72 +465,43 @@ protected:
     // Whether the script bridge must hear about lifecycle events.
     int getScriptKind() const { return _scriptKind; }
 
-    float _rotationX = 0.0f;
-    float _rotationY = 0.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
-    Quaternion _rotationQuat;
+    // The members are laid out by use: those read or written for every
+    // node at every frame (geometry, flags, the child list, the model-view
+    // and local matrices) come first, close together, so that a frame of
+    // many moving nodes touches few cache lines of each; rarely used ones
+    // follow.
 
+    // --- Read or written at every visit ---
+    Vec2 _position;
+    float _positionZ = 0.0f;
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _scaleZ = 1.0f;
-
-    Vec2 _position;
-    float _positionZ = 0.0f;
-    Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
-    bool _normalizedPositionDirty = false;
-
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    Quaternion _rotationQuat;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
-
     Vec2 _anchorPointInPoints;
-    Vec2 _anchorPoint;
     Size _contentSize;
-    bool _contentSizeDirty = true;
 
-    Mat4 _modelViewTransform;
-    mutable Mat4 _transform;
+    int _localZOrder = 0;
+    float _globalZOrder = 0.0f;
+    unsigned short _cameraMask = 1;
+
+    bool _visible = true;
+    bool _running = false;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _reorderChildDirty = false;
+    bool _usingNormalizedPosition = false;
+    bool _contentSizeDirty = true;
     mutable bool _transformDirty = true;
-    mutable Mat4 _inverse;
     mutable bool _inverseDirty = true;
-    // [0] the additional matrix, [1] the node's own matrix (backup); owned.
-    mutable Mat4* _additionalTransform = nullptr;
     mutable bool _additionalTransformDirty = false;
     bool _transformUpdated = true;
     // The local transform has no rotation, skew or additional transform: a
     // scale and a translation in the plane (plus a Z part).
     mutable bool _transformIsPlanar = false;
-
-    int64_t _localZOrderAndArrival = 0;
-    int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
-
-    Vector<Node*> _children;
-    Node* _parent = nullptr;
-    Director* _director = nullptr;
-
-    int _tag = INVALID_TAG;
-    std::string _name;
-    uint64_t _hashOfName = 0;
-
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;
-    GLProgramState* _glProgramState = nullptr;
-
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
-
-    bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
-    // Set by onEnterTransitionDidFinish, cleared by onEnter.
-    bool _isTransitionFinished = false;
-
-    int _updateScriptHandler = 0;
-    int _scriptKind = 0;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
@@ -546,10 +510,52 @@ protected:
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
 
-    unsigned short _cameraMask = 1;
+    Vector<Node*> _children;
+    Node* _parent = nullptr;
+    Director* _director = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+    // [0] the additional matrix, [1] the node's own matrix (backup); owned.
+    mutable Mat4* _additionalTransform = nullptr;
+
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+
+    // --- Used now and then ---
+    int64_t _localZOrderAndArrival = 0;
+
+    float _rotationX = 0.0f;
+    float _rotationY = 0.0f;
+    Vec2 _normalizedPosition;
+    bool _normalizedPositionDirty = false;
+    // Set by onEnterTransitionDidFinish, cleared by onEnter.
+    bool _isTransitionFinished = false;
+    Vec2 _anchorPoint;
+
+    mutable Mat4 _inverse;
+
+    int _tag = INVALID_TAG;
+    int _updateScriptHandler = 0;
+    int _scriptKind = 0;
+    uint64_t _hashOfName = 0;
+    std::string _name;
+
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
 
     // Made by the first addComponent; owned.
     ComponentContainer* _componentContainer = nullptr;
+
+public:
+    // Called at the start of onEnter / onExit / onEnterTransitionDidFinish /
+    // onExitTransitionDidStart when set.
+    std::function<void()> onEnterCallback;
+    std::function<void()> onExitCallback;
+    std::function<void()> onEnterTransitionDidFinishCallback;
+    std::function<void()> onExitTransitionDidStartCallback;
 
 private:
     Node(const Node&) = delete;

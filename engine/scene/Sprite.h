@@ -220,40 +220,46 @@ protected:
     // change in batched mode.
     void setDirtyAfterTransformChange();
 
-    // --- Batched mode ---
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = -1;
-    SpriteBatchNode* _batchNode = nullptr;
+    // Laid out by use, as Node's members are: what every frame reads or
+    // writes first (the texture and material keys, the flags, the command,
+    // the quad and the geometry a batched quad is built from), then the
+    // rest.
+
+    // --- Read or written at every frame ---
+    Texture2D* _texture = nullptr;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    RenderMode _renderMode = RenderMode::QUAD;
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
-
-    // --- Drawing ---
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    Texture2D* _texture = nullptr;
-    SpriteFrame* _spriteFrame = nullptr;
-    TrianglesCommand _trianglesCommand;
-
-    // --- Geometry ---
-    Rect _rect;
+    bool _insideBounds = true;
     bool _rectRotated = false;
-    // Origin at the bottom-left.
-    Rect _centerRectNormalized{0.0f, 0.0f, 1.0f, 1.0f};
-    RenderMode _renderMode = RenderMode::QUAD;
-    Vec2 _stretchFactor{1.0f, 1.0f};
-    Size _originalContentSize;
-    Vec2 _offsetPosition;
-    Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
-    V3F_C4B_T2F* _trianglesVertex = nullptr;
-    unsigned short* _trianglesIndex = nullptr;
-    PolygonInfo _polygonInfo;
-
-    bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _insideBounds = true;
+    bool _opacityModifyRGB = false;
+
+    // Batched mode.
+    SpriteBatchNode* _batchNode = nullptr;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = -1;
+
+    Rect _rect;
+    Vec2 _offsetPosition;
+
+    TrianglesCommand _trianglesCommand;
+    V3F_C4B_T2F_Quad _quad;
+    PolygonInfo _polygonInfo;
+    Mat4 _transformToBatch;
+
+    // --- Used when the picture or the geometry changes ---
+    SpriteFrame* _spriteFrame = nullptr;
+    // Origin at the bottom-left.
+    Rect _centerRectNormalized{0.0f, 0.0f, 1.0f, 1.0f};
+    Vec2 _stretchFactor{1.0f, 1.0f};
+    Size _originalContentSize;
+    Vec2 _unflippedOffsetPositionFromCenter;
+    V3F_C4B_T2F* _trianglesVertex = nullptr;
+    unsigned short* _trianglesIndex = nullptr;
 
     std::string _fileName;
     int _fileType = 0;
