@@ -7,25 +7,30 @@
 // course in watch mode from its first lesson: each lesson plays itself to its
 // end and opens the next one 3 s later through the hand-over scene,
 // downloading it first from the build's content-server site, served on
-// 127.0.0.1; after the course's last lesson the first one starts again. Frames
+// 127.0.0.1 by a child process (so that the site's files are not counted
+// here); after the course's last lesson the first one starts again. Frames
 // are 1/60 s of the lessons' time, drawn as fast as the machine allows.
 //
 // Between two lessons, once the hand-over scene has shown on its own for a
-// few frames (the old player and its pictures gone), the program samples the process's
-// resident memory and the texture cache (textures and bytes). The first such
-// sample (after the first lesson) is the reference. It passes when no later
-// sample exceeds the reference by 5 % or more, for both, and the engine logged
-// no line at all (every line it logs reports a problem); it prints every
-// sample, the growth and the lines logged. Each sample also shows the
-// allocator's own figures (bytes in live blocks, bytes freed that it keeps),
-// which tell a leak from memory freed and not given back. The lessons
-// started are counted by the players' visits. Mesa's software rasteriser
-// runs on the main thread (LP_NUM_THREADS=0 unless set otherwise): its
-// worker threads' own memory, over a gigabyte, would hide the application's.
+// few frames (the old player and its pictures gone), the program samples the
+// process's resident memory and the texture cache (textures and bytes). The
+// first such sample (after the first lesson) is the reference. It passes when
+// no later sample exceeds the reference by 5 % or more, for both, and the
+// engine logged no line at all (every line it logs reports a problem); it
+// prints every sample, the growth and the lines logged. Each sample also
+// shows the allocator's own figures (bytes in live blocks, bytes freed that
+// it keeps), which tell a leak from memory freed and not given back, and the
+// resident memory by kind of mapping, which tells whose it is;
+// GX_SOAK_MAPS=folder keeps each sample's whole /proc/self/smaps and
+// malloc_info() there. The lessons started are counted by the players'
+// visits. Mesa's software rasteriser runs on the main thread
+// (LP_NUM_THREADS=0 unless set otherwise): its worker threads' own memory,
+// over a gigabyte, would hide the application's.
 #include "BenchGLView.h"
 #include "SilentSound.h"
 
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +41,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -103,6 +107,64 @@ private:
     std::vector<std::string> _lines;
 };
 
+// Resident memory by kind of mapping (/proc/self/smaps), in MiB: the main
+// arena's brk heap, other arenas' heaps (anonymous, aligned to their 64 MiB
+// reservation), executable anonymous memory (code made at run time, such as
+// the GL driver's compiled shaders), other anonymous memory (big blocks mapped
+// on their own, thread stacks, libraries' own pools) and mapped files.
+struct MemoryMap {
+    double brk = 0, arenas = 0, code = 0, anonymous = 0, files = 0;
+};
+
+MemoryMap memoryMap()
+{
+    MemoryMap map;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    double* kind = nullptr;
+    while (std::getline(smaps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[8] = {};
+        char path[512] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s %*s %*s %*s %511[^\n]", &from, &to, perms, path) >= 3) {
+            const std::string name = path;
+            constexpr unsigned long kArenaAlign = 64ul << 20;
+            if (name == "[heap]")
+                kind = &map.brk;
+            else if (!name.empty() && name[0] != '[')
+                kind = &map.files;
+            else if (perms[2] == 'x')
+                kind = &map.code;
+            else if (name.empty() && from % kArenaAlign == 0 && perms[0] == 'r')
+                kind = &map.arenas;
+            else
+                kind = &map.anonymous;
+            continue;
+        }
+        unsigned long kib = 0;
+        if (kind && std::sscanf(line.c_str(), "Rss: %lu kB", &kib) == 1)
+            *kind += static_cast<double>(kib) / 1024.0;
+    }
+    return map;
+}
+
+// With GX_SOAK_MAPS=folder, each sample also leaves the whole of
+// /proc/self/smaps and the allocator's malloc_info() there, for comparing
+// samples mapping by mapping and arena by arena.
+void keepMaps(const char* folder, size_t index)
+{
+    const std::string stem = std::string(folder) + "/sample-" + std::to_string(index);
+    {
+        std::ifstream in("/proc/self/smaps", std::ios::binary);
+        std::ofstream out(stem + ".smaps", std::ios::binary);
+        out << in.rdbuf();
+    }
+    if (FILE* out = std::fopen((stem + ".malloc.xml").c_str(), "w")) {
+        ::malloc_info(0, out);
+        std::fclose(out);
+    }
+}
+
 struct Sample {
     double seconds = 0;  // of wall-clock time
     int course = 0, chapter = 0, lesson = 0;
@@ -113,6 +175,7 @@ struct Sample {
     // freed blocks it keeps.
     double heapInUseMiB = 0;
     double heapFreeMiB = 0;
+    MemoryMap map;
 };
 
 double residentMiB()
@@ -123,11 +186,92 @@ double residentMiB()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The whole file in one block of its size: read through a growing vector,
+// the site's files took some 145 MiB of short-lived blocks at the start.
 std::vector<unsigned char> readBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes(static_cast<size_t>(fs::file_size(path)));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
+
+// The content-server site in a child process, so that its copy of the site's
+// files (62 MB) is not counted in the resident memory measured here. Started
+// before this process has any thread; the child serves until the pipe from
+// this process closes (at its end, however it ends).
+struct SiteServer {
+    pid_t child = -1;
+    int keepAlive = -1;  // this process's end of the pipe the child waits on
+    uint16_t port = 0;
+    size_t files = 0;
+
+    bool start()
+    {
+        int report[2], alive[2];
+        if (::pipe(report) != 0 || ::pipe(alive) != 0) {
+            std::perror("gx_soak_bench: pipe");
+            return false;
+        }
+        std::fflush(nullptr);
+        child = ::fork();
+        if (child < 0) {
+            std::perror("gx_soak_bench: fork");
+            return false;
+        }
+        if (child == 0) {
+            ::close(report[0]);
+            ::close(alive[1]);
+            int code = 1;
+            {
+                gxtest::TestHttpServer server;
+                struct {
+                    uint16_t port;
+                    size_t files;
+                } said = {server.port(), 0};
+                for (const fs::directory_entry& entry : fs::directory_iterator(GX_SITE_DIR)) {
+                    if (entry.is_regular_file()) {
+                        server.put("/" + entry.path().filename().string(), readBytes(entry.path()));
+                        ++said.files;
+                    }
+                }
+                if (::write(report[1], &said, sizeof said) == static_cast<ssize_t>(sizeof said)) {
+                    ::close(report[1]);
+                    char byte;
+                    while (::read(alive[0], &byte, 1) > 0) {
+                    }
+                    code = 0;
+                }
+            }
+            std::_Exit(code);
+        }
+        ::close(report[1]);
+        ::close(alive[0]);
+        keepAlive = alive[1];
+        struct {
+            uint16_t port;
+            size_t files;
+        } said = {0, 0};
+        const bool ok = ::read(report[0], &said, sizeof said) == static_cast<ssize_t>(sizeof said);
+        ::close(report[0]);
+        if (!ok || said.port == 0) {
+            std::fprintf(stderr, "gx_soak_bench: the site's server did not start\n");
+            return false;
+        }
+        port = said.port;
+        files = said.files;
+        return true;
+    }
+
+    ~SiteServer()
+    {
+        if (keepAlive >= 0)
+            ::close(keepAlive);
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+    }
+};
 
 gx::Scene* running(gx::Director* director)
 {
@@ -188,19 +332,16 @@ int main(int argc, char** argv)
     ::setenv("GX_CACHE_PATH", (folder + "/caches/").c_str(), 1);
     fs::create_directories(folder + "/writable");
 
-    // The build's content-server site, served on the loopback.
-    gxtest::TestHttpServer server;
-    size_t served = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(GX_SITE_DIR)) {
-        if (entry.is_regular_file()) {
-            server.put("/" + entry.path().filename().string(), readBytes(entry.path()));
-            ++served;
-        }
-    }
+    // The build's content-server site, served on the loopback by a process
+    // of its own.
+    SiteServer server;
+    if (!server.start())
+        return 1;
+    const std::string siteUrl = "http://127.0.0.1:" + std::to_string(server.port) + "/";
     gx::FileUtils* files = gx::FileUtils::getInstance();
     gx::ValueMap settings;
-    settings["contentServerChinese"] = gx::Value(server.url("/"));
-    settings["contentServerOther"] = gx::Value(server.url("/"));
+    settings["contentServerChinese"] = gx::Value(siteUrl);
+    settings["contentServerOther"] = gx::Value(siteUrl);
     files->writeValueMapToFile(settings, folder + "/settings.plist");
     ::setenv("GX_HOST_SETTINGS", (folder + "/settings.plist").c_str(), 1);
     files->setSearchPaths({GX_PACKAGE_DIR});
@@ -265,11 +406,17 @@ int main(int argc, char** argv)
                 const struct mallinfo2 heap = ::mallinfo2();
                 s.heapInUseMiB = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
                 s.heapFreeMiB = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
+                s.map = memoryMap();
                 samples.push_back(s);
                 std::printf("%7.1f s  lesson %d.%d.%d next  resident %7.1f MiB  textures %3zu, %6.2f MiB  "
-                            "heap in use %7.1f MiB, freed and kept %7.1f MiB\n",
+                            "heap in use %7.1f MiB, freed and kept %7.1f MiB\n"
+                            "           resident by mapping: brk heap %6.1f, other arenas %6.1f, "
+                            "run-time code %5.1f, other anonymous %6.1f, files %6.1f MiB\n",
                             s.seconds, s.course, s.chapter, s.lesson, s.residentMiB, s.textures, s.textureMiB,
-                            s.heapInUseMiB, s.heapFreeMiB);
+                            s.heapInUseMiB, s.heapFreeMiB, s.map.brk, s.map.arenas, s.map.code, s.map.anonymous,
+                            s.map.files);
+                if (const char* maps = std::getenv("GX_SOAK_MAPS"))
+                    keepMaps(maps, samples.size());
                 if (std::getenv("GX_SOAK_TEXTURES"))
                     std::printf("%s", cache->getCachedTextureInfo().c_str());
                 std::fflush(stdout);
@@ -300,7 +447,7 @@ int main(int argc, char** argv)
 
     std::printf("soak: %.0f s of wall-clock time, %ld frames (%.1f min of lesson time), %d lessons started, "
                 "%zu site files served, LP_NUM_THREADS=%s\n",
-                wall, frames, frames * kFrameTime / 60.0, lessonsStarted, served, std::getenv("LP_NUM_THREADS"));
+                wall, frames, frames * kFrameTime / 60.0, lessonsStarted, server.files, std::getenv("LP_NUM_THREADS"));
     bool ok = true;
     if (samples.size() < 2) {
         std::printf("FAIL: %zu samples between lessons; at least two are needed\n", samples.size());
