@@ -8,6 +8,7 @@
 #include "ios/AppController.h"
 #include "core/AppDelegate.h"
 #include "host/DeviceProfile.h"
+#include "host/Memory.h"
 
 // The application object of the process, made before main runs.
 static AppDelegate s_sharedApplication;
@@ -124,6 +125,7 @@ bool parse(int argc, char** argv, LaunchOptions& options)
 
 int main(int argc, char** argv)
 {
+    host::setMemoryPolicy();
     LaunchOptions options;
     if (!parse(argc, argv, options)) {
         usage(argv[0]);

@@ -50,6 +50,7 @@
 #include "core/ScreenRegistry.h"
 #include "foundation/Log.h"
 #include "foundation/ReleasePool.h"
+#include "host/Memory.h"
 #include "ios/Screens.h"
 #include "platform/FileUtils.h"
 #include "renderer/TextureCache.h"
@@ -307,6 +308,8 @@ bool openFirstLesson(gx::Director* director)
 
 int main(int argc, char** argv)
 {
+    // The application's own allocator policy, set where its main sets it.
+    host::setMemoryPolicy();
     double seconds = 600;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
