@@ -136,7 +136,7 @@ MemoryMap memoryMap()
                 kind = &map.files;
             else if (perms[2] == 'x')
                 kind = &map.code;
-            else if (name.empty() && from % kArenaAlign == 0 && perms[0] == 'r')
+            else if (name.empty() && from % kArenaAlign == 0 && to - from <= kArenaAlign && perms[0] == 'r')
                 kind = &map.arenas;
             else
                 kind = &map.anonymous;
