@@ -507,8 +507,11 @@ protected:
     uint8_t _realOpacity = 255;
     Color3B _displayedColor = Color3B::WHITE;
     Color3B _realColor = Color3B::WHITE;
-    bool _cascadeColorEnabled = false;
-    bool _cascadeOpacityEnabled = false;
+    // For nodes drawn through a batch (sprites in a batch node): the quad
+    // must be rebuilt, and the children were marked too. Every move sets
+    // them; kept beside the flags above, a move touches no other line.
+    bool _dirty = false;
+    bool _recursiveDirty = false;
 
     Vector<Node*> _children;
     Node* _parent = nullptr;
@@ -529,6 +532,8 @@ protected:
     bool _normalizedPositionDirty = false;
     // Set by onEnterTransitionDidFinish, cleared by onEnter.
     bool _isTransitionFinished = false;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
     Vec2 _anchorPoint;
 
     mutable Mat4 _inverse;

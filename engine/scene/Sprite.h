@@ -229,8 +229,7 @@ protected:
     Texture2D* _texture = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     RenderMode _renderMode = RenderMode::QUAD;
-    bool _dirty = false;
-    bool _recursiveDirty = false;
+    // (The batch dirty flags, _dirty and _recursiveDirty, are Node's.)
     bool _shouldBeHidden = false;
     bool _insideBounds = true;
     bool _rectRotated = false;
