@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -32,6 +31,7 @@
 #include "core/ScreenRegistry.h"
 #include "foundation/Scheduler.h"
 #include "scene/Scene.h"
+#include "support/Files.h"
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
 
@@ -56,12 +56,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-std::vector<unsigned char> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The package: screenshots of random bytes and a step file of text.
@@ -125,7 +119,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gx_download_bench: cannot write the package\n");
         return 1;
     }
-    const std::vector<unsigned char> package = readBytes(source);
+    const std::vector<unsigned char> package = gxtest::fileBytes(source);
     gxtest::TestHttpServer server;
     server.put(std::string("/site/") + kPackage + ".zip", package);
 

@@ -55,6 +55,7 @@
 #include "platform/FileUtils.h"
 #include "renderer/TextureCache.h"
 #include "scene/TransitionScene.h"
+#include "support/Files.h"
 #include "support/TestHttpServer.h"
 #include "tutorials/SceanSwitch.h"
 #include "tutorials/player/LessonPlayer.h"
@@ -187,17 +188,6 @@ double residentMiB()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// The whole file in one block of its size: read through a growing vector,
-// the site's files took some 145 MiB of short-lived blocks at the start.
-std::vector<unsigned char> readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes(static_cast<size_t>(fs::file_size(path)));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
-
 // The content-server site in a child process, so that its copy of the site's
 // files (62 MB) is not counted in the resident memory measured here. Started
 // before this process has any thread; the child serves until the pipe from
@@ -233,7 +223,7 @@ struct SiteServer {
                 } said = {server.port(), 0};
                 for (const fs::directory_entry& entry : fs::directory_iterator(GX_SITE_DIR)) {
                     if (entry.is_regular_file()) {
-                        server.put("/" + entry.path().filename().string(), readBytes(entry.path()));
+                        server.put("/" + entry.path().filename().string(), gxtest::fileBytes(entry.path().string()));
                         ++said.files;
                     }
                 }
