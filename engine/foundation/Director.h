@@ -164,6 +164,9 @@ public:
     void loadIdentityMatrix(MatrixStackType type);
     void loadMatrix(MatrixStackType type, const Mat4& matrix);
     void multiplyMatrix(MatrixStackType type, const Mat4& matrix);
+    // pushMatrix then loadMatrix of the model-view stack in one step, as
+    // every node's visit does around its drawing.
+    void pushModelViewMatrix(const Mat4& matrix) { _modelViewMatrixStack.push_back(matrix); }
     // The top of the selected stack (the model-view stack for other types).
     const Mat4& getMatrix(MatrixStackType type) const;
 

@@ -32,6 +32,11 @@ public:
     // Where a world point lands in the window, in points from the
     // bottom-left corner.
     virtual Vec2 projectToWindow(const Vec3& point) = 0;
+    // The matrix from world space to clip space that projectToWindow
+    // applies before the perspective divide and the window's size, when the
+    // view has one: the renderer then projects many points without a call
+    // per point. Null by default.
+    virtual const Mat4* getWindowProjection() { return nullptr; }
     // Whether this is the running scene's default view, the one whose
     // passes cull what lies outside the window.
     virtual bool isDefaultView() const = 0;

@@ -30,6 +30,26 @@ namespace {
 constexpr int kInitialBatchCapacity = 500;
 // kQuadIndices repeated for every quad of the staging buffer, each quad's
 // rebased onto its own four vertices.
+// Commands and their vertices live in the nodes that queued them, far apart
+// in memory: the flush asks for those a few commands ahead while it works on
+// the current one, so that their cache misses overlap.
+constexpr size_t kPrefetchAhead = 4;
+
+void prefetchCommand(const RenderCommand* command)
+{
+    const char* bytes = reinterpret_cast<const char*>(command);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+}
+
+void prefetchVertices(const TrianglesCommand* command)
+{
+    const char* bytes = reinterpret_cast<const char*>(command->getVertices());
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+}
+
 const GLushort* quadIndexPattern()
 {
     static const std::vector<GLushort> pattern = [] {
@@ -250,8 +270,12 @@ void Renderer::drawRenderQueue(int renderQueueID)
         }
 
         // By index: a command may queue further commands while it runs.
-        for (size_t i = 0; i < _renderGroups[id].getSubQueueSize(group); ++i)
-            executeCommand(_renderGroups[id].getSubQueue(group)[i]);
+        for (size_t i = 0; i < _renderGroups[id].getSubQueueSize(group); ++i) {
+            const std::vector<RenderCommand*>& queue = _renderGroups[id].getSubQueue(group);
+            if (i + kPrefetchAhead < queue.size())
+                prefetchCommand(queue[i + kPrefetchAhead]);
+            executeCommand(queue[i]);
+        }
         flushBatches();
     }
 
@@ -339,24 +363,34 @@ void Renderer::appendTriangles(const TrianglesCommand* command)
 {
     const int vertexCount = command->getVertexCount();
     const int indexCount = command->getIndexCount();
+    const V3F_C4B_T2F* in = command->getVertices();
     V3F_C4B_T2F* out = _verts + _filledVertex;
-    std::memcpy(out, command->getVertices(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertexCount));
 
+    // Copied and moved into world space in one pass: colour and texture
+    // coordinates as they are, the position through the model-view matrix,
+    // its three coordinates side by side. Each is the sum, in this order,
+    // m[r] x + m[4 + r] y + m[8 + r] z + m[12 + r].
+    typedef float Lanes __attribute__((vector_size(16)));
     const float* m = command->getModelView().m;
+    Lanes column[4];
+    for (int c = 0; c < 4; ++c)
+        column[c] = Lanes{m[4 * c], m[4 * c + 1], m[4 * c + 2], 0.0f};
     for (int i = 0; i < vertexCount; ++i) {
-        Vec3& p = out[i].vertices;
-        const float x = p.x, y = p.y, z = p.z;
-        p.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-        p.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-        p.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+        const Vec3& p = in[i].vertices;
+        const Lanes position = column[0] * p.x + column[1] * p.y + column[2] * p.z + column[3];
+        out[i].vertices.x = position[0];
+        out[i].vertices.y = position[1];
+        out[i].vertices.z = position[2];
+        out[i].colors = in[i].colors;
+        out[i].texCoords = in[i].texCoords;
     }
 
     const unsigned short* indices = command->getIndices();
     // Whole quads in the pattern's order: one of a node, or a quad command's
     // over the shared quad indices.
     const bool quad = vertexCount * 6 == indexCount * 4 &&
-                      ((indexCount == 6 && std::memcmp(indices, kQuadIndices, sizeof(kQuadIndices)) == 0) ||
-                       indices == QuadCommand::getSharedIndices());
+                      (indices == QuadCommand::getSharedIndices() ||
+                       (indexCount == 6 && std::memcmp(indices, kQuadIndices, sizeof(kQuadIndices)) == 0));
     if (!quad || !_quadsOnly) {
         if (_quadsOnly) {
             // The first command that is not a quad: the quads before it take
@@ -394,7 +428,11 @@ void Renderer::drawQueuedTriangles()
     int64_t prevMaterialId = -1;
     bool firstCommand = true;
 
-    for (TrianglesCommand* cmd : _queuedTriangleCommands) {
+    const size_t queued = _queuedTriangleCommands.size();
+    for (size_t q = 0; q < queued; ++q) {
+        TrianglesCommand* cmd = _queuedTriangleCommands[q];
+        if (q + kPrefetchAhead < queued)
+            prefetchVertices(_queuedTriangleCommands[q + kPrefetchAhead]);
         int64_t currentMaterialId = cmd->getMaterialId();
         const bool batchable = !cmd->isSkipBatching();
 
@@ -511,30 +549,40 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
         if (_cullingActive) {
             Director* director = Director::getInstance();
             _cullingRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+            _cullingWindow = director->getWinSize();
         }
     }
     if (!_cullingActive)
         return true;
-
-    Rect visibleRect = _cullingRect;
 
     const float hx = size.width * 0.5f;
     const float hy = size.height * 0.5f;
     Vec3 center(hx, hy, 0.0f);
     transform.transformPoint(&center);
 
-    // Window coordinates of the centre.
-    const Vec2 p = view->projectToWindow(center);
+    // Window coordinates of the centre: the view's own projection, worked
+    // out here when the view hands over its matrix.
+    Vec2 p;
+    if (const Mat4* projection = view->getWindowProjection()) {
+        Vec4 clip;
+        projection->transformVector(Vec4(center.x, center.y, center.z, 1.0f), &clip);
+        p.x = (clip.x / clip.w + 1.0f) * 0.5f * _cullingWindow.width;
+        p.y = (clip.y / clip.w + 1.0f) * 0.5f * _cullingWindow.height;
+    } else {
+        p = view->projectToWindow(center);
+    }
 
     const float* m = transform.m;
     const float w = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
     const float h = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
 
-    visibleRect.origin.x -= w;
-    visibleRect.origin.y -= h;
-    visibleRect.size.width += w * 2;
-    visibleRect.size.height += h * 2;
-    return visibleRect.containsPoint(p);
+    // The window widened by the node's half extent on every side; all four
+    // edges count as inside.
+    const float left = _cullingRect.origin.x - w;
+    const float bottom = _cullingRect.origin.y - h;
+    const float right = left + (_cullingRect.size.width + w * 2);
+    const float top = bottom + (_cullingRect.size.height + h * 2);
+    return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top;
 }
 
 }  // namespace gx

@@ -149,6 +149,7 @@ protected:
     bool _cullingValid = false;
     bool _cullingActive = false;
     Rect _cullingRect;
+    Size _cullingWindow;
 
     GroupCommandManager* _groupCommandManager = nullptr;
 };

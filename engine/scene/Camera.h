@@ -93,6 +93,7 @@ public:
     // Where a world point lands in the window, in points from the
     // bottom-left corner.
     Vec2 projectToWindow(const Vec3& point) override;
+    const Mat4* getWindowProjection() override { return &getViewProjectionMatrix(); }
     // The world point under a window point (x, y from the bottom-left
     // corner, z the depth from 0 near to 1 far).
     Vec3 unproject(const Vec3& point);

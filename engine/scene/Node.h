@@ -59,7 +59,7 @@ constexpr uint32_t VISIT_SIZE_DIRTY = 2;
 // recomputes model-view matrices only along changed paths.
 //
 // Main thread only.
-class Node : public Ref {
+class alignas(64) Node : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
 
@@ -465,28 +465,16 @@ protected:
     // Whether the script bridge must hear about lifecycle events.
     int getScriptKind() const { return _scriptKind; }
 
-    // The members are laid out by use: those read or written for every
-    // node at every frame (geometry, flags, the child list, the model-view
-    // and local matrices) come first, close together, so that a frame of
-    // many moving nodes touches few cache lines of each; rarely used ones
-    // follow.
+    // The members are laid out by use, by cache line (a node starts on a
+    // line of its own). Those read or written for every moved node at every
+    // frame come first: a move (position, change flags, the batch dirty
+    // flags) touches the first line only, the one the call itself reads the
+    // virtual table pointer from; the visit reads the next two and writes the
+    // model-view and local matrices after them. Rarely used ones follow.
 
-    // --- Read or written at every visit ---
+    // --- Line 0, after Ref: what a move writes ---
     Vec2 _position;
     float _positionZ = 0.0f;
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
-    float _scaleZ = 1.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
-    Quaternion _rotationQuat;
-    float _skewX = 0.0f;
-    float _skewY = 0.0f;
-    Vec2 _anchorPointInPoints;
-    Size _contentSize;
-
-    int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
     unsigned short _cameraMask = 1;
 
     bool _visible = true;
@@ -502,26 +490,42 @@ protected:
     // The local transform has no rotation, skew or additional transform: a
     // scale and a translation in the plane (plus a Z part).
     mutable bool _transformIsPlanar = false;
-
-    uint8_t _displayedOpacity = 255;
-    uint8_t _realOpacity = 255;
-    Color3B _displayedColor = Color3B::WHITE;
-    Color3B _realColor = Color3B::WHITE;
     // For nodes drawn through a batch (sprites in a batch node): the quad
     // must be rebuilt, and the children were marked too. Every move sets
-    // them; kept beside the flags above, a move touches no other line.
+    // them.
     bool _dirty = false;
     bool _recursiveDirty = false;
+    uint8_t _displayedOpacity = 255;
+    uint8_t _realOpacity = 255;
 
+    // --- Line 1: links and order ---
     Vector<Node*> _children;
     Node* _parent = nullptr;
     Director* _director = nullptr;
     GLProgramState* _glProgramState = nullptr;
     // [0] the additional matrix, [1] the node's own matrix (backup); owned.
     mutable Mat4* _additionalTransform = nullptr;
+    int _localZOrder = 0;
+    float _globalZOrder = 0.0f;
 
+    // --- Line 2: the rest of the geometry ---
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _scaleZ = 1.0f;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    Quaternion _rotationQuat;
+    float _skewX = 0.0f;
+    float _skewY = 0.0f;
+    Vec2 _anchorPointInPoints;
+    Size _contentSize;
+
+    // --- Lines 3 and 4: written at the visit of a moved node ---
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
+
+    Color3B _displayedColor = Color3B::WHITE;
+    Color3B _realColor = Color3B::WHITE;
 
     // --- Used now and then ---
     int64_t _localZOrderAndArrival = 0;

@@ -498,6 +498,27 @@ Vec2 Node::convertTouchToNodeSpace(Touch* touch) const
 
 // --- Visiting ---
 
+namespace {
+
+// Siblings lie far apart in memory and every visit of a moved node misses the
+// cache on its lines: the visit asks for those of a sibling a few places
+// ahead, so that the misses overlap. The lines asked for are a node's first
+// 320 bytes, where its per-frame members sit, and those of the bytes 640 to
+// 1,088, where a sprite's per-frame members sit (for a smaller node they are
+// a neighbour's, which costs no more than the asking).
+constexpr size_t kPrefetchAhead = 3;
+
+void prefetchForVisit(const Node* node)
+{
+    const char* bytes = reinterpret_cast<const char*>(node);
+    for (int offset = 0; offset < 320; offset += 64)
+        __builtin_prefetch(bytes + offset, 1);
+    for (int offset = 640; offset < 1088; offset += 64)
+        __builtin_prefetch(bytes + offset, 1);
+}
+
+}  // namespace
+
 bool Node::isVisitableByVisitingCamera() const
 {
     const Camera* camera = Camera::getVisitingCamera();
@@ -541,8 +562,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _director->pushMatrix(Director::MatrixStackType::ModelView);
-    _director->loadMatrix(Director::MatrixStackType::ModelView, _modelViewTransform);
+    _director->pushModelViewMatrix(_modelViewTransform);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
 
@@ -557,8 +577,11 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         }
         if (visibleByCamera)
             draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); ++i)
+        for (; i < _children.size(); ++i) {
+            if (i + kPrefetchAhead < _children.size())
+                prefetchForVisit(_children.at(i + kPrefetchAhead));
             _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        }
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }

@@ -803,8 +803,8 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     Camera* visiting = Camera::getVisitingCamera();
     if (!visiting) {
         _insideBounds = true;
-    } else if (visiting == Camera::getDefaultCamera() && (flags & VISIT_TRANSFORM_DIRTY) == 0 &&
-               !visiting->isViewProjectionUpdated()) {
+    } else if ((flags & VISIT_TRANSFORM_DIRTY) == 0 && !visiting->isViewProjectionUpdated() &&
+               visiting == Camera::getDefaultCamera()) {
         // Nothing moved: the last answer holds.
     } else {
         _insideBounds = renderer->checkVisibility(transform, _contentSize);

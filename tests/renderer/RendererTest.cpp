@@ -314,8 +314,9 @@ TEST_F(RendererTest, QuadsAndOtherTrianglesMixInOneBatchInAnyOrder)
         renderer->render();
         EXPECT_EQ(renderer->getDrawnBatches(), 1) << order;
         EXPECT_EQ(renderer->getDrawnVertices(), vertices) << order;
-        if (std::strchr(order, 'q'))
+        if (std::strchr(order, 'q')) {
             EXPECT_EQ(at(30, 30), (Pixel{255, 0, 0, 255})) << order;
+        }
         if (std::strchr(order, 'p')) {
             EXPECT_EQ(at(20, 110), (Pixel{0, 0, 255, 255})) << order;
             EXPECT_EQ(at(50, 110), (Pixel{0, 0, 255, 255})) << order;
