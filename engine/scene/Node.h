@@ -472,7 +472,33 @@ protected:
     // follow.
 
     // --- Read or written at every visit ---
+    // First what a move reads or writes: the position, the flags, the batch
+    // dirty flags and the child list (whether there are children). With the
+    // object's header they span at most 80 bytes, so a move touches at most
+    // two cache lines of a node.
     Vec2 _position;
+
+    bool _visible = true;
+    bool _running = false;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _reorderChildDirty = false;
+    bool _usingNormalizedPosition = false;
+    bool _contentSizeDirty = true;
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    mutable bool _additionalTransformDirty = false;
+    bool _transformUpdated = true;
+    // The local transform has no rotation, skew or additional transform: a
+    // scale and a translation in the plane (plus a Z part).
+    mutable bool _transformIsPlanar = false;
+    // For nodes drawn through a batch (sprites in a batch node): the quad
+    // must be rebuilt, and the children were marked too. Every move sets
+    // them.
+    bool _dirty = false;
+    bool _recursiveDirty = false;
+
+    Vector<Node*> _children;
+
     float _positionZ = 0.0f;
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
@@ -489,39 +515,21 @@ protected:
     float _globalZOrder = 0.0f;
     unsigned short _cameraMask = 1;
 
-    bool _visible = true;
-    bool _running = false;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
-    bool _usingNormalizedPosition = false;
-    bool _contentSizeDirty = true;
-    mutable bool _transformDirty = true;
-    mutable bool _inverseDirty = true;
-    mutable bool _additionalTransformDirty = false;
-    bool _transformUpdated = true;
-    // The local transform has no rotation, skew or additional transform: a
-    // scale and a translation in the plane (plus a Z part).
-    mutable bool _transformIsPlanar = false;
-
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
     Color3B _displayedColor = Color3B::WHITE;
     Color3B _realColor = Color3B::WHITE;
-    // For nodes drawn through a batch (sprites in a batch node): the quad
-    // must be rebuilt, and the children were marked too. Every move sets
-    // them; kept beside the flags above, a move touches no other line.
-    bool _dirty = false;
-    bool _recursiveDirty = false;
 
-    Vector<Node*> _children;
     Node* _parent = nullptr;
     Director* _director = nullptr;
     GLProgramState* _glProgramState = nullptr;
     // [0] the additional matrix, [1] the node's own matrix (backup); owned.
     mutable Mat4* _additionalTransform = nullptr;
 
-    Mat4 _modelViewTransform;
+    // The local matrix before the model-view one: a sprite in a batch node
+    // builds only the local one, and finds it next to the fields above.
     mutable Mat4 _transform;
+    Mat4 _modelViewTransform;
 
     // --- Used now and then ---
     int64_t _localZOrderAndArrival = 0;
