@@ -47,9 +47,9 @@ const char* const Director::EVENT_AFTER_UPDATE = "director_after_update";
 const char* const Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
 const char* const Director::EVENT_RESET = "director_reset";
 
-namespace {
+Director* Director::s_sharedDirector = nullptr;
 
-Director* s_sharedDirector = nullptr;
+namespace {
 
 // The smoothed seconds per frame of the previous frame, across directors.
 float s_prevSecondsPerFrame = 0.0f;
@@ -66,15 +66,13 @@ void releaseAndClear(T*& object)
 
 }  // namespace
 
-Director* Director::getInstance()
+Director* Director::createInstance()
 {
-    if (!s_sharedDirector) {
-        s_sharedDirector = new (std::nothrow) Director();
-        // Stored before init, so that whatever init asks for the director
-        // gets this one.
-        if (s_sharedDirector)
-            s_sharedDirector->init();
-    }
+    s_sharedDirector = new (std::nothrow) Director();
+    // Stored before init, so that whatever init asks for the director gets
+    // this one.
+    if (s_sharedDirector)
+        s_sharedDirector->init();
     return s_sharedDirector;
 }
 

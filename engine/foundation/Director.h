@@ -62,8 +62,9 @@ public:
         Custom = 2,
     };
 
-    // The director, made and initialised on first use.
-    static Director* getInstance();
+    // The director, made and initialised on first use. Inline: nodes ask
+    // for it on paths that run for every node at every frame.
+    static Director* getInstance() { return s_sharedDirector ? s_sharedDirector : createInstance(); }
 
     ~Director() override;
 
@@ -190,6 +191,11 @@ protected:
     void destroyTextureCache();
 
 private:
+    // The director of the process, null until first asked for and after it
+    // is purged.
+    static Director* s_sharedDirector;
+    static Director* createInstance();
+
     // The GL view writes the win size when its design resolution changes;
     // the platform view draws a frame when it is laid out.
     friend class GLView;

@@ -144,16 +144,10 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads()
     return _quads;
 }
 
-void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, int64_t index)
+void TextureAtlas::refuseQuadUpdate(int64_t index) const
 {
-    if (!quad || index < 0 || index >= _capacity) {
-        log("TextureAtlas: updateQuad at %lld outside a capacity of %lld", static_cast<long long>(index),
-            static_cast<long long>(_capacity));
-        return;
-    }
-    _quads[index] = *quad;
-    _totalQuads = std::max(_totalQuads, index + 1);
-    _dirty = true;
+    log("TextureAtlas: updateQuad at %lld outside a capacity of %lld", static_cast<long long>(index),
+        static_cast<long long>(_capacity));
 }
 
 void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, int64_t index)

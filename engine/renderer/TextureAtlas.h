@@ -47,8 +47,19 @@ public:
     // The quad array; marks the atlas dirty since the caller may edit it.
     V3F_C4B_T2F_Quad* getQuads();
 
-    // Copies `quad` into slot `index`; the total grows to cover it.
-    void updateQuad(const V3F_C4B_T2F_Quad* quad, int64_t index);
+    // Copies `quad` into slot `index`; the total grows to cover it. Inline:
+    // a batch node runs it for every moved sprite.
+    void updateQuad(const V3F_C4B_T2F_Quad* quad, int64_t index)
+    {
+        if (!quad || index < 0 || index >= _capacity) {
+            refuseQuadUpdate(index);
+            return;
+        }
+        _quads[index] = *quad;
+        if (_totalQuads <= index)
+            _totalQuads = index + 1;
+        _dirty = true;
+    }
     // Moves the quads from `index` up by one slot and puts `quad` there.
     // Refused when the atlas is full.
     void insertQuad(const V3F_C4B_T2F_Quad* quad, int64_t index);
@@ -79,6 +90,8 @@ public:
     const GLushort* getIndices() const { return _indices; }
 
 protected:
+    // Logs an update outside the capacity.
+    void refuseQuadUpdate(int64_t index) const;
     void fillIndices();
     void createBuffersWithVAO();
     void uploadBuffers();

@@ -469,8 +469,10 @@ protected:
     // line of its own). Those read or written for every moved node at every
     // frame come first: a move (position, change flags, the batch dirty
     // flags) touches the first line only, the one the call itself reads the
-    // virtual table pointer from; the visit reads the next two and writes the
-    // model-view and local matrices after them. Rarely used ones follow.
+    // virtual table pointer from (a sprite in a batch node also reads whether
+    // it has children, on the second); the visit reads the next two and
+    // writes the local and model-view matrices after them. Rarely used ones
+    // follow.
 
     // --- Line 0, after Ref: what a move writes ---
     Vec2 _position;
@@ -521,8 +523,10 @@ protected:
     Size _contentSize;
 
     // --- Lines 3 and 4: written at the visit of a moved node ---
-    Mat4 _modelViewTransform;
+    // The local matrix first: a sprite in a batch node builds only that one,
+    // next to the fields above.
     mutable Mat4 _transform;
+    Mat4 _modelViewTransform;
 
     Color3B _displayedColor = Color3B::WHITE;
     Color3B _realColor = Color3B::WHITE;

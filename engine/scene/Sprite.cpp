@@ -885,7 +885,8 @@ void Sprite::updateTransform()
         _recursiveDirty = false;
         setDirty(false);
     }
-    Node::updateTransform();
+    if (!_children.empty())
+        Node::updateTransform();
 }
 
 void Sprite::setDirtyRecursively(bool value)
@@ -911,16 +912,6 @@ void Sprite::setReorderChildDirtyRecursively()
         sprite->setReorderChildDirtyRecursively();
         node = node->getParent();
     }
-}
-
-void Sprite::setDirtyAfterTransformChange()
-{
-    if (_recursiveDirty)
-        return;
-    _recursiveDirty = true;
-    setDirty(true);
-    if (!_children.empty())
-        setDirtyRecursively(true);
 }
 
 void Sprite::addChild(Node* child, int zOrder, int tag)

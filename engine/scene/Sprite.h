@@ -217,15 +217,28 @@ protected:
     // The stretch of the picture from the content size.
     void updateStretchFactor();
     // Marks the sprite (and its sprite children) dirty after a transform
-    // change in batched mode.
-    void setDirtyAfterTransformChange();
+    // change in batched mode. Inline: every move runs it.
+    void setDirtyAfterTransformChange()
+    {
+        if (_recursiveDirty)
+            return;
+        _recursiveDirty = true;
+        setDirty(true);
+        if (!_children.empty())
+            setDirtyRecursively(true);
+    }
 
     // Laid out by use, as Node's members are: what every frame reads or
-    // writes first (the texture and material keys, the flags, the command,
-    // the quad and the geometry a batched quad is built from), then the
-    // rest.
+    // writes first, then the rest. A batched sprite's update reads the
+    // transform to batch, the flags, the batch fields, the rect and offset
+    // and writes the quad; a self-drawn sprite's draw reads the texture and
+    // material keys, the flags, the quad, the command and the polygon info.
+    // Each set lies in one run of lines.
 
     // --- Read or written at every frame ---
+    // Batched mode: the node-to-batch-node transform.
+    Mat4 _transformToBatch;
+
     Texture2D* _texture = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     RenderMode _renderMode = RenderMode::QUAD;
@@ -245,10 +258,9 @@ protected:
     Rect _rect;
     Vec2 _offsetPosition;
 
-    TrianglesCommand _trianglesCommand;
     V3F_C4B_T2F_Quad _quad;
+    TrianglesCommand _trianglesCommand;
     PolygonInfo _polygonInfo;
-    Mat4 _transformToBatch;
 
     // --- Used when the picture or the geometry changes ---
     SpriteFrame* _spriteFrame = nullptr;
