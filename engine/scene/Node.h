@@ -59,7 +59,7 @@ constexpr uint32_t VISIT_SIZE_DIRTY = 2;
 // recomputes model-view matrices only along changed paths.
 //
 // Main thread only.
-class alignas(64) Node : public Ref {
+class Node : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
 
@@ -465,16 +465,16 @@ protected:
     // Whether the script bridge must hear about lifecycle events.
     int getScriptKind() const { return _scriptKind; }
 
-    // The members are laid out by use, by cache line (a node starts on a
-    // line of its own). Those read or written for every moved node at every
-    // frame come first: a move (position, change flags, the batch dirty
-    // flags) touches the first line only, the one the call itself reads the
-    // virtual table pointer from (a sprite in a batch node also reads whether
-    // it has children, on the second); the visit reads the next two and
-    // writes the local and model-view matrices after them. Rarely used ones
-    // follow.
+    // The members are laid out by use. Those read or written for every
+    // moved node at every frame come first: what a move writes (position,
+    // change flags, batch dirty flags) in the 32 bytes after Ref's, then the
+    // child list (whether a sprite in a batch node has children), links and
+    // order, the rest of the geometry, and the local and model-view matrices
+    // the visit writes. Rarely used ones follow. (Starting nodes on a cache
+    // line of their own was measured slower: aligned allocations spread the
+    // nodes out.)
 
-    // --- Line 0, after Ref: what a move writes ---
+    // --- What a move writes ---
     Vec2 _position;
     float _positionZ = 0.0f;
     unsigned short _cameraMask = 1;
@@ -500,7 +500,7 @@ protected:
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
 
-    // --- Line 1: links and order ---
+    // --- Links and order ---
     Vector<Node*> _children;
     Node* _parent = nullptr;
     Director* _director = nullptr;
@@ -510,7 +510,7 @@ protected:
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
 
-    // --- Line 2: the rest of the geometry ---
+    // --- The rest of the geometry ---
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _scaleZ = 1.0f;
@@ -522,7 +522,7 @@ protected:
     Vec2 _anchorPointInPoints;
     Size _contentSize;
 
-    // --- Lines 3 and 4: written at the visit of a moved node ---
+    // --- Written at the visit of a moved node ---
     // The local matrix first: a sprite in a batch node builds only that one,
     // next to the fields above.
     mutable Mat4 _transform;

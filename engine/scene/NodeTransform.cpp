@@ -503,18 +503,24 @@ namespace {
 // Siblings lie far apart in memory and every visit of a moved node misses the
 // cache on its lines: the visit asks for those of a sibling a few places
 // ahead, so that the misses overlap. The lines asked for are a node's first
-// 320 bytes, where its per-frame members sit, and those of the bytes 640 to
+// 320 bytes, where its per-frame members sit, and those of the bytes 704 to
 // 1,088, where a sprite's per-frame members sit (for a smaller node they are
 // a neighbour's, which costs no more than the asking).
 constexpr size_t kPrefetchAhead = 3;
 
+void prefetchRange(const char* bytes, int begin, int end)
+{
+    for (int offset = begin; offset < end; offset += 64)
+        __builtin_prefetch(bytes + offset, 1);
+    // The last byte's line, wherever the object starts within a line.
+    __builtin_prefetch(bytes + end - 1, 1);
+}
+
 void prefetchForVisit(const Node* node)
 {
     const char* bytes = reinterpret_cast<const char*>(node);
-    for (int offset = 0; offset < 320; offset += 64)
-        __builtin_prefetch(bytes + offset, 1);
-    for (int offset = 640; offset < 1088; offset += 64)
-        __builtin_prefetch(bytes + offset, 1);
+    prefetchRange(bytes, 0, 320);
+    prefetchRange(bytes, 704, 1088);
 }
 
 }  // namespace
