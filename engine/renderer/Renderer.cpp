@@ -10,6 +10,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Log.h"
 #include "foundation/Mat4.h"
+#include "foundation/Prefetch.h"
 #include "foundation/Types.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
@@ -28,8 +29,6 @@ namespace gx {
 namespace {
 
 constexpr int kInitialBatchCapacity = 500;
-// kQuadIndices repeated for every quad of the staging buffer, each quad's
-// rebased onto its own four vertices.
 // Commands and their vertices live in the nodes that queued them, far apart
 // in memory: the flush asks for those a few commands ahead while it works on
 // the current one, so that their cache misses overlap.
@@ -37,19 +36,18 @@ constexpr size_t kPrefetchAhead = 4;
 
 void prefetchCommand(const RenderCommand* command)
 {
-    const char* bytes = reinterpret_cast<const char*>(command);
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);
-    __builtin_prefetch(bytes + 128);
+    // Most queued commands are the nodes' triangles commands.
+    prefetchBytes(command, 0, static_cast<int>(sizeof(TrianglesCommand)));
 }
 
 void prefetchVertices(const TrianglesCommand* command)
 {
-    const char* bytes = reinterpret_cast<const char*>(command->getVertices());
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);
+    if (const V3F_C4B_T2F* vertices = command->getVertices())
+        prefetchBytes(vertices, 0, static_cast<int>(sizeof(V3F_C4B_T2F)) * 4);
 }
 
+// kQuadIndices repeated for every quad of the staging buffer, each quad's
+// rebased onto its own four vertices.
 const GLushort* quadIndexPattern()
 {
     static const std::vector<GLushort> pattern = [] {

@@ -4,6 +4,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/MathBase.h"
+#include "foundation/Prefetch.h"
 #include "foundation/Touch.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
@@ -508,19 +509,10 @@ namespace {
 // a neighbour's, which costs no more than the asking).
 constexpr size_t kPrefetchAhead = 3;
 
-void prefetchRange(const char* bytes, int begin, int end)
-{
-    for (int offset = begin; offset < end; offset += 64)
-        __builtin_prefetch(bytes + offset, 1);
-    // The last byte's line, wherever the object starts within a line.
-    __builtin_prefetch(bytes + end - 1, 1);
-}
-
 void prefetchForVisit(const Node* node)
 {
-    const char* bytes = reinterpret_cast<const char*>(node);
-    prefetchRange(bytes, 0, 320);
-    prefetchRange(bytes, 704, 1088);
+    prefetchBytes<true>(node, 0, 320);
+    prefetchBytes<true>(node, 704, 1088);
 }
 
 }  // namespace
