@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "foundation/Geometry.h"
 #include "foundation/Mat4.h"
 #include "foundation/Vec2.h"
 #include "foundation/Vec3.h"
@@ -37,6 +38,16 @@ public:
     // view has one: the renderer then projects many points without a call
     // per point. Null by default.
     virtual const Mat4* getWindowProjection() { return nullptr; }
+
+    // Where `point` lands in a window of `window` points through the
+    // world-to-clip matrix `projection`: the perspective divide, then the
+    // window's size, from the bottom-left corner.
+    static Vec2 projectThrough(const Mat4& projection, const Vec3& point, const Size& window)
+    {
+        Vec4 clip;
+        projection.transformVector(Vec4(point.x, point.y, point.z, 1.0f), &clip);
+        return Vec2((clip.x / clip.w + 1.0f) * 0.5f * window.width, (clip.y / clip.w + 1.0f) * 0.5f * window.height);
+    }
     // Whether this is the running scene's default view, the one whose
     // passes cull what lies outside the window.
     virtual bool isDefaultView() const = 0;

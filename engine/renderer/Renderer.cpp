@@ -560,27 +560,18 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 
     // Window coordinates of the centre: the view's own projection, worked
     // out here when the view hands over its matrix.
-    Vec2 p;
-    if (const Mat4* projection = view->getWindowProjection()) {
-        Vec4 clip;
-        projection->transformVector(Vec4(center.x, center.y, center.z, 1.0f), &clip);
-        p.x = (clip.x / clip.w + 1.0f) * 0.5f * _cullingWindow.width;
-        p.y = (clip.y / clip.w + 1.0f) * 0.5f * _cullingWindow.height;
-    } else {
-        p = view->projectToWindow(center);
-    }
+    const Mat4* projection = view->getWindowProjection();
+    const Vec2 p = projection ? RenderView::projectThrough(*projection, center, _cullingWindow)
+                              : view->projectToWindow(center);
 
     const float* m = transform.m;
     const float w = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
     const float h = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
 
-    // The window widened by the node's half extent on every side; all four
-    // edges count as inside.
-    const float left = _cullingRect.origin.x - w;
-    const float bottom = _cullingRect.origin.y - h;
-    const float right = left + (_cullingRect.size.width + w * 2);
-    const float top = bottom + (_cullingRect.size.height + h * 2);
-    return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top;
+    // The window widened by the node's half extent on every side.
+    const Rect visibleRect(_cullingRect.origin.x - w, _cullingRect.origin.y - h, _cullingRect.size.width + w * 2,
+                           _cullingRect.size.height + h * 2);
+    return visibleRect.containsPoint(p);
 }
 
 }  // namespace gx

@@ -193,10 +193,7 @@ void Camera::faceTowards(const Vec3& target, const Vec3& up)
 
 Vec2 Camera::projectToWindow(const Vec3& point)
 {
-    const Size& window = Director::getInstance()->getWinSize();
-    Vec4 clip;
-    getViewProjectionMatrix().transformVector(Vec4(point.x, point.y, point.z, 1.0f), &clip);
-    return Vec2((clip.x / clip.w + 1.0f) * 0.5f * window.width, (clip.y / clip.w + 1.0f) * 0.5f * window.height);
+    return projectThrough(getViewProjectionMatrix(), point, Director::getInstance()->getWinSize());
 }
 
 Vec3 Camera::unproject(const Vec3& point)
