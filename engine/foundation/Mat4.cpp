@@ -24,20 +24,6 @@ void multiplyMatrices(const float* a, const float* b, float* dst)
     std::memcpy(dst, product, sizeof(product));
 }
 
-// out[r] = sum over k of m[k*4 + r] * v[k]; out may alias v.
-void transformVec4(const float* m, const float* v, float* out)
-{
-    float result[4];
-    for (int r = 0; r < 4; ++r) {
-        float sum = m[r] * v[0];
-        sum += m[4 + r] * v[1];
-        sum += m[8 + r] * v[2];
-        sum += m[12 + r] * v[3];
-        result[r] = sum;
-    }
-    std::memcpy(out, result, sizeof(result));
-}
-
 } // namespace
 
 void Mat4::set(const float* mat)
@@ -403,22 +389,6 @@ void Mat4::rotateZ(float angle)
     Mat4 r;
     createRotationZ(angle, &r);
     multiply(r);
-}
-
-void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const
-{
-    const float v[4] = {x, y, z, w};
-    float out[4];
-    transformVec4(m, v, out);
-    dst->set(out[0], out[1], out[2]);
-}
-
-void Mat4::transformVector(const Vec4& v, Vec4* dst) const
-{
-    const float in[4] = {v.x, v.y, v.z, v.w};
-    float out[4];
-    transformVec4(m, in, out);
-    dst->set(out[0], out[1], out[2], out[3]);
 }
 
 } // namespace gx

@@ -6,17 +6,11 @@ namespace gx {
 
 RenderCommand::~RenderCommand() = default;
 
-void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags)
+void RenderCommand::init3D(const Mat4& modelViewTransform)
 {
-    _globalOrder = globalZOrder;
-    if (flags & FLAGS_RENDER_AS_3D) {
-        if (RenderView* view = RenderView::getCurrent())
-            _depth = view->viewDepthOf(modelViewTransform);
-        set3D(true);
-    } else {
-        set3D(false);
-        _depth = 0.0f;
-    }
+    if (RenderView* view = RenderView::getCurrent())
+        _depth = view->viewDepthOf(modelViewTransform);
+    set3D(true);
 }
 
 }  // namespace gx

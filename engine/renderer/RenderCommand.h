@@ -31,7 +31,16 @@ public:
 
     // Sets the global order; with the render-as-3D flag also the 3D flag
     // and the depth seen from the visiting camera, else 2D at depth 0.
-    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags);
+    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags)
+    {
+        _globalOrder = globalZOrder;
+        if (flags & FLAGS_RENDER_AS_3D) {
+            init3D(modelViewTransform);
+        } else {
+            _is3D = false;
+            _depth = 0.0f;
+        }
+    }
 
     Type getType() const { return _type; }
     float getGlobalOrder() const { return _globalOrder; }
@@ -45,6 +54,8 @@ public:
 
 protected:
     RenderCommand() = default;
+    // The 3D part of init: the flag and the depth from the visiting camera.
+    void init3D(const Mat4& modelViewTransform);
     RenderCommand(const RenderCommand&) = default;
     RenderCommand& operator=(const RenderCommand&) = default;
 

@@ -369,10 +369,12 @@ void Renderer::appendTriangles(const TrianglesCommand* command)
     // its three coordinates side by side. Each is the sum, in this order,
     // m[r] x + m[4 + r] y + m[8 + r] z + m[12 + r].
     typedef float Lanes __attribute__((vector_size(16)));
+    // Each column loaded whole; its fourth lane (the matrix's w row) is
+    // carried along and never stored.
     const float* m = command->getModelView().m;
     Lanes column[4];
     for (int c = 0; c < 4; ++c)
-        column[c] = Lanes{m[4 * c], m[4 * c + 1], m[4 * c + 2], 0.0f};
+        std::memcpy(&column[c], m + 4 * c, sizeof(Lanes));
     for (int i = 0; i < vertexCount; ++i) {
         const Vec3& p = in[i].vertices;
         const Lanes position = column[0] * p.x + column[1] * p.y + column[2] * p.z + column[3];

@@ -20,28 +20,14 @@ TrianglesCommand::~TrianglesCommand() = default;
 void TrianglesCommand::init(float globalOrder, GLuint textureName, GLProgramState* glProgramState,
                             BlendFunc blendType, const Triangles& triangles, const Mat4& modelView, uint32_t flags)
 {
-    RenderCommand::init(globalOrder, modelView, flags);
-
-    _triangles = triangles;
-    if (_triangles.indexCount % 3 != 0)
-        _triangles.indexCount -= _triangles.indexCount % 3;
-    _mv = modelView;
-    _alphaTextureName = 0;
-
-    if (_textureName != textureName || _blendType.src != blendType.src || _blendType.dst != blendType.dst ||
-        _glProgramState != glProgramState) {
-        _textureName = textureName;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
-        generateMaterialId();
-    }
+    set(globalOrder, textureName, 0, glProgramState, blendType, triangles, modelView, flags);
 }
 
 void TrianglesCommand::init(float globalOrder, Texture2D* texture, GLProgramState* glProgramState,
                             BlendFunc blendType, const Triangles& triangles, const Mat4& modelView, uint32_t flags)
 {
-    init(globalOrder, texture ? texture->getName() : 0, glProgramState, blendType, triangles, modelView, flags);
-    _alphaTextureName = texture ? texture->getAlphaName() : 0;
+    set(globalOrder, texture ? texture->getName() : 0, texture ? texture->getAlphaName() : 0, glProgramState,
+        blendType, triangles, modelView, flags);
 }
 
 uint32_t TrianglesCommand::computeMaterialId(GLuint textureName, BlendFunc blendType, const GLProgramState* state)

@@ -62,6 +62,24 @@ public:
 
 protected:
     void generateMaterialId();
+    // What both inits do, inline: a sprite inits its command at every frame.
+    void set(float globalOrder, GLuint textureName, GLuint alphaTextureName, GLProgramState* glProgramState,
+             BlendFunc blendType, const Triangles& triangles, const Mat4& modelView, uint32_t flags)
+    {
+        RenderCommand::init(globalOrder, modelView, flags);
+        _triangles = triangles;
+        if (_triangles.indexCount % 3 != 0)
+            _triangles.indexCount -= _triangles.indexCount % 3;
+        _mv = modelView;
+        _alphaTextureName = alphaTextureName;
+        if (_textureName != textureName || _blendType.src != blendType.src || _blendType.dst != blendType.dst ||
+            _glProgramState != glProgramState) {
+            _textureName = textureName;
+            _blendType = blendType;
+            _glProgramState = glProgramState;
+            generateMaterialId();
+        }
+    }
 
     uint32_t _materialId = 0;
     GLuint _textureName = 0;

@@ -426,6 +426,8 @@ protected:
     // The flags for this node and its children at a visit; refreshes the
     // model-view matrix when the node or an ancestor changed.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // The same, with whether the visiting camera sees this node worked out.
+    uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags, bool visibleByCamera);
     // The local transform with a rotation (or skew) into _transform.
     void buildRotatedTransform(float x, float y, float z) const;
 

@@ -525,6 +525,11 @@ bool Node::isVisitableByVisitingCamera() const
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
 {
+    return processParentFlags(parentTransform, parentFlags, isVisitableByVisitingCamera());
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags, bool visibleByCamera)
+{
     // A normalized position follows the parent's size. A node visited as a
     // root has no parent to follow.
     if (_usingNormalizedPosition && _parent && ((parentFlags & VISIT_SIZE_DIRTY) || _normalizedPositionDirty)) {
@@ -536,7 +541,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     }
 
     // Not seen by this camera: keep the change flags for a pass that sees it.
-    if (!isVisitableByVisitingCamera())
+    if (!visibleByCamera)
         return parentFlags;
 
     uint32_t flags = parentFlags;
@@ -558,11 +563,10 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!_visible)
         return;
 
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags, visibleByCamera);
 
     _director->pushModelViewMatrix(_modelViewTransform);
-
-    const bool visibleByCamera = isVisitableByVisitingCamera();
 
     if (!_children.empty()) {
         sortAllChildren();
