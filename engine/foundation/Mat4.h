@@ -112,29 +112,31 @@ inline constexpr Mat4 Mat4::IDENTITY{};
 inline constexpr Mat4 Mat4::ZERO{Mat4::ZeroTag{}};
 
 // Inline: culling and batching transform a point per node and frame.
-inline void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const
+namespace detail {
+// out[r] = m[r] x + m[4 + r] y + m[8 + r] z + m[12 + r] w, summed in that order.
+inline void transformSums(const float* m, float x, float y, float z, float w, float* out)
 {
-    float out[3];
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 4; ++r) {
         float sum = m[r] * x;
         sum += m[4 + r] * y;
         sum += m[8 + r] * z;
         sum += m[12 + r] * w;
         out[r] = sum;
     }
+}
+} // namespace detail
+
+inline void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const
+{
+    float out[4];
+    detail::transformSums(m, x, y, z, w, out);
     dst->set(out[0], out[1], out[2]);
 }
 
 inline void Mat4::transformVector(const Vec4& v, Vec4* dst) const
 {
     float out[4];
-    for (int r = 0; r < 4; ++r) {
-        float sum = m[r] * v.x;
-        sum += m[4 + r] * v.y;
-        sum += m[8 + r] * v.z;
-        sum += m[12 + r] * v.w;
-        out[r] = sum;
-    }
+    detail::transformSums(m, v.x, v.y, v.z, v.w, out);
     dst->set(out[0], out[1], out[2], out[3]);
 }
 
