@@ -20,21 +20,27 @@ namespace host {
 
 namespace {
 
-enum class ReadResult { Read, Missing, Unreadable, TooLarge };
+enum class ReadResult { Read, Missing, Unreadable, NotAFile, TooLarge };
 
-// Reads a whole regular file of at most `limit` bytes.
+// Reads a whole regular file of at most `limit` bytes. Anything else at the
+// path (a pipe, a socket, a device, a folder) is refused without waiting:
+// the open does not block on a pipe without a writer, and nothing is read
+// before the descriptor is known to be a regular file.
 ReadResult readSmallFile(const std::string& path, size_t limit, std::vector<char>* out, std::string* error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *error = std::strerror(errno);
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
     }
     struct stat st {};
     ReadResult result = ReadResult::Read;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = "not a regular file";
+    if (::fstat(fd, &st) != 0) {
+        *error = std::strerror(errno);
         result = ReadResult::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        *error = "not a regular file";
+        result = ReadResult::NotAFile;
     } else if (static_cast<unsigned long long>(st.st_size) > limit) {
         *error = "file is too large";
         result = ReadResult::TooLarge;
@@ -119,6 +125,7 @@ void Preferences::loadLocked()
                          _path.c_str(), error.c_str());
         _unreadableReported = true;
         return;
+    case ReadResult::NotAFile:
     case ReadResult::TooLarge:
         break;
     case ReadResult::Read:
@@ -194,9 +201,14 @@ bool Preferences::synchronize()
     }
     std::string error;
     if (!writePropertyListFile(_path, root, PlistFormat::Xml, 0600, &error)) {
-        log("Preferences: cannot write %s: %s", _path.c_str(), error.c_str());
+        // A full disk or a read-only folder fails every write alike: said
+        // once, and again only after a write has gone through.
+        if (!_unwritableReported)
+            log("Preferences: cannot write %s: %s; the changes are kept until it can be", _path.c_str(), error.c_str());
+        _unwritableReported = true;
         return false;
     }
+    _unwritableReported = false;
     _dirty = false;
     return true;
 }

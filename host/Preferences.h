@@ -28,8 +28,10 @@ public:
     // A file that cannot be read for the moment (no file descriptor left, an
     // I/O error) is read again at the next use and never written over
     // before: until then the store answers with the changes made since. A
-    // file that is no property list of a dictionary is moved aside to
-    // "<path>.damaged-<n>" and a new store starts. Each case logs one line.
+    // file that is no property list of a dictionary, and anything at the
+    // path that is not a regular file (a pipe, a socket, a device, a folder:
+    // never waited on), is moved aside to "<path>.damaged-<n>" and a new
+    // store starts. Each case logs one line.
     // Opening the store removes the temporary files that writers killed
     // midway left beside it.
     explicit Preferences(std::string path);
@@ -47,7 +49,9 @@ public:
     // Writes pending changes. True when the file holds every change made so
     // far (also when there was nothing to write); false when writing failed
     // or the file could not be read, and then the changes stay pending and
-    // the old file stays whole.
+    // the old file stays whole. A file that cannot be written is logged once,
+    // not at every failed write; once a write succeeds, a later failure is
+    // logged again.
     bool synchronize();
 
     const std::string& path() const { return _path; }
@@ -63,6 +67,7 @@ private:
     bool _opened = false;
     bool _loaded = false;
     bool _unreadableReported = false;
+    bool _unwritableReported = false;
     bool _dirty = false;
 };
 

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,6 +98,64 @@ protected:
     {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0;
+    }
+
+    // Runs `work` in a child process and answers whether it returned true
+    // within `seconds`; what the child logged goes to *output. With
+    // `fullDisk` not one byte can be written to any file, as on a full disk
+    // (root too is held to it); a test may lift it with fileSpace(true).
+    bool inChild(const std::function<bool()>& work, std::string* output, bool fullDisk = false, unsigned seconds = 10)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return false;
+        std::fflush(stdout);
+        pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            ::close(out[0]);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::alarm(seconds);  // a child that hangs is ended
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (fullDisk)
+                fileSpace(false);
+            const bool ok = work();
+            std::fflush(stdout);
+            ::_exit(ok ? 0 : 1);
+        }
+        ::close(out[1]);
+        output->clear();
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            output->append(buffer, static_cast<size_t>(n));
+        }
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    static void fileSpace(bool available)
+    {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = available ? limit.rlim_max : 0;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+    static int linesStartingWith(const std::string& log, const std::string& start)
+    {
+        std::istringstream lines(log);
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(start, 0) == 0)
+                ++n;
+        return n;
     }
 
     std::string root, preferences, caches, storePath, legacyPath;
@@ -320,10 +380,9 @@ TEST_F(UserDefaultTest, LegacyFileIsParsedOnceWhileItStaysTheSame)
 
 TEST_F(UserDefaultTest, MigrationThatCannotBeSavedKeepsTheLegacyValue)
 {
-    // A folder where the store's file should be: every write fails.
-    ASSERT_EQ(::mkdir(storePath.c_str(), 0700), 0);
     writeLegacy("<coins>250</coins>");
-    EXPECT_EQ(ud->getIntegerForKey("coins"), 250);
+    std::string log;
+    EXPECT_TRUE(inChild([this] { return ud->getIntegerForKey("coins") == 250; }, &log, true)) << log;
     EXPECT_NE(legacyText().find("<coins>250</coins>"), std::string::npos)
         << "the only copy on disk must survive a failed save";
 }
@@ -406,6 +465,78 @@ TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideBeforeANewOneIsWritten)
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(exists(storePath + ".damaged-2"));
     EXPECT_EQ(onDisk("x").integer, 1);
+}
+
+TEST_F(UserDefaultTest, AnythingButARegularFileIsSetAsideWithoutWaiting)
+{
+    // A pipe with no writer would hold a blocking open for ever.
+    struct Case {
+        const char* what;
+        std::function<int(const std::string&)> make;
+        mode_t type;
+    } cases[] = {
+        {"pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600); }, S_IFIFO},
+        {"folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700); }, S_IFDIR},
+        {"link to a device", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()); }, S_IFLNK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink((storePath + ".damaged-1").c_str());
+        ::rmdir((storePath + ".damaged-1").c_str());
+        ::unlink(storePath.c_str());
+        ASSERT_EQ(c.make(storePath), 0) << std::strerror(errno);
+
+        std::string log;
+        const bool ran = inChild(
+            [this] {
+                const bool fresh = ud->getIntegerForKey("points", -1) == -1;
+                ud->setIntegerForKey("points", 40);
+                ud->flush();
+                return fresh;
+            },
+            &log, false, 5);
+        ASSERT_TRUE(ran) << "the store hung or answered from the " << c.what << "\n" << log;
+        EXPECT_EQ(linesStartingWith(log, "Preferences: cannot read " + storePath + ": not a regular file"), 1) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        struct stat st {};
+        ASSERT_EQ(::lstat((storePath + ".damaged-1").c_str(), &st), 0) << "kept aside";
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(onDisk("points").integer, 40) << "a new store took its place";
+    }
+}
+
+TEST_F(UserDefaultTest, AStoreThatCannotBeWrittenIsSaidOnceNotAtEveryWrite)
+{
+    ud->setIntegerForKey("points", 10);
+    ud->flush();
+    std::string log;
+    const bool ran = inChild(
+        [this] {
+            // Every write fails; the values stay answered from memory.
+            for (int points = 11; points <= 15; ++points) {
+                ud->setIntegerForKey("points", points);
+                ud->flush();
+            }
+            if (ud->getIntegerForKey("points") != 15)
+                return false;
+            // Room again: the pending changes go through, silently.
+            fileSpace(true);
+            ud->setIntegerForKey("lesson", 3);
+            ud->flush();
+            // Full again: a new failure after a success is said again.
+            fileSpace(false);
+            for (int points = 16; points <= 18; ++points) {
+                ud->setIntegerForKey("points", points);
+                ud->flush();
+            }
+            return true;
+        },
+        &log, true);
+    ASSERT_TRUE(ran) << log;
+    EXPECT_EQ(linesStartingWith(log, "Preferences: cannot write " + storePath), 2) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_EQ(onDisk("points").integer, 15);
+    EXPECT_EQ(onDisk("lesson").integer, 3);
 }
 
 TEST_F(UserDefaultTest, OpeningTheStoreRemovesTemporariesOfKilledWriters)
