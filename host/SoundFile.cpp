@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct SoundFile::Impl {
     SNDFILE* file = nullptr;
     SF_INFO info{};
     int bytesPerFrame = 0;  // of linear PCM as stored
+    // The start of a frame that the last raw read ended inside, handed out
+    // with its rest at the next read (and dropped at the end of the file).
+    std::vector<unsigned char> partialFrame;
 };
 
 SoundFile::SoundFile() : _impl(std::make_unique<Impl>()) {}
@@ -49,6 +53,7 @@ void SoundFile::close()
     if (_impl->file != nullptr) sf_close(_impl->file);
     _impl->file = nullptr;
     _impl->bytesPerFrame = 0;
+    _impl->partialFrame.clear();
     _format = SoundFileFormat();
 }
 
@@ -115,9 +120,28 @@ std::int64_t SoundFile::readBytes(void* destination, std::int64_t bytes)
         _error = "not linear PCM";
         return -1;
     }
-    const std::int64_t whole = bytes / _impl->bytesPerFrame * _impl->bytesPerFrame;
+    const std::int64_t frame = _impl->bytesPerFrame;
+    const std::int64_t whole = bytes / frame * frame;
     if (whole <= 0) return 0;
-    return readResult(sf_read_raw(_impl->file, destination, whole));
+    // Raw reads count bytes, not frames: a file cut inside a frame, or one
+    // whose container ends with a byte of its own (VOC's terminator), gives
+    // a count that is no whole number of frames. Only whole frames go out.
+    auto* out = static_cast<unsigned char*>(destination);
+    std::vector<unsigned char>& partial = _impl->partialFrame;
+    std::int64_t have = static_cast<std::int64_t>(partial.size());
+    std::copy(partial.begin(), partial.end(), out);
+    partial.clear();
+    while (have < whole) {
+        const std::int64_t read = readResult(sf_read_raw(_impl->file, out + have, whole - have));
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        have += read;
+    }
+    const std::int64_t complete = have / frame * frame;
+    partial.assign(out + complete, out + have);
+    return complete;
 }
 
 std::int64_t SoundFile::readFrames16(std::int16_t* destination, std::int64_t frames)

@@ -39,8 +39,9 @@ public:
     const std::string& error() const { return _error; }
 
     // Reads the next bytes of linear PCM as the file stores them, at most
-    // `bytes` (rounded down to whole frames). Returns the bytes read: 0 at the
-    // end, -1 on an error (the reason in error()).
+    // `bytes` (rounded down to whole frames). Returns the bytes read, always
+    // whole frames (a frame the file ends inside is dropped): 0 at the end,
+    // -1 on an error (the reason in error()).
     std::int64_t readBytes(void* destination, std::int64_t bytes);
     // Reads the next frames converted to signed 16-bit native-endian
     // integers, channels interleaved. Returns the frames read: 0 at the end,

@@ -13,6 +13,27 @@ using GxSound::GSPcmData;
 
 class AudioFileReadersTest : public LoopbackTest {};
 
+// A Creative Voice file of 16-bit samples in one sound block, ended by the
+// container's terminator byte.
+std::string vocBytes(const std::vector<int16_t>& samples, int channels, int rate = kRate)
+{
+    const std::string data = sampleBytes(samples);
+    std::string out = "Creative Voice File\x1A";
+    putLE(out, 26, 2);      // header size
+    putLE(out, 0x0114, 2);  // version 1.20
+    putLE(out, 0x111F, 2);  // the version's check: its complement + 0x1234
+    out.push_back(9);       // a block of sound in the newer form
+    putLE(out, static_cast<uint32_t>(12 + data.size()), 3);
+    putLE(out, static_cast<uint32_t>(rate), 4);
+    out.push_back(16);
+    out.push_back(static_cast<char>(channels));
+    putLE(out, 4, 2);  // signed 16-bit PCM
+    putLE(out, 0, 4);
+    out += data;
+    out.push_back(0);  // the terminator
+    return out;
+}
+
 TEST_F(AudioFileReadersTest, PcmFilesComeOutAsStoredWithTheirOpenALFormat)
 {
     const std::vector<int16_t> mono = sine(1000, 1);
@@ -102,15 +123,48 @@ TEST_F(AudioFileReadersTest, FilesNeitherReaderTakesAreRefusedWithTheirReason)
     }
 }
 
-TEST_F(AudioFileReadersTest, AWavCutInsideItsSamplesGivesTheSamplesThatAreThere)
+TEST_F(AudioFileReadersTest, AFileEndingInsideAFrameGivesTheWholeFramesThatAreThere)
 {
-    const std::vector<int16_t> samples = sine(1000, 1);
-    const std::string whole = wavBytes(samples, 1);
-    GSPcmData pcm;
-    std::string error;
-    ASSERT_TRUE(GxSound::GSLoadAudioFileForOpenAL(put("cut.wav", whole.substr(0, 44 + 600)), &pcm, &error)) << error;
-    EXPECT_EQ(pcm.size(), 600);
-    EXPECT_EQ(std::string(pcm.bytes.begin(), pcm.bytes.end()), sampleBytes(samples).substr(0, 600));
+    // OpenAL takes only whole frames: a stray byte would make it refuse
+    // the buffer, and the sound would be silent.
+    const std::vector<int16_t> mono = sine(1000, 1);
+    const std::vector<int16_t> stereo = sine(1000, 2);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string pcm;  // what comes out
+    } cases[] = {
+        {"cut.wav", wavBytes(mono, 1).substr(0, 44 + 600), sampleBytes(mono).substr(0, 600)},
+        {"cut-odd.wav", wavBytes(mono, 1).substr(0, 44 + 601), sampleBytes(mono).substr(0, 600)},
+        {"stereo-7.wav", wavBytes(stereo, 2).substr(0, 44 + 7), sampleBytes(stereo).substr(0, 4)},
+        {"stereo-3.wav", wavBytes(stereo, 2).substr(0, 44 + 3), ""},
+        {"stereo-4003.wav", wavBytes(stereo, 2).substr(0, 44 + 4003), sampleBytes(stereo).substr(0, 4000)},
+        {"stereo8.wav", wavBytes(stereo, 2, 8).substr(0, 44 + 1001), wavBytes(stereo, 2, 8).substr(44, 1000)},
+        // Its raw data ends with the container's terminator byte.
+        {"voice", vocBytes(std::vector<int16_t>(stereo.begin(), stereo.begin() + 400), 2),
+         sampleBytes(stereo).substr(0, 800)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GSPcmData pcm;
+        std::string error;
+        ASSERT_TRUE(GxSound::GSLoadAudioFileForOpenAL(put(c.name, c.file), &pcm, &error)) << error;
+        const int frameBytes = pcm.format == AL_FORMAT_STEREO16 ? 4 : pcm.format == AL_FORMAT_MONO8 ? 1 : 2;
+        EXPECT_EQ(pcm.size() % frameBytes, 0) << pcm.size() << " bytes";
+        EXPECT_EQ(pcm.size(), static_cast<int>(c.pcm.size()));
+        EXPECT_EQ(std::string(pcm.bytes.begin(), pcm.bytes.end()), c.pcm);
+    }
+
+    // Read in pieces that end inside frames, a file gives every frame once.
+    host::SoundFile file;
+    ASSERT_TRUE(file.open(put("pieces.wav", wavBytes(stereo, 2).substr(0, 44 + 4002))));
+    std::string read;
+    char buffer[7];
+    for (std::int64_t n; (n = file.readBytes(buffer, sizeof buffer)) > 0;) {
+        EXPECT_EQ(n, 4);
+        read.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(read, sampleBytes(stereo).substr(0, 4000));
 }
 
 TEST_F(AudioFileReadersTest, Mp3AndFlacAreDecodedTo16BitAtTheirOwnRate)
