@@ -409,7 +409,9 @@ void UIEditBoxImplIOS_objc::setTextInput(std::unique_ptr<GXUITextInput> input)
         input->gxui_setDelegate(this);
         input->gxui_setTextColor(current && current->gxui_textColor() ? current->gxui_textColor()
                                                                        : std::optional<Color4B>(Color4B::WHITE));
-        input->gxui_setText(current ? current->gxui_text() : std::string());
+        // A composition under way comes over as text: it is held to the
+        // maximum length as committed text is.
+        input->gxui_setText(current ? withinMaxLength(current->gxui_text()) : std::string());
         input->gxui_setPlaceholder(current ? current->gxui_placeholder() : std::string());
         std::optional<TextInputFont> font = current ? current->gxui_font() : std::nullopt;
         if (!font)
@@ -651,8 +653,11 @@ bool UIEditBoxImplIOS_objc::shouldBeginEditing()
 bool UIEditBoxImplIOS_objc::shouldEndEditing(GXUITextInput* sender)
 {
     _editState = false;
+    const std::string text = withinMaxLength(sender->gxui_text());
+    if (text != sender->gxui_text())
+        sender->gxui_setText(text);
     if (_editBox)
-        _editBox->editBoxEditingDidEnd(sender->gxui_text(), getEndAction());
+        _editBox->editBoxEditingDidEnd(text, getEndAction());
     return true;
 }
 
@@ -711,18 +716,23 @@ bool UIEditBoxImplIOS_objc::textViewShouldChangeTextInRange(GXUIMultilineTextFie
     return shouldChange(sender, location, length, replacement);
 }
 
+std::string UIEditBoxImplIOS_objc::withinMaxLength(const std::string& text) const
+{
+    const int maxLength = _editBox ? _editBox->getMaxLength() : -1;
+    if (maxLength < 0 || utf16Length(text) <= static_cast<size_t>(maxLength))
+        return text;
+    // Cut on a whole character, never inside one.
+    return utf16Prefix(text, static_cast<size_t>(maxLength));
+}
+
 void UIEditBoxImplIOS_objc::didChange(GXUITextInput* sender)
 {
     // Nothing is reported while an input method composes.
     if (sender->hasMarkedText())
         return;
-    std::string text = sender->gxui_text();
-    const int maxLength = _editBox ? _editBox->getMaxLength() : -1;
-    if (maxLength >= 0 && utf16Length(text) > static_cast<size_t>(maxLength)) {
-        // Cut on a whole character, never inside one.
-        text = utf16Prefix(text, static_cast<size_t>(maxLength));
+    const std::string text = withinMaxLength(sender->gxui_text());
+    if (text != sender->gxui_text())
         sender->gxui_setText(text);
-    }
     if (_editBox)
         _editBox->editBoxEditingChanged(text);
 }

@@ -321,6 +321,8 @@ private:
     bool shouldEndEditing(GXUITextInput* sender);
     bool shouldChange(GXUITextInput* sender, size_t location, size_t length, const std::string& replacement);
     void didChange(GXUITextInput* sender);
+    // The text cut to the owner's maximum length.
+    std::string withinMaxLength(const std::string& text) const;
     bool isPassword() const { return _dataInputMode == static_cast<int>(EditBox::InputFlag::PASSWORD); }
 
     std::unique_ptr<GXUITextInput> _textInput;

@@ -6,6 +6,8 @@
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,6 +351,49 @@ TEST_F(EditBoxTest, AMaximumLengthRefusesOrCutsInUtf16Units)
     type("a\xF0\x9F\x98\x80");  // three units into two: the emoji is not split
     EXPECT_EQ(controller->text(), "a");
     controller->closeKeyboard();
+}
+
+TEST_F(EditBoxTest, ASwitchOfInputWhileComposingKeepsTheMaximumLength)
+{
+    // The composition comes over into the new input with the text.
+    struct Case {
+        const char* what;
+        std::function<void(UIEditBoxImplIOS_objc&)> change;
+    };
+    const Case cases[] = {
+        {"input mode",
+         [](UIEditBoxImplIOS_objc& c) { c.setInputMode(static_cast<int>(EditBox::InputMode::SINGLE_LINE)); }},
+        {"password flag",
+         [](UIEditBoxImplIOS_objc& c) { c.setInputFlag(static_cast<int>(EditBox::InputFlag::PASSWORD)); }},
+    };
+    owner->maxLength = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller = std::make_unique<UIEditBoxImplIOS_objc>(Rect(10, 10, 200, 30), owner.get());
+        log.clear();
+        controller->openKeyboard();
+        type("ab");
+        compose("cdef");
+        ASSERT_TRUE(controller->textInput()->hasMarkedText());
+        c.change(*controller);
+        EXPECT_EQ(controller->text(), "abcd");
+
+        // The next edit goes on from the cut text.
+        controller->openKeyboard();
+        type("g");  // a fifth character: refused
+        press(Key::Backspace);
+        type("x");
+        EXPECT_EQ(controller->text(), "abcx");
+        controller->closeKeyboard();
+        EXPECT_EQ(owner->getText(), "abcx");
+        for (const std::string& entry : log) {
+            for (const char* report : {"changed ", "on end "}) {
+                if (entry.rfind(report, 0) == 0) {
+                    EXPECT_LE(entry.size() - std::strlen(report), 4u) << "reported: " << entry;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(EditBoxTest, TheMultiLineInputTakesNewLinesAndFadesItsPlaceholder)
