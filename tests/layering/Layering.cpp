@@ -461,8 +461,8 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
                 continue;
             findings.push_back({where(file.path, constant.first),
                                 "the constant " + constant.second +
-                                    " is the file's own: name it kCamelCase (ALL_CAPS is for the names the "
-                                    "specification gives, which a header declares)"});
+                                    " is the file's own: name it kCamelCase (ALL_CAPS is for the engine's "
+                                    "public names, which a header declares)"});
         }
         const std::string folder = directoryOf(file.path);
         for (const MemberDefinition& definition : membersDefinedIn(lines)) {

@@ -116,7 +116,7 @@ TEST(LayeringTest, EachRuleIsCheckedAndTheExceptionsAllowOnlyWhatTheyName)
                                      "const char kShader[] = R\"(\nconst int JOINT_COUNT = 60;\n)\";\n"},
          "",
          1,
-         "SLICE_COUNT"},
+         "the constant SLICE_COUNT is the file's own: name it kCamelCase (ALL_CAPS is for the engine's public names"},
         {"a header without its opening line", {"engine/scene/Layer.h", "#pragma once\n"}, "", 1, "opens with"},
         {"a stale exception",
          {"engine/scene/Layer.cpp", "\n"},
