@@ -63,7 +63,7 @@ std::vector<std::string> openURLArguments(const std::string& program, const std:
     return {program, url};
 }
 
-bool openURL(const std::string& url)
+bool openURL(const std::string& url, std::function<void(bool opened)> finished)
 {
     if (!isOpenableURL(url)) return false;
     const std::vector<std::string> arguments = openURLArguments(getURLOpener(), url);
@@ -96,10 +96,13 @@ bool openURL(const std::string& url)
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) return false;
 
-    std::thread([pid] {
+    std::thread([pid, finished = std::move(finished)] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t reaped = 0;
+        while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (finished)
+            finished(reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }).detach();
     return true;
 }

@@ -1,6 +1,7 @@
 // Opening a web or mail address in the desktop's handler.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ std::vector<std::string> openURLArguments(const std::string& program, const std:
 // its one argument: directly, never through a shell. Standard input is
 // /dev/null; the child is reaped in the background. True when the address is
 // openable and the program was started; whether it then succeeds is not
-// waited for.
-bool openURL(const std::string& url);
+// waited for, but `finished`, when given, hears it once the program has
+// ended: true when it exited with status 0. It is called on a thread of its
+// own, and only when openURL returned true.
+bool openURL(const std::string& url, std::function<void(bool opened)> finished = nullptr);
 
 // The program that openURL starts, looked up on PATH when it has no "/"; an
 // empty name restores "xdg-open". Lets tests record the call instead of

@@ -2,26 +2,30 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
+#include <vector>
 
-#include "ios/ConsoleSession.h"
-#include "ios/HostOverlay.h"
-#include "ios/HostTexts.h"
-#include "ios/RootViewController.h"
-#include "ios/Screens.h"
-#include "ios/SpeechPlayer.h"
 #include "core/Global.h"
 #include "core/HostSettings.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
 #include "foundation/ReleasePool.h"
+#include "foundation/Scheduler.h"
 #include "host/Clipboard.h"
 #include "host/OpenURL.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
 #include "host/Surface.h"
+#include "ios/ConsoleSession.h"
+#include "ios/HostOverlay.h"
+#include "ios/HostTexts.h"
+#include "ios/RootViewController.h"
+#include "ios/Screens.h"
+#include "ios/SpeechPlayer.h"
 #include "platform/Application.h"
 #include "platform/GLViewImpl.h"
 #include "platform/GXEAGLView.h"
@@ -34,6 +38,17 @@ namespace {
 // The margins of the picture preview, in points.
 constexpr float kPictureSideMargin = 30.0f;
 constexpr float kPictureTopMargin = 10.0f;
+
+// Alerts are measured in points of the smallest phone screen (667 x 375
+// points, its 1334 x 750 design at two units a point) fitted into the design
+// shown: an alert keeps its share of the screen on every phone and tablet.
+constexpr float kAlertScreenWidth = 667.0f;
+constexpr float kAlertScreenHeight = 375.0f;
+
+// What the learner is told when an address could not be opened: the alert of
+// a failed download ("Network error", "Please try again~").
+constexpr TextId kFailureTitle = 37;
+constexpr TextId kFailureMessage = 38;
 
 }  // namespace
 
@@ -96,24 +111,31 @@ void AppController::applicationWillEnterForeground()
         application->applicationWillEnterForeground();
 }
 
-bool AppController::saveScreenshot(const std::string& path)
+bool writeScreenshot(host::Surface& surface, const std::string& path)
 {
-    gx::GXEAGLView* view = _viewController ? _viewController->view() : nullptr;
-    host::Surface* surface = view ? view->context() : nullptr;
-    if (!surface)
-        return false;
-    // The frame as drawn, before it is presented.
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    const auto pixels = surface->readPixels();
+    std::vector<uint8_t> pixels = surface.readPixels();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    // Blending leaves alpha below 255 where translucent things were drawn,
+    // but the screen shows every pixel opaque: so does the picture.
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
     std::string error;
-    if (!host::writePng(path, pixels.data(), surface->width(), surface->height(), &error)) {
+    if (!host::writePng(path, pixels.data(), surface.width(), surface.height(), &error)) {
         std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
         return false;
     }
     return true;
+}
+
+bool AppController::saveScreenshot(const std::string& path)
+{
+    gx::GXEAGLView* view = _viewController ? _viewController->view() : nullptr;
+    host::Surface* surface = view ? view->context() : nullptr;
+    // The frame as drawn, before it is presented.
+    return surface && writeScreenshot(*surface, path);
 }
 
 void AppController::onFrameDrawn()
@@ -239,6 +261,9 @@ void AppController::startHostServices(const HostServiceOptions& options)
     _av = std::make_unique<SpeechPlayer>();
     _overlays = std::make_unique<OverlayLayer>();
     _overlays->attach();
+    _mainQueue = std::make_shared<MainQueue>();
+    _mainQueue->scheduler = gx::Director::getInstance()->getScheduler();
+    _mainQueue->scheduler->retain();
     HostBridge::set(this);
 }
 
@@ -246,6 +271,12 @@ void AppController::stopHostServices()
 {
     if (HostBridge::get() == this)
         HostBridge::set(nullptr);
+    if (_mainQueue) {
+        std::lock_guard<std::mutex> lock(_mainQueue->mutex);
+        _mainQueue->scheduler->release();
+        _mainQueue->scheduler = nullptr;
+    }
+    _mainQueue.reset();
     _previewDownloader.reset();
     _av.reset();
     _previewContainer = nullptr;
@@ -267,10 +298,45 @@ float AppController::pointScale() const
     return points > 0.0 && visible > 0.0f ? static_cast<float>(visible / points) : 1.0f;
 }
 
+float AppController::alertScale() const
+{
+    const gx::Size visible = gx::Director::getInstance()->getVisibleSize();
+    if (visible.width <= 0.0f || visible.height <= 0.0f)
+        return pointScale();
+    return std::min(visible.width / kAlertScreenWidth, visible.height / kAlertScreenHeight);
+}
+
 void AppController::openAddress(const std::string& address)
 {
-    if (address.empty() || !host::openURL(address))
-        gx::log("AppController: cannot open \"%s\"", address.c_str());
+    // The desktop's handler says whether it opened the address once it has
+    // ended, on a thread of its own; a failure comes to the main thread
+    // while the services still run.
+    std::shared_ptr<MainQueue> queue = _mainQueue;
+    auto finished = [this, queue, address](bool opened) {
+        if (opened || !queue)
+            return;
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        if (queue->scheduler) {
+            queue->scheduler->performFunctionInGxThread([this, queue, address] {
+                if (queue->scheduler)
+                    cannotOpen(address);
+            });
+        }
+    };
+    if (address.empty() || !host::openURL(address, finished))
+        cannotOpen(address);
+}
+
+void AppController::cannotOpen(const std::string& address)
+{
+    gx::log("AppController: cannot open \"%s\"", address.c_str());
+    showFailure();
+}
+
+void AppController::showFailure()
+{
+    const Global* global = Global::getInstance();
+    showAlert(global->text(kFailureTitle), global->text(kFailureMessage), {hosttexts::kOkButton}, nullptr);
 }
 
 void AppController::showAlert(const std::string& title, const std::string& message,
@@ -278,7 +344,7 @@ void AppController::showAlert(const std::string& title, const std::string& messa
 {
     if (!_overlays)
         return;
-    if (AlertOverlay* alert = AlertOverlay::create(title, message, buttons, pointScale(), std::move(callback)))
+    if (AlertOverlay* alert = AlertOverlay::create(title, message, buttons, alertScale(), std::move(callback)))
         _overlays->add(alert);
 }
 
@@ -327,6 +393,7 @@ void AppController::sendMail(int chapter, int lesson)
     const std::string& recipient = settings().questionMailRecipient;
     if (recipient.empty()) {
         gx::log("AppController: no recipient for the question mail");
+        showFailure();
         return;
     }
     const Global* global = Global::getInstance();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,12 @@ class SpeechPlayer;
 class VideoPreviewOverlay;
 struct HostSettings;
 
+namespace host {
+class Surface;
+}
+
 namespace gx {
+class Scheduler;
 namespace network {
 class Downloader;
 }
@@ -40,6 +46,11 @@ struct LaunchOptions {
     int consoleFd = -1;      // a connected descriptor to serve the debug console on
     host::DeviceProfile device;
 };
+
+// Writes what the surface's default framebuffer holds (the frame just
+// drawn, before it is presented) to a PNG file, opaque as the screen shows
+// it. False, with a line on standard error, when it cannot be written.
+bool writeScreenshot(host::Surface& surface, const std::string& path);
 
 // How the host's services are set up.
 struct HostServiceOptions {
@@ -87,7 +98,9 @@ public:
     // volume 0.8, stopping what was spoken.
     void say(const std::string& text) override;
     void shutUp() override;
-    // An alert over the scenes with one "Ok" button (also logged).
+    // An alert over the scenes with one "Ok" button (also logged). Alerts
+    // keep their share of the screen on every phone and tablet: they scale
+    // with the design shown, not with the screen's points.
     void showInfo(const std::string& message, const std::string& title) override;
     // The review prompt in the interface language: its first button opens
     // the store's review page.
@@ -99,6 +112,8 @@ public:
     // The question about a lesson: a mailto address opened with the
     // desktop's mail handler.
     void sendMail(int chapter, int lesson) override;
+    // An address that cannot be opened (no handler, or the handler fails)
+    // shows the failure alert, "Network error" / "Please try again~".
     // The preview picture, downloaded and shown over the scenes until a tap.
     void showRemoteImage(const std::string& address) override;
     // The preview video, played over the scenes in a loop until a tap.
@@ -121,7 +136,14 @@ private:
     bool saveScreenshot(const std::string& path);
     const HostSettings& settings() const;
     float pointScale() const;
+    // Design units per point of an alert.
+    float alertScale() const;
+    // Opens the address with the desktop's handler; when it cannot be
+    // opened, says so in the log and in the failure alert.
     void openAddress(const std::string& address);
+    void cannotOpen(const std::string& address);
+    // The alert of a service that failed.
+    void showFailure();
     void showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
                    std::function<void(int)> callback);
 
@@ -141,4 +163,11 @@ private:
     VideoPreviewOverlay* _previewContainer2 = nullptr;
     std::shared_ptr<gx::network::Downloader> _previewDownloader;
     std::uint64_t _previewSerial = 0;
+    // The main thread's queue while the services run (its scheduler is
+    // retained, and null once they stop): other threads post answers to it.
+    struct MainQueue {
+        std::mutex mutex;
+        gx::Scheduler* scheduler = nullptr;
+    };
+    std::shared_ptr<MainQueue> _mainQueue;
 };

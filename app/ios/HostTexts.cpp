@@ -133,17 +133,17 @@ const char* chineseCourseTitle(int course)
 
 std::string questionMailBody(bool chinese, int course, int chapter, int lesson)
 {
+    // A mail address carries plain text: the lines of a mail end in CR LF,
+    // and the empty ones leave room for the question.
     char body[512];
     if (chinese)
         std::snprintf(body, sizeof body,
-                      "<span style='color:#ff0000'>我正在学习《%s》，在第%d章的第%d节中，遇到了这样一个问题：</span>"
-                      "<br/><br/><br/><br/><br/><br/><span style='color:#fff'>来自移动端</span>",
+                      "我正在学习《%s》，在第%d章的第%d节中，遇到了这样一个问题：\r\n\r\n\r\n\r\n\r\n\r\n来自移动端",
                       chineseCourseTitle(course), chapter, lesson);
     else
         std::snprintf(body, sizeof body,
-                      "<span style='color:#ff0000'>At chapter #%d and section #%d, i have a question:</span>"
-                      "<br/><br/><br/><br/><br/><br/><span style='color:#fff'>From device</span>",
-                      chapter, lesson);
+                      "At chapter #%d and section #%d, i have a question:\r\n\r\n\r\n\r\n\r\n\r\nFrom device", chapter,
+                      lesson);
     return body;
 }
 

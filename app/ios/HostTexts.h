@@ -33,7 +33,7 @@ const ReviewPrompt& reviewPrompt(const std::string& language);
 
 // The course's title in the Chinese question mail.
 const char* chineseCourseTitle(int course);
-// The body of the question mail about a lesson.
+// The body of the question mail about a lesson, in plain text.
 std::string questionMailBody(bool chinese, int course, int chapter, int lesson);
 // "mailto:" + recipient + "?subject=I have a question&body=" + body, the
 // subject and body percent-encoded as UTF-8.

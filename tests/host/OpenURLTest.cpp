@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -127,6 +129,26 @@ TEST_F(OpenURLSpawnTest, AMissingOpenerIsReportedAndTheDefaultCanBeRestored)
     EXPECT_TRUE(host::openURL("https://example.com"));
     host::setURLOpener("");
     EXPECT_EQ(host::getURLOpener(), "xdg-open");
+}
+
+TEST_F(OpenURLSpawnTest, TheOpenerSaysWhetherItOpenedTheAddress)
+{
+    const std::string failing = dir + "/failing-opener";
+    std::ofstream(failing) << "#!/bin/sh\nexit 4\n";  // "the action failed"
+    ::chmod(failing.c_str(), 0755);
+    struct Case {
+        std::string opener;
+        bool opened;
+    } cases[] = {{"true", true}, {"false", false}, {failing, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        host::setURLOpener(c.opener);
+        auto heard = std::make_shared<std::promise<bool>>();
+        std::future<bool> result = heard->get_future();
+        ASSERT_TRUE(host::openURL("https://example.com", [heard](bool opened) { heard->set_value(opened); }));
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(result.get(), c.opened);
+    }
 }
 
 }  // namespace open_u_r_l_test

@@ -30,11 +30,13 @@
 #include "ios/HostOverlay.h"
 #include "ios/HostTexts.h"
 #include "ios/SpeechPlayer.h"
+#include "platform/image/Image.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/SceneViewFixture.h"
 #include "scene/Sprite.h"
 #include "support/AviClip.h"
+#include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/PngEncode.h"
 #include "support/TestHttpServer.h"
@@ -177,6 +179,131 @@ TEST_F(HostServicesTest, TheQuestionMailIsAMailtoAddressForTheDesktop)
     ASSERT_EQ(addresses.size(), 1u);
     EXPECT_EQ(addresses[0], hosttexts::questionMailAddress(settings.questionMailRecipient, true, 2, 3, 12));
     EXPECT_EQ(addresses[0].rfind("mailto:questions@ios-tutorials.example?subject=", 0), 0u);
+}
+
+TEST_F(HostServicesTest, AskAndRateUsSayWhenTheAddressCannotBeOpened)
+{
+    const std::string failing = folder + "/failing-opener";
+    std::ofstream(failing) << "#!/bin/sh\nexit 3\n";  // no handler for the address
+    ::chmod(failing.c_str(), 0755);
+    const auto rateFromThePrompt = [this] {
+        controller.askForReview();
+        frame();
+        tap(middle(shown<AlertOverlay>().at(0)->buttonRect(0)));
+    };
+    struct Case {
+        const char* what;
+        std::string opener;
+        std::string language;
+        std::function<void()> service;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ask, no opener", folder + "/no-such-opener", "en", [this] { controller.sendMail(3, 12); }, "Network error",
+         "Please try again~"},
+        {"ask, the opener fails", failing, "en", [this] { controller.sendMail(3, 12); }, "Network error",
+         "Please try again~"},
+        {"rate us, no opener", folder + "/no-such-opener", "cn", [this] { controller.showReview(); }, "网络异常",
+         "请您重新尝试~"},
+        {"rate us, the opener fails", failing, "en", [this] { controller.showReview(); }, "Network error",
+         "Please try again~"},
+        {"the review prompt's rate button, the opener fails", failing, "en", rateFromThePrompt, "Network error",
+         "Please try again~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::setURLOpener(c.opener);
+        setLanguage(c.language);
+        gxtest::LogCapture log;
+        c.service();
+        ASSERT_TRUE(runUntil([this] { return !shown<AlertOverlay>().empty(); })) << "no alert";
+        AlertOverlay* alert = shown<AlertOverlay>()[0];
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
+        EXPECT_TRUE(log.contains("AppController: cannot open"));
+        frame();
+        tap(middle(alert->buttonRect(0)));
+        EXPECT_TRUE(shown<AlertOverlay>().empty());
+    }
+
+    // A handler that opens the address shows nothing.
+    host::setURLOpener(folder + "/opener");
+    controller.sendMail(3, 12);
+    ASSERT_EQ(openedAddresses(1).size(), 1u);
+    for (int i = 0; i < 20; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(shown<AlertOverlay>().empty());
+}
+
+TEST_F(HostServicesTest, AnAlertKeepsItsShareOfTheScreenOnEveryPhoneAndTablet)
+{
+    // Design sizes, with the design units in a point of the device they are
+    // chosen for.
+    struct Case {
+        const char* what;
+        float width;
+        float height;
+        float pointScale;
+    };
+    const Case phone = {"1334 x 750 phone", 1334, 750, 2};
+    const Case cases[] = {
+        {"2048 x 1536 tablet", 2048, 1536, 2}, {"2388 x 1668 tablet", 2388, 1668, 2},
+        {"2224 x 1668 tablet", 2224, 1668, 2}, {"2436 x 1125 phone", 2436, 1125, 3},
+        {"2688 x 1242 phone", 2688, 1242, 3},  {"2208 x 1242 phone", 2208, 1242, 3},
+    };
+    // The share alert's panel on a screen of that design.
+    const auto panelOn = [this](const Case& c) {
+        director->getOpenGLView()->setDesignResolutionSize(c.width, c.height, gx::ResolutionPolicy::SHOW_ALL);
+        HostServiceOptions options;
+        options.pointScale = c.pointScale;
+        options.settings = &settings;
+        options.video.audioSink = "none";
+        controller.startHostServices(options);
+        controller.shareApp("I learn iOS development with this app");
+        const std::vector<AlertOverlay*> alerts = shown<AlertOverlay>();
+        return alerts.size() == 1 ? alerts[0]->panelRect().size : gx::Size::ZERO;
+    };
+    const gx::Size reference = panelOn(phone);
+    ASSERT_GT(reference.width, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const gx::Size panel = panelOn(c);
+        ASSERT_GT(panel.width, 0.0f);
+        // As large as on the phone in the screen's tighter direction (the
+        // width of a tablet, the height of a longer phone), and the same
+        // shape: its text grows with it.
+        const bool narrower = c.width / c.height < phone.width / phone.height;
+        const float share = narrower ? panel.width / c.width : panel.height / c.height;
+        const float phoneShare = narrower ? reference.width / phone.width : reference.height / phone.height;
+        EXPECT_NEAR(share / phoneShare, 1.0f, 0.03f);
+        EXPECT_NEAR((panel.height / panel.width) / (reference.height / reference.width), 1.0f, 0.03f);
+    }
+}
+
+TEST_F(HostServicesTest, AScreenshotIsOpaqueAsTheScreenShowsIt)
+{
+    // A translucent veil over the scene: blending leaves the frame's alpha
+    // below 255 there.
+    scene->addChild(gx::LayerColor::create(gx::Color4B(255, 255, 255, 128), kWidth, kHeight));
+    frame();
+    const std::string path = folder + "/screenshot.png";
+    ASSERT_TRUE(writeScreenshot(*gxtest::GLTestContext::get(), path));
+    gx::Image image;
+    ASSERT_TRUE(image.initWithImageFile(path));
+    ASSERT_EQ(image.getWidth(), kWidth);
+    ASSERT_EQ(image.getHeight(), kHeight);
+    const unsigned char* rgba = image.getData();
+    size_t translucent = 0;
+    for (size_t i = 3; i < static_cast<size_t>(kWidth) * kHeight * 4; i += 4)
+        translucent += rgba[i] != 255;
+    EXPECT_EQ(translucent, 0u);
+    // The colours are those shown: the scene seen through the veil.
+    const unsigned char* middle = rgba + (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+    EXPECT_TRUE(gxtest::near(Pixel{middle[0], middle[1], middle[2], middle[3]}, Pixel{228, 148, 148, 255}, 2))
+        << Pixel{middle[0], middle[1], middle[2], middle[3]};
 }
 
 TEST_F(HostServicesTest, OnlyWebAndMailAddressesAreOpenedAndNothingThroughAShell)

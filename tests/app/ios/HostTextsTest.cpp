@@ -90,16 +90,15 @@ TEST(QuestionMailTest, TheAddressIsAMailtoWithEncodedSubjectAndBody)
     const std::string body = english.substr(prefix.size());
     // Nothing in the body ends it early or starts a fragment.
     EXPECT_EQ(body.find_first_of("#&? "), std::string::npos);
-    EXPECT_EQ(decoded(body),
-              "<span style='color:#ff0000'>At chapter #3 and section #12, i have a question:</span>"
-              "<br/><br/><br/><br/><br/><br/><span style='color:#fff'>From device</span>");
+    // Plain text: a mail handler shows markup as it stands.
+    EXPECT_EQ(decoded(body), "At chapter #3 and section #12, i have a question:\r\n\r\n\r\n\r\n\r\n\r\nFrom device");
     EXPECT_TRUE(host::isOpenableURL(english));
 
     const std::string chinese = questionMailAddress("questions@ios-tutorials.example", true, 2, 4, 7);
     EXPECT_TRUE(host::isOpenableURL(chinese));
-    EXPECT_EQ(decoded(chinese.substr(prefix.size())),
-              "<span style='color:#ff0000'>我正在学习《SwiftUI从入门到实战》，在第4章的第7节中，遇到了这样一个问题：</span>"
-              "<br/><br/><br/><br/><br/><br/><span style='color:#fff'>来自移动端</span>");
+    EXPECT_EQ(
+        decoded(chinese.substr(prefix.size())),
+        "我正在学习《SwiftUI从入门到实战》，在第4章的第7节中，遇到了这样一个问题：\r\n\r\n\r\n\r\n\r\n\r\n来自移动端");
 }
 
 TEST(QuestionMailTest, CourseTitlesFallBackToTheFirst)
