@@ -50,22 +50,10 @@ LayerColor* square(const Pixel& colour, float x, float y, float width, float hei
     return layer;
 }
 
-// Reads the texels of a texture (rows bottom-up) through a frame buffer of
-// the test's own; the bound frame buffer is put back.
+// Reads the texels of a texture (rows bottom-up).
 std::vector<Pixel> readTexture(gx::Texture2D* texture)
 {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
-    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-    std::vector<Pixel> texels =
-        gxtest::GLTestContext::readRect(0, 0, texture->getPixelsWide(), texture->getPixelsHigh());
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    glDeleteFramebuffers(1, &fbo);
-    return texels;
+    return gxtest::GLTestContext::readTexture(texture->getName(), texture->getPixelsWide(), texture->getPixelsHigh());
 }
 
 // Draws a square over the whole capture at z = 0 (depth 0.5) when the

@@ -61,6 +61,20 @@ std::vector<Pixel> GLTestContext::readRect(int x, int y, int width, int height) 
     return out;
 }
 
+std::vector<Pixel> GLTestContext::readTexture(unsigned texture, int width, int height) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<Pixel> texels = readRect(0, 0, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    glDeleteFramebuffers(1, &fbo);
+    return texels;
+}
+
 bool GLTestContext::savePng(const std::string& path) {
     if (!g_surface) return false;
     auto pixels = g_surface->readPixels();

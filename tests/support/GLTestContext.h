@@ -41,6 +41,9 @@ public:
     static Pixel readPixel(int x, int y);
     // Reads a rectangle of the bound framebuffer, rows bottom-up.
     static std::vector<Pixel> readRect(int x, int y, int width, int height);
+    // Reads the width x height texels of a GL texture (rows bottom-up)
+    // through a frame buffer of its own; the bound frame buffer is put back.
+    static std::vector<Pixel> readTexture(unsigned texture, int width, int height);
     // Saves the bound framebuffer as a PNG (for looking at a failing test).
     static bool savePng(const std::string& path);
 };

@@ -437,20 +437,20 @@ TEST_F(ArtLayout, TipBubblesHoldTheirTextAndButton)
     struct Row {
         double label[4][2];  // the text's position in tip, tip2, tip3, tip4
         double button[2];    // the button's offset from the text
-        double labelWidth;
+        double box[2];       // the text label's box, centred on its position
     };
     auto rowOf = [](double w) -> Row {
         if (w >= 2048 && w != 2208 && w != 2436 && w != 2532 && w != 2688)
-            return {{{80, 140}, {78, 136}, {32, 140}, {32, 142}}, {416, -122}, 530};
+            return {{{80, 140}, {78, 136}, {32, 140}, {32, 142}}, {416, -122}, {688, 262}};
         if (w == 2688)
-            return {{{80, 138}, {78, 136}, {32, 140}, {32, 142}}, {418, -122}, 530};
+            return {{{80, 138}, {78, 136}, {32, 140}, {32, 142}}, {418, -122}, {688, 262}};
         if (w == 2436)
-            return {{{80, 140}, {78, 136}, {32, 140}, {32, 142}}, {418, -124}, 530};
+            return {{{80, 140}, {78, 136}, {32, 140}, {32, 142}}, {418, -124}, {688, 262}};
         if (w == 2208 || w == 2532)
-            return {{{80, 140}, {78, 136}, {32, 140}, {32, 142}}, {416, -122}, 530};
+            return {{{80, 140}, {78, 136}, {32, 140}, {32, 142}}, {416, -122}, {688, 262}};
         if (w == 1792)
-            return {{{61, 110}, {60, 112}, {20, 112}, {20, 112}}, {336, -98}, 430};
-        return {{{49, 81}, {50, 84}, {16, 80}, {15, 84}}, {240, -72}, 320};
+            return {{{61, 110}, {60, 112}, {20, 112}, {20, 112}}, {336, -98}, {514, 206}};
+        return {{{49, 81}, {50, 84}, {16, 80}, {15, 84}}, {240, -72}, {416, 150}};
     };
     const char* const tips[] = {"tip.png", "tip2.png", "tip3.png", "tip4.png"};
     for (const Screen& s : kScreens) {
@@ -466,9 +466,56 @@ TEST_F(ArtLayout, TipBubblesHoldTheirTextAndButton)
             package.opaque(stem, tips[i], &left, &bottom, &w, &h);
             // The text box and the button inside the bubble's drawing.
             EXPECT_GE(r.label[i][0], left) << tips[i];
-            EXPECT_LE(r.label[i][0] + r.labelWidth, left + w) << tips[i];
+            EXPECT_LE(r.label[i][0] + r.box[0], left + w) << tips[i];
+            EXPECT_GE(r.label[i][1] - r.box[1] / 2, bottom) << tips[i];
             EXPECT_LE(r.label[i][0] + r.button[0] + button.w, left + w) << tips[i];
             EXPECT_GE(r.label[i][1] + r.button[1], bottom - 1) << tips[i];
+            EXPECT_LE(r.label[i][1] + r.button[1] + button.h, r.label[i][1] + r.box[1] / 2) << tips[i];
+        }
+    }
+}
+
+// The bubbles that lie left of their target (tip3 below it, tip4 above it)
+// may reach past the target's x: they stay on the screen for the lessons'
+// rightmost targets (x 1300 of 1334) and their body keeps clear of the
+// target's star, once risen to its place.
+TEST_F(ArtLayout, TipBubblesThatReachPastTheirTargetKeepClearOfItAndOnScreen)
+{
+    struct Row {
+        double offset[2][2];  // tip3, tip4: the bubble lies at target - offset
+        double body;          // the body's height, from the image's bottom
+        double contentX;      // the lesson's horizontal offset on the screen
+    };
+    auto rowOf = [](double w) -> Row {
+        static const std::map<int, double> offsets = {{2436, 220}, {2532, 220}, {2688, 244}, {1792, 161}};
+        const double x = offsets.count(static_cast<int>(w)) ? offsets.at(static_cast<int>(w)) : 0;
+        if (w > 1792)
+            return {{{680, 350}, {690, -20}}, 282, x};
+        if (w == 1792)
+            return {{{560, 290}, {560, -20}}, 224, x};
+        return {{{406, 222}, {402, -10}}, 168, x};
+    };
+    const double rise = 30;
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(s.w);
+        const Row r = rowOf(s.w);
+        const std::string stem = "SceanView" + three(s.w);
+        const double star = package.frame(stem, "star.png").w / 2;
+        const double target = std::floor(1300 * designScale(s));
+        for (int i = 0; i < 2; ++i) {
+            const char* image = i == 0 ? "tip3.png" : "tip4.png";
+            const Size bubble = package.frame(stem, image);
+            const double a = r.offset[i][0];
+            const double b = r.offset[i][1];
+            EXPECT_LE(r.contentX + target - a + bubble.w, s.w) << image << " leaves the screen";
+            if (bubble.w > a - star) {
+                // The body lies under (tip3) or over (tip4) the star.
+                const double bottom = -b + rise;  // relative to the target
+                if (i == 0)
+                    EXPECT_LE(bottom + r.body, -star) << image;
+                else
+                    EXPECT_GE(bottom, star) << image;
+            }
         }
     }
 }

@@ -1,11 +1,12 @@
 // The "tip-fit" check: every lesson step's explanation fits the players' tip
 // bubble in every language, at every design width, laid out as the player's
-// label lays it out (the system font at the player's tip size, wrapped at the
-// label's width), and stays clear of the bubble's button on the steps that
-// show one.
+// label lays it out: the system font at the player's tip size, wrapped at the
+// width of the label's box and shrunk by whole sizes until it is no higher
+// than the box, or, on the steps that show the bubble's button, than the room
+// above the button. A text that fits only below the smallest size the players
+// may shrink to (TipBubble.h) is named.
 #include "TipFitCheck.h"
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -13,100 +14,74 @@
 #include "Check.h"
 #include "host/TextRenderer.h"
 #include "lessonkit/Course.h"
+#include "platform/Device.h"
 #include "tutorials/player/TipBubble.h"
 
 namespace rescheck {
 namespace {
 
-// The player's bubble at a design width, read from its table: the tip
-// label's font and wrap width, the lowest of the four bubble images' label
-// centres and the height of their body (the label is centred on its point;
-// every body starts at the bubble's bottom), and the tip button's background
-// relative to the label's left end and centre.
-struct BubbleBox {
-    double font = 0;
+// Where the player lays a text out at a design width: the font it starts
+// from and the smallest one the text may reach, the width it wraps at and
+// how high the text may be (above the button on a step that shows it).
+struct TipBox {
+    int font = 0;
+    int smallest = 0;
     double width = 0;
-    double labelY = 0;
-    double bodyHeight = 0;
-    double buttonX = 0, buttonY = 0, buttonW = 0, buttonH = 0;
+    double height = 0;
+    bool button = false;
 };
 
-BubbleBox bubbleBox(int designWidth, bool downloaded)
+TipBox tipBox(int designWidth, bool downloaded, bool button)
 {
     const TipBubbleRow& row = tipBubbleFor(static_cast<float>(designWidth));
-    BubbleBox box;
-    box.font = row.fontFor(downloaded);
-    box.width = row.wrapWidth;
-    box.labelY = row.label[0][1];
-    for (const auto& label : row.label)
-        box.labelY = std::min(box.labelY, double(label[1]));
-    box.bodyHeight = row.art.bodyHeight;
-    box.buttonX = row.buttonBackground[0];
-    box.buttonY = row.buttonBackground[1];
-    box.buttonW = row.art.buttonWidth;
-    box.buttonH = row.art.buttonHeight;
+    TipBox box;
+    box.font = static_cast<int>(row.fontFor(downloaded));
+    box.smallest = smallestTipFont(row.fontFor(downloaded));
+    box.width = row.boxWidth;
+    box.height = button ? row.roomAboveButton() : row.boxHeight;
+    box.button = button;
     return box;
 }
 
-// The text keeps this share of the body's height clear above and below it,
-// and this many units from the button.
-constexpr double kInsetShare = 0.04;
-constexpr double kButtonGap = 2;
-
 struct Fit {
+    int size = 0;  // the size the player draws the text at
     int lines = 0;
-    double height = 0;
-    double room = 0;
+    double height = 0;  // at the smallest size
     bool fits = true;
-    bool clearOfButton = true;
 };
 
-// Lays the text out as the tip label does and draws it, to find whether any
-// of its pixels fall on the button.
-Fit measure(const std::string& text, const BubbleBox& box, bool button)
+// The size the player's label ends at: the largest whole size, from the
+// player's font down, at which the text wrapped at the box's width is no
+// wider and no higher than the box (the label's renderer shrinks the same
+// way, in the same fonts); above the button, at which the text's height in
+// whole units is no more than the room (the player measures its label so).
+// When that is below the smallest size, the text's lines and height at the
+// smallest size say how far it is over.
+Fit measure(const std::string& text, const TipBox& box)
 {
     Fit fit;
-    // The label's font: the system font at the player's size (found once).
-    static std::map<double, host::Font> fonts;
-    auto found = fonts.find(box.font);
-    if (found == fonts.end()) {
-        host::Font font;
-        if (!host::systemFont(box.font, &font))
-            return fit;
-        found = fonts.emplace(box.font, font).first;
-    }
-    const host::Font& font = found->second;
-    host::TextLayout layout(text.c_str(), font, host::TextAlignment::LEFT);
-    fit.height = std::ceil(layout.measure(box.width).height);
-    const double inset = box.bodyHeight * kInsetShare;
-    fit.room = 2 * (std::min(box.labelY, box.bodyHeight - box.labelY) - inset);
-    fit.fits = fit.height <= fit.room;
-    if (!fit.fits) {
-        const double line = layout.measure(0).height;
-        fit.lines = line > 0 ? int(fit.height / line + 0.5) : 0;
-        layout.measure(box.width);  // the lines the label draws
-    }
-    // Only a text reaching down to the button's top can touch it.
-    if (!button || fit.height <= 0 || fit.height / 2 < -(box.buttonY + box.buttonH) - kButtonGap)
+    host::Font font;
+    if (!host::systemFont(box.font, &font))
         return fit;
-    // The label's bitmap: its top row lies height / 2 above the label's centre.
-    const int w = int(box.width);
-    const int h = int(fit.height);
-    std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4, 0);
-    {
-        host::TextBitmap bitmap(pixels.data(), w, h);
-        bitmap.fillText(layout, 0, 0, box.width, host::TextColor{});
-    }
-    const int top = std::max(0, int(std::floor(h / 2.0 - (box.buttonY + box.buttonH) - kButtonGap)));
-    const int bottom = std::min(h, int(std::ceil(h / 2.0 - box.buttonY + kButtonGap)));
-    const int left = std::max(0, int(box.buttonX - kButtonGap));
-    for (int y = top; y < bottom && fit.clearOfButton; ++y) {
-        for (int x = left; x < w; ++x) {
-            if (pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] != 0) {
-                fit.clearOfButton = false;
-                break;
-            }
-        }
+    host::TextLayout layout(text.c_str(), font, host::TextAlignment::LEFT);
+    auto extentAt = [&](long long size) {
+        layout.setFontSize(static_cast<double>(size));
+        return layout.measure(box.width);
+    };
+    fit.size = static_cast<int>(gx::device_detail::largestFittingSize(box.font, [&](long long size) {
+        const host::TextExtent extent = extentAt(size);
+        if (box.button)
+            return std::ceil(extent.height) <= box.height;
+        return extent.width > 0 && extent.height > 0 && extent.width <= box.width && extent.height <= box.height;
+    }));
+    fit.fits = fit.size >= box.smallest;
+    if (!fit.fits) {
+        const double line = [&] {
+            layout.setFontSize(box.smallest);
+            return layout.measure(0).height;
+        }();
+        fit.height = extentAt(box.smallest).height;
+        fit.lines = line > 0 ? int(fit.height / line + 0.5) : 0;
     }
     return fit;
 }
@@ -134,35 +109,34 @@ std::vector<std::string> tipFitProblems(const std::string& file, const std::stri
             if (text == "0" || text.empty())
                 continue;
             std::string widths;
-            std::string buttonWidths;
             Fit first;
-            // Design widths whose bubbles and fonts are alike measure once.
+            TipBox firstBox;
+            // Design widths whose boxes and fonts are alike measure once.
             std::map<std::string, Fit> measured;
             for (const int designWidth : kDesignWidths) {
-                const BubbleBox box = bubbleBox(designWidth, downloaded);
-                const std::string key = std::to_string(box.font) + "/" + units(box.width) + "/" + units(box.labelY) +
-                                        "/" + units(box.bodyHeight) + "/" + units(box.buttonX) + "/" +
-                                        units(box.buttonY) + "/" + units(box.buttonW) + "/" + units(box.buttonH);
+                const TipBox box = tipBox(designWidth, downloaded, button);
+                const std::string key = std::to_string(box.font) + "/" + units(box.width) + "/" + units(box.height) +
+                                        (box.button ? "/button" : "");
                 auto it = measured.find(key);
                 if (it == measured.end())
-                    it = measured.emplace(key, measure(text, box, button)).first;
+                    it = measured.emplace(key, measure(text, box)).first;
                 const Fit& fit = it->second;
                 if (!fit.fits) {
-                    if (widths.empty())
+                    if (widths.empty()) {
                         first = fit;
+                        firstBox = box;
+                    }
                     widths += (widths.empty() ? "" : ", ") + std::to_string(designWidth);
-                } else if (!fit.clearOfButton) {
-                    buttonWidths += (buttonWidths.empty() ? "" : ", ") + std::to_string(designWidth);
                 }
             }
+            if (widths.empty())
+                continue;
             const std::string label = file + ":" + std::to_string(step.line) + ": " + where + " step " +
                                       std::to_string(s + 1) + " (" + lessonkit::kLanguages[size_t(l)] + "): ";
-            if (!widths.empty())
-                problems.push_back(label + "the tip does not fit its bubble at design width " + widths + ": " +
-                                   std::to_string(first.lines) + " lines, " + units(first.height) +
-                                   " units high, room for " + units(first.room));
-            if (!buttonWidths.empty())
-                problems.push_back(label + "the tip runs into the bubble's button at design width " + buttonWidths);
+            problems.push_back(label + "the tip does not fit its bubble at design width " + widths + ": " +
+                               std::to_string(first.lines) + " lines at the smallest font size " +
+                               std::to_string(firstBox.smallest) + ", " + units(first.height) +
+                               " units high, room for " + units(firstBox.height) + (button ? " above the button" : ""));
         }
     }
     return problems;
@@ -173,7 +147,7 @@ namespace {
 void checkTipFit(const Inputs& inputs, Problems& problems)
 {
     host::Font font;
-    if (!host::systemFont(bubbleBox(kDesignWidths[0], false).font, &font)) {
+    if (!host::systemFont(tipBox(kDesignWidths[0], false, false).font, &font)) {
         problems.add("tip-fit: there is no system font to lay the tips out with");
         return;
     }

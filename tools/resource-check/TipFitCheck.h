@@ -1,6 +1,7 @@
 // The lesson players' tip bubble against the texts it shows: every step's
 // explanation, in every language and at every design width, must fit the
-// bubble's body and keep clear of the bubble's button where it shows one.
+// label's box of the bubble (above the bubble's button where it shows one)
+// without shrinking below the smallest size the players allow.
 #pragma once
 
 #include <string>

@@ -27,6 +27,7 @@
 #include "text/Label.h"
 #include "tutorials/player/StepDrag.h"
 #include "tutorials/player/StepTip.h"
+#include "tutorials/player/TipBubble.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
 namespace {
@@ -231,10 +232,10 @@ void LessonPlayer::buildInterface()
         bubble->setAnchorPoint(gx::Vec2::ZERO);
         bubble->setVisible(false);
         _content->addChild(bubble, kBubbleZ, kTipBubbleTag);
-        const float labelWidth = _layout.tipWrapWidth;
-        if (gx::Label* label = gx::Label::createWithSystemFont("", "", _layout.tipFont, gx::Size(labelWidth, 0),
-                                                                gx::TextHAlignment::LEFT,
-                                                                gx::TextVAlignment::CENTER)) {
+        const gx::Size box(_layout.tipBoxWidth, _layout.tipBoxHeight);
+        if (gx::Label* label = gx::Label::createWithSystemFont("", "", _layout.tipFont, box, gx::TextHAlignment::LEFT,
+                                                               gx::TextVAlignment::CENTER)) {
+            label->setOverflow(gx::Label::Overflow::SHRINK);
             label->setTextColor(gx::Color4B(30, 30, 30, 255));
             label->setAnchorPoint(gx::Vec2(0, 0.5f));
             label->setVisible(false);
@@ -523,7 +524,8 @@ void LessonPlayer::showStep()
         if (auto* label = dynamic_cast<gx::Label*>(bubble->getChildByTag(kTipLabelTag))) {
             const std::string text = Global::stripSpeechHints(tip(_step));
             if (text != "0") {
-                label->setString(text);
+                const TipBubbleRow& row = tipBubbleFor(gx::Director::getInstance()->getVisibleSize().width);
+                StepTip::layOutText(label, text, row, _layout.tipFont, false, row.boxWidth);
                 label->getContentSize();
             }
         }

@@ -46,7 +46,8 @@ PlayerLayout PlayerLayout::forWidth(float designWidth, bool downloaded)
     PlayerLayout row = rowForWidth(kPlayerRows, designWidth, kPlayerRows[0]);
     const TipBubbleRow& tip = tipBubbleFor(designWidth);
     row.tipFont = tip.fontFor(downloaded);
-    row.tipWrapWidth = tip.wrapWidth;
+    row.tipBoxWidth = tip.boxWidth;
+    row.tipBoxHeight = tip.boxHeight;
     return row;
 }
 

@@ -20,10 +20,11 @@ struct PlayerLayout {
     float tipX = 1040, tipY = 691;
     float modeX = 1150, modeY = 691;
     float mailX = 1260, mailY = 691;
-    // The tip bubble's text label: its font and wrap width, from the
-    // bubble's own table (TipBubble.h).
+    // The tip bubble's text label: its font and box, from the bubble's own
+    // table (TipBubble.h).
     float tipFont = 22;
-    float tipWrapWidth = 320;
+    float tipBoxWidth = 416;
+    float tipBoxHeight = 150;
 
     // The row of a design width (the 1334 row for any other width); the
     // downloaded-lesson player takes its own tip font sizes.

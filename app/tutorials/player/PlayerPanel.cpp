@@ -462,13 +462,13 @@ void LessonPlayer::showCurrentTip()
     gx::Vec2 anchor;
     if (place[0] == "double" || place[0] == "long") {
         anchor = global->scaleToScreen(gx::pointFromString(place.size() > 1 ? place[1] : std::string()));
-        StepTip::show(*global, _content, tips, _step, &anchor, isTip, false, placement);
+        StepTip::show(*global, _content, tips, _step, &anchor, isTip, false, placement, _layout.tipFont);
         return;
     }
     if (Global::isKeyName(place[0])) {
         const float width = gx::Director::getInstance()->getVisibleSize().width;
         anchor = global->scaleToScreen(gx::Vec2(static_cast<float>(keyRowX()), width >= 2048 ? 200.0f : 180.0f));
-        StepTip::show(*global, _content, tips, _step, &anchor, isTip, true, placement);
+        StepTip::show(*global, _content, tips, _step, &anchor, isTip, true, placement, _layout.tipFont);
         return;
     }
     const gx::Vec2 first = gx::pointFromString(place[0]);
@@ -477,17 +477,17 @@ void LessonPlayer::showCurrentTip()
         if (_downloaded && a.flag("isTipHidden"))
             return;
         anchor = p;
-        StepTip::show(*global, _content, tips, _step, &anchor, false, false, placement);
+        StepTip::show(*global, _content, tips, _step, &anchor, false, false, placement, _layout.tipFont);
         return;
     }
     if (!_downloaded) {
         anchor = gx::Vec2(470.0f * scale.x, p.y - 10.0f);
-        StepTip::show(*global, _content, tips, _step, &anchor, true, false, 4);
+        StepTip::show(*global, _content, tips, _step, &anchor, true, false, 4, _layout.tipFont);
         return;
     }
     if (a.text("aniType") == "codeCursor" || first.x == 700.0f) {
         anchor = global->scaleToScreen(a.point("location"));
-        StepTip::show(*global, _content, tips, _step, &anchor, true, false, placement);
+        StepTip::show(*global, _content, tips, _step, &anchor, true, false, placement, _layout.tipFont);
         return;
     }
     anchor = p;
@@ -513,7 +513,7 @@ void LessonPlayer::showCurrentTip()
         anchor.x = scale.x * (placement == 4 ? 480.0f : 340.0f);
         break;
     }
-    StepTip::show(*global, _content, tips, _step, &anchor, true, false, kind);
+    StepTip::show(*global, _content, tips, _step, &anchor, true, false, kind, _layout.tipFont);
 }
 
 void LessonPlayer::speakCurrentTip()

@@ -1,9 +1,11 @@
 #include "tutorials/player/StepTip.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Global.h"
 #include "foundation/Director.h"
+#include "platform/Device.h"
 #include "renderer/Texture2D.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
@@ -63,8 +65,41 @@ StepTip::Choice StepTip::choose(float designWidth, int course, gx::Vec2 target, 
     return choice;
 }
 
-void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2* target,
-                   bool isTip, bool keyStep, int placement)
+void StepTip::layOutText(gx::Label* label, const std::string& text, const TipBubbleRow& row, float font,
+                         bool withButton, float width)
+{
+    label->setString(text);
+    if (!withButton) {
+        label->setOverflow(gx::Label::Overflow::SHRINK);
+        label->setSystemFontSize(font);
+        label->setAlignment(gx::TextHAlignment::LEFT, gx::TextVAlignment::CENTER);
+        label->setDimensions(width, row.boxHeight);
+        return;
+    }
+    // The text measured as high as it is, at the largest whole size that
+    // fits above the button (the label renders the text to measure it).
+    label->setOverflow(gx::Label::Overflow::NONE);
+    label->setDimensions(width, 0);
+    const float room = row.roomAboveButton();
+    float height = 0;
+    const long long size =
+        gx::device_detail::largestFittingSize(static_cast<long long>(font), [&](long long candidate) {
+            label->setSystemFontSize(static_cast<float>(candidate));
+            height = label->getContentSize().height;
+            return height <= room;
+        });
+    const float used = static_cast<float>(std::max(size, 1LL));
+    if (label->getSystemFontSize() != used) {
+        label->setSystemFontSize(used);
+        height = label->getContentSize().height;
+    }
+    const bool centred = height <= 2 * row.buttonTopDrop();
+    label->setAlignment(gx::TextHAlignment::LEFT, centred ? gx::TextVAlignment::CENTER : gx::TextVAlignment::TOP);
+    label->setDimensions(width, row.boxHeight);
+}
+
+void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2* target, bool isTip,
+                   bool keyStep, int placement, float font)
 {
     if (!layer || !target)
         return;
@@ -127,6 +162,12 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
                         static_cast<float>(static_cast<int>(target->y)) - choice.offset.y);
 
     const TipBubbleRow& row = tipBubbleFor(designWidth);
+    // A bubble that reaches past the screen's right edge (a target far
+    // right with a bubble that lies right of it) narrows its text, which
+    // then shrinks further, rather than losing the text's end.
+    const float right = designWidth - layer->getPositionX();
+    const float room = right - (bubble->getPositionX() + choice.label.x) - row.art.padding;
+    const float width = std::max(std::min(row.boxWidth, std::floor(room)), row.boxWidth / 2);
     if (buttonLabel) {
         buttonLabel->setOpacity(0);
         buttonLabel->setPosition(choice.label + gx::Vec2(row.buttonLabel[0], row.buttonLabel[1]));
@@ -134,7 +175,7 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
     if (buttonBg)
         buttonBg->setPosition(choice.label + gx::Vec2(row.buttonBackground[0], row.buttonBackground[1]));
     if (label) {
-        label->setString(text);
+        layOutText(label, text, row, font, withButton, width);
         label->setOpacity(0);
         label->setVisible(true);
     }

@@ -6,14 +6,18 @@
 // only fill, place and show or hide them. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "foundation/Value.h"
 #include "foundation/Vec2.h"
 
 namespace gx {
+class Label;
 class Node;
-}
+}  // namespace gx
 
 class Global;
+struct TipBubbleRow;
 
 class StepTip {
 public:
@@ -21,9 +25,10 @@ public:
     // may be adjusted for explanation steps). `isTip`: a step that only
     // explains, whose bubble shows even with the explanations switched off
     // and may carry the tip button; `keyStep`: the target is the key row;
-    // `placement`: 0 automatic, 1 to 4 a fixed image.
+    // `placement`: 0 automatic, 1 to 4 a fixed image; `font`: the player's
+    // tip font.
     static void show(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2* target,
-                     bool isTip, bool keyStep, int placement);
+                     bool isTip, bool keyStep, int placement, float font);
     // Hides the bubble, its text and its button label.
     static void hide(gx::Node* layer);
 
@@ -36,4 +41,12 @@ public:
     };
     static Choice choose(float designWidth, int course, gx::Vec2 target, bool keyStep, int placement,
                          gx::Vec2 designScale);
+
+    // Lays `text` out in the bubble's label: in a box of `width` by the
+    // row's box height, at `font` shrunk by whole sizes until the text fits;
+    // with the button (`withButton`), shrunk until the text fits above the
+    // button's top, and drawn from the box's top when, centred, it would
+    // reach down to the button.
+    static void layOutText(gx::Label* label, const std::string& text, const TipBubbleRow& row, float font,
+                           bool withButton, float width);
 };

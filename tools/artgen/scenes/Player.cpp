@@ -10,9 +10,11 @@
 // 1792 on), the panel's buttons 110 apart at 1334 and 160 at the tightest hd
 // layout, right of the slider's knob and inside the band's height. The tip
 // bubbles follow the players' table (TipBubble.h): their body's height and
-// the button's size come from it, the text box (320, 430 or 530 wide) and
-// button offsets agree with it, and each bubble points to its target from the
-// offset the table gives.
+// the button's size come from it, the body holds the label's box (416, 514
+// or 688 wide) with the table's padding right of it, and each bubble points
+// to its target from the offset the table gives. The bubbles that lie left
+// of their target (tip3, tip4) reach past it by no more than the lessons'
+// rightmost targets leave of the screen, above or below it.
 #include <cmath>
 #include <map>
 
@@ -242,13 +244,16 @@ struct Point {
 };
 
 // A bubble in y-up units: its canvas, its body (as high as the players'
-// table says) and the three points of its tail.
+// table says) and the three points of its tail (none where the body lies
+// over its target's x, with no room for a tail under it).
 struct Bubble {
     double width;
     double height;
     double bodyX, bodyY, bodyW;
     Point tail[3];
     double bodyH = 0;
+
+    bool hasTail() const { return tail[0].x != tail[2].x || tail[0].y != tail[2].y; }
 };
 
 // The players' bubble sizes of the sheet's size class.
@@ -262,22 +267,22 @@ const TipBubbleArt& tipArt(const Context& c)
 Bubble bubbleOf(const Context& c, int kind)
 {
     static const Bubble b1334[4] = {
-        {406, 210, 12, 0, 392, {{24, 160}, {64, 160}, {2, 206}}},
-        {406, 170, 24, 0, 380, {{30, 18}, {30, 56}, {2, 2}}},
-        {406, 210, 0, 0, 392, {{340, 160}, {380, 160}, {404, 206}}},
-        {406, 170, 0, 0, 380, {{374, 18}, {374, 56}, {404, 2}}},
+        {473, 210, 12, 0, 459, {{24, 160}, {64, 160}, {2, 206}}},
+        {474, 170, 24, 0, 448, {{30, 18}, {30, 56}, {2, 2}}},
+        {440, 210, 0, 0, 438, {{340, 160}, {380, 160}, {404, 206}}},
+        {436, 170, 0, 0, 436, {}},
     };
     static const Bubble b1792[4] = {
-        {560, 290, 16, 0, 540, {{30, 214}, {80, 214}, {2, 286}}},
-        {560, 230, 30, 0, 526, {{36, 22}, {36, 70}, {2, 2}}},
-        {560, 290, 0, 0, 530, {{460, 214}, {510, 214}, {556, 286}}},
-        {560, 230, 0, 0, 520, {{514, 22}, {514, 70}, {556, 2}}},
+        {585, 290, 16, 0, 567, {{30, 214}, {80, 214}, {2, 286}}},
+        {584, 230, 30, 0, 552, {{36, 22}, {36, 70}, {2, 2}}},
+        {560, 290, 0, 0, 542, {{460, 214}, {510, 214}, {556, 286}}},
+        {560, 230, 0, 0, 542, {{514, 22}, {514, 70}, {556, 2}}},
     };
     static const Bubble bHd[4] = {
-        {690, 350, 20, 0, 664, {{34, 280}, {94, 280}, {2, 346}}},
-        {690, 300, 36, 0, 648, {{42, 26}, {42, 86}, {2, 2}}},
-        {690, 350, 0, 0, 650, {{570, 280}, {630, 280}, {686, 346}}},
-        {690, 300, 0, 0, 640, {{634, 26}, {634, 86}, {686, 2}}},
+        {780, 350, 20, 0, 758, {{34, 280}, {94, 280}, {2, 346}}},
+        {778, 300, 36, 0, 740, {{42, 26}, {42, 86}, {2, 2}}},
+        {730, 350, 0, 0, 730, {{570, 280}, {630, 280}, {686, 346}}},
+        {732, 300, 0, 0, 730, {}},
     };
     const Bubble* table = c.sizeClass == "hd" ? bHd : c.sizeClass == "1792" ? b1792 : b1334;
     Bubble b = table[kind];
@@ -291,22 +296,37 @@ sheetpack::Picture bubble(const Context& c, int kind)
     Canvas canvas(static_cast<int>(b.width), static_cast<int>(b.height));
     cairo_t* cr = canvas.cr();
     auto y = [&b](double up) { return b.height - up; };
-    const double edge = b.bodyH / 60;
-    auto shape = [&]() {
+    // A thin outline and small corners: the label's box reaches close to
+    // the body's bottom and right edges.
+    const double edge = b.bodyH / 120;
+    auto body = [&]() {
         roundedRect(cr, b.bodyX + edge, y(b.bodyY + b.bodyH) + edge, b.bodyW - 2 * edge, b.bodyH - 2 * edge,
-                    b.bodyH * 0.12);
+                    b.bodyH * 0.08);
+    };
+    auto tail = [&]() {
+        if (!b.hasTail())
+            return;
         cairo_move_to(cr, b.tail[0].x, y(b.tail[0].y));
         cairo_line_to(cr, b.tail[2].x, y(b.tail[2].y));
         cairo_line_to(cr, b.tail[1].x, y(b.tail[1].y));
         cairo_close_path(cr);
     };
-    // The outline under the fill, so that the tail joins the body cleanly.
-    shape();
+    // The outline under the fill, so that the tail joins the body cleanly;
+    // body and tail filled one by one, so that where the tail's base lies
+    // inside the body neither leaves a hole in the other.
+    body();
+    tail();
     setColor(cr, Color::rgb(176, 170, 150));
     cairo_set_line_width(cr, 2 * edge);
     cairo_stroke(cr);
-    shape();
-    fillVertical(cr, Color::rgb(255, 253, 244), Color::rgb(248, 243, 224), y(b.bodyY + b.bodyH), y(b.bodyY));
+    auto fill = [&]() {
+        fillVertical(cr, Color::rgb(255, 253, 244), Color::rgb(248, 243, 224), y(b.bodyY + b.bodyH), y(b.bodyY));
+        cairo_new_path(cr);
+    };
+    body();
+    fill();
+    tail();
+    fill();
     return canvas.picture("");
 }
 

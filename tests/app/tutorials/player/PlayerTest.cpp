@@ -10,13 +10,16 @@
 
 #include "PlayerFixture.h"
 #include "core/Global.h"
-#include "core/ZipExtractor.h"
 #include "core/ScreenRegistry.h"
+#include "core/ZipExtractor.h"
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
+#include "foundation/Vector.h"
 #include "platform/FileUtils.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
+#include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "support/LogCapture.h"
@@ -67,6 +70,12 @@ struct Found {
     LessonRef lesson;
     int step = 0;
 };
+
+// The texels of a texture (rows bottom-up).
+std::vector<gxtest::Pixel> readTexels(gx::Texture2D* texture)
+{
+    return gxtest::GLTestContext::readTexture(texture->getName(), texture->getPixelsWide(), texture->getPixelsHigh());
+}
 
 // The first played step of each input kind among the package's built-in
 // lessons (course 1, as config.plist lists them).
@@ -926,9 +935,9 @@ TEST_F(LessonPlayerTest, ThePanelWorksOnEveryDesignWidth)
 }
 
 // The tip-fit check of the resources measures every explanation in the
-// bubble's table: both players must lay their tip out by that table, with
-// the label centred on its point and the button's background drawn at the
-// table's size.
+// bubble's table: both players must lay their tip out by that table, in the
+// label's box centred on its point, shrinking to fit it, and the button's
+// background drawn at the table's size.
 TEST_F(LessonPlayerTest, BothPlayersLayTheirTipOutByTheBubblesTable)
 {
     ASSERT_FALSE(unpackFromSite({2, 1, 1}).empty());
@@ -952,8 +961,11 @@ TEST_F(LessonPlayerTest, BothPlayersLayTheirTipOutByTheBubblesTable)
             ASSERT_TRUE(bubble->isVisible() && label->isVisible()) << "the first step shows its tip";
 
             EXPECT_EQ(label->getSystemFontSize(), row.fontFor(p->downloaded()));
-            EXPECT_EQ(label->getDimensions().width, row.wrapWidth);
-            EXPECT_EQ(label->getDimensions().height, 0) << "the label is as high as its text";
+            EXPECT_EQ(label->getDimensions().width, row.boxWidth);
+            EXPECT_EQ(label->getDimensions().height, row.boxHeight);
+            // With the button the player fits the text above it itself.
+            EXPECT_EQ(label->getOverflow(),
+                      button->isVisible() ? gx::Label::Overflow::NONE : gx::Label::Overflow::SHRINK);
             EXPECT_EQ(label->getAnchorPoint(), gx::Vec2(0, 0.5f));
             EXPECT_EQ(label->getHorizontalAlignment(), gx::TextHAlignment::LEFT);
             EXPECT_EQ(label->getVerticalAlignment(), gx::TextVAlignment::CENTER);
@@ -968,6 +980,111 @@ TEST_F(LessonPlayerTest, BothPlayersLayTheirTipOutByTheBubblesTable)
             EXPECT_EQ(button->getContentSize(), gx::Size(row.art.buttonWidth, row.art.buttonHeight))
                 << "the button is drawn at the table's size";
         }
+    }
+}
+
+// A long explanation, as long as the bubble is made for, in the bubble the
+// player built: drawn into a texture with and without its text, every pixel
+// of the text lies on the drawn bubble, none in the first or last row of the
+// label's box (the text was not cut to it), none on the button, and the
+// label's box ends on the screen.
+TEST_F(LessonPlayerTest, ALongExplanationIsDrawnWhollyInsideItsBubble)
+{
+    const std::string german =
+        "Int(input) gibt ein Int? zurück, also eine ganze Zahl oder nil. Nicht jede Zeichenkette ist eine Zahl: "
+        "Aus „zwölf“ oder einer leeren Eingabe kann Swift keine Zahl machen, deshalb ist das Ergebnis optional. "
+        "Entpacke es mit if let, bevor du damit rechnest, sonst meldet der Compiler sofort einen Fehler.";
+    const std::string english =
+        "Int(input) returns an Int?: an integer or nil. Not every string is a number, so Swift cannot always turn "
+        "the text into an integer and the result is optional. Unwrap it with if let before you calculate, or the "
+        "compiler reports an error.";
+    const struct {
+        float w, h;
+        gx::Vec2 target;  // lesson units
+        bool button;
+        const std::string& text;
+        const char* image;
+    } cases[] = {
+        {1334, 750, {300, 500}, false, german, "tip.png"},
+        {1334, 750, {1300, 500}, false, german, "tip3.png"},
+        {1334, 750, {470, 300}, true, english, "tip4.png"},
+        {1792, 828, {300, 200}, false, german, "tip2.png"},
+        {2436, 1125, {1300, 200}, false, german, "tip4.png"},
+        // The table puts targets this far right on the bubble that lies
+        // right of them: its text narrows to stay on the screen.
+        {2208, 1242, {920, 600}, false, german, "tip.png"},
+    };
+    Global* global = Global::getInstance();
+    const LessonRef lesson = builtInSteps().at(Input::Tap).lesson;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.w)) + " " + c.image);
+        openScreen(c.w, c.h);
+        LessonPlayer* p = start(lesson);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(waitForInput());
+        gx::Node* layer = p->contentLayer();
+        auto* bubble = dynamic_cast<gx::Sprite*>(layer->getChildByTag(LessonPlayer::kTipBubbleTag));
+        ASSERT_NE(bubble, nullptr);
+        auto* label = dynamic_cast<gx::Label*>(bubble->getChildByTag(LessonPlayer::kTipLabelTag));
+        gx::Node* button = bubble->getChildByTag(LessonPlayer::kTipButtonBgTag);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(button, nullptr);
+
+        const gx::ValueVector tips = {gx::Value(c.text)};
+        gx::Vec2 target = global->scaleToScreen(c.target);
+        StepTip::show(*global, layer, tips, 1, &target, c.button, false, c.button ? 4 : 0, p->layout().tipFont);
+        run(0.7f);
+        ASSERT_TRUE(bubble->isVisible());
+        ASSERT_EQ(button->isVisible(), c.button);
+        EXPECT_EQ(bubble->getSpriteFrame(), gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(c.image));
+
+        // The bubble drawn alone at one pixel a unit, over the whole width,
+        // with its text and without, in one frame.
+        const int w = static_cast<int>(c.w);
+        const int h = static_cast<int>(c.h);
+        gx::Vector<gx::RenderTexture*> textures;
+        for (const bool shown : {true, false}) {
+            gx::RenderTexture* texture = gx::RenderTexture::create(w, h, gx::Texture2D::PixelFormat::RGBA8888);
+            ASSERT_NE(texture, nullptr);
+            textures.pushBack(texture);
+            label->setVisible(shown);
+            texture->beginCaptureWithClear(0, 0, 0, 0);
+            bubble->visit();
+            texture->endCapture();
+        }
+        tick();
+        label->setVisible(true);
+        const std::vector<gxtest::Pixel> withText = readTexels(textures.at(0)->getTexture());
+        const std::vector<gxtest::Pixel> without = readTexels(textures.at(1)->getTexture());
+
+        const gx::Vec2 origin = bubble->getPosition() + label->getPosition();
+        const gx::Size box = label->getContentSize();
+        const float boxTop = origin.y + box.height / 2;
+        const float boxBottom = origin.y - box.height / 2;
+        const gx::Rect buttonRect(bubble->getPosition() + button->getPosition(), button->getContentSize());
+        EXPECT_LE(layer->getPositionX() + origin.x + box.width, c.w) << "the text ends on the screen";
+        long text = 0;
+        long outside = 0;
+        long cut = 0;
+        long onButton = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+                if (gxtest::near(withText[i], without[i], 8))
+                    continue;
+                ++text;
+                if (without[i].a < 250)
+                    ++outside;
+                if (y + 1 >= boxTop || y <= boxBottom)
+                    ++cut;
+                if (c.button && buttonRect.containsPoint(gx::Vec2(x + 0.5f, y + 0.5f)))
+                    ++onButton;
+            }
+        }
+        EXPECT_GT(text, 3000) << "the text is drawn";
+        EXPECT_EQ(outside, 0) << "text off the bubble";
+        EXPECT_EQ(cut, 0) << "text on the box's first or last row";
+        EXPECT_EQ(onButton, 0) << "text on the button";
     }
 }
 
