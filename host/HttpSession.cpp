@@ -13,7 +13,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +26,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char kResumeMagic[] = "GXRESUME1\n";
-constexpr long kMaxRedirects = 10;
+constexpr int kMaxRedirects = 10;
+const char kPartialFilePrefix[] = ".gxdownload-";
+constexpr size_t kPartialFileSuffixLength = 6;  // mkstemp's XXXXXX
 
 // libcurl, opened when the first session is made: most runs download
 // nothing, and libcurl with its TLS, authentication and directory libraries
@@ -106,6 +110,67 @@ bool hasControlCharacters(const std::string& text)
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f) return true;
     return false;
+}
+
+bool printableWithoutSpaces(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c <= 0x20 || c >= 0x7f)
+            return false;
+    return !text.empty();
+}
+
+// An address as a log line may show it: what is not printable ASCII becomes
+// "?", so that no address can begin a line of its own.
+std::string loggable(const std::string& text)
+{
+    std::string out = text.substr(0, 512);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            c = '?';
+    return out;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// localhost, [::1], or 127.0.0.0/8 written as four decimal numbers.
+bool isLoopbackHost(const std::string& host)
+{
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    if (host.compare(0, 4, "127.") != 0)
+        return false;
+    int parts = 0;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t end = host.find('.', start);
+        if (end == std::string::npos)
+            end = host.size();
+        const std::string part = host.substr(start, end - start);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::atoi(part.c_str()) > 255)
+            return false;
+        ++parts;
+        start = end + 1;
+    }
+    return parts == 4;
+}
+
+bool isPartialFileName(const char* name)
+{
+    const size_t prefix = sizeof(kPartialFilePrefix) - 1;
+    if (std::strncmp(name, kPartialFilePrefix, prefix) != 0 || std::strlen(name) != prefix + kPartialFileSuffixLength)
+        return false;
+    for (const char* c = name + prefix; *c != '\0'; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
 }
 
 std::string base64(const unsigned char* bytes, size_t size)
@@ -211,24 +276,20 @@ bool parseContentRange(const std::string& value, int64_t* start, int64_t* total)
     return end >= *start;
 }
 
-// Makes an empty file of mode 0600 in the folder; empty path on failure.
+// Makes an empty partial file in the folder; empty path on failure.
 std::string makeTemporaryFile(const std::string& directory, FILE** file)
 {
-    std::string folder = directory;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    std::string pattern = folder + ".gxdownload-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return std::string();
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    std::string path;
+    int fd = HttpSession::createPartialFile(directory, &path);
+    if (fd < 0)
+        return std::string();
     *file = ::fdopen(fd, "w+b");
     if (*file == nullptr) {
         ::close(fd);
-        ::unlink(name.data());
+        ::unlink(path.c_str());
         return std::string();
     }
-    return std::string(name.data());
+    return path;
 }
 
 std::string systemTemporaryFolder()
@@ -246,6 +307,10 @@ struct HttpSession::Transfer {
 
     CURL* easy = nullptr;
     curl_slist* requestHeaders = nullptr;
+    curl_slist* resolveList = nullptr;
+    // The address being fetched: the request's, then each redirect's.
+    std::string currentUrl;
+    int redirects = 0;
     std::string pinnedPem;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -273,7 +338,11 @@ struct HttpSession::Transfer {
     std::string lastModified;
 
     Clock::time_point lastActivity;
-    bool timedOut = false;
+    // The floor of speed: bytes of any kind that arrived, and how many had
+    // when the current period began.
+    int64_t bytesArrived = 0;
+    int64_t periodBytes = 0;
+    Clock::time_point periodStart;
 
     ~Transfer()
     {
@@ -281,6 +350,7 @@ struct HttpSession::Transfer {
         if (!filePath.empty()) ::unlink(filePath.c_str());
         if (easy != nullptr) curl().easy_cleanup(easy);
         curl().slist_free_all(requestHeaders);
+        curl().slist_free_all(resolveList);
     }
 
     const std::string* header(const char* name) const
@@ -393,6 +463,7 @@ size_t headerCallback(char* buffer, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     t->lastActivity = Clock::now();
+    t->bytesArrived += static_cast<int64_t>(length);
     std::string line(buffer, length);
     if (line.compare(0, 5, "HTTP/") == 0) {
         t->headers.clear();
@@ -414,7 +485,9 @@ size_t writeCallback(char* buffer, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     t->lastActivity = Clock::now();
-    if (!t->isFinal) return length;  // the body of a followed redirect
+    t->bytesArrived += static_cast<int64_t>(length);
+    if (!t->isFinal)
+        return length;  // the body of a redirect
     if (t->request.bodyToFile) {
         if (t->file == nullptr || std::fwrite(buffer, 1, length, t->file) != length) {
             t->fileFailed = true;
@@ -482,13 +555,17 @@ bool prepare(Transfer* t)
 
     CURL* easy = t->easy = curl().easy_init();
     if (easy == nullptr) return false;
-    curl().easy_setopt(easy, CURLOPT_URL, t->request.url.c_str());
+    t->currentUrl = t->request.url;
+    curl().easy_setopt(easy, CURLOPT_URL, t->currentUrl.c_str());
     curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Redirects are followed here, one at a time, each target checked.
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    for (const std::string& entry : t->request.resolve)
+        t->resolveList = curl().slist_append(t->resolveList, entry.c_str());
+    if (t->resolveList != nullptr)
+        curl().easy_setopt(easy, CURLOPT_RESOLVE, t->resolveList);
     curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!t->request.pinnedCertificate.empty()) {
@@ -509,8 +586,32 @@ bool prepare(Transfer* t)
     curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl().easy_setopt(easy, CURLOPT_PRIVATE, t);
     setRangeRequest(t);
-    t->lastActivity = Clock::now();
+    t->lastActivity = t->periodStart = Clock::now();
     return true;
+}
+
+// The address a redirect response sends to, when it is one; empty
+// otherwise.
+std::string redirectTarget(Transfer* t)
+{
+    if (t->isFinal)
+        return std::string();
+    char* target = nullptr;
+    if (curl().easy_getinfo(t->easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr)
+        return std::string();
+    return target;
+}
+
+// Readies the transfer to fetch `url` as the next request of the same
+// transfer: a redirect, or the same address again from the start.
+void restartRequest(Transfer* t, const std::string& url)
+{
+    t->currentUrl = url;
+    curl().easy_setopt(t->easy, CURLOPT_URL, t->currentUrl.c_str());
+    t->isFinal = false;
+    t->status = 0;
+    t->headers.clear();
+    t->lastActivity = Clock::now();
 }
 
 // Resume data of a running file transfer, or empty.
@@ -660,6 +761,12 @@ void HttpSession::run()
                     complete(std::move(t), kErrorNoLibrary, curl().error);
                     continue;
                 }
+                if (!isAllowedAddress(t->request.url)) {
+                    log("HttpSession: refused %s: only https, or http to this machine, is fetched",
+                        loggable(t->request.url).c_str());
+                    complete(std::move(t), kErrorRefused, "The address is neither https nor on this machine.");
+                    continue;
+                }
                 if (!prepare(t.get())) {
                     complete(std::move(t), kErrorFile, "cannot make a file for the download");
                     continue;
@@ -709,16 +816,36 @@ void HttpSession::run()
                 // from the start.
                 t->restarted = true;
                 t->restartFresh = false;
-                t->isFinal = false;
-                t->status = 0;
+                restartRequest(t.get(), t->currentUrl);
                 if (t->restartBody()) {
                     setRangeRequest(t.get());
-                    t->lastActivity = Clock::now();
                     curl().multi_add_handle(multi, t->easy);
                     running[t->id] = std::move(t);
                     continue;
                 }
                 t->fileFailed = true;
+            }
+            const std::string target =
+                code == CURLE_OK && t->badResponse.empty() && !t->fileFailed ? redirectTarget(t.get()) : std::string();
+            if (!target.empty()) {
+                // Every address the transfer reaches obeys the rule of the
+                // first: a redirect may not lead to plain http elsewhere.
+                if (!isAllowedAddress(target)) {
+                    log("HttpSession: refused the redirect from %s to %s: only https, or http to this machine, is "
+                        "fetched",
+                        loggable(t->currentUrl).c_str(), loggable(target).c_str());
+                    complete(std::move(t), kErrorRefused,
+                             "A redirect led to an address that is neither https nor on "
+                             "this machine.");
+                } else if (++t->redirects > kMaxRedirects) {
+                    complete(std::move(t), kErrorTooManyRedirects,
+                             "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+                } else {
+                    restartRequest(t.get(), target);
+                    curl().multi_add_handle(multi, t->easy);
+                    running[t->id] = std::move(t);
+                }
+                continue;
             }
             if (!t->badResponse.empty()) {
                 std::string text = t->badResponse;
@@ -728,29 +855,131 @@ void HttpSession::run()
             } else if (code != CURLE_OK) {
                 std::string text = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl().easy_strerror(code);
                 complete(std::move(t), static_cast<int>(code), text);
+            } else if (!t->isFinal) {
+                // A redirect without an address to go to: no body is the
+                // transfer's.
+                complete(std::move(t), kErrorBadResponse, "the response is a redirect without a usable address");
             } else {
                 complete(std::move(t), 0, std::string());
             }
         }
 
-        // The inactivity limit.
+        // The inactivity limit and the floor of speed.
         const Clock::time_point now = Clock::now();
         long wait = 1000;
-        std::vector<TaskId> idle;
+        std::vector<TaskId> idle, slow;
         for (auto& entry : running) {
-            const long limit = idleTimeoutOf(*entry.second);
-            const long quiet = static_cast<long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - entry.second->lastActivity).count());
-            if (quiet >= limit)
+            Transfer& t = *entry.second;
+            const long limit = idleTimeoutOf(t);
+            const long quiet =
+                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t.lastActivity).count());
+            if (quiet >= limit) {
                 idle.push_back(entry.first);
-            else
-                wait = std::min(wait, limit - quiet);
+                continue;
+            }
+            wait = std::min(wait, limit - quiet);
+            const long period = t.request.lowSpeedPeriodMs;
+            if (period <= 0 || t.request.lowSpeedBytesPerSecond <= 0)
+                continue;
+            const long elapsed =
+                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t.periodStart).count());
+            if (elapsed < period) {
+                wait = std::min(wait, period - elapsed);
+                continue;
+            }
+            if (t.bytesArrived - t.periodBytes < t.request.lowSpeedBytesPerSecond * period / 1000) {
+                slow.push_back(entry.first);
+                continue;
+            }
+            t.periodStart = now;
+            t.periodBytes = t.bytesArrived;
+            wait = std::min(wait, period);
         }
         for (TaskId id : idle) complete(stop(id), kErrorTimedOut, "The request timed out.");
-        if (!idle.empty()) continue;
+        for (TaskId id : slow)
+            complete(stop(id), kErrorTimedOut, "The transfer was too slow.");
+        if (!idle.empty() || !slow.empty())
+            continue;
 
         curl().multi_poll(multi, nullptr, 0, static_cast<int>(std::max(1L, wait)), nullptr);
     }
+}
+
+bool HttpSession::isAllowedAddress(const std::string& address)
+{
+    if (!printableWithoutSpaces(address))
+        return false;
+    const size_t separator = address.find("://");
+    if (separator == std::string::npos)
+        return false;
+    const std::string scheme = lower(address.substr(0, separator));
+    const size_t hostStart = separator + 3;
+    const size_t hostEnd = address.find_first_of("/?#", hostStart);
+    const std::string authority =
+        address.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    // No user names: what stands before "@" would read as the host to a
+    // person and not to a client.
+    if (authority.empty() || authority.find('@') != std::string::npos)
+        return false;
+    std::string host = authority;
+    if (host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = host.substr(0, close + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    if (host.empty())
+        return false;
+    if (scheme == "https")
+        return true;
+    return scheme == "http" && isLoopbackHost(lower(host));
+}
+
+int HttpSession::createPartialFile(const std::string& folder, std::string* path)
+{
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '/')
+        pattern += '/';
+    pattern += kPartialFilePrefix;
+    pattern.append(kPartialFileSuffixLength, 'X');
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Held while the file is written: a sweep of stale files passes it by.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    *path = name.data();
+    return fd;
+}
+
+int HttpSession::removeStalePartialFiles(const std::string& folder)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr)
+        return 0;
+    const int dirFd = ::dirfd(directory);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isPartialFileName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;  // a link, or gone
+        struct stat info;
+        // A file a transfer still writes is locked.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(directory);
+    if (removed > 0)
+        log("HttpSession: removed %d partial download%s left in %s", removed, removed == 1 ? "" : "s",
+            loggable(folder).c_str());
+    return removed;
 }
 
 std::string HttpSession::localizedStringForStatusCode(long status)

@@ -2,8 +2,10 @@
 // into a temporary file, progress, an inactivity timeout, cancellation that
 // can leave resume data, and resumption from it.
 //
-// Only http and https are fetched, also after redirects, and certificates and
-// host names are always checked.
+// Every address a transfer reaches, the first and each redirect target, is
+// https, or http to this machine (isAllowedAddress); certificates and host
+// names are always checked. A transfer that stalls or crawls below a floor
+// of speed fails.
 #pragma once
 
 #include <condition_variable>
@@ -30,9 +32,15 @@ public:
     static constexpr int kErrorFile = 23;          // the body file could not be written
     static constexpr int kErrorBadResponse = 8;    // a response that cannot be taken as it stands
     static constexpr int kErrorNoLibrary = 2;      // libcurl cannot be loaded
+    static constexpr int kErrorRefused = 1;        // an address isAllowedAddress refuses
+    static constexpr int kErrorTooManyRedirects = 47;
 
     // The inactivity limit when a request names none.
     static constexpr long kDefaultIdleTimeoutMs = 60000;
+    // The floor of speed of a request that names none: 1 KiB a second over
+    // 30 s.
+    static constexpr int64_t kDefaultLowSpeedBytesPerSecond = 1024;
+    static constexpr long kDefaultLowSpeedPeriodMs = 30000;
 
     struct Request {
         std::string url;
@@ -40,6 +48,13 @@ public:
         // this long, connecting included. A slow transfer that keeps
         // receiving never times out. 0 means kDefaultIdleTimeoutMs.
         long idleTimeoutMs = 0;
+        // The transfer fails with kErrorTimedOut when fewer than
+        // lowSpeedBytesPerSecond x lowSpeedPeriodMs / 1000 bytes arrive in
+        // a period of lowSpeedPeriodMs, connecting included: a transfer that
+        // trickles ends as one that stalls does. 0 in either turns the floor
+        // off.
+        int64_t lowSpeedBytesPerSecond = kDefaultLowSpeedBytesPerSecond;
+        long lowSpeedPeriodMs = kDefaultLowSpeedPeriodMs;
         // The body goes to a new temporary file (mode 0600) instead of the
         // data callback.
         bool bodyToFile = false;
@@ -55,6 +70,10 @@ public:
         // A certificate (DER) that becomes the only trust anchor of TLS
         // connections, in place of the system's anchors.
         std::vector<unsigned char> pinnedCertificate;
+        // "host:port:address" entries that answer name lookups in place of
+        // the resolver (libcurl's resolve list); they stay in the session's
+        // name cache for its later transfers.
+        std::vector<std::string> resolve;
     };
 
     // One response whose body is the transfer's (a redirect that is followed
@@ -114,6 +133,23 @@ public:
     // The reason phrase of a status in lower case ("not found"), or the
     // class of the status ("client error") for codes without one.
     static std::string localizedStringForStatusCode(long status);
+
+    // An address the application may reach: https, or http to this machine
+    // (localhost, [::1] or 127.x.y.z in four decimal parts); printable ASCII
+    // without spaces and without a user name. The settings' addresses obey
+    // it too.
+    static bool isAllowedAddress(const std::string& address);
+
+    // Bodies of file transfers are written into files named ".gxdownload-"
+    // and six letters or digits, mode 0600, locked while they are written.
+    // Makes one in the folder: its descriptor (close-on-exec, locked) and
+    // its path, or -1 with errno.
+    static int createPartialFile(const std::string& folder, std::string* path);
+    // Removes the files of that name in the folder that no transfer holds
+    // (left by a process that was killed or quit mid-transfer); other
+    // files, links and folders stay. Returns how many went, and logs one
+    // line when some did.
+    static int removeStalePartialFiles(const std::string& folder);
 
     struct Transfer;
 

@@ -8,6 +8,7 @@
 #include "core/LanguageCode.h"
 #include "foundation/Log.h"
 #include "platform/FileUtils.h"
+#include "platform/network/Downloader.h"
 
 namespace {
 
@@ -33,6 +34,13 @@ gx::SystemLanguage systemLanguage()
     return gx::SystemLanguage::ENGLISH;
 }
 
+// Six transfers, 45 s without a byte, the platform's floor of speed; no
+// resume data, so that a cancelled download leaves nothing behind.
+std::shared_ptr<gx::network::Downloader> lessonDownloader()
+{
+    return std::make_shared<gx::network::Downloader>(gx::network::DownloaderHints{6, 45, ""});
+}
+
 gx::ValueMap packageConfig()
 {
     // The file utilities say why a course model cannot be read.
@@ -44,7 +52,10 @@ gx::ValueMap packageConfig()
 Global* Global::getInstance()
 {
     // Never destroyed: scenes may reach it while the process ends.
-    static Global* const instance = new Global(Services());
+    static Global* const instance = [] {
+        removeStalePartialDownloads();
+        return new Global(Services());
+    }();
     return instance;
 }
 
@@ -60,6 +71,8 @@ Global::Services Global::withDefaults(Services services)
         services.clock = systemClock;
     if (!services.sound)
         services.sound = EngineSoundOutput::shared();
+    if (!services.downloader)
+        services.downloader = lessonDownloader;
     return services;
 }
 

@@ -55,9 +55,15 @@ public:
         // The content servers and the other addresses (default: the
         // process's host settings, read when first needed).
         const HostSettings* settings = nullptr;
+        // Makes the downloader of one lesson package (default: the
+        // platform's time-out and floor of speed, and no resume data, so
+        // that a cancelled download leaves nothing behind).
+        std::function<std::shared_ptr<gx::network::Downloader>()> downloader;
     };
 
-    // The singleton; the first call creates it with the default services.
+    // The singleton; the first call, as the application starts, creates it
+    // with the default services and removes what downloads of an earlier
+    // run left half-written.
     static Global* getInstance();
 
     // A Global of its own, created as the singleton is: the interface
@@ -136,6 +142,19 @@ public:
     // chapter and lesson): unpacked and opened only while the same visit of
     // the player shows; every error shows the alert.
     void downloadAndReplaceTutorial(const std::string& name, gx::Label* label, gx::ProgressTimer* ring);
+    // Ends the download that runs, if any, without a report: its partial
+    // file goes and the busy flag clears. The lesson lists call it as they
+    // are left, the application as it quits.
+    void cancelDownload();
+    // Moves a downloaded lesson's folder out of the way and removes it, with
+    // one log line, so that the lesson counts as not on the device and is
+    // downloaded afresh; for a folder whose lesson cannot be played. False
+    // when there is no such folder or it cannot be moved.
+    static bool discardLessonFolder(const std::string& packageName);
+    // Removes the partial files of downloads that a killed or quit run left
+    // in the folders the application writes (the writable folder and the
+    // caches folder); files a running download holds stay.
+    static void removeStalePartialDownloads();
 
     // ---- saved progress (the current course, interview set) ------------------------
     SavedProgress& progress() { return _progress; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "foundation/Log.h"
+#include "host/HttpSession.h"
 #include "platform/FileUtils.h"
 
 namespace {
@@ -41,38 +42,6 @@ bool printableWithoutSpaces(const std::string& text)
     return !text.empty();
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-bool isLoopbackHost(const std::string& host)
-{
-    if (host == "localhost" || host == "[::1]")
-        return true;
-    // 127.0.0.0/8 written as four decimal numbers.
-    if (host.compare(0, 4, "127.") != 0)
-        return false;
-    int parts = 0;
-    size_t start = 0;
-    while (start <= host.size()) {
-        size_t end = host.find('.', start);
-        if (end == std::string::npos)
-            end = host.size();
-        const std::string part = host.substr(start, end - start);
-        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
-            std::atoi(part.c_str()) > 255)
-            return false;
-        ++parts;
-        start = end + 1;
-    }
-    return parts == 4;
-}
-
 // Reads a dictionary of store pages by region; false, with one log line,
 // when it is not one or one of its addresses is refused.
 bool readStorePages(const gx::Value& value, const std::string& key, const std::string& file,
@@ -83,7 +52,7 @@ bool readStorePages(const gx::Value& value, const std::string& key, const std::s
         return false;
     }
     for (const auto& [region, address] : value.asValueMap()) {
-        if (address.getType() != gx::Value::Type::STRING || !HostSettings::isAllowedAddress(address.asString())) {
+        if (address.getType() != gx::Value::Type::STRING || !host::HttpSession::isAllowedAddress(address.asString())) {
             gx::log("HostSettings: %s \"%s\" in %s is not an https address", key.c_str(), region.c_str(),
                     file.c_str());
             return false;
@@ -161,9 +130,9 @@ void apply(const gx::ValueMap& values, const std::string& file, HostSettings& se
             continue;
         }
         std::string text = value.asString();
-        const bool ok = setting->kind == Kind::Text || (setting->kind == Kind::MailRecipient
-                                                            ? HostSettings::isAllowedMailRecipient(text)
-                                                            : HostSettings::isAllowedAddress(text));
+        const bool ok = setting->kind == Kind::Text ||
+                        (setting->kind == Kind::MailRecipient ? HostSettings::isAllowedMailRecipient(text)
+                                                              : host::HttpSession::isAllowedAddress(text));
         if (!ok) {
             gx::log("HostSettings: %s in %s is not %s", key.c_str(), file.c_str(),
                     setting->kind == Kind::MailRecipient ? "a mail address" : "an https address");
@@ -239,38 +208,6 @@ std::string HostSettings::pageOfRegion(const std::map<std::string, std::string>&
 {
     const auto found = pages.find(storeRegion(language));
     return found == pages.end() ? std::string() : found->second;
-}
-
-bool HostSettings::isAllowedAddress(const std::string& address)
-{
-    if (!printableWithoutSpaces(address))
-        return false;
-    const size_t separator = address.find("://");
-    if (separator == std::string::npos)
-        return false;
-    const std::string scheme = lower(address.substr(0, separator));
-    const size_t hostStart = separator + 3;
-    const size_t hostEnd = address.find_first_of("/?#", hostStart);
-    const std::string authority = address.substr(hostStart, hostEnd == std::string::npos ? std::string::npos
-                                                                                          : hostEnd - hostStart);
-    // No user names: what stands before "@" would read as the host to a
-    // person and not to a client.
-    if (authority.empty() || authority.find('@') != std::string::npos)
-        return false;
-    std::string host = authority;
-    if (host[0] == '[') {
-        const size_t close = host.find(']');
-        if (close == std::string::npos)
-            return false;
-        host = host.substr(0, close + 1);
-    } else {
-        host = host.substr(0, host.find(':'));
-    }
-    if (host.empty())
-        return false;
-    if (scheme == "https")
-        return true;
-    return scheme == "http" && isLoopbackHost(lower(host));
 }
 
 bool HostSettings::isAllowedMailRecipient(const std::string& recipient)

@@ -3,9 +3,10 @@
 // page, the store pages per region and the maker's other apps. They come from "HostSettings.plist"
 // in the package; the property list that GX_HOST_SETTINGS names (how
 // ./run.sh points the content servers at its local server) replaces the keys
-// it holds. An address must be https, or http on this machine (127.0.0.1,
-// localhost, [::1]); a value that is not is refused with one log line and
-// the package's value (or nothing) stays.
+// it holds. An address must be one a transfer may reach
+// (host::HttpSession::isAllowedAddress: https, or http on this machine); a
+// value that is not is refused with one log line and the package's value (or
+// nothing) stays.
 #pragma once
 
 #include <map>
@@ -55,9 +56,6 @@ struct HostSettings {
     // The store region of an interface language: "cn", "fr", "de", "es",
     // "ar" for those, "jp" for "ja", "us" for any other.
     static std::string storeRegion(const std::string& language);
-    // An address the application may use: https, or http to this machine;
-    // printable ASCII without spaces.
-    static bool isAllowedAddress(const std::string& address);
     // A mail address: one "@" between a local part and a domain, printable
     // ASCII with none of the characters that would change a mailto address.
     static bool isAllowedMailRecipient(const std::string& recipient);

@@ -3,12 +3,20 @@
 // lesson player).
 #include "core/Global.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include "core/GlobalSceanView.h"
 #include "core/HostSettings.h"
 #include "core/ScreenRegistry.h"
 #include "core/ZipExtractor.h"
 #include "foundation/Director.h"
+#include "foundation/Log.h"
 #include "foundation/Scheduler.h"
+#include "host/HttpSession.h"
+#include "host/Paths.h"
 #include "platform/FileUtils.h"
 #include "platform/network/Downloader.h"
 #include "scene/ProgressTimer.h"
@@ -163,7 +171,7 @@ void Global::startDownload(const std::shared_ptr<Download>& download)
     const std::string address = contentAddress(download->name + ".zip");
     if (_finishedDownloader)
         _finishedDownloader->reset();
-    auto downloader = std::make_shared<gx::network::Downloader>();
+    std::shared_ptr<gx::network::Downloader> downloader = _services.downloader();
     _downloader = downloader;
     // The handlers hold the download (and through it the ring and the
     // label) for as long as the downloader lives.
@@ -268,4 +276,42 @@ void Global::finishDownload()
         if (auto slot = finished.lock())
             slot->reset();
     });
+}
+
+void Global::cancelDownload()
+{
+    downloading = false;
+    // Its transfer ends with it, reporting nothing, and takes its partial
+    // file along.
+    _downloader.reset();
+}
+
+bool Global::discardLessonFolder(const std::string& packageName)
+{
+    std::string folder = lessonFolder(packageName);
+    folder.pop_back();
+    // Out of the way in one step, so that the lesson is missing at once even
+    // when removing its files fails or is cut short.
+    std::string aside = gx::FileUtils::getInstance()->getWritablePath() + "." + packageName + ".old-XXXXXX";
+    if (!::mkdtemp(aside.data()))
+        return false;
+    if (::rename(folder.c_str(), aside.c_str()) != 0) {
+        const int error = errno;
+        ::rmdir(aside.c_str());
+        if (error != ENOENT)
+            gx::log("Global: cannot set aside the lesson folder %s: %s", folder.c_str(), std::strerror(error));
+        return false;
+    }
+    gx::log("Global: the lesson in %s cannot be played; it is removed and will be downloaded again", folder.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);
+    return true;
+}
+
+void Global::removeStalePartialDownloads()
+{
+    // The lesson packages arrive in the writable folder, the previews in the
+    // caches folder.
+    host::HttpSession::removeStalePartialFiles(gx::FileUtils::getInstance()->getWritablePath());
+    host::HttpSession::removeStalePartialFiles(host::cachesFolder());
 }

@@ -111,6 +111,11 @@ void AppController::applicationWillEnterForeground()
         application->applicationWillEnterForeground();
 }
 
+void AppController::applicationWillTerminate()
+{
+    Global::getInstance()->cancelDownload();
+}
+
 bool writeScreenshot(host::Surface& surface, const std::string& path)
 {
     GLint bound = 0;
@@ -231,6 +236,7 @@ int AppController::runApplication(const LaunchOptions& options)
     loop.setApplicationState(host::ApplicationState::Inactive);
     if (_console)
         _console->stop();
+    applicationWillTerminate();
 
     // The engine ends: the director's purge ends the GL view, which stops
     // the display link.

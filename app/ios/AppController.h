@@ -83,6 +83,9 @@ public:
     // Relayed to the engine application.
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
+    // The run ends: a lesson download under way stops, and its partial file
+    // goes with it.
+    void applicationWillTerminate();
 
     RootViewController* viewController() const { return _viewController.get(); }
 

@@ -1,10 +1,13 @@
 #include "host/HttpSession.h"
+#include "host/Log.h"
 
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -83,6 +86,33 @@ struct Record {
         return changed.wait_for(lock, std::chrono::seconds(10),
                                 [&] { return done || (!totals.empty() && totals.back() >= bytes); });
     }
+};
+
+// host/'s log lines while one exists.
+class HostLog {
+public:
+    HostLog() : _previous(host::getLogSink())
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.clear();
+        host::setLogSink(&record);
+    }
+    ~HostLog() { host::setLogSink(_previous); }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void record(const char* line)
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.push_back(line);
+    }
+    static inline std::mutex s_mutex;
+    static inline std::vector<std::string> s_lines;
+    host::LogSink _previous;
 };
 
 std::vector<unsigned char> readFile(const std::string& path)
@@ -252,6 +282,74 @@ TEST_F(HttpSessionTest, OnlyHttpAndHttpsAreFetched)
     for (const TestHttpServer::Seen& seen : server.requests()) EXPECT_EQ(seen.path.rfind("/goto?", 0), 0u);
 }
 
+TEST_F(HttpSessionTest, EveryAddressATransferReachesIsHttpsOrOnThisMachine)
+{
+    // "lessons.example" is answered by the test's own server, so that an
+    // address the rule lets through would be fetched and seen.
+    const std::string port = std::to_string(server.port());
+    const std::string elsewhere = "http://lessons.example:" + port;
+    const std::string body = "/body/10";
+    std::string tooFar = body;
+    for (int i = 0; i < 11; ++i)
+        tooFar = "/redirect" + tooFar;
+    const struct Case {
+        const char* what;
+        std::string url;
+        int error;
+        size_t logLines;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"plain http elsewhere", elsewhere + body, HttpSession::kErrorRefused, 1, {}},
+        {"a redirect to plain http elsewhere",
+         server.url("/goto?" + elsewhere + body),
+         HttpSession::kErrorRefused,
+         1,
+         {"/goto?" + elsewhere + body}},
+        {"a redirect at home, then one elsewhere",
+         server.url("/goto?" + server.url("/goto?" + elsewhere + body)),
+         HttpSession::kErrorRefused,
+         1,
+         {"/goto?" + server.url("/goto?" + elsewhere + body), "/goto?" + elsewhere + body}},
+        {"a redirect to this machine by name",
+         server.url("/goto?http://localhost:" + port + body),
+         0,
+         0,
+         {"/goto?http://localhost:" + port + body, body}},
+        {"a relative redirect", server.url("/redirect" + body), 0, 0, {"/redirect" + body, body}},
+        {"eleven redirects", server.url(tooFar), HttpSession::kErrorTooManyRedirects, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostLog log;
+        const size_t before = server.requests().size();
+        Record& record = newRecord();
+        HttpSession::Request request = fileRequest("");
+        request.url = c.url;
+        request.resolve = {"lessons.example:" + port + ":127.0.0.1"};
+        start(request, record);
+        ASSERT_TRUE(record.waitDone());
+        EXPECT_EQ(record.result.error, c.error) << record.result.errorText;
+        EXPECT_EQ(log.lines().size(), c.logLines);
+        if (c.error == 0) {
+            EXPECT_EQ(record.result.status, 200);
+            EXPECT_EQ(readFile(record.result.bodyFile), TestHttpServer::body(10));
+            fs::remove(record.result.bodyFile);
+        } else {
+            EXPECT_TRUE(record.result.bodyFile.empty());
+            EXPECT_EQ(filesInFolder(), 0u);
+        }
+        const std::vector<TestHttpServer::Seen> all = server.requests();
+        std::vector<std::string> seen;
+        for (size_t i = before; i < all.size(); ++i)
+            seen.push_back(all[i].path);
+        if (c.error != HttpSession::kErrorTooManyRedirects) {
+            EXPECT_EQ(seen, c.seen);
+        } else {
+            EXPECT_EQ(seen.size(), 11u);  // the first and ten followed; the body never
+        }
+    }
+}
+
 TEST_F(HttpSessionTest, TlsChecksAreOn)
 {
     // The server speaks plain HTTP: a TLS client must not get a body from it.
@@ -285,6 +383,79 @@ TEST_F(HttpSessionTest, TimeoutIsForSilenceNotForSlowness)
     EXPECT_EQ(slow.result.error, 0) << slow.result.errorText;
     EXPECT_EQ(slow.data, TestHttpServer::body(1000));
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+}
+
+TEST_F(HttpSessionTest, ATransferBelowTheFloorOfSpeedFails)
+{
+    // A byte every 20 ms never leaves the line quiet for the idle timeout,
+    // but stays far below 1000 bytes a second; 500 bytes every 40 ms do not.
+    Record& crawling = newRecord();
+    Record& brisk = newRecord();
+    HttpSession::Request crawl = fileRequest("/slow/100/100/20");
+    HttpSession::Request fast = fileRequest("/slow/3000/6/40");
+    for (HttpSession::Request* request : {&crawl, &fast}) {
+        request->idleTimeoutMs = 800;
+        request->lowSpeedBytesPerSecond = 1000;
+        request->lowSpeedPeriodMs = 150;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    start(crawl, crawling);
+    start(fast, brisk);
+    ASSERT_TRUE(crawling.waitDone());
+    const auto crawlEnded = std::chrono::steady_clock::now();
+    ASSERT_TRUE(brisk.waitDone());
+    EXPECT_EQ(crawling.result.error, HttpSession::kErrorTimedOut);
+    EXPECT_FALSE(crawling.result.errorText.empty());
+    EXPECT_TRUE(crawling.result.bodyFile.empty());
+    // Well before the crawl's two seconds would have ended.
+    EXPECT_LT(crawlEnded - began, std::chrono::milliseconds(1500));
+    ASSERT_EQ(brisk.result.error, 0) << brisk.result.errorText;
+    EXPECT_EQ(readFile(brisk.result.bodyFile), TestHttpServer::body(3000));
+    fs::remove(brisk.result.bodyFile);
+    EXPECT_EQ(filesInFolder(), 0u);
+}
+
+TEST_F(HttpSessionTest, StalePartialFilesGoAndAllElseStays)
+{
+    // A transfer underway: its body file is partial and held.
+    Record& live = newRecord();
+    start(fileRequest("/hold/50000/1000"), live);
+    ASSERT_TRUE(live.waitForBytes(1000));
+    std::string liveFile;
+    for (const auto& entry : fs::directory_iterator(folder))
+        liveFile = entry.path().filename().string();
+    ASSERT_EQ(liveFile.rfind(".gxdownload-", 0), 0u) << liveFile;
+
+    const std::vector<std::string> stale = {".gxdownload-abc123", ".gxdownload-ZZ9zz0"};
+    const std::vector<std::string> kept = {".gxdownload-abc12",  ".gxdownload-abc1234", "x.gxdownload-abc123",
+                                           ".gxdownload-ab_123", "lesson.zip",          ".gxdownload-link00"};
+    for (const std::string& name : stale)
+        std::ofstream(folder / name) << "partial";
+    for (const std::string& name : kept)
+        if (name != ".gxdownload-link00")
+            std::ofstream(folder / name) << "mine";
+    fs::create_directory(folder / ".gxdownload-dir000");
+    std::ofstream(folder / ".gxdownload-dir000" / "inside") << "mine";
+    fs::create_symlink(folder / "lesson.zip", folder / ".gxdownload-link00");
+
+    HostLog log;
+    EXPECT_EQ(HttpSession::removeStalePartialFiles(folder.string()), 2);
+    EXPECT_EQ(log.lines().size(), 1u);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(readFile((folder / ".gxdownload-dir000" / "inside").string()).size(), 4u);
+    EXPECT_TRUE(fs::is_symlink(folder / ".gxdownload-link00"));
+    EXPECT_TRUE(fs::exists(folder / liveFile));
+
+    // The transfer goes on to its end undisturbed.
+    server.release();
+    ASSERT_TRUE(live.waitDone());
+    ASSERT_EQ(live.result.error, 0) << live.result.errorText;
+    EXPECT_EQ(readFile(live.result.bodyFile), TestHttpServer::body(50000));
+    // A folder that does not exist has nothing to remove.
+    EXPECT_EQ(HttpSession::removeStalePartialFiles((folder / "none").string()), 0);
 }
 
 TEST_F(HttpSessionTest, CancelledResumeDataGivesTheSameBytes)
@@ -445,6 +616,35 @@ TEST_F(HttpSessionTest, ClosingTheSessionCancelsEverything)
     EXPECT_TRUE(suspended.done);
     EXPECT_EQ(running.result.error, HttpSession::kErrorCancelled);
     EXPECT_EQ(suspended.result.error, HttpSession::kErrorCancelled);
+}
+
+TEST(HttpSessionAddressRule, HttpsOrHttpToThisMachine)
+{
+    for (const char* address : {"https://lessons.example/", "HTTPS://lessons.example",
+                                "https://lessons.example:8443/a?b=c#d", "http://127.0.0.1:8000/", "http://127.8.9.10/",
+                                "http://localhost/", "http://LOCALHOST:80/", "http://[::1]:9/"})
+        EXPECT_TRUE(HttpSession::isAllowedAddress(address)) << address;
+    for (const char* address : {"",
+                                "http://lessons.example/",
+                                "http://127.0.0.1.evil.example/",
+                                "http://127.0.0.256/",
+                                "http://1270.0.0.1/",
+                                "http://127.0.0/",
+                                "http://127.1/",
+                                "http://localhost@lessons.example/",
+                                "ftp://127.0.0.1/",
+                                "file:///etc/passwd",
+                                "itms-apps://store/app",
+                                "mailto:a@b.example",
+                                "https://",
+                                "https:///path",
+                                "https://user@lessons.example/",
+                                "https://a b/",
+                                "https://lessons.example/\n",
+                                "//lessons.example/",
+                                "http://[::2]/",
+                                "https://lessons.example/\xc3\xa9"})
+        EXPECT_FALSE(HttpSession::isAllowedAddress(address)) << address;
 }
 
 TEST(HttpSessionStatusText, IsThePlatformsLowerCasePhrase)

@@ -20,6 +20,7 @@
 #include "scene/TransitionScene.h"
 #include "scene/actions/ActionInterval.h"
 #include "text/Label.h"
+#include "tutorials/steps/LessonData.h"
 #include "ui/Button.h"
 
 namespace {
@@ -299,6 +300,11 @@ bool SceanList::hasLessonFolder(int lesson) const
         Global::lessonFolder(global->tutorialResourceNameOf(global->chapter, lesson)));
 }
 
+bool SceanList::currentLessonIsPlayable()
+{
+    return LessonData::load(*Global::getInstance(), LessonData::Packaging::Downloaded).isPlayable();
+}
+
 SceanList::Preview SceanList::previewOf(int course, int chapter, int lesson)
 {
     for (const PreviewChapter& entry : kPreviews) {
@@ -403,6 +409,18 @@ gx::extension::TableViewCell* SceanList::tableCellAtIndex(gx::extension::TableVi
     return cell;
 }
 
+void SceanList::onExitTransitionDidStart()
+{
+    gx::Scene::onExitTransitionDidStart();
+    Global::getInstance()->cancelDownload();
+}
+
+void SceanList::onExit()
+{
+    gx::Scene::onExit();
+    Global::getInstance()->cancelDownload();
+}
+
 void SceanList::enterLesson(gx::Scene* next)
 {
     if (!next)
@@ -432,8 +450,13 @@ void SceanList::tableCellTouched(gx::extension::TableView*, gx::extension::Table
         return;
     }
     if (hasLessonFolder(global->lesson)) {
-        enterLesson(ScreenRegistry::create(Screen::DownloadedLessonPlayer));
-        return;
+        if (currentLessonIsPlayable()) {
+            enterLesson(ScreenRegistry::create(Screen::DownloadedLessonPlayer));
+            return;
+        }
+        // Unpacked but not playable: it would fail the same way at every
+        // tap. Out of the way, and downloaded afresh.
+        Global::discardLessonFolder(global->tutorialResourceName());
     }
     global->downloadAndEnterTutorial(global->tutorialResourceName(), childOf<gx::ProgressTimer>(cell, kDownloadBarTag),
                                      childOf<gx::Label>(cell, kTitleTag));

@@ -2,9 +2,10 @@
 // picture, number and title, a done mark once the lesson was finished, a
 // ready arrow or a download sign, and for some lessons a preview button
 // (a picture or a video on the content server). A tap on a row opens a
-// built-in lesson or a downloaded one whose folder exists, or starts the
-// lesson's download. The top bar's icon row with its back button stands
-// above. Every chapter but the tools chapter (course 5, chapter 10) uses
+// built-in lesson or a downloaded one whose folder holds a lesson that can
+// be played, or starts the lesson's download (a folder whose lesson cannot
+// be played is removed first). Leaving the list ends a download under way.
+// The top bar's icon row with its back button stands above. Every chapter but the tools chapter (course 5, chapter 10) uses
 // this scene; that one uses SceanListRemote. Main thread only.
 #pragma once
 
@@ -44,6 +45,10 @@ public:
     void tableCellTouched(gx::extension::TableView* table, gx::extension::TableViewCell* cell) override;
 
     void onEnterTransitionDidFinish() override;
+    // Leaving the list (with or without a cross-fade) cancels the download
+    // under way: the slot is free for the next tap, wherever it comes from.
+    void onExitTransitionDidStart() override;
+    void onExit() override;
 
     // A preview button's touch: on touch-ended the host shows the preview.
     void onPreviewTouched(gx::Ref* sender, gx::ui::Widget::TouchEventType type);
@@ -85,6 +90,9 @@ protected:
     void addTable();
     // The lesson's folder in the writable folder exists.
     bool hasLessonFolder(int lesson) const;
+    // The current lesson's folder holds step data the downloaded-lesson
+    // player can play (what the player itself checks as it opens it).
+    static bool currentLessonIsPlayable();
     // Hides the table and the bar and cross-fades to `next`.
     void enterLesson(gx::Scene* next);
 

@@ -21,6 +21,12 @@ struct DownloaderHints {
     // Appended to the storage path to name the resume-data file; an empty
     // suffix means no resume data is read or kept.
     std::string tempFileNameSuffix;
+    // A transfer that receives fewer than lowSpeedBytesPerSecond bytes a
+    // second, over a period of lowSpeedPeriodMs, fails as one that times
+    // out does. 0 in either means the platform's floor (1 KiB a second over
+    // 30 s).
+    uint32_t lowSpeedBytesPerSecond = 0;
+    uint32_t lowSpeedPeriodMs = 0;
 };
 
 // The transport's record of one transfer.

@@ -36,10 +36,8 @@ bool copyIntoPlace(const std::string& from, const std::string& to)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    std::string pattern = folderOf(to) + "/.gxdownload-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int out = ::mkstemp(name.data());
+    std::string name;
+    int out = HttpSession::createPartialFile(folderOf(to), &name);
     if (out < 0) {
         int err = errno;
         ::close(in);
@@ -71,9 +69,10 @@ bool copyIntoPlace(const std::string& from, const std::string& to)
     if (ok && ::fsync(out) != 0) ok = false, err = errno;
     if (::close(out) != 0 && ok) ok = false, err = errno;
     ::close(in);
-    if (ok && ::rename(name.data(), to.c_str()) != 0) ok = false, err = errno;
+    if (ok && ::rename(name.c_str(), to.c_str()) != 0)
+        ok = false, err = errno;
     if (!ok) {
-        ::unlink(name.data());
+        ::unlink(name.c_str());
         errno = err;
     }
     return ok;
@@ -220,49 +219,58 @@ HttpSession::Request DownloaderAppleImpl::requestFor(const DownloadTask& task) c
     HttpSession::Request request;
     request.url = task.url;
     request.idleTimeoutMs = static_cast<long>(_hints.timeoutInSeconds) * 1000;
+    if (_hints.lowSpeedBytesPerSecond > 0 && _hints.lowSpeedPeriodMs > 0) {
+        request.lowSpeedBytesPerSecond = _hints.lowSpeedBytesPerSecond;
+        request.lowSpeedPeriodMs = static_cast<long>(_hints.lowSpeedPeriodMs);
+    }
     return request;
 }
 
 HttpSession::Callbacks DownloaderAppleImpl::callbacksFor(bool toFile, const std::shared_ptr<HttpSession::TaskId>& id)
 {
     // Everything goes to the main thread in the order it happened. The
-    // session's thread holds only a weak reference; each queued event keeps
-    // this object alive until it has run.
+    // events hold this object weakly: once the downloader has gone they do
+    // nothing, and nothing they hold keeps the main queue alive. The
+    // session's thread ends before this object does.
     std::weak_ptr<DownloaderAppleImpl> weak = shared_from_this();
     Scheduler* mainQueue = _mainQueue;
     HttpSession::Callbacks callbacks;
     if (toFile) {
         callbacks.progress = [weak, mainQueue, id](int64_t step, int64_t total, int64_t expected) {
-            if (auto self = weak.lock())
-                mainQueue->performFunctionInGxThread(
-                    [self, id, step, total, expected] { self->didWriteData(*id, step, total, expected); });
+            mainQueue->performFunctionInGxThread([weak, id, step, total, expected] {
+                if (auto self = weak.lock())
+                    self->didWriteData(*id, step, total, expected);
+            });
         };
         callbacks.resumed = [weak, mainQueue, id](int64_t offset, int64_t expected) {
-            if (auto self = weak.lock())
-                mainQueue->performFunctionInGxThread(
-                    [self, id, offset, expected] { self->didResumeAtOffset(*id, offset, expected); });
+            mainQueue->performFunctionInGxThread([weak, id, offset, expected] {
+                if (auto self = weak.lock())
+                    self->didResumeAtOffset(*id, offset, expected);
+            });
         };
     } else {
         callbacks.data = [weak, mainQueue, id](const unsigned char* bytes, size_t size, int64_t expected) {
-            if (auto self = weak.lock()) {
-                std::vector<unsigned char> chunk(bytes, bytes + size);
-                mainQueue->performFunctionInGxThread([self, id, chunk = std::move(chunk), expected]() mutable {
+            std::vector<unsigned char> chunk(bytes, bytes + size);
+            mainQueue->performFunctionInGxThread([weak, id, chunk = std::move(chunk), expected]() mutable {
+                if (auto self = weak.lock())
                     self->didReceiveData(*id, std::move(chunk), expected);
-                });
-            }
+            });
         };
     }
     callbacks.complete = [weak, mainQueue, id](const HttpSession::Result& result) {
-        auto self = weak.lock();
-        if (!self) {
-            if (!result.bodyFile.empty()) ::unlink(result.bodyFile.c_str());
-            return;
-        }
-        mainQueue->performFunctionInGxThread([self, id, result] {
-            if (!result.bodyFile.empty()) {
+        // The body file goes with the event, whether it runs or not, unless
+        // it was put in place.
+        std::shared_ptr<const std::string> body(new std::string(result.bodyFile), [](const std::string* path) {
+            if (!path->empty())
+                ::unlink(path->c_str());
+            delete path;
+        });
+        mainQueue->performFunctionInGxThread([weak, id, result, body] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!result.bodyFile.empty())
                 self->didFinishDownloadingToURL(*id, result.bodyFile, result.status);
-                ::unlink(result.bodyFile.c_str());  // when it was not placed
-            }
             self->didCompleteWithError(*id, result);
         });
     };
@@ -424,17 +432,16 @@ void DownloaderAppleImpl::doDestroy()
     if (!_downloadSession) return;
     for (auto& entry : _taskDict) {
         const DownloadTask& task = entry.second.wrapper->get();
-        if (!task.storagePath.empty()) {
-            std::string resumePath;
-            if (!_hints.tempFileNameSuffix.empty() && !entry.second.destination.empty())
-                resumePath = entry.second.destination + _hints.tempFileNameSuffix;
+        std::string resumePath;
+        if (!task.storagePath.empty() && !_hints.tempFileNameSuffix.empty() && !entry.second.destination.empty())
+            resumePath = entry.second.destination + _hints.tempFileNameSuffix;
+        if (!resumePath.empty()) {
             // Written from the session's thread as soon as the data is
             // there: it needs nothing of the engine.
             _downloadSession->cancelProducingResumeData(
-                entry.first, [resumePath](std::vector<unsigned char> data) {
-                    if (!resumePath.empty()) writeResumeData(resumePath, data);
-                });
+                entry.first, [resumePath](std::vector<unsigned char> data) { writeResumeData(resumePath, data); });
         } else {
+            // Nothing is kept: the partial body goes with the transfer.
             _downloadSession->cancel(entry.first);
         }
     }

@@ -209,20 +209,6 @@ TEST_F(HostSettingsTest, TheProcessReadsThePackageThenTheEnvironment)
     EXPECT_EQ(&settings, &HostSettings::shared());
 }
 
-TEST(HostAddressTest, AllowedAddresses)
-{
-    for (const char* address :
-         {"https://lessons.example/", "HTTPS://lessons.example", "https://lessons.example:8443/a?b=c#d",
-          "http://127.0.0.1:8000/", "http://127.8.9.10/", "http://localhost/", "http://LOCALHOST:80/", "http://[::1]:9/"})
-        EXPECT_TRUE(HostSettings::isAllowedAddress(address)) << address;
-    for (const char* address :
-         {"", "http://lessons.example/", "http://127.0.0.1.evil.example/", "http://127.0.0.256/", "http://1270.0.0.1/",
-          "http://127.0.0/", "ftp://127.0.0.1/", "file:///etc/passwd", "itms-apps://store/app", "mailto:a@b.example", "https://",
-          "https:///path", "https://user@lessons.example/", "https://a b/", "https://lessons.example/\n", "//lessons.example/",
-          "http://[::2]/", "https://lessons.example/\xc3\xa9"})
-        EXPECT_FALSE(HostSettings::isAllowedAddress(address)) << address;
-}
-
 TEST(HostAddressTest, MailRecipients)
 {
     for (const char* recipient : {"questions@maker.example", "a.b+c@d-e.example"})

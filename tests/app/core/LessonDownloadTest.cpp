@@ -21,12 +21,14 @@
 #include "core/HostSettings.h"
 #include "core/ScreenRegistry.h"
 #include "foundation/UserDefault.h"
+#include "platform/network/Downloader.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/TransitionScene.h"
 #include "support/DirectorFixture.h"
 #include "support/Files.h"
+#include "support/LogCapture.h"
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
 #include "text/Label.h"
@@ -97,15 +99,38 @@ protected:
         gxtest::DirectorFixture::TearDown();
     }
 
-    Global& makeGlobal(gx::SystemLanguage device = gx::SystemLanguage::ENGLISH)
+    Global& makeGlobal(gx::SystemLanguage device = gx::SystemLanguage::ENGLISH,
+                       std::function<std::shared_ptr<gx::network::Downloader>()> downloader = nullptr)
     {
         Global::Services services;
         services.store = gx::UserDefault::getInstance();
         services.deviceLanguage = [device] { return device; };
         services.readConfig = [] { return coretest::makeConfig(); };
         services.settings = &settings;
+        services.downloader = std::move(downloader);
         global = std::make_unique<Global>(services);
         return *global;
+    }
+
+    // The names in a folder that a download writes while it runs.
+    static std::vector<std::string> partialFiles(const std::string& in)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(in)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".gxdownload-", 0) == 0)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    // The package, sent in part and then held until the server is released.
+    void serveHeld(const std::vector<unsigned char>& bytes)
+    {
+        TestHttpServer::Delivery held;
+        held.stopAfter = static_cast<int64_t>(bytes.size() / 2);
+        held.holdAtStop = true;
+        server.put(std::string("/site/") + kPackage + ".zip", bytes, held);
     }
 
     // A lesson package of these entries.
@@ -255,6 +280,124 @@ TEST_F(LessonDownloadTest, FailuresShowTheAlertAndKeepTheOlderCopy)
         fs::remove_all(lessonFolder());
         server.put(path, {}, {});
     }
+}
+
+TEST_F(LessonDownloadTest, ARedirectAwayFromHttpsOrThisMachineIsRefused)
+{
+    // The content server hands the package to plain http elsewhere.
+    const std::string elsewhere =
+        "http://lessons.example:" + std::to_string(server.port()) + "/site/" + kPackage + ".zip";
+    settings.contentServerOther = server.url("/goto?" + elsewhere.substr(0, elsewhere.rfind('/') + 1));
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
+    Global& g = makeGlobal();
+    gxtest::LogCapture log;
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{kAlert});
+    EXPECT_TRUE(log.contains("HttpSession: refused the redirect from " + settings.contentServerOther));
+    EXPECT_TRUE(log.contains(" to " + elsewhere + ": "));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path.rfind("/goto?", 0), 0u);
+    EXPECT_FALSE(fs::exists(lessonFolder()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 0);
+    EXPECT_TRUE(handOvers.empty());
+}
+
+TEST_F(LessonDownloadTest, AStalledTransferShowsTheAlertAndFreesTheSlot)
+{
+    // A floor of 1 KiB a second over a fifth of a second; the server sends
+    // half the package and then nothing, far within the 45 s time-out.
+    Global& g = makeGlobal(gx::SystemLanguage::ENGLISH, [] {
+        gx::network::DownloaderHints hints{6, 45, ""};
+        hints.lowSpeedBytesPerSecond = 1024;
+        hints.lowSpeedPeriodMs = 200;
+        return std::make_shared<gx::network::Downloader>(hints);
+    });
+    serveHeld(goodPackage());
+    const auto began = std::chrono::steady_clock::now();
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{kAlert});
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_EQ(label->getString(), "Open");
+    EXPECT_FALSE(fs::exists(lessonFolder()));
+    EXPECT_TRUE(partialFiles(documents).empty());
+    // The slot is free: the next tap asks again.
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(fs::exists(lessonFolder() + "data.plist"));
+}
+
+TEST_F(LessonDownloadTest, ACancelledDownloadLeavesNothingAndFreesTheSlot)
+{
+    Global& g = makeGlobal();
+    const std::vector<unsigned char> good = goodPackage();
+    serveHeld(good);
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    // Half the package has arrived into its partial file.
+    const float half =
+        static_cast<float>(static_cast<int64_t>(good.size() / 2) * 100 / static_cast<int64_t>(good.size()));
+    ASSERT_TRUE(runUntil([&] { return ring->getPercentage() == half; }));
+    EXPECT_EQ(partialFiles(documents).size(), 1u);
+    g.cancelDownload();
+    EXPECT_FALSE(g.downloading);
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 0);
+    // Nothing more is reported.
+    server.release();
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_TRUE(bridge.calls.empty());
+    EXPECT_TRUE(handOvers.empty());
+    // Cancelling with nothing under way does nothing.
+    g.cancelDownload();
+    // The next tap downloads the whole package.
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(fs::exists(lessonFolder() + "data.plist"));
+    EXPECT_EQ(handOvers, std::vector<int>{0});
+}
+
+TEST_F(LessonDownloadTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
+{
+    const std::string caches = folder + "/caches/";
+    ::setenv("GX_CACHE_PATH", caches.c_str(), 1);
+    fs::create_directories(caches);
+    fs::create_directories(documents);
+    putOlderCopy();
+    for (const std::string& in : {documents, caches}) {
+        std::ofstream(in + ".gxdownload-Ab12Cd") << "part of a package";
+        std::ofstream(in + "kept.gxdownload-Ab12Cd") << "mine";
+    }
+    std::ofstream(zipPath()) << "a zip left by a download";
+    Global::removeStalePartialDownloads();
+    ::unsetenv("GX_CACHE_PATH");
+    for (const std::string& in : {documents, caches}) {
+        EXPECT_FALSE(fs::exists(in + ".gxdownload-Ab12Cd")) << in;
+        EXPECT_TRUE(fs::exists(in + "kept.gxdownload-Ab12Cd")) << in;
+    }
+    EXPECT_EQ(gxtest::fileText(lessonFolder() + "data.plist"), "older");
+    EXPECT_TRUE(fs::exists(zipPath()));
+}
+
+TEST_F(LessonDownloadTest, ALessonFolderIsDiscardedWhole)
+{
+    makeGlobal();
+    putOlderCopy();
+    fs::create_directories(lessonFolder() + "inner");
+    std::ofstream(lessonFolder() + "inner/x") << "x";
+    gxtest::LogCapture log;
+    EXPECT_TRUE(Global::discardLessonFolder(kPackage));
+    EXPECT_FALSE(fs::exists(lessonFolder()));
+    EXPECT_EQ(log.count(), 1u);
+    // Nothing set aside is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 0);
+    // No folder: nothing to do, and nothing said.
+    EXPECT_FALSE(Global::discardLessonFolder(kPackage));
+    EXPECT_EQ(log.count(), 1u);
 }
 
 TEST_F(LessonDownloadTest, TheRingFollowsTheTransfer)

@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,24 @@ TEST(HeadlessRunTest, RunsThatEndBeforeTheirFirstFrameOrAreRefusedEndCleanly)
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         EXPECT_EQ(runApplication(arguments, folder), c.status) << c.arguments[0] << " " << c.arguments[1];
     }
+}
+
+TEST(HeadlessRunTest, AStartRemovesThePartialFilesOfDownloadsAKilledRunLeft)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = gxtest::tempDir("ios/partial-downloads");
+    for (const char* in : {"/documents/", "/caches/"}) {
+        fs::create_directories(folder + in);
+        std::ofstream(folder + in + ".gxdownload-k1lLed") << "half a package";
+        std::ofstream(folder + in + "notes.gxdownload") << "mine";
+    }
+    fs::create_directories(folder + "/documents/swiftui_m1_l1_14");
+    ASSERT_EQ(runApplication({"--headless", "--seconds", "0"}, folder), 0);
+    for (const char* in : {"/documents/", "/caches/"}) {
+        EXPECT_FALSE(fs::exists(folder + in + ".gxdownload-k1lLed")) << in;
+        EXPECT_TRUE(fs::exists(folder + in + "notes.gxdownload")) << in;
+    }
+    EXPECT_TRUE(fs::is_directory(folder + "/documents/swiftui_m1_l1_14"));
 }
 
 }  // namespace headless_run_test

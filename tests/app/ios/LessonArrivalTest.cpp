@@ -233,6 +233,39 @@ TEST_F(LessonArrivalTest, ItsPreviewVideoIsStreamedFromTheSameServer)
     EXPECT_FALSE(preview->isVisible());
 }
 
+TEST_F(LessonArrivalTest, QuittingMidDownloadLeavesNoPartialFile)
+{
+    // The shared Global's download, as the list starts it, and a preview
+    // picture, both held by the server halfway.
+    makeGlobal(gx::SystemLanguage::ENGLISH);
+    Global* shared = Global::getInstance();
+    shared->setHostSettings(&settings);
+    TestHttpServer::Delivery held;
+    held.stopAfter = 20000;
+    held.holdAtStop = true;
+    const std::vector<unsigned char> bytes = zipOf({{"data.plist", "d"}, {"shot.png", std::string(40000, 'p'), false}});
+    serve(bytes, held);
+    server.put("/site/swiftuiPreview_m1l1.png", bytes, held);
+    const std::string caches = folder + "/caches/";
+    auto partialFiles = [](const std::string& in) {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(in))
+            count += entry.path().filename().string().rfind(".gxdownload-", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    shared->downloadAndEnterTutorial(name, ring, label);
+    controller.showRemoteImage(shared->contentAddress("swiftuiPreview_m1l1.png"));
+    ASSERT_TRUE(runUntil([&] { return partialFiles(documents) == 1 && partialFiles(caches) == 1; }));
+
+    // The run ends as runApplication ends it.
+    controller.applicationWillTerminate();
+    controller.stopHostServices();
+    EXPECT_FALSE(shared->downloading);
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 0);
+    EXPECT_EQ(partialFiles(caches), 0u);
+    shared->setHostSettings(nullptr);
+}
+
 TEST_F(LessonArrivalTest, ABadPackageShowsTheAlertKeepsTheOlderCopyAndCanBeFetchedAgain)
 {
     std::vector<ZipEntry> tooMany = {{"data.plist", "d"}};

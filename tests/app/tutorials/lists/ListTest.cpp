@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -14,14 +15,17 @@
 #include "core/HostSettings.h"
 #include "core/shell/SceanIndex.h"
 #include "core/shell/TopBar.h"
+#include "platform/FileUtils.h"
 #include "renderer/TextureCache.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
+#include "support/Files.h"
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
 #include "text/Label.h"
 #include "tutorials/lists/SceanList.h"
 #include "tutorials/lists/SceanListRemote.h"
+#include "tutorials/steps/LessonData.h"
 #include "ui/Button.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/extension/TableView.h"
@@ -150,6 +154,37 @@ protected:
         std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         fs::remove(path);
         return bytes;
+    }
+
+    // A lesson folder whose step data has `entries` entries per array: the
+    // lesson can be played with one per step (4 in the tests' model).
+    void writeLesson(const std::string& name, size_t entries)
+    {
+        const Global* global = Global::getInstance();
+        gx::ValueVector locations, widths, audios, tips, animations, combines;
+        for (size_t i = 0; i < entries; ++i) {
+            locations.emplace_back(gx::ValueVector{gx::Value("{668,375}")});
+            widths.emplace_back(20);
+            audios.emplace_back(0);
+            tips.emplace_back("Tap here");
+            animations.emplace_back(gx::ValueMap{{"aniType", gx::Value("fadeIn")}});
+            combines.emplace_back(gx::ValueMap{{"backImage", gx::Value("0")}, {"frontImage", gx::Value("0")}});
+        }
+        gx::ValueMap root = {
+            {"location", gx::Value(locations)},   {"width", gx::Value(widths)},
+            {"audio", gx::Value(audios)},         {LessonData::tipKey(global->language), gx::Value(tips)},
+            {"animation", gx::Value(animations)}, {"hasCombine", gx::Value(combines)}};
+        fs::create_directories(lessonFolder(name));
+        ASSERT_TRUE(gx::FileUtils::getInstance()->writeValueMapToFile(root, lessonFolder(name) + "data.plist"));
+    }
+
+    // What downloads write while they run, in the writable folder.
+    size_t partialFiles() const
+    {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(folder + "/documents/"))
+            count += entry.path().filename().string().rfind(".gxdownload-", 0) == 0 ? 1 : 0;
+        return count;
     }
 
     gxtest::TestHttpServer server;
@@ -426,7 +461,8 @@ TEST_F(ListTest, ADownloadedLessonOnTheDeviceOpensInItsPlayer)
     stubScreens();
     Global* global = Global::getInstance();
     global->course = 4;
-    fs::create_directories(lessonFolder(global->tutorialResourceNameOf(3, 2)));
+    const std::string name = global->tutorialResourceNameOf(3, 2);
+    writeLesson(name, 4);
     SceanList* list = openList(4, 3);
     run(1.0f);
     tap(rowCentre(list, 1));
@@ -436,6 +472,51 @@ TEST_F(ListTest, ADownloadedLessonOnTheDeviceOpensInItsPlayer)
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->screen, Screen::DownloadedLessonPlayer);
     EXPECT_TRUE(server.requests().empty());
+    // A lesson that can be played is never touched.
+    EXPECT_TRUE(fs::exists(lessonFolder(name) + "data.plist"));
+}
+
+TEST_F(ListTest, ALessonFolderThatCannotBePlayedIsDownloadedAfresh)
+{
+    stubScreens();
+    Global* global = Global::getInstance();
+    global->course = 2;
+    const std::string name = global->tutorialResourceNameOf(1, 3);
+    const auto notAPropertyList = [this, name] {
+        fs::create_directories(lessonFolder(name));
+        std::ofstream(lessonFolder(name) + "data.plist") << "<plist>steps</plist>";
+    };
+    const struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"no step data", [this, name] { fs::create_directories(lessonFolder(name)); }},
+        {"step data that is not a property list", notAPropertyList},
+        {"a step fewer than the lesson has", [this, name] { writeLesson(name, 3); }},
+    };
+    server.put("/cn/" + name + ".zip", package({{"data.plist", "fresh"}, {"step1.png", "p", false}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        std::ofstream(lessonFolder(name) + "stale.png") << "from the package before";
+        const size_t before = server.requests().size();
+        SceanList* list = openList(2, 1);
+        run(1.0f);
+        tap(rowCentre(list, 2));
+        ASSERT_TRUE(runUntil([&] {
+            auto* next = runningAs<StubScreen>();
+            return next && next->screen == Screen::Switch;
+        }));
+        ASSERT_EQ(server.requests().size(), before + 1);
+        // The folder is the new package's alone; nothing set aside is left.
+        EXPECT_EQ(gxtest::fileText(lessonFolder(name) + "data.plist"), "fresh");
+        EXPECT_FALSE(fs::exists(lessonFolder(name) + "stale.png"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/documents/"), fs::directory_iterator()), 1);
+        fs::remove_all(lessonFolder(name));
+        endDirector();
+        drain();
+        director = gx::Director::getInstance();
+    }
 }
 
 TEST_F(ListTest, ALessonNotOnTheDeviceIsDownloadedFromTheRow)
@@ -474,7 +555,7 @@ TEST_F(ListTest, TheToolsChapterDownloadsOrOpensEveryLessonAsADownload)
     stubScreens();
     Global* global = Global::getInstance();
     global->course = 5;
-    fs::create_directories(lessonFolder(global->tutorialResourceNameOf(10, 1)));
+    writeLesson(global->tutorialResourceNameOf(10, 1), 4);
     SceanListRemote* list = openList<SceanListRemote>(5, 10);
     run(1.0f);
     EXPECT_EQ(markOf(list, row(list, 0))->getSpriteFrame(), spriteFrame("rightArrow.png"));
@@ -493,6 +574,50 @@ TEST_F(ListTest, TheToolsChapterDownloadsOrOpensEveryLessonAsADownload)
 }
 
 // ---- leaving --------------------------------------------------------------------------------------
+
+TEST_F(ListTest, LeavingTheListEndsItsDownloadAndFreesTheSlot)
+{
+    stubScreens();
+    Global* global = Global::getInstance();
+    global->course = 2;
+    const std::string held = global->tutorialResourceNameOf(1, 3);
+    const std::string next = global->tutorialResourceNameOf(1, 4);
+    const std::vector<unsigned char> bytes =
+        package({{"data.plist", "<plist>steps</plist>"}, {"step1.png", std::string(40000, 'p'), false}});
+    gxtest::TestHttpServer::Delivery stalled;
+    stalled.stopAfter = 20000;
+    stalled.holdAtStop = true;
+    server.put("/cn/" + held + ".zip", bytes, stalled);
+    server.put("/cn/" + next + ".zip", bytes);
+
+    SceanList* list = openList(2, 1);
+    run(1.0f);
+    tap(rowCentre(list, 2));
+    ASSERT_TRUE(global->downloading);
+    ASSERT_TRUE(runUntil([&] { return partialFiles() == 1; }));
+
+    // Home through the top bar's back button.
+    TopBar* bar = TopBar::getInstance();
+    tap(bar->listBackX, bar->listBackY);
+    run(0.5f);
+    ASSERT_NE(runningAs<SceanIndex>(), nullptr);
+    EXPECT_FALSE(global->downloading);
+    EXPECT_EQ(partialFiles(), 0u);
+    EXPECT_FALSE(fs::exists(lessonFolder(held)));
+
+    // Back in the list, another lesson downloads at once.
+    director->replaceScene(SceanList::create());
+    run(1.0f);
+    tap(rowCentre(runningAs<SceanList>(), 3));
+    ASSERT_TRUE(runUntil([&] {
+        auto* shown = runningAs<StubScreen>();
+        return shown && shown->screen == Screen::Switch;
+    }));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].path, "/cn/" + next + ".zip");
+    EXPECT_TRUE(fs::exists(lessonFolder(next) + "data.plist"));
+    EXPECT_TRUE(bridge.calls.empty()) << "no alert for a download the learner left";
+}
 
 TEST_F(ListTest, GoingHomeLeavesNothingOfTheListBehind)
 {
