@@ -4,9 +4,12 @@
 #include "core/Global.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "core/GlobalSceanView.h"
 #include "core/HostSettings.h"
@@ -293,11 +296,14 @@ bool Global::discardLessonFolder(const std::string& packageName)
     // Out of the way in one step, so that the lesson is missing at once even
     // when removing its files fails or is cut short.
     std::string aside = gx::FileUtils::getInstance()->getWritablePath() + "." + packageName + ".old-XXXXXX";
-    if (!::mkdtemp(aside.data()))
-        return false;
-    if (::rename(folder.c_str(), aside.c_str()) != 0) {
-        const int error = errno;
+    int error = 0;
+    if (!::mkdtemp(aside.data())) {
+        error = errno;
+    } else if (::rename(folder.c_str(), aside.c_str()) != 0) {
+        error = errno;
         ::rmdir(aside.c_str());
+    }
+    if (error != 0) {
         if (error != ENOENT)
             gx::log("Global: cannot set aside the lesson folder %s: %s", folder.c_str(), std::strerror(error));
         return false;
