@@ -20,15 +20,12 @@
 //  - a trivial process (/bin/true).
 // It prints the medians and the ratio of the application to the plain GL
 // program, and exits non-zero when the application's median is 0.5 s or more.
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "BenchClock.h"
+#include "BenchSpawn.h"
 
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,84 +35,21 @@
 #include <vector>
 
 #include "host/Surface.h"
-#include "support/Spawn.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1334;
 constexpr int kHeight = 750;
 constexpr double kTargetMs = 500.0;
 const char* const kMark = "first frame drawn";
 
-struct Start {
-    double firstFrameMs = -1;  // start -> the mark on stdout; -1 when it never came
-    double exitMs = -1;        // start -> exit
-    int status = -1;
-};
-
-double millisecondsSince(Clock::time_point start)
+// A program started once, `environment` added to this process's: start ->
+// the mark (when `mark` is set), start -> exit.
+bench::Spawned run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, bool mark)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// Starts `argv` with `environment` added to this process's, its stdout on a
-// pipe; times the mark (when `mark` is set) and the exit.
-Start run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, bool mark)
-{
-    Start result;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return result;
-    std::vector<std::string> env = environment;
-    for (char** variable = environ; *variable; ++variable)
-        env.emplace_back(*variable);
-    std::vector<std::string> args = arguments;
-    std::vector<char*> argv = gxtest::nullTerminated(args);
-    std::vector<char*> envp = gxtest::nullTerminated(env);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    pid_t child = 0;
-    const Clock::time_point start = Clock::now();
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        std::fprintf(stderr, "gx_startup_bench: cannot start %s: %s\n", argv[0], std::strerror(spawned));
-        return result;
-    }
-    // Read stdout as it comes: the mark may arrive long before the exit.
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(n));
-        if (mark && result.firstFrameMs < 0 && output.find(kMark) != std::string::npos)
-            result.firstFrameMs = millisecondsSince(start);
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    result.exitMs = millisecondsSince(start);
-    return result;
+    return bench::spawnProgram(arguments, environment, mark ? kMark : nullptr);
 }
 
 // The plain GL program: a surface, one cleared frame, the mark.
@@ -173,29 +107,29 @@ int main(int argc, char** argv)
             "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
             "GX_PREFERENCES_PATH=" + (folder / "preferences").string(),
             "GX_WRITABLE_PATH=" + (folder / "writable").string(), "GX_CACHE_PATH=" + (folder / "caches").string()};
-        const Start app = run({GX_APP_BINARY, "--headless", "--frames", "1", "--report-first-frame"}, appEnv, true);
-        const Start gl = run({GX_PLAIN_GL_BINARY}, {}, true);
-        const Start probe = run({argv[0], "--gl-probe"}, {"SDL_VIDEODRIVER=offscreen"}, true);
-        const Start trivial = run({"/bin/true"}, {}, false);
-        if (app.status != 0 || app.firstFrameMs < 0) {
+        const bench::Spawned app =
+            run({GX_APP_BINARY, "--headless", "--frames", "1", "--report-first-frame"}, appEnv, true);
+        const bench::Spawned gl = run({GX_PLAIN_GL_BINARY}, {}, true);
+        const bench::Spawned probe = run({argv[0], "--gl-probe"}, {"SDL_VIDEODRIVER=offscreen"}, true);
+        const bench::Spawned trivial = run({"/bin/true"}, {}, false);
+        if (app.status != 0 || app.markMs < 0) {
             std::fprintf(stderr, "gx_startup_bench: the application ended with %d%s\n", app.status,
-                         app.firstFrameMs < 0 ? " without drawing a frame" : "");
+                         app.markMs < 0 ? " without drawing a frame" : "");
             ok = false;
             break;
         }
-        if (gl.status != 0 || gl.firstFrameMs < 0 || probe.status != 0 || probe.firstFrameMs < 0 ||
-            trivial.status != 0) {
+        if (gl.status != 0 || gl.markMs < 0 || probe.status != 0 || probe.markMs < 0 || trivial.status != 0) {
             std::fprintf(stderr, "gx_startup_bench: a reference program failed\n");
             ok = false;
             break;
         }
         if (i < 0)
             continue;
-        appFirst.push_back(app.firstFrameMs);
+        appFirst.push_back(app.markMs);
         appExit.push_back(app.exitMs);
-        glFirst.push_back(gl.firstFrameMs);
+        glFirst.push_back(gl.markMs);
         glExit.push_back(gl.exitMs);
-        probeFirst.push_back(probe.firstFrameMs);
+        probeFirst.push_back(probe.markMs);
         probeExit.push_back(probe.exitMs);
         trueExit.push_back(trivial.exitMs);
     }
@@ -203,16 +137,16 @@ int main(int argc, char** argv)
     if (!ok)
         return 1;
 
-    const double app = median(appFirst);
-    const double gl = median(glFirst);
+    const double app = bench::median(appFirst);
+    const double gl = bench::median(glFirst);
     std::printf("start-up benchmark: %d runs each, headless %d x %d, medians in ms from the process's start\n", runs,
                 kWidth, kHeight);
     std::printf("%-34s | %16s | %8s\n", "program", "first frame drawn", "exit");
-    std::printf("%-34s | %16.1f | %8.1f\n", "application (home scene)", app, median(appExit));
-    std::printf("%-34s | %16.1f | %8.1f\n", "plain OpenGL ES program (ref)", gl, median(glExit));
-    std::printf("%-34s | %16.1f | %8.1f\n", "the same with the host's libraries", median(probeFirst),
-                median(probeExit));
-    std::printf("%-34s | %16s | %8.1f\n", "trivial process, /bin/true (ref)", "-", median(trueExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "application (home scene)", app, bench::median(appExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "plain OpenGL ES program (ref)", gl, bench::median(glExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "the same with the host's libraries", bench::median(probeFirst),
+                bench::median(probeExit));
+    std::printf("%-34s | %16s | %8.1f\n", "trivial process, /bin/true (ref)", "-", bench::median(trueExit));
     std::printf("ratio application / plain GL program: %.2fx (first frame); best application start %.1f ms\n",
                 gl > 0 ? app / gl : 0.0, *std::min_element(appFirst.begin(), appFirst.end()));
     std::printf("target: first frame under %.0f ms\n", kTargetMs);
