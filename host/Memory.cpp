@@ -17,4 +17,9 @@ void setMemoryPolicy()
         ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptTopOfHeap));
 }
 
+void releaseFreeMemory()
+{
+    ::malloc_trim(0);
+}
+
 }  // namespace host

@@ -7,11 +7,12 @@ namespace host {
 
 // Blocks of this size and above are mapped on their own and go back to the
 // system when freed: pictures, textures and render targets, the GL
-// driver's copies of them, sprite sheets. It stays above the 64 KiB blocks
-// the software GL driver bins each frame's drawing into (many a frame, freed
-// when the frame is drawn): mapping those afresh every frame would fault in
-// their pages every frame.
-constexpr std::size_t kOwnMappingThreshold = 256 * 1024;
+// driver's copies of them, sprite sheets, label bitmaps, file contents. It
+// stays a page above the 64 KiB blocks the software GL driver bins each
+// frame's drawing into (65,552 bytes and the allocator's header; several a
+// frame, freed when the frame is drawn): mapping and unmapping those every
+// frame costs the drawing thread far more than drawing the frame.
+constexpr std::size_t kOwnMappingThreshold = 64 * 1024 + 4096;
 
 // Free memory at the top of the heap is kept up to this size instead of
 // being given back at once. The driver's bins of one frame are freed
@@ -29,10 +30,19 @@ constexpr std::size_t kKeptTopOfHeap = 32 * 1024 * 1024;
 // between them keep the freed space from going back, and resident memory
 // grows with every lesson played while the bytes in use stay flat. Fixed
 // thresholds keep big blocks out of the heap for the whole run and leave
-// the per-frame blocks where reusing them costs nothing. The engine's own
+// the driver's per-frame blocks where reusing them costs nothing. The engine's own
 // big short-lived buffers are mapped apart from the heap anyway
 // (gx::allocateBigBuffer). MALLOC_MMAP_THRESHOLD_ or MALLOC_TRIM_THRESHOLD_
 // set in the environment is kept. Call it once, first thing in main.
 void setMemoryPolicy();
+
+// Gives the whole pages of the heap's freed memory back to the system
+// (glibc's malloc_trim), wherever they lie. The driver's per-frame blocks
+// stay in the heap, where small long-lived blocks made meanwhile settle in
+// the space they leave; call this where a big piece of work has ended and
+// freed what it held (a lesson player leaving), so that such space does not
+// stay resident. It costs a walk of the heap's free lists and, later, the
+// faulting in of the pages used again.
+void releaseFreeMemory();
 
 }  // namespace host

@@ -388,10 +388,10 @@ bool compareMemory(const char* self, int rounds, int frames, bool* failed)
                 "home scene, %d frames;\nMesa's driver %s; main-thread CPU ms per frame (medians over the rounds)\n",
                 rounds, kWatchFrames, frames,
                 threads ? (std::string("with LP_NUM_THREADS=") + threads).c_str() : "with its own threads");
-    std::printf("%-34s | %10s %8s %13s | %10s %8s %13s\n", "allocator", "lesson med", "mean", "faults/frame",
+    std::printf("%-35s | %10s %8s %13s | %10s %8s %13s\n", "allocator", "lesson med", "mean", "faults/frame",
                 "home med", "mean", "faults/frame");
     const auto row = [](const char* name, const MemoryRun& r) {
-        std::printf("%-34s | %10.3f %8.3f %13.1f | %10.3f %8.3f %13.1f\n", name, r.watch.median, r.watch.mean,
+        std::printf("%-35s | %10.3f %8.3f %13.1f | %10.3f %8.3f %13.1f\n", name, r.watch.median, r.watch.mean,
                     r.watch.faults, r.home.median, r.home.mean, r.home.faults);
     };
     row("application (host::setMemoryPolicy)", a);

@@ -18,8 +18,13 @@
 //    which links every library of the host layer the application links: what
 //    the libraries alone add;
 //  - a trivial process (/bin/true).
-// It prints the medians and the ratio of the application to the plain GL
-// program, and exits non-zero when the application's median is 0.5 s or more.
+// The application is also started, alternating, with glibc's default
+// allocator thresholds forced from the environment (MALLOC_MMAP_THRESHOLD_
+// and MALLOC_TRIM_THRESHOLD_ at 128 KiB, which its own set-up keeps): what its
+// memory set-up costs the start. It prints the medians, the ratio of the
+// application to the plain GL program and to its start with glibc's
+// thresholds, and exits non-zero when the application's median is 0.5 s or
+// more or its memory set-up makes the start more than 1.1 times slower.
 #include "BenchClock.h"
 #include "BenchSpawn.h"
 
@@ -43,6 +48,10 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 1334;
 constexpr int kHeight = 750;
 constexpr double kTargetMs = 500.0;
+// The most the application's memory set-up may add to its start, against
+// the same start with glibc's default thresholds; within the run-to-run
+// noise of a start on a shared machine.
+constexpr double kMemoryTarget = 1.1;
 const char* const kMark = "first frame drawn";
 
 // A program started once, `environment` added to this process's: start ->
@@ -95,7 +104,7 @@ int main(int argc, char** argv)
     }
 
     const fs::path folder = fs::temp_directory_path() / ("gx_startup_bench." + std::to_string(::getpid()));
-    std::vector<double> appFirst, appExit, glFirst, glExit, probeFirst, probeExit, trueExit;
+    std::vector<double> appFirst, appExit, defaultsFirst, defaultsExit, glFirst, glExit, probeFirst, probeExit, trueExit;
     bool ok = true;
     // One untimed start of each warms the page cache, as any second start
     // of a program finds it.
@@ -107,14 +116,27 @@ int main(int argc, char** argv)
             "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
             "GX_PREFERENCES_PATH=" + (folder / "preferences").string(),
             "GX_WRITABLE_PATH=" + (folder / "writable").string(), "GX_CACHE_PATH=" + (folder / "caches").string()};
-        const bench::Spawned app =
-            run({GX_APP_BINARY, "--headless", "--frames", "1", "--report-first-frame"}, appEnv, true);
+        // The application as it sets its allocator up, and with glibc's
+        // default thresholds forced from the environment (which its set-up
+        // keeps); neither inherits allocator settings from this process.
+        const std::vector<std::string> appArgs = {GX_APP_BINARY, "--headless", "--frames", "1",
+                                                  "--report-first-frame"};
+        std::vector<std::string> ownEnv = appEnv;
+        std::vector<std::string> defaultsEnv = appEnv;
+        defaultsEnv.insert(defaultsEnv.end(), {"MALLOC_MMAP_THRESHOLD_=131072", "MALLOC_TRIM_THRESHOLD_=131072"});
+        for (const std::string& each : bench::environmentWithoutAllocatorSettings()) {
+            ownEnv.push_back(each);
+            defaultsEnv.push_back(each);
+        }
+        const bench::Spawned app = bench::spawnProgram(appArgs, ownEnv, kMark, true);
+        const bench::Spawned appDefaults = bench::spawnProgram(appArgs, defaultsEnv, kMark, true);
         const bench::Spawned gl = run({GX_PLAIN_GL_BINARY}, {}, true);
         const bench::Spawned probe = run({argv[0], "--gl-probe"}, {"SDL_VIDEODRIVER=offscreen"}, true);
         const bench::Spawned trivial = run({"/bin/true"}, {}, false);
-        if (app.status != 0 || app.markMs < 0) {
-            std::fprintf(stderr, "gx_startup_bench: the application ended with %d%s\n", app.status,
-                         app.markMs < 0 ? " without drawing a frame" : "");
+        if (app.status != 0 || app.markMs < 0 || appDefaults.status != 0 || appDefaults.markMs < 0) {
+            std::fprintf(stderr, "gx_startup_bench: the application ended with %d%s\n",
+                         app.status != 0 ? app.status : appDefaults.status,
+                         app.markMs < 0 || appDefaults.markMs < 0 ? " without drawing a frame" : "");
             ok = false;
             break;
         }
@@ -127,6 +149,8 @@ int main(int argc, char** argv)
             continue;
         appFirst.push_back(app.markMs);
         appExit.push_back(app.exitMs);
+        defaultsFirst.push_back(appDefaults.markMs);
+        defaultsExit.push_back(appDefaults.exitMs);
         glFirst.push_back(gl.markMs);
         glExit.push_back(gl.exitMs);
         probeFirst.push_back(probe.markMs);
@@ -142,17 +166,27 @@ int main(int argc, char** argv)
     std::printf("start-up benchmark: %d runs each, headless %d x %d, medians in ms from the process's start\n", runs,
                 kWidth, kHeight);
     std::printf("%-34s | %16s | %8s\n", "program", "first frame drawn", "exit");
+    const double defaults = bench::median(defaultsFirst);
     std::printf("%-34s | %16.1f | %8.1f\n", "application (home scene)", app, bench::median(appExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "the same, glibc's thresholds (ref)", defaults,
+                bench::median(defaultsExit));
     std::printf("%-34s | %16.1f | %8.1f\n", "plain OpenGL ES program (ref)", gl, bench::median(glExit));
     std::printf("%-34s | %16.1f | %8.1f\n", "the same with the host's libraries", bench::median(probeFirst),
                 bench::median(probeExit));
     std::printf("%-34s | %16s | %8.1f\n", "trivial process, /bin/true (ref)", "-", bench::median(trueExit));
     std::printf("ratio application / plain GL program: %.2fx (first frame); best application start %.1f ms\n",
                 gl > 0 ? app / gl : 0.0, *std::min_element(appFirst.begin(), appFirst.end()));
-    std::printf("target: first frame under %.0f ms\n", kTargetMs);
+    std::printf("ratio application / the same with glibc's default thresholds: %.2fx (first frame)\n",
+                defaults > 0 ? app / defaults : 0.0);
+    std::printf("target: first frame under %.0f ms, and at most %.1fx the start with glibc's default thresholds\n",
+                kTargetMs, kMemoryTarget);
     if (app >= kTargetMs) {
         std::printf("FAIL: the median start takes %.1f ms\n", app);
-        return 1;
+        ok = false;
     }
-    return 0;
+    if (defaults > 0 && app / defaults > kMemoryTarget) {
+        std::printf("FAIL: the application's memory set-up slows its start\n");
+        ok = false;
+    }
+    return ok ? 0 : 1;
 }
