@@ -81,7 +81,7 @@ double timedStandardDownload(const std::string& url, const std::string& zip, con
     const bench::Spawned curl = bench::spawnProgram({"/usr/bin/curl", "--silent", "--fail", "--output", zip, url}, {});
     if (curl.status != 0)
         return -1.0;
-    const bench::Spawned unzip = bench::spawnProgram({"/usr/bin/unzip", "-q", "-o", zip, "-d", folder}, {});
+    const bench::Spawned unzip = bench::spawnProgram({"/usr/bin/unzip", "-qq", "-o", zip, "-d", folder}, {});
     if (unzip.status != 0)
         return -1.0;
     return millisecondsSince(start);

@@ -25,8 +25,8 @@
 // the same way for F frames once its course title has dropped in (after
 // 4 s), against the same reference.
 //
-// Then the memory comparison: R rounds (3 by default), each starting this
-// program twice more, alternating, as a child that draws the first lesson in
+// Then the memory comparison: R rounds (5 by default), each starting this
+// program twice more, back to back, as a child that draws the first lesson in
 // watch mode for 1,200 frames (the cursor doing the steps, screenshots
 // loaded and dropped as the steps go) and then the home scene, once with the
 // allocator set up as the application's main sets it (host::setMemoryPolicy)
@@ -34,8 +34,10 @@
 // GLIBC_TUNABLES). Mesa's driver runs as in the application, with its own
 // threads unless LP_NUM_THREADS says otherwise. Each child reports the
 // median and mean main-thread CPU time of those frames and the main thread's
-// page faults per frame; the benchmark prints the medians over the rounds
-// and the ratios application / defaults.
+// page faults per frame; the benchmark prints the medians over the rounds,
+// each round's ratios application / defaults, and judges their medians: the
+// two children of a round meet the same load, where the machine's load
+// moves between rounds.
 //
 // The program exits non-zero when a median frame is 8 ms or more, when a
 // step uploads a texture after its first frame, or when the application's
@@ -367,25 +369,36 @@ MemoryRun medians(const std::vector<MemoryRun>& runs)
     return m;
 }
 
-// The memory comparison: `rounds` children of each set-up, alternating.
-// Prints the table; false when the application's set-up misses the target.
+// The memory comparison: `rounds` rounds, each a child of either set-up
+// back to back (which goes first alternates), so that a round's two meet
+// the same load. Prints the table and each round's ratios; judges the
+// median of the rounds' ratios. False when the application's set-up misses
+// the target.
 bool compareMemory(const char* self, int rounds, int frames, bool* failed)
 {
     std::vector<MemoryRun> app, glibc;
+    std::vector<double> watchRatios, watchMeanRatios, homeRatios;
     for (int i = 0; i < rounds; ++i) {
         MemoryRun a, g;
-        if (!runMemoryChild(self, "app", frames, &a) || !runMemoryChild(self, "glibc", frames, &g)) {
+        const bool appFirst = i % 2 == 0;
+        const bool ran = appFirst ? runMemoryChild(self, "app", frames, &a) && runMemoryChild(self, "glibc", frames, &g)
+                                  : runMemoryChild(self, "glibc", frames, &g) && runMemoryChild(self, "app", frames, &a);
+        if (!ran) {
             *failed = true;
             return false;
         }
         app.push_back(a);
         glibc.push_back(g);
+        watchRatios.push_back(a.watch.median / g.watch.median);
+        watchMeanRatios.push_back(a.watch.mean / g.watch.mean);
+        homeRatios.push_back(a.home.median / g.home.median);
     }
     const MemoryRun a = medians(app);
     const MemoryRun g = medians(glibc);
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("\nmemory set-up: %d rounds of each, alternating; first lesson in watch mode, %d frames, then the "
-                "home scene, %d frames;\nMesa's driver %s; main-thread CPU ms per frame (medians over the rounds)\n",
+    std::printf("\nmemory set-up: %d rounds, each a child of either set-up back to back; first lesson in watch mode, "
+                "%d frames, then the home scene, %d frames;\nMesa's driver %s; main-thread CPU ms per frame (medians "
+                "over the rounds)\n",
                 rounds, kWatchFrames, frames,
                 threads ? (std::string("with LP_NUM_THREADS=") + threads).c_str() : "with its own threads");
     std::printf("%-35s | %10s %8s %13s | %10s %8s %13s\n", "allocator", "lesson med", "mean", "faults/frame",
@@ -396,10 +409,14 @@ bool compareMemory(const char* self, int rounds, int frames, bool* failed)
     };
     row("application (host::setMemoryPolicy)", a);
     row("glibc's defaults (ref)", g);
-    const double watchRatio = a.watch.median / g.watch.median;
-    const double watchMeanRatio = a.watch.mean / g.watch.mean;
-    const double homeRatio = a.home.median / g.home.median;
-    std::printf("ratio application / defaults: lesson %.2fx (mean %.2fx), home %.2fx; target: at most %.1fx\n",
+    std::printf("each round's ratio application / defaults (lesson median, lesson mean, home median):");
+    for (int i = 0; i < rounds; ++i)
+        std::printf(" %.2f %.2f %.2f%s", watchRatios[size_t(i)], watchMeanRatios[size_t(i)], homeRatios[size_t(i)],
+                    i + 1 < rounds ? ";" : "\n");
+    const double watchRatio = bench::median(watchRatios);
+    const double watchMeanRatio = bench::median(watchMeanRatios);
+    const double homeRatio = bench::median(homeRatios);
+    std::printf("median of the rounds' ratios: lesson %.2fx (mean %.2fx), home %.2fx; target: at most %.1fx\n",
                 watchRatio, watchMeanRatio, homeRatio, kMemoryTarget);
     bool ok = true;
     if (watchRatio > kMemoryTarget || watchMeanRatio > kMemoryTarget) {
@@ -423,7 +440,7 @@ void usage()
 int main(int argc, char** argv)
 {
     int frames = 120;
-    int rounds = 3;
+    int rounds = 5;
     std::string child;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
