@@ -8,11 +8,18 @@ namespace host {
 
 void setMemoryPolicy()
 {
-    if (std::getenv("MALLOC_MMAP_THRESHOLD_"))
-        return;
-    // Fixing the threshold also turns off its raising on free. An allocator
-    // put in glibc's place (a sanitizer's) ignores it, and that is fine.
-    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingThreshold));
+    // Fixing a threshold also turns off glibc's raising of both on free. An
+    // allocator put in glibc's place (a sanitizer's) ignores them, and that
+    // is fine.
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
+        ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingThreshold));
+    if (!std::getenv("MALLOC_TRIM_THRESHOLD_"))
+        ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptTopOfHeap));
+}
+
+void releaseFreeMemory()
+{
+    ::malloc_trim(0);
 }
 
 }  // namespace host

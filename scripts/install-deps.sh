@@ -28,6 +28,8 @@ PACKAGES=(
   fonts-dejavu-core
   # the content server that ./run.sh starts (busybox httpd: static files, range requests)
   busybox
+  # the download benchmark's reference: the same package fetched and unpacked by standard tools
+  curl unzip
   # tests
   libgtest-dev libgmock-dev
 )

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/Geometry.h"
 #include "foundation/Types.h"
 #include "renderer/RenderQueue.h"
 
@@ -15,7 +16,6 @@ class GroupCommandManager;
 class Mat4;
 class MeshDrawCommand;
 class RenderCommand;
-class Size;
 class TrianglesCommand;
 
 // The director owns one renderer: it clears the frame with it, lets the

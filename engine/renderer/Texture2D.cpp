@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/BigBuffer.h"
 #include "foundation/Configuration.h"
 #include "foundation/Director.h"
 #include "foundation/Log.h"
@@ -129,7 +130,7 @@ bool convert(const unsigned char* data, int64_t dataLen, unsigned char** outData
 {
     const int64_t pixels = dataLen / Read::kBytes;
     const int64_t length = pixels * Write::kBytes;
-    auto* out = static_cast<unsigned char*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
+    auto* out = static_cast<unsigned char*>(allocateBigBuffer(length > 0 ? static_cast<size_t>(length) : 1));
     if (!out)
         return false;
     const unsigned char* src = data;
@@ -411,7 +412,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
         uploaded = initWithData(converted, convertedLen, produced, imageWidth, imageHeight,
                                 Size(static_cast<float>(imageWidth), static_cast<float>(imageHeight)));
         if (converted != image->getData())
-            std::free(converted);
+            freeBigBuffer(converted);
     }
 
     _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
@@ -473,7 +474,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     level.len = dataLen;
     const bool uploaded = initWithMipmaps(&level, 1, format, width, height);
     if (converted && converted != pixels.getBytes())
-        std::free(converted);
+        freeBigBuffer(converted);
     _hasPremultipliedAlpha = premultiplied;
     return uploaded;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/BigBuffer.h"
 #include "foundation/Configuration.h"
 #include "foundation/Director.h"
 #include "foundation/Log.h"
@@ -66,17 +67,19 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::Pix
         return false;
     }
 
+    // The texture starts cleared. The zeros come from a mapping of their own,
+    // which reading does not even make resident, and which is gone again at
+    // once.
     const int64_t dataLen = static_cast<int64_t>(powW) * powH * 4;
-    void* data = std::calloc(static_cast<size_t>(dataLen), 1);
-    if (!data)
+    const BigBuffer zeros(static_cast<size_t>(dataLen));
+    if (!zeros.data())
         return false;
     _pixelFormat = format;
 
     auto* texture = new (std::nothrow) Texture2D();
-    const bool made = texture && texture->initWithData(data, dataLen, format, powW, powH,
-                                                       Size(static_cast<float>(pixelsWide),
-                                                            static_cast<float>(pixelsHigh)));
-    std::free(data);
+    const bool made =
+        texture && texture->initWithData(zeros.data(), dataLen, format, powW, powH,
+                                         Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh)));
     if (!made) {
         delete texture;
         return false;

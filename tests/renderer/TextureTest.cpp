@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TextureFixture.h"
+#include "foundation/BigBuffer.h"
 #include "foundation/Configuration.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -96,7 +97,7 @@ TEST(TexturePixelConversion, EverySupportedPairConverts)
         ASSERT_NE(out, c.source.data()) << what;
         ASSERT_EQ(outLen, int64_t(c.expected.size())) << what;
         EXPECT_EQ(Bytes(out, out + outLen), c.expected) << what;
-        std::free(out);
+        gx::freeBigBuffer(out);
     }
 }
 
@@ -133,7 +134,7 @@ TEST(TexturePixelConversion, EveryWholePixelIsConvertedWithRoundedLuminance)
     ASSERT_EQ(Texture2D::convertPixels(data.data(), int64_t(data.size()), PF::RGBA8888, PF::AI88, &out, &outLen),
               PF::AI88);
     EXPECT_EQ(Bytes(out, out + outLen), (Bytes{0, 7, 1, 9, 255, 255}));
-    std::free(out);
+    gx::freeBigBuffer(out);
 }
 
 // ---- uploads read back --------------------------------------------------------------

@@ -6,10 +6,14 @@
 //   gx_audio_bench [N ...]      N plays per run (1000 by default)
 //
 // The sound goes to the null output (mixed in real time and dropped), so
-// nothing is heard and no sound card is needed. Exits non-zero when a play
-// of the loaded sound is not at least ten times quicker than the first play:
-// a play that decodes again.
+// nothing is heard and no sound card is needed. The pass condition compares
+// with a decoding play, not with the OpenAL reference (printed to show what
+// the engine adds to the bare calls): the program exits non-zero when a play
+// of the loaded sound is not at least ten times quicker than the first play
+// of another file, a play that decodes. It runs with the application's
+// memory set-up.
 #include "BenchArgs.h"
+#include "BenchClock.h"
 
 #include <AL/al.h>
 
@@ -27,6 +31,7 @@
 #include "audio/SimpleAudioEngine.h"
 #include "audio/SimpleAudioEnginePlatform.h"
 #include "audio/SoundEngine.h"
+#include "host/Memory.h"
 #include "host/SoundFile.h"
 
 namespace {
@@ -36,12 +41,6 @@ using Clock = std::chrono::steady_clock;
 double microsecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // A second of a stereo tone as MP3, the format of the interface sounds.
@@ -66,6 +65,8 @@ bool writeSound(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // The application's memory set-up, as its main makes it.
+    host::setMemoryPolicy();
     bench::Args args;
     const int exitCode = bench::parseArgs(argc, argv, "gx_audio_bench", {1000}, args);
     if (exitCode >= 0) return exitCode;
@@ -98,7 +99,10 @@ int main(int argc, char** argv)
 
     std::printf("first play of the process (makes the audio system, decodes): %.0f us\n", firstPlay);
     std::printf("first play of another file (decodes):                        %.0f us\n", decodingPlay);
-    std::printf("%8s %18s %22s %8s\n", "N", "playEffect median", "OpenAL stop+attach+play", "ratio");
+    std::printf("pass: a play of the loaded sound at least 10 times quicker than the decoding play above; the OpenAL\n"
+                "calls alone are shown beside it to say what the engine adds to them\n");
+    std::printf("%8s %18s %22s %8s %16s\n", "N", "playEffect median", "OpenAL stop+attach+play", "ratio",
+                "decoding/loaded");
     int status = 0;
     for (int n : args.counts) {
         std::vector<double> facade;
@@ -122,10 +126,11 @@ int main(int argc, char** argv)
             alSourcePlay(source);
             reference.push_back(microsecondsSince(start));
         }
-        const double facadeMedian = median(facade);
-        const double referenceMedian = median(reference);
-        std::printf("%8d %15.2f us %19.2f us %8.2f\n", n, facadeMedian, referenceMedian,
-                    referenceMedian > 0.0 ? facadeMedian / referenceMedian : 0.0);
+        const double facadeMedian = bench::median(facade);
+        const double referenceMedian = bench::median(reference);
+        std::printf("%8d %15.2f us %19.2f us %8.2f %15.0fx\n", n, facadeMedian, referenceMedian,
+                    referenceMedian > 0.0 ? facadeMedian / referenceMedian : 0.0,
+                    facadeMedian > 0.0 ? decodingPlay / facadeMedian : 0.0);
         if (facadeMedian * 10.0 > decodingPlay) {
             std::fprintf(stderr, "gx_audio_bench: a play of the loaded sound costs %.2f us, a decoding play %.0f us\n",
                          facadeMedian, decodingPlay);

@@ -1,18 +1,20 @@
 // Times the download of a 5 MB lesson package from a server on this
 // machine's loopback and its unpacking into the lesson folder, through
-// Global::downloadAndEnterTutorial as the lesson lists call it, against
-// copying the same package with the system's own file copy (cp) in the same
-// run, and prints both medians and their ratio.
+// Global::downloadAndEnterTutorial as the lesson lists call it, against the
+// same transfer and unpacking by standard tools in the same run (curl
+// fetching the package from the same server into a file, then unzip
+// unpacking it into a fresh folder), and prints both medians and their
+// ratio. The benchmark runs with the application's memory set-up.
 //
 //   gx_download_bench [RUNS]      RUNS downloads (5 by default)
 //
 // The package holds 38 files of 128 KiB that do not compress (as the
 // screenshots of a lesson) and its step data. Exits non-zero when a median
 // download and unpacking takes a second or more.
+#include "BenchClock.h"
 #include "BenchGLView.h"
+#include "BenchSpawn.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,12 +32,11 @@
 #include "core/HostSettings.h"
 #include "core/ScreenRegistry.h"
 #include "foundation/Scheduler.h"
+#include "host/Memory.h"
 #include "scene/Scene.h"
 #include "support/Files.h"
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,12 +51,6 @@ constexpr double kLimitMs = 1000.0;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // The package: screenshots of random bytes and a step file of text.
@@ -76,16 +71,18 @@ bool writePackage(const std::string& path)
     return gxtest::writeZip(path, entries);
 }
 
-// The system's copy of `from` to `to`; its time in milliseconds, or -1.
-double timedCopy(const std::string& from, const std::string& to)
+// The standard tools' download and unpacking of `url` into `folder` (made
+// afresh): curl into `zip`, then unzip. Its time in milliseconds, or -1.
+double timedStandardDownload(const std::string& url, const std::string& zip, const std::string& folder)
 {
-    const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};
+    fs::remove_all(folder);
+    fs::remove(zip);
     const Clock::time_point start = Clock::now();
-    pid_t child = 0;
-    if (::posix_spawnp(&child, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    const bench::Spawned curl = bench::spawnProgram({"/usr/bin/curl", "--silent", "--fail", "--output", zip, url}, {});
+    if (curl.status != 0)
         return -1.0;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const bench::Spawned unzip = bench::spawnProgram({"/usr/bin/unzip", "-qq", "-o", zip, "-d", folder}, {});
+    if (unzip.status != 0)
         return -1.0;
     return millisecondsSince(start);
 }
@@ -94,6 +91,8 @@ double timedCopy(const std::string& from, const std::string& to)
 
 int main(int argc, char** argv)
 {
+    // The application's memory set-up, as its main makes it.
+    host::setMemoryPolicy();
     int runs = 5;
     if (argc > 2 || (argc == 2 && (runs = std::atoi(argv[1])) <= 0)) {
         std::fprintf(stderr, "usage: %s [RUNS]\n", argv[0]);
@@ -139,7 +138,7 @@ int main(int argc, char** argv)
     gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
     const std::string lesson = Global::lessonFolder(kPackage);
     std::vector<double> downloads;
-    std::vector<double> copies;
+    std::vector<double> standard;
     for (int run = 0; run < runs; ++run) {
         fs::remove_all(lesson);
         const int before = handOvers;
@@ -156,23 +155,24 @@ int main(int argc, char** argv)
         }
         downloads.push_back(took);
 
-        const double copy = timedCopy(source, folder + "/copy.zip");
-        if (copy < 0.0) {
-            std::fprintf(stderr, "gx_download_bench: cp failed\n");
+        const double tools = timedStandardDownload(server.url(std::string("/site/") + kPackage + ".zip"),
+                                                   folder + "/standard.zip", folder + "/standard/");
+        if (tools < 0.0) {
+            std::fprintf(stderr, "gx_download_bench: curl or unzip failed\n");
             return 1;
         }
-        copies.push_back(copy);
+        standard.push_back(tools);
     }
     scheduler->update(0.0f);
 
-    const double download = median(downloads);
-    const double copy = median(copies);
-    std::printf("package: %zu bytes, %d files, %d runs\n", package.size(), kScreenshots + 1, runs);
-    std::printf("download + unpack:  median %8.2f ms  best %8.2f ms\n", download,
+    const double download = bench::median(downloads);
+    const double tools = bench::median(standard);
+    std::printf("package: %zu bytes, %d files, %d runs, from 127.0.0.1\n", package.size(), kScreenshots + 1, runs);
+    std::printf("gx: download + unpack            median %8.2f ms  best %8.2f ms\n", download,
                 *std::min_element(downloads.begin(), downloads.end()));
-    std::printf("cp of the package:  median %8.2f ms  best %8.2f ms\n", copy,
-                *std::min_element(copies.begin(), copies.end()));
-    std::printf("ratio: %.1f x the copy (limit: %.0f ms)\n", copy > 0.0 ? download / copy : 0.0, kLimitMs);
+    std::printf("curl + unzip, the same (ref)     median %8.2f ms  best %8.2f ms\n", tools,
+                *std::min_element(standard.begin(), standard.end()));
+    std::printf("ratio gx / curl + unzip: %.2fx (limit: %.0f ms)\n", tools > 0.0 ? download / tools : 0.0, kLimitMs);
 
     ScreenRegistry::clear();
     fs::remove_all(folder);

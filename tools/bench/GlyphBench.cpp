@@ -5,6 +5,11 @@
 //
 //   gx_glyph_bench [--frames F] [N ...]
 //
+// This benchmark compares gx with gx: the reference is gx's own sprites,
+// not another system. What it shows is what a glyph label costs on top of
+// the cheapest gx draw of the same quads (laying out its letters and
+// rebuilding its quads for each new text), and that its quads batch as well.
+//
 // For each N it prints the median frame time (whole director frames, up to
 // glFinish) and the draw calls per frame of both, and the ratio. The labels
 // and the sprites draw alternate frames, so that both meet the same load.
@@ -12,6 +17,7 @@
 // for their page and program, or a frame takes more than 1.2 times the
 // sprites'.
 #include "BenchArgs.h"
+#include "BenchClock.h"
 #include "BenchGLView.h"
 
 #include <GLES2/gl2.h>
@@ -25,6 +31,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/ReleasePool.h"
+#include "host/Memory.h"
 #include "host/Surface.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -87,17 +94,12 @@ struct Timing {
     int64_t draws = 0;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The application's memory set-up, as its main makes it.
+    host::setMemoryPolicy();
     bench::Args args;
     const int exitCode = bench::parseArgs(argc, argv, "gx_glyph_bench", {1000}, args);
     if (exitCode >= 0)
@@ -112,6 +114,8 @@ int main(int argc, char** argv)
 
     std::printf("glyph benchmark: %d x %d headless, %s, labels of %d glyphs from one page, %d frames\n", kWidth,
                 kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), kGlyphs, args.frames);
+    std::printf("gx against gx: the reference is the same quads drawn as gx sprites; the ratio is what the labels' "
+                "layout adds\n");
     std::printf("%7s | %10s %6s | %10s %6s | %s\n", "labels", "labels ms", "draws", "sprites ms", "draws",
                 "labels vs sprites");
 
@@ -182,8 +186,8 @@ int main(int argc, char** argv)
                 spriteTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             spriteTiming.draws = renderer->getDrawnBatches();
         }
-        labelTiming.median = median(labelTimes);
-        spriteTiming.median = median(spriteTimes);
+        labelTiming.median = bench::median(labelTimes);
+        spriteTiming.median = bench::median(spriteTimes);
         const double ratio = labelTiming.median / spriteTiming.median;
         std::printf("%7d | %10.3f %6lld | %10.3f %6lld | %.2f\n", count, labelTiming.median,
                     static_cast<long long>(labelTiming.draws), spriteTiming.median,

@@ -19,6 +19,7 @@
 // The program exits non-zero when a label's text costs more than 1.3 times
 // the direct rendering, or when unchanging labels render any text.
 #include "BenchArgs.h"
+#include "BenchClock.h"
 #include "BenchGLView.h"
 
 #include <GLES2/gl2.h>
@@ -34,6 +35,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/ReleasePool.h"
+#include "host/Memory.h"
 #include "host/Surface.h"
 #include "platform/Device.h"
 #include "scene/Scene.h"
@@ -89,12 +91,6 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The same strings drawn with Pango and Cairo directly: one context, a
@@ -196,6 +192,8 @@ void drain()
 
 int main(int argc, char** argv)
 {
+    // The application's memory set-up, as its main makes it.
+    host::setMemoryPolicy();
     bench::Args args;
     const int exitCode = bench::parseArgs(argc, argv, "gx_label_bench", {100, 500}, args);
     if (exitCode >= 0)
@@ -276,12 +274,12 @@ int main(int argc, char** argv)
         }
         drain();
 
-        const double create = median(createTimes);
-        const double createRef = median(createDirect);
-        const double change = median(changeTimes);
-        const double changeRef = median(changeDirect);
+        const double create = bench::median(createTimes);
+        const double createRef = bench::median(createDirect);
+        const double change = bench::median(changeTimes);
+        const double changeRef = bench::median(changeDirect);
         std::printf("%7d | %10.4f %10.4f %6.2f | %10.4f %10.4f %6.2f | %8.2f\n", count, create, createRef,
-                    create / createRef, change, changeRef, change / changeRef, median(drawTimes));
+                    create / createRef, change, changeRef, change / changeRef, bench::median(drawTimes));
         if (create / createRef > kTarget || change / changeRef > kTarget)
             status = 1;
     }

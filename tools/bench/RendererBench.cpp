@@ -25,6 +25,7 @@
 #include "foundation/Director.h"
 #include "foundation/Mat4.h"
 #include "foundation/Types.h"
+#include "host/Memory.h"
 #include "host/Surface.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -74,6 +75,8 @@ GLuint makeTexture()
 
 int main(int argc, char** argv)
 {
+    // The application's memory set-up, as its main makes it.
+    host::setMemoryPolicy();
     bench::Args args;
     const int exitCode = bench::parseArgs(argc, argv, "gx_renderer_bench", {1000, 2000, 5000, 10000, 20000, 50000}, args);
     if (exitCode >= 0)

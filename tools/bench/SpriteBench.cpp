@@ -22,18 +22,22 @@
 //    bilinear sampling as gx's),
 //  - the hand-written path,
 // gx's draw calls per frame, and the ratios of gx to the hand-written path
-// and to SDL2. The renderers draw alternate frames, so that all meet the
-// same load on the machine. The program exits non-zero when gx needs more
+// and to SDL2. Each gx form is measured in a pass of its own, frame by frame
+// alternating with both references, so that all three meet the same load
+// on the machine, and each form's ratios divide by the references of its own
+// pass. The benchmark runs with the application's memory set-up, so that
+// gx and the references (each run alone with --profile too) meet the same
+// allocator. The program exits non-zero when gx needs more
 // draw calls than one per 16,384 sprites, or when a target is missed: gx's
 // better frame above 1.05 times the hand-written path's or not below SDL2's,
 // or gx's main-thread CPU above 1.15 (batch nodes) or 1.3 (plain sprites)
 // times the hand-written path's.
 #include "BenchArgs.h"
+#include "BenchClock.h"
 #include "BenchGLView.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +55,7 @@
 #include "foundation/ReleasePool.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Vector.h"
+#include "host/Memory.h"
 #include "host/Surface.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
@@ -156,13 +161,6 @@ void move(std::vector<Mover>& movers)
     }
 }
 
-double threadCpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 struct Timing {
     double frame = 0;  // median ms per frame, up to glFinish
     double cpu = 0;    // median main-thread CPU ms per frame
@@ -176,12 +174,6 @@ struct Runner {
     std::function<void()> draw;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Runs warm-up plus `frames` rounds; each round draws one frame of every
 // runner in turn, so that all of them meet the same load on the machine.
 // Returns each runner's median frame time and main-thread CPU time.
@@ -193,10 +185,10 @@ std::vector<Timing> measure(int frames, const std::vector<Runner>& runners)
         for (size_t r = 0; r < runners.size(); ++r) {
             runners[r].prepare();
             const auto start = std::chrono::steady_clock::now();
-            const double cpuStart = threadCpuMilliseconds();
+            const double cpuStart = bench::threadCpuMilliseconds();
             runners[r].draw();
             glFinish();
-            const double cpuEnd = threadCpuMilliseconds();
+            const double cpuEnd = bench::threadCpuMilliseconds();
             const auto end = std::chrono::steady_clock::now();
             if (frame >= kWarmUpFrames) {
                 times[r].push_back(std::chrono::duration<double, std::milli>(end - start).count());
@@ -206,8 +198,8 @@ std::vector<Timing> measure(int frames, const std::vector<Runner>& runners)
     }
     std::vector<Timing> timings(runners.size());
     for (size_t r = 0; r < runners.size(); ++r) {
-        timings[r].frame = median(times[r]);
-        timings[r].cpu = median(cpu[r]);
+        timings[r].frame = bench::median(times[r]);
+        timings[r].cpu = bench::median(cpu[r]);
     }
     return timings;
 }
@@ -536,13 +528,13 @@ void profile(const char* form, int count, int frames, const Runner& runner)
     std::vector<double> cpu;
     for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
         runner.prepare();
-        const double start = threadCpuMilliseconds();
+        const double start = bench::threadCpuMilliseconds();
         runner.draw();
         glFinish();
         if (frame >= kWarmUpFrames)
-            cpu.push_back(threadCpuMilliseconds() - start);
+            cpu.push_back(bench::threadCpuMilliseconds() - start);
     }
-    std::printf("%7d sprites, %s: %.2f ms main-thread CPU per frame (median of %d)\n", count, form, median(cpu),
+    std::printf("%7d sprites, %s: %.2f ms main-thread CPU per frame (median of %d)\n", count, form, bench::median(cpu),
                 frames);
 }
 
@@ -565,6 +557,8 @@ int main(int argc, char** argv)
     }
     argc = int(rest.size());
     argv = rest.data();
+    // The application's memory set-up, as its main makes it.
+    host::setMemoryPolicy();
     bench::Args args;
     const int exitCode = bench::parseArgs(argc, argv, "gx_sprite_bench", {1000, 5000, 10000, 20000, 50000}, args);
     if (exitCode >= 0)
@@ -625,16 +619,22 @@ int main(int argc, char** argv)
                     kTranslucentEvery);
         std::printf("references: SDL2 %s renderer; hand-written OpenGL ES 2.0 (one buffer, one draw per %d quads)\n",
                     sdl.name.c_str(), kQuadsPerDraw);
-        std::printf("%7s | %6s %6s %5s | %6s %6s %5s | %6s %6s | %6s %6s | %-21s | %-11s | %s\n", "sprites", "batch",
-                    "cpu", "draws", "plain", "cpu", "draws", "SDL2", "cpu", "hand", "cpu", "frame/hand batch plain",
-                    "gx/SDL2", "cpu/hand batch plain");
+        std::printf("each gx form in a pass of its own beside both references; its ratios are to the references of "
+                    "its pass\n");
+        std::printf("%7s %-6s | %6s %6s %5s | %6s %6s | %6s %6s | %10s | %7s | %8s\n", "sprites", "form", "gx", "cpu",
+                    "draws", "SDL2", "cpu", "hand", "cpu", "frame/hand", "gx/SDL2", "cpu/hand");
     }
 
     for (int count : counts) {
-        // Each gx variant in turn, frame by frame against both references.
-        Timing gxTimings[2];
-        std::vector<Timing> sdlTimings;
-        std::vector<Timing> handTimings;
+        // Each gx form in a pass of its own, frame by frame against both
+        // references; the form's ratios are to the references beside it.
+        struct Pass {
+            Timing gx, sdl, hand;
+            double frameVsHand() const { return gx.frame / hand.frame; }
+            double frameVsSdl() const { return gx.frame / sdl.frame; }
+            double cpuVsHand() const { return gx.cpu / hand.cpu; }
+        };
+        Pass passes[2];
         sdl.movers = makeMovers(count);
         hand.setMovers(count);
         const Runner sdlRunner{[] {}, [&sdl] { sdl.drawFrame(); }};
@@ -644,50 +644,38 @@ int main(int argc, char** argv)
             GxScene scene(sheet, count, variant == 0);
             const Runner gxRunner{[&surface] { surface->makeCurrent(); }, [&scene] { scene.drawFrame(); }};
             const std::vector<Timing> timings = measure(frames, {gxRunner, sdlRunner, handRunner});
-            gxTimings[variant] = timings[0];
-            gxTimings[variant].draws = renderer->getDrawnBatches();
-            sdlTimings.push_back(timings[1]);
-            handTimings.push_back(timings[2]);
+            passes[variant] = {timings[0], timings[1], timings[2]};
+            passes[variant].gx.draws = renderer->getDrawnBatches();
         }
-        // The references ran beside both variants: their two medians, averaged.
-        const auto averaged = [](const std::vector<Timing>& t) {
-            Timing a;
-            a.frame = (t[0].frame + t[1].frame) / 2.0;
-            a.cpu = (t[0].cpu + t[1].cpu) / 2.0;
-            return a;
-        };
-        const Timing sdlTiming = averaged(sdlTimings);
-        const Timing handTiming = averaged(handTimings);
-        const Timing& batched = gxTimings[0];
-        const Timing& plain = gxTimings[1];
-
-        const double batchFrame = batched.frame / handTiming.frame;
-        const double plainFrame = plain.frame / handTiming.frame;
-        const double gxBest = std::min(batched.frame, plain.frame);
-        const double gxVsSdl = gxBest / sdlTiming.frame;
-        const double batchCpu = batched.cpu / handTiming.cpu;
-        const double plainCpu = plain.cpu / handTiming.cpu;
+        const Pass& batched = passes[0];
+        const Pass& plain = passes[1];
+        // gx's better form by its frame against the hand-written path.
+        const Pass& best = batched.frameVsHand() <= plain.frameVsHand() ? batched : plain;
 
         std::string missed;
-        if (gxBest / handTiming.frame > kFrameTarget)
+        if (best.frameVsHand() > kFrameTarget)
             missed += " frame>1.05x";
-        if (gxVsSdl >= 1.0)
+        if (best.frameVsSdl() >= 1.0)
             missed += " frame>=SDL2";
-        if (batchCpu > kBatchCpuTarget)
+        if (batched.cpuVsHand() > kBatchCpuTarget)
             missed += " batch-cpu>1.15x";
-        if (plainCpu > kPlainCpuTarget)
+        if (plain.cpuVsHand() > kPlainCpuTarget)
             missed += " plain-cpu>1.3x";
         const long long perCall = gx::TextureAtlas::MAX_CAPACITY;
         const long long expectedDraws = (count + perCall - 1) / perCall;
-        if (batched.draws != expectedDraws || plain.draws != expectedDraws)
+        if (batched.gx.draws != expectedDraws || plain.gx.draws != expectedDraws)
             missed += " (expected more batching)";
         if (!missed.empty())
             status = 1;
-        std::printf("%7d | %6.2f %6.2f %5lld | %6.2f %6.2f %5lld | %6.2f %6.2f | %6.2f %6.2f | %9.2fx %9.2fx | "
-                    "%9.2fx  | %8.2fx %7.2fx%s%s\n",
-                    count, batched.frame, batched.cpu, batched.draws, plain.frame, plain.cpu, plain.draws,
-                    sdlTiming.frame, sdlTiming.cpu, handTiming.frame, handTiming.cpu, batchFrame, plainFrame, gxVsSdl,
-                    batchCpu, plainCpu, missed.empty() ? "" : "  missed:", missed.c_str());
+        for (int variant = 0; variant < 2; ++variant) {
+            const Pass& p = passes[variant];
+            std::printf("%7d %-6s | %6.2f %6.2f %5lld | %6.2f %6.2f | %6.2f %6.2f | %9.2fx | %6.2fx | %7.2fx", count,
+                        variant == 0 ? "batch" : "plain", p.gx.frame, p.gx.cpu, p.gx.draws, p.sdl.frame, p.sdl.cpu,
+                        p.hand.frame, p.hand.cpu, p.frameVsHand(), p.frameVsSdl(), p.cpuVsHand());
+            if (variant == 1 && !missed.empty())
+                std::printf("  missed:%s", missed.c_str());
+            std::printf("\n");
+        }
         std::fflush(stdout);
     }
 

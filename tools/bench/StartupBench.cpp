@@ -18,17 +18,19 @@
 //    which links every library of the host layer the application links: what
 //    the libraries alone add;
 //  - a trivial process (/bin/true).
-// It prints the medians and the ratio of the application to the plain GL
-// program, and exits non-zero when the application's median is 0.5 s or more.
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// The application is also started, alternating, with glibc's default
+// allocator thresholds forced from the environment (MALLOC_MMAP_THRESHOLD_
+// and MALLOC_TRIM_THRESHOLD_ at 128 KiB, which its own set-up keeps): what its
+// memory set-up costs the start. It prints the medians, the ratio of the
+// application to the plain GL program and to its start with glibc's
+// thresholds, and exits non-zero when the application's median is 0.5 s or
+// more or its memory set-up makes the start more than 1.1 times slower.
+#include "BenchClock.h"
+#include "BenchSpawn.h"
 
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,84 +40,25 @@
 #include <vector>
 
 #include "host/Surface.h"
-#include "support/Spawn.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1334;
 constexpr int kHeight = 750;
 constexpr double kTargetMs = 500.0;
+// The most the application's memory set-up may add to its start, against
+// the same start with glibc's default thresholds; within the run-to-run
+// noise of a start on a shared machine.
+constexpr double kMemoryTarget = 1.1;
 const char* const kMark = "first frame drawn";
 
-struct Start {
-    double firstFrameMs = -1;  // start -> the mark on stdout; -1 when it never came
-    double exitMs = -1;        // start -> exit
-    int status = -1;
-};
-
-double millisecondsSince(Clock::time_point start)
+// A program started once, `environment` added to this process's: start ->
+// the mark (when `mark` is set), start -> exit.
+bench::Spawned run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, bool mark)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// Starts `argv` with `environment` added to this process's, its stdout on a
-// pipe; times the mark (when `mark` is set) and the exit.
-Start run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, bool mark)
-{
-    Start result;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return result;
-    std::vector<std::string> env = environment;
-    for (char** variable = environ; *variable; ++variable)
-        env.emplace_back(*variable);
-    std::vector<std::string> args = arguments;
-    std::vector<char*> argv = gxtest::nullTerminated(args);
-    std::vector<char*> envp = gxtest::nullTerminated(env);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    pid_t child = 0;
-    const Clock::time_point start = Clock::now();
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        std::fprintf(stderr, "gx_startup_bench: cannot start %s: %s\n", argv[0], std::strerror(spawned));
-        return result;
-    }
-    // Read stdout as it comes: the mark may arrive long before the exit.
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(n));
-        if (mark && result.firstFrameMs < 0 && output.find(kMark) != std::string::npos)
-            result.firstFrameMs = millisecondsSince(start);
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    result.exitMs = millisecondsSince(start);
-    return result;
+    return bench::spawnProgram(arguments, environment, mark ? kMark : nullptr);
 }
 
 // The plain GL program: a surface, one cleared frame, the mark.
@@ -161,7 +104,7 @@ int main(int argc, char** argv)
     }
 
     const fs::path folder = fs::temp_directory_path() / ("gx_startup_bench." + std::to_string(::getpid()));
-    std::vector<double> appFirst, appExit, glFirst, glExit, probeFirst, probeExit, trueExit;
+    std::vector<double> appFirst, appExit, defaultsFirst, defaultsExit, glFirst, glExit, probeFirst, probeExit, trueExit;
     bool ok = true;
     // One untimed start of each warms the page cache, as any second start
     // of a program finds it.
@@ -173,29 +116,44 @@ int main(int argc, char** argv)
             "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
             "GX_PREFERENCES_PATH=" + (folder / "preferences").string(),
             "GX_WRITABLE_PATH=" + (folder / "writable").string(), "GX_CACHE_PATH=" + (folder / "caches").string()};
-        const Start app = run({GX_APP_BINARY, "--headless", "--frames", "1", "--report-first-frame"}, appEnv, true);
-        const Start gl = run({GX_PLAIN_GL_BINARY}, {}, true);
-        const Start probe = run({argv[0], "--gl-probe"}, {"SDL_VIDEODRIVER=offscreen"}, true);
-        const Start trivial = run({"/bin/true"}, {}, false);
-        if (app.status != 0 || app.firstFrameMs < 0) {
-            std::fprintf(stderr, "gx_startup_bench: the application ended with %d%s\n", app.status,
-                         app.firstFrameMs < 0 ? " without drawing a frame" : "");
+        // The application as it sets its allocator up, and with glibc's
+        // default thresholds forced from the environment (which its set-up
+        // keeps); neither inherits allocator settings from this process.
+        const std::vector<std::string> appArgs = {GX_APP_BINARY, "--headless", "--frames", "1",
+                                                  "--report-first-frame"};
+        std::vector<std::string> ownEnv = appEnv;
+        std::vector<std::string> defaultsEnv = appEnv;
+        defaultsEnv.insert(defaultsEnv.end(), {"MALLOC_MMAP_THRESHOLD_=131072", "MALLOC_TRIM_THRESHOLD_=131072"});
+        for (const std::string& each : bench::environmentWithoutAllocatorSettings()) {
+            ownEnv.push_back(each);
+            defaultsEnv.push_back(each);
+        }
+        const bench::Spawned app = bench::spawnProgram(appArgs, ownEnv, kMark, true);
+        const bench::Spawned appDefaults = bench::spawnProgram(appArgs, defaultsEnv, kMark, true);
+        const bench::Spawned gl = run({GX_PLAIN_GL_BINARY}, {}, true);
+        const bench::Spawned probe = run({argv[0], "--gl-probe"}, {"SDL_VIDEODRIVER=offscreen"}, true);
+        const bench::Spawned trivial = run({"/bin/true"}, {}, false);
+        if (app.status != 0 || app.markMs < 0 || appDefaults.status != 0 || appDefaults.markMs < 0) {
+            std::fprintf(stderr, "gx_startup_bench: the application ended with %d%s\n",
+                         app.status != 0 ? app.status : appDefaults.status,
+                         app.markMs < 0 || appDefaults.markMs < 0 ? " without drawing a frame" : "");
             ok = false;
             break;
         }
-        if (gl.status != 0 || gl.firstFrameMs < 0 || probe.status != 0 || probe.firstFrameMs < 0 ||
-            trivial.status != 0) {
+        if (gl.status != 0 || gl.markMs < 0 || probe.status != 0 || probe.markMs < 0 || trivial.status != 0) {
             std::fprintf(stderr, "gx_startup_bench: a reference program failed\n");
             ok = false;
             break;
         }
         if (i < 0)
             continue;
-        appFirst.push_back(app.firstFrameMs);
+        appFirst.push_back(app.markMs);
         appExit.push_back(app.exitMs);
-        glFirst.push_back(gl.firstFrameMs);
+        defaultsFirst.push_back(appDefaults.markMs);
+        defaultsExit.push_back(appDefaults.exitMs);
+        glFirst.push_back(gl.markMs);
         glExit.push_back(gl.exitMs);
-        probeFirst.push_back(probe.firstFrameMs);
+        probeFirst.push_back(probe.markMs);
         probeExit.push_back(probe.exitMs);
         trueExit.push_back(trivial.exitMs);
     }
@@ -203,22 +161,32 @@ int main(int argc, char** argv)
     if (!ok)
         return 1;
 
-    const double app = median(appFirst);
-    const double gl = median(glFirst);
+    const double app = bench::median(appFirst);
+    const double gl = bench::median(glFirst);
     std::printf("start-up benchmark: %d runs each, headless %d x %d, medians in ms from the process's start\n", runs,
                 kWidth, kHeight);
     std::printf("%-34s | %16s | %8s\n", "program", "first frame drawn", "exit");
-    std::printf("%-34s | %16.1f | %8.1f\n", "application (home scene)", app, median(appExit));
-    std::printf("%-34s | %16.1f | %8.1f\n", "plain OpenGL ES program (ref)", gl, median(glExit));
-    std::printf("%-34s | %16.1f | %8.1f\n", "the same with the host's libraries", median(probeFirst),
-                median(probeExit));
-    std::printf("%-34s | %16s | %8.1f\n", "trivial process, /bin/true (ref)", "-", median(trueExit));
+    const double defaults = bench::median(defaultsFirst);
+    std::printf("%-34s | %16.1f | %8.1f\n", "application (home scene)", app, bench::median(appExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "the same, glibc's thresholds (ref)", defaults,
+                bench::median(defaultsExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "plain OpenGL ES program (ref)", gl, bench::median(glExit));
+    std::printf("%-34s | %16.1f | %8.1f\n", "the same with the host's libraries", bench::median(probeFirst),
+                bench::median(probeExit));
+    std::printf("%-34s | %16s | %8.1f\n", "trivial process, /bin/true (ref)", "-", bench::median(trueExit));
     std::printf("ratio application / plain GL program: %.2fx (first frame); best application start %.1f ms\n",
                 gl > 0 ? app / gl : 0.0, *std::min_element(appFirst.begin(), appFirst.end()));
-    std::printf("target: first frame under %.0f ms\n", kTargetMs);
+    std::printf("ratio application / the same with glibc's default thresholds: %.2fx (first frame)\n",
+                defaults > 0 ? app / defaults : 0.0);
+    std::printf("target: first frame under %.0f ms, and at most %.1fx the start with glibc's default thresholds\n",
+                kTargetMs, kMemoryTarget);
     if (app >= kTargetMs) {
         std::printf("FAIL: the median start takes %.1f ms\n", app);
-        return 1;
+        ok = false;
     }
-    return 0;
+    if (defaults > 0 && app / defaults > kMemoryTarget) {
+        std::printf("FAIL: the application's memory set-up slows its start\n");
+        ok = false;
+    }
+    return ok ? 0 : 1;
 }

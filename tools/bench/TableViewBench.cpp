@@ -14,11 +14,17 @@
 // jump frame is not timed), so the largest table is flung all over its
 // 100,000 rows; at its edges a table turns back.
 //
+// This benchmark compares gx with gx: the reference is the same table view
+// with the fewest rows. What it shows is that a frame's cost and the cells
+// alive do not grow with the rows (cells recycled, only the visible ones
+// asked for), not how fast a table view is against another system.
+//
 // It prints each table's median and best frame time, the most cells alive
 // at once, and the ratio of each median to the first table's. It exits
 // non-zero when a ratio is above 1.1 or when the live cells grow with the
 // row count.
 #include "BenchArgs.h"
+#include "BenchClock.h"
 
 #include <GLES2/gl2.h>
 
@@ -32,6 +38,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/ReleasePool.h"
+#include "host/Memory.h"
 #include "host/Surface.h"
 #include "platform/GLView.h"
 #include "renderer/Texture2D.h"
@@ -119,16 +126,12 @@ struct Flung {
     }
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The application's memory set-up, as its main makes it.
+    host::setMemoryPolicy();
     bench::Args args;
     args.frames = 120;
     const int exitCode = bench::parseArgs(argc, argv, "gx_tableview_bench", {100, 100000}, args);
@@ -198,11 +201,13 @@ int main(int argc, char** argv)
     }
 
     int status = 0;
-    const double reference = median(tables.front().times);
+    const double reference = bench::median(tables.front().times);
     const size_t referenceCells = tables.front().maxLiveCells;
+    std::printf("gx against gx: the reference is the table with the fewest rows; a ratio near 1 shows that the cost "
+                "does not grow with the rows\n");
     std::printf("%10s | %10s %8s | %10s | %s\n", "rows", "ms/frame", "best", "live cells", "ratio");
     for (const Flung& flung : tables) {
-        const double ms = median(flung.times);
+        const double ms = bench::median(flung.times);
         const double best = *std::min_element(flung.times.begin(), flung.times.end());
         const double ratio = ms / reference;
         std::string verdict;

@@ -16,6 +16,7 @@
 #include "foundation/EventListenerTouch.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "host/Memory.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
@@ -144,6 +145,8 @@ LessonPlayer::~LessonPlayer()
         _data->removeFrameSheets();
     if (cache && _data && _frameSheetsLoaded && !_data->frameSheetImage().empty())
         cache->removeTextureForKey(_data->frameSheetImage());
+    // What the lesson's frames left free in the heap goes back too.
+    host::releaseFreeMemory();
 }
 
 bool LessonPlayer::init()

@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/BigBuffer.h"
 #include "foundation/Configuration.h"
 #include "foundation/Data.h"
 #include "foundation/Log.h"
 #include "foundation/ZipUtils.h"
+#include "platform/FileUtils.h"
 #include "platform/image/DecoderLimits.h"
 #include "platform/image/ETC1.h"
-#include "platform/FileUtils.h"
 #include "platform/image/TgaLoader.h"
 
 namespace gx {
@@ -182,9 +183,9 @@ void Image::releasePixels()
 {
     if (_unpack) {
         for (int i = 0; i < _numberOfMipmaps; ++i)
-            std::free(_mipmaps[i].address);
+            freeBigBuffer(_mipmaps[i].address);
     } else {
-        std::free(_data);
+        freeBigBuffer(_data);
     }
     _data = nullptr;
     _dataLen = 0;
@@ -364,7 +365,7 @@ bool Image::initWithRawData(const unsigned char* data, std::int64_t dataLen, int
     const std::int64_t size = std::int64_t(width) * height * 4;
     if (dataLen < size)
         return false;
-    _data = static_cast<unsigned char*>(std::malloc(size_t(size)));
+    _data = static_cast<unsigned char*>(allocateBigBuffer(size_t(size)));
     if (!_data)
         return false;
     std::memcpy(_data, data, size_t(size));
@@ -488,7 +489,7 @@ bool Image::readPng(const unsigned char* data, std::int64_t dataLen)
     _height = int(height);
     const size_t rowBytes = png_get_rowbytes(png, info);
     _dataLen = std::int64_t(rowBytes) * _height;
-    _data = static_cast<unsigned char*>(std::malloc(size_t(_dataLen)));
+    _data = static_cast<unsigned char*>(allocateBigBuffer(size_t(_dataLen)));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(_height)));
     if (!_data || !rows)
         png_error(png, "out of memory");
@@ -544,7 +545,7 @@ bool Image::readJpeg(const unsigned char* data, std::int64_t dataLen)
     _height = int(cinfo.output_height);
     const size_t rowBytes = size_t(cinfo.output_width) * size_t(cinfo.output_components);
     _dataLen = std::int64_t(rowBytes) * _height;
-    _data = static_cast<unsigned char*>(std::malloc(size_t(_dataLen)));
+    _data = static_cast<unsigned char*>(allocateBigBuffer(size_t(_dataLen)));
     if (!_data) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -582,7 +583,7 @@ bool Image::readTiff(const unsigned char* data, std::int64_t dataLen)
         _height = int(height);
         _renderFormat = PixelFormat::RGBA8888;
         _dataLen = std::int64_t(width) * height * 4;
-        _data = static_cast<unsigned char*>(std::malloc(size_t(_dataLen)));
+        _data = static_cast<unsigned char*>(allocateBigBuffer(size_t(_dataLen)));
         // The raster is packed ABGR words, which are R, G, B, A bytes in
         // memory on this little-endian platform; any damaged strip fails.
         if (_data && TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(_data),
@@ -626,7 +627,7 @@ bool Image::readWebp(const unsigned char* data, std::int64_t dataLen)
     }
     const size_t stride = size_t(_width) * size_t(bytesPerPixel);
     _dataLen = std::int64_t(stride) * _height;
-    _data = static_cast<unsigned char*>(std::malloc(size_t(_dataLen)));
+    _data = static_cast<unsigned char*>(allocateBigBuffer(size_t(_dataLen)));
     if (!_data)
         return false;
 
@@ -636,7 +637,7 @@ bool Image::readWebp(const unsigned char* data, std::int64_t dataLen)
     config.output.u.RGBA.size = size_t(_dataLen);
     config.output.is_external_memory = 1;
     if (WebPDecode(data, size_t(dataLen), &config) != VP8_STATUS_OK) {
-        std::free(_data);
+        freeBigBuffer(_data);
         _data = nullptr;
         return false;
     }
@@ -673,13 +674,22 @@ bool Image::readTga(const unsigned char* data, std::int64_t dataLen)
         return false;
     }
 
-    _renderFormat = format;
-    _width = tga->width;
-    _height = tga->height;
-    _data = tga->imageData;
-    _dataLen = std::int64_t(_width) * _height * tga->pixelDepth / 8;
-    _fileType = FileType::TGA;
+    // The pixels move into a buffer of the image's own kind.
+    const int width = tga->width;
+    const int height = tga->height;
+    const std::int64_t length = std::int64_t(width) * height * tga->pixelDepth / 8;
+    _data = static_cast<unsigned char*>(allocateBigBuffer(size_t(length)));
+    if (_data)
+        std::memcpy(_data, tga->imageData, size_t(length));
+    std::free(tga->imageData);
     std::free(tga);
+    if (!_data)
+        return false;
+    _renderFormat = format;
+    _width = width;
+    _height = height;
+    _dataLen = length;
+    _fileType = FileType::TGA;
     return true;
 }
 

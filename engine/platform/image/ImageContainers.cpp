@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/BigBuffer.h"
 #include "foundation/Utils.h"
 #include "platform/image/ATITC.h"
 #include "platform/image/DecoderLimits.h"
@@ -62,7 +63,7 @@ struct Levels {
     void freeBuffers()
     {
         for (int i = 0; i < count; ++i)
-            std::free(level[i].address);
+            freeBigBuffer(level[i].address);
         count = 0;
     }
 };
@@ -93,14 +94,14 @@ bool walkPvrLevels(const unsigned char* bytes, size_t available, int width, int 
         if (softwareDecode) {
             const int pixelSize = kind == LevelKind::Etc1 ? 3 : 4;
             const size_t decodedSize = size_t(w) * size_t(h) * size_t(pixelSize);
-            auto* decoded = static_cast<unsigned char*>(std::malloc(decodedSize));
+            auto* decoded = static_cast<unsigned char*>(allocateBigBuffer(decodedSize));
             bool ok = decoded != nullptr;
             if (ok && kind == LevelKind::Etc1)
                 ok = decodeEtc1Image(bytes + offset, size, decoded, w, h, 3, w * 3) == 0;
             else if (ok)
                 ok = decodePvrtcImage(bytes + offset, size, w, h, decoded, kind == LevelKind::Pvrtc2) >= 0;
             if (!ok) {
-                std::free(decoded);
+                freeBigBuffer(decoded);
                 out.freeBuffers();
                 return false;
             }
@@ -263,7 +264,7 @@ bool Image::takePvrLevels(const PvrLevelData& in)
     } else {
         if (in.payload == 0)
             return false;
-        _data = static_cast<unsigned char*>(std::malloc(in.payload));
+        _data = static_cast<unsigned char*>(allocateBigBuffer(in.payload));
         if (!_data)
             return false;
         std::memcpy(_data, in.bytes, in.payload);
@@ -380,11 +381,11 @@ bool Image::readPkm(const unsigned char* data, std::int64_t dataLen)
     _height = height;
     _renderFormat = PixelFormat::RGB888;
     _dataLen = std::int64_t(width) * 3 * height;
-    _data = static_cast<unsigned char*>(std::malloc(size_t(_dataLen)));
+    _data = static_cast<unsigned char*>(allocateBigBuffer(size_t(_dataLen)));
     if (!_data ||
         decodeEtc1Image(data + kPkmHeaderSize, size_t(dataLen) - kPkmHeaderSize, _data, width, height, 3,
                         width * 3) != 0) {
-        std::free(_data);
+        freeBigBuffer(_data);
         _data = nullptr;
         _dataLen = 0;
         return false;
@@ -422,7 +423,7 @@ bool Image::takeBlockLevels(const BlockLevelData& in)
         // The GPU takes the blocks: one copy, the levels point into it.
         if (in.encodedLength == 0)
             return false;
-        _data = static_cast<unsigned char*>(std::malloc(in.encodedLength));
+        _data = static_cast<unsigned char*>(allocateBigBuffer(in.encodedLength));
         if (!_data)
             return false;
         std::memcpy(_data, in.encoded, in.encodedLength);
@@ -445,7 +446,7 @@ bool Image::takeBlockLevels(const BlockLevelData& in)
     size_t decodedTotal = 0;
     for (int i = 0, w = _width, h = _height; i < in.levelCount; ++i, w >>= 1, h >>= 1)
         decodedTotal += size_t(atLeastOne(w)) * size_t(atLeastOne(h)) * 4;
-    _data = static_cast<unsigned char*>(std::malloc(decodedTotal));
+    _data = static_cast<unsigned char*>(allocateBigBuffer(decodedTotal));
     if (!_data)
         return false;
     _dataLen = std::int64_t(decodedTotal);
