@@ -169,6 +169,9 @@ void SceanShuaTiResult::showResult()
     if (gx::Label* grade = makeLabel(global->text(gradeText(_percent)), static_cast<float>(_layout.gradeFontSize),
                                      kGradeColor, gx::Size(1.2f * box.width, box.height), gx::TextHAlignment::CENTER,
                                      gx::TextVAlignment::CENTER, gx::Vec2(0.5f, 0.5f))) {
+        // One line, shrunk to the box when a language's word is longer.
+        grade->enableWrap(false);
+        grade->setOverflow(gx::Label::Overflow::SHRINK);
         grade->setOpacity(0);
         Global::addChildAt(this, grade, ringPosition.x, ringPosition.y, 0, false);
         fadeAfter(grade, kFillDelay, kFade, 255);

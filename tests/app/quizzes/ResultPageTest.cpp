@@ -11,9 +11,11 @@
 #include "quizzes/SceanDaTiSuiJi.h"
 #include "quizzes/SceanShuaTi.h"
 #include "quizzes/SceanShuaTiResult.h"
+#include "scene/Layer.h"
 #include "scene/ParticleSystemQuad.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
+#include "support/GLTestContext.h"
 #include "text/Label.h"
 
 namespace quiztest {
@@ -171,6 +173,82 @@ TEST_F(ResultPageTest, ContinueStartsTheNextRoundOrANewRandomQuiz)
     auto* quiz = runningAs<SceanDaTiSuiJi>();
     ASSERT_NE(quiz, nullptr);
     EXPECT_EQ(quiz->questions().size(), 10u);
+}
+
+// Where a label's text left ink, in design units: the frame drawn with
+// nothing of the page shown but the background and that label.
+struct InkBox {
+    float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
+    bool empty() const { return right < left; }
+};
+
+class ResultLayoutTest : public QuizTest {
+protected:
+    InkBox inkOf(gx::Node* page, gx::Label* shown)
+    {
+        for (gx::Node* child : page->getChildren())
+            child->setVisible(child == shown || dynamic_cast<gx::LayerColor*>(child) != nullptr);
+        frame(kFrame);
+        const std::vector<gxtest::Pixel> pixels = gxtest::GLTestContext::readRect(0, 0, kSurface, kSurface);
+        const gxtest::Pixel background = pixels[0];
+        InkBox ink;
+        for (int y = 0; y < kSurface; ++y) {
+            for (int x = 0; x < kSurface; ++x) {
+                if (gxtest::near(pixels[static_cast<size_t>(y) * kSurface + x], background, 40))
+                    continue;
+                ink.left = std::min(ink.left, x * width / kSurface);
+                ink.right = std::max(ink.right, (x + 1) * width / kSurface);
+                ink.bottom = std::min(ink.bottom, y * height / kSurface);
+                ink.top = std::max(ink.top, (y + 1) * height / kSurface);
+            }
+        }
+        for (gx::Node* child : page->getChildren())
+            child->setVisible(true);
+        return ink;
+    }
+};
+
+TEST_F(ResultLayoutTest, TheGradeStaysOneWholeLineAboveThePercentage)
+{
+    const struct {
+        const char* language;
+        float width, height;
+    } cases[] = {{"de", 1334, 750},  {"de", 2048, 1536}, {"ja", 1334, 750},  {"ja", 2048, 1536},
+                 {"ar", 1334, 750},  {"ar", 2048, 1536}, {"de", 1792, 828},  {"de", 2688, 1242},
+                 {"ja", 2224, 1668}, {"fr", 1334, 750},  {"es", 2436, 1125}, {"cn", 2048, 1536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(static_cast<int>(c.width)));
+        useLanguage(c.language);
+        openScreen(c.width, c.height);
+        SceanShuaTiResult* page = SceanShuaTiResult::create(0, SceanShuaTiResult::kPractice);
+        show(page);
+        run(1.2f);
+        gx::Label* grade = nullptr;
+        gx::Label* rate = nullptr;
+        for (gx::Label* label : labelsUnder(page)) {
+            if (label->getString() == text(29))
+                grade = label;
+            else if (label->getString() == text(33) + "：0%")
+                rate = label;
+        }
+        ASSERT_NE(grade, nullptr);
+        ASSERT_NE(rate, nullptr);
+        const gx::Rect box = grade->getBoundingBox();
+        const InkBox gradeInk = inkOf(page, grade);
+        const InkBox rateInk = inkOf(page, rate);
+        ASSERT_FALSE(gradeInk.empty());
+        ASSERT_FALSE(rateInk.empty());
+        // Inside its box with room above and below: neither wrapped nor
+        // cut by the box (one surface pixel is a few design units).
+        const float pixel = c.height / kSurface;
+        EXPECT_GE(gradeInk.left, box.getMinX());
+        EXPECT_LE(gradeInk.right, box.getMaxX());
+        EXPECT_GT(gradeInk.bottom, box.getMinY() + pixel);
+        EXPECT_LT(gradeInk.top, box.getMaxY() - pixel);
+        EXPECT_LT(gradeInk.top - gradeInk.bottom, 0.8f * box.size.height);
+        // The percentage line below it.
+        EXPECT_LT(rateInk.top, gradeInk.bottom);
+    }
 }
 
 }  // namespace result_page_test
