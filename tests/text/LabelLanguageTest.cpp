@@ -145,18 +145,18 @@ TEST_F(LabelLanguageTest, AOneLineBoxShrinksAWordInsteadOfCuttingIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         useLanguage(c.language);
-        // Wider than the box at 24 points; the box holds one line of 24.
-        Label* label = place(c.text, 24, Size(100, 30), 8, 100, TextHAlignment::CENTER, TextVAlignment::CENTER);
+        // Wider than the box at 24 points; the box holds two lines of 24,
+        // which the word broken in two would fill.
+        Label* label = place(c.text, 24, Size(100, 60), 8, 100, TextHAlignment::CENTER, TextVAlignment::CENTER);
         label->setOverflow(Label::Overflow::SHRINK);
         const Frame frame = draw();
         const Frame::Box ink = frame.ink(lit);
         ASSERT_FALSE(ink.empty());
         EXPECT_GE(ink.left, 8);
         EXPECT_LE(ink.right, 107);
-        // One line, whole: no ink at the box's top or bottom rows, where a
-        // second line would be clipped, and no more than a line's height.
+        // One line, whole.
         EXPECT_GT(ink.bottom, 100);
-        EXPECT_LT(ink.top, 129);
+        EXPECT_LT(ink.top, 159);
         EXPECT_LE(ink.height(), 20);
         label->removeFromParent();
     }

@@ -44,11 +44,11 @@ const HonourRow kHonourRows[] = {
      {0, 0}},
     {1024, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30, 360, 165}, 1,
      {0, 0}},
-    {2388, false, 2, 38, {160, 504}, {160, 404}, {380, 490}, {480, 490}, {440, 390}, {480, 390}, {160, 60, 850, 334},
+    {2388, false, 2, 38, {160, 504}, {160, 404}, {380, 490}, {480, 490}, {440, 390}, {480, 390}, {160, 60, 850, 328},
      1.15f, {0, 0}},
-    {2266, false, 2, 38, {160, 504}, {160, 404}, {392, 490}, {500, 490}, {440, 390}, {500, 390}, {160, 60, 850, 334},
+    {2266, false, 2, 38, {160, 504}, {160, 404}, {392, 490}, {500, 490}, {440, 390}, {500, 390}, {160, 60, 850, 328},
      1.15f, {0, 0}},
-    {2224, false, 2, 38, {160, 504}, {160, 404}, {404, 490}, {490, 490}, {440, 390}, {490, 390}, {160, 60, 850, 334},
+    {2224, false, 2, 38, {160, 504}, {160, 404}, {404, 490}, {490, 490}, {440, 390}, {490, 390}, {160, 60, 850, 328},
      1.15f, {0, 0}},
     {2688, false, 2, 40, {200, 522}, {200, 420}, {470, 508}, {560, 508}, {520, 406}, {560, 406}, {200, 50, 1040, 310},
      0.9f, {450, 0}},
@@ -209,13 +209,11 @@ void SceanHonor::addLabels(int score)
         addChild(label);
         return label;
     };
-    // Chinese has number places of its own, made for its titles; the other
-    // languages share places made for the English titles, so a longer title
-    // (German, Japanese) pushes its number to the right instead of running
-    // under it.
-    const bool chinese = !global->isNotChinese;
+    // The number places are made for the Chinese and English titles; a
+    // longer title (German, Japanese, or Chinese in a wider font) pushes its
+    // number to the right instead of running under it.
     auto after = [&](const gx::Label* title, const gx::Vec2& titlePosition, const gx::Vec2& place) {
-        if (!title || chinese)
+        if (!title)
             return place;
         const float end = titlePosition.x + title->getContentSize().width + static_cast<float>(rulesFontSize) / 4;
         return gx::Vec2(std::max(place.x, end), place.y);
