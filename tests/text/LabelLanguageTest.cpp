@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Device.h"
+#include "support/Ink.h"
 #include "text/Label.h"
 #include "text/LabelFixture.h"
 
@@ -27,23 +28,12 @@ bool lit(const Pixel& p)
     return p.r > 64;
 }
 
-// The ink columns of a row band as blocks separated by gaps of at least
-// `gap` empty columns, from left to right: (left, right) each.
+// The words of a band of rows (y0 to y1) as blocks of ink columns separated
+// by at least `gap` empty columns, from left to right.
 std::vector<std::pair<int, int>> blocks(const Frame& frame, int y0, int y1, int gap)
 {
-    std::vector<std::pair<int, int>> found;
-    int empty = gap;
-    for (int x = 0; x < frame.width; ++x) {
-        if (frame.inkIn(x, y0, x, y1, lit).empty()) {
-            ++empty;
-            continue;
-        }
-        if (empty >= gap || found.empty())
-            found.push_back({x, x});
-        found.back().second = x;
-        empty = 0;
-    }
-    return found;
+    return gxtest::inkBlocks(
+        frame.width, [&](int x) { return !frame.inkIn(x, y0, x, y1, lit).empty(); }, gap);
 }
 
 class LabelLanguageTest : public gxtest::LabelSceneTest {

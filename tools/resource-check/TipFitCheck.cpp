@@ -3,7 +3,7 @@
 // label lays it out: the system font at the player's tip size, wrapped at the
 // width of the label's box and shrunk by whole sizes until it is no higher
 // than the box, or, on the steps that show the bubble's button, than the room
-// above the button. A text that fits only below the smallest size the players
+// above the button; in the rules of the tip's language (TextRules.h). A text that fits only below the smallest size the players
 // may shrink to (TipBubble.h) is named.
 #include "TipFitCheck.h"
 
