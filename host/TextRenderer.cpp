@@ -15,6 +15,8 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include "host/TextRules.h"
+
 namespace host {
 
 namespace {
@@ -244,6 +246,9 @@ struct TextLayout::Impl {
     Font font;
     TextAlignment alignment = TextAlignment::LEFT;
     bool valid = false;
+    // The marks the language put into the text, when it needed any.
+    MarkedText marked;
+    bool isMarked = false;
     PangoContext* context = nullptr;
     PangoLayout* layout = nullptr;
 
@@ -271,11 +276,18 @@ struct TextLayout::Impl {
     }
 };
 
-TextLayout::TextLayout(const char* utf8, const Font& font, TextAlignment alignment) : _impl(new Impl)
+TextLayout::TextLayout(const char* utf8, const Font& font, TextAlignment alignment, const std::string& language)
+    : _impl(new Impl)
 {
     _impl->font = font;
     _impl->alignment = alignment;
     if (!isValidUTF8(utf8)) return;
+    _impl->isMarked = markText(utf8, language, &_impl->marked);
+    if (_impl->isMarked) {
+        if (_impl->marked.rightToLeft && alignment == TextAlignment::LEFT)
+            _impl->alignment = TextAlignment::RIGHT;
+        utf8 = _impl->marked.text.c_str();
+    }
 
     _impl->context = threadContext();
     g_object_ref(_impl->context);
@@ -302,6 +314,11 @@ const Font& TextLayout::getFont() const
     return _impl->font;
 }
 
+TextAlignment TextLayout::getAlignment() const
+{
+    return _impl->alignment;
+}
+
 void TextLayout::setFontSize(double size)
 {
     _impl->font.size = size;
@@ -326,6 +343,37 @@ TextExtent TextLayout::measure(double wrapWidth) const
     extent.width = static_cast<double>(widest) / PANGO_SCALE;
     extent.height = static_cast<double>(logical.height) / PANGO_SCALE;
     return extent;
+}
+
+std::vector<size_t> TextLayout::lineStarts() const
+{
+    std::vector<size_t> starts;
+    if (!_impl->valid)
+        return starts;
+    for (GSList* l = pango_layout_get_lines_readonly(_impl->layout); l != nullptr; l = l->next) {
+        const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+        const auto start = static_cast<size_t>(line->start_index);
+        starts.push_back(_impl->isMarked ? _impl->marked.sourceOffset(start) : start);
+    }
+    return starts;
+}
+
+bool TextLayout::breaksInsideWord() const
+{
+    if (!_impl->valid)
+        return false;
+    int count = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(_impl->layout, &count);
+    const char* text = pango_layout_get_text(_impl->layout);
+    for (GSList* l = pango_layout_get_lines_readonly(_impl->layout); l != nullptr; l = l->next) {
+        const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+        if (line->is_paragraph_start)
+            continue;
+        const long at = g_utf8_pointer_to_offset(text, text + line->start_index);
+        if (at < count && !attrs[at].is_line_break)
+            return true;
+    }
+    return false;
 }
 
 // ---- TextBitmap -----------------------------------------------------------

@@ -6,8 +6,10 @@
 // Objects of this file belong to the thread that made them.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -48,9 +50,14 @@ struct TextColor {
 
 // UTF-8 text in one font, broken into lines at newlines and, when a wrap
 // width is given, between words (inside a word only when it alone is wider).
+// The language (a code such as "ar", "ja" or "en"; empty for none) adds its
+// own rules (TextRules.h): in a right-to-left language every paragraph that
+// holds a right-to-left letter runs right to left, and LEFT alignment, the
+// start of such a text, aligns it right.
 class TextLayout {
 public:
-    TextLayout(const char* utf8, const Font& font, TextAlignment alignment);
+    TextLayout(const char* utf8, const Font& font, TextAlignment alignment,
+               const std::string& language = std::string());
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -59,6 +66,9 @@ public:
     bool isValid() const;
 
     const Font& getFont() const;
+    // The alignment the lines take: the one given, LEFT turned to RIGHT for
+    // a text that runs right to left.
+    TextAlignment getAlignment() const;
     // The same text in the same family at another size.
     void setFontSize(double size);
 
@@ -67,6 +77,12 @@ public:
     // lines. 0 x 0 for an invalid text or a size not above 0; an empty text
     // is 0 wide and one line high. Drawing keeps these lines.
     TextExtent measure(double wrapWidth) const;
+
+    // After measure: the byte offset in the given text at which each line
+    // starts, and whether some line starts inside a word (a word wider than
+    // a whole line was broken).
+    std::vector<size_t> lineStarts() const;
+    bool breaksInsideWord() const;
 
 private:
     friend class TextBitmap;

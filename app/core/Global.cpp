@@ -7,6 +7,7 @@
 #include "core/EngineSoundOutput.h"
 #include "core/LanguageCode.h"
 #include "foundation/Log.h"
+#include "platform/Device.h"
 #include "platform/FileUtils.h"
 #include "platform/network/Downloader.h"
 
@@ -54,7 +55,10 @@ Global* Global::getInstance()
     // Never destroyed: scenes may reach it while the process ends.
     static Global* const instance = [] {
         removeStalePartialDownloads();
-        return new Global(Services());
+        auto* global = new Global(Services());
+        // Text is laid out for the interface language, whenever it changes.
+        gx::Device::setTextLanguageSource([global] { return global->language; });
+        return global;
     }();
     return instance;
 }

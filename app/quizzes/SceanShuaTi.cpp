@@ -165,6 +165,9 @@ void SceanShuaTi::buildMenuButtons()
                                         gx::Size(w, 0.4f * w), gx::TextHAlignment::CENTER,
                                         gx::TextVAlignment::BOTTOM, gx::Vec2::ZERO);
             if (name) {
+                // A name longer than the button shrinks rather than break
+                // inside a word.
+                name->setOverflow(gx::Label::Overflow::SHRINK);
                 name->setPosition(0, 0.4f * w);
                 button->addChild(name);
             }
@@ -179,8 +182,10 @@ void SceanShuaTi::buildMenuButtons()
             gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), kYellowEntryColor,
                                         gx::Size(w, w), gx::TextHAlignment::CENTER, gx::TextVAlignment::CENTER,
                                         gx::Vec2::ZERO);
-            if (name)
+            if (name) {
+                name->setOverflow(gx::Label::Overflow::SHRINK);
                 button->addChild(name);
+            }
         }
         button->runAction(
             gx::Sequence::create(gx::DelayTime::create(kMenuButtonFade * i), gx::FadeIn::create(kMenuButtonFade)));

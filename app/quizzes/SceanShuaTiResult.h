@@ -52,6 +52,7 @@ protected:
     void touchEnded(const gx::Vec2& location) override;
 
 private:
+    static void fitOnOneLine(gx::Label* label);
     void startFireworks(float);
 
     int _percent;

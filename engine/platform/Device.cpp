@@ -25,6 +25,12 @@ int cachedDPI = -1;
 
 std::atomic<unsigned long long> bitmapsDrawn{0};
 
+std::function<std::string()>& textLanguageSource()
+{
+    static std::function<std::string()> source;
+    return source;
+}
+
 // A box dimension as an unsigned whole number of pixels: truncated, with
 // negative and NaN values giving 0 and huge ones the largest value.
 unsigned toBoxDimension(float value)
@@ -69,7 +75,8 @@ struct FittedText {
 
 // The largest whole size, from the layout's size down, at which the text fits
 // the box (boxWidth x boxHeight; a dimension of 0 takes the text's own at the
-// layout's size), found by bisection. The layout is left at the size
+// layout's size), found by bisection; a wrapped text fits only where no word
+// is broken, unless it fits so at no size. The layout is left at the size
 // returned. A text that fits at no size above 0 measures 0 x 0.
 FittedText shrinkToFit(host::TextLayout& layout, bool wrap, unsigned boxWidth, unsigned boxHeight)
 {
@@ -87,11 +94,15 @@ FittedText shrinkToFit(host::TextLayout& layout, bool wrap, unsigned boxWidth, u
             if (bh == 0.0) bh = own.height;
         }
     }
-    const long long size = device_detail::largestFittingSize(original, [&](long long candidate) {
+    auto fitsAt = [&](long long candidate, bool wordsWhole) {
         const host::TextExtent measured = measureAt(candidate);
         // A size that measures nothing does not fit.
-        return measured.width > 0.0 && measured.height > 0.0 && measured.width <= bw && measured.height <= bh;
-    });
+        return measured.width > 0.0 && measured.height > 0.0 && measured.width <= bw && measured.height <= bh &&
+               !(wordsWhole && layout.breaksInsideWord());
+    };
+    long long size = device_detail::largestFittingSize(original, [&](long long c) { return fitsAt(c, wrap); });
+    if (size < 1 && wrap)
+        size = device_detail::largestFittingSize(original, [&](long long c) { return fitsAt(c, false); });
     FittedText fitted;
     if (size < 1) {
         layout.setFontSize(0.0);
@@ -178,13 +189,17 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
     if (!resolveFont(textDefinition.fontName, fontSize, &font)) return Data();
 
     const unsigned code = static_cast<unsigned>(align);
-    const unsigned horizontal = code & 0x0F;
     const unsigned vertical = (code >> 4) & 0x0F;
-    const host::TextAlignment alignment = horizontal == 2   ? host::TextAlignment::RIGHT
-                                          : horizontal == 3 ? host::TextAlignment::CENTER
-                                                            : host::TextAlignment::LEFT;
-    host::TextLayout layout(text, font, alignment);
+    const host::TextAlignment alignment = (code & 0x0F) == 2   ? host::TextAlignment::RIGHT
+                                          : (code & 0x0F) == 3 ? host::TextAlignment::CENTER
+                                                               : host::TextAlignment::LEFT;
+    const std::function<std::string()>& languageSource = textLanguageSource();
+    const std::string language = languageSource ? languageSource() : std::string();
+    host::TextLayout layout(text, font, alignment, language);
     if (!layout.isValid()) return Data();
+    // The language may turn the alignment (left is the start of a text that
+    // runs right to left).
+    const host::TextAlignment placed = layout.getAlignment();
 
     const unsigned dw = toBoxDimension(textDefinition.dimensions.width);
     const unsigned dh = toBoxDimension(textDefinition.dimensions.height);
@@ -229,9 +244,9 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
     else if (vertical == 2)
         startY = H - textHeight;
     float startX = 0.0f;
-    if (horizontal == 2)
+    if (placed == host::TextAlignment::RIGHT)
         startX = W - textWidth;
-    else if (horizontal == 3)
+    else if (placed == host::TextAlignment::CENTER)
         startX = (W - textWidth) * 0.5f;
 
     const std::int64_t byteCount = static_cast<std::int64_t>(W) * H * 4;
@@ -251,7 +266,7 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
             std::unique_ptr<host::TextLayout> shrunk;
             const host::TextLayout* outlined = &layout;
             if (overflow == 2) {
-                shrunk.reset(new host::TextLayout(text, font, alignment));
+                shrunk.reset(new host::TextLayout(text, font, alignment, language));
                 shrinkToFit(*shrunk, textDefinition.enableWrap, W, H);
                 outlined = shrunk.get();
             }
@@ -272,6 +287,11 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
     Data data;
     data.fastSet(bytes, byteCount);
     return data;
+}
+
+void Device::setTextLanguageSource(std::function<std::string()> source)
+{
+    textLanguageSource() = std::move(source);
 }
 
 // ---- MotionManager --------------------------------------------------------

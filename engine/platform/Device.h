@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "foundation/Data.h"
 #include "foundation/EventAcceleration.h"
@@ -56,8 +57,19 @@ public:
     // 0 wide or high (also an empty one), a bitmap beyond
     // MAX_TEXT_BITMAP_SIZE or out of memory. On success width and height are
     // set in pixels and hasPremultipliedAlpha to true.
+    //
+    // The text is laid out for the text language: in a right-to-left one
+    // every paragraph that holds a right-to-left letter runs right to left
+    // and left alignment aligns it right; Japanese keeps its words whole
+    // (host/TextRules.h). With overflow SHRINK the size also shrinks until
+    // no word of a wrapped text is broken, when some size allows that.
     static Data getTextureDataForText(const char* text, const FontDefinition& textDefinition, AlignCode align,
                                       int& width, int& height, bool& hasPremultipliedAlpha);
+
+    // Where the text language comes from: a function asked at every text
+    // drawn, answering a code such as "ar", "ja" or "zh" (empty for none).
+    // The application points it at its interface language; null: none.
+    static void setTextLanguageSource(std::function<std::string()> source);
 };
 
 // The platform's motion sensor. This machine has none: updates can be started

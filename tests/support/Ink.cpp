@@ -20,4 +20,21 @@ Ink inkOf(const unsigned char* rgba, int width, int height, int threshold)
     return ink;
 }
 
+std::vector<std::pair<int, int>> inkBlocks(int width, const std::function<bool(int)>& inked, int gap)
+{
+    std::vector<std::pair<int, int>> found;
+    int empty = gap;
+    for (int x = 0; x < width; ++x) {
+        if (!inked(x)) {
+            ++empty;
+            continue;
+        }
+        if (empty >= gap || found.empty())
+            found.push_back({x, x});
+        found.back().second = x;
+        empty = 0;
+    }
+    return found;
+}
+
 }  // namespace gxtest

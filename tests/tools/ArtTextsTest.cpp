@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "artgen/Canvas.h"
 #include "artgen/Texts.h"
+#include "support/Ink.h"
 
 namespace art_texts_test {
 
@@ -70,6 +72,65 @@ TEST(ArtTexts, TextShrinksToFitButNeverBreaksInsideAWord)
     // Too many lines for the box's height.
     style.maxLines = 1;
     EXPECT_FALSE(artgen::drawText(canvas.cr(), "Tests et performances", style, 0, 0, 100, 20, &error));
+}
+
+// The words of a drawn line as blocks of ink columns separated by at least
+// `gap` empty columns, from left to right.
+std::vector<std::pair<int, int>> inkBlocks(const sheetpack::Picture& picture, int gap)
+{
+    return gxtest::inkBlocks(
+        picture.width,
+        [&](int x) {
+            for (int y = 0; y < picture.height; ++y) {
+                if (picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4 + 3] > 64)
+                    return true;
+            }
+            return false;
+        },
+        gap);
+}
+
+sheetpack::Picture drawn(const std::string& text, const std::string& language)
+{
+    const artgen::TextLanguage textLanguage(language);
+    artgen::Canvas canvas(300, 40);
+    artgen::TextStyle style;
+    std::string error;
+    EXPECT_TRUE(artgen::drawText(canvas.cr(), text, style, 0, 0, 300, 40, &error)) << error;
+    return canvas.picture(text);
+}
+
+TEST(ArtTexts, TheInterfaceLanguagesRulesHold)
+{
+    // An Arabic text that begins with a Latin word runs right to left: the
+    // Latin word is the right-hand one.
+    const std::vector<std::pair<int, int>> alone = inkBlocks(drawn("UIKit", "ar"), 5);
+    ASSERT_EQ(alone.size(), 1u);
+    const int uikit = alone[0].second - alone[0].first + 1;
+    const std::vector<std::pair<int, int>> arabic = inkBlocks(drawn("UIKit باستخدام", "ar"), 5);
+    ASSERT_GE(arabic.size(), 2u);
+    EXPECT_NEAR(arabic.back().second - arabic.back().first + 1, uikit, 1);
+    const std::vector<std::pair<int, int>> guessed = inkBlocks(drawn("UIKit باستخدام", ""), 5);
+    ASSERT_GE(guessed.size(), 2u);
+    EXPECT_NEAR(guessed.front().second - guessed.front().first + 1, uikit, 1);
+
+    // A Japanese word that fits two lines only cut in the middle is refused
+    // in Japanese, as a Latin word is; Chinese breaks between its characters.
+    artgen::Canvas canvas(100, 60);
+    artgen::TextStyle style;
+    style.size = 20;
+    style.minSize = 12;
+    style.maxLines = 2;
+    std::string error;
+    EXPECT_TRUE(artgen::drawText(canvas.cr(), "ネットワーク", style, 0, 0, 60, 60, &error)) << error;
+    {
+        const artgen::TextLanguage japanese("ja");
+        EXPECT_FALSE(artgen::drawText(canvas.cr(), "ネットワーク", style, 0, 0, 60, 60, &error));
+        EXPECT_NE(error.find("ネットワーク"), std::string::npos) << error;
+        EXPECT_TRUE(artgen::drawText(canvas.cr(), "ネットワーク", style, 0, 0, 90, 60, &error)) << error;
+    }
+    const artgen::TextLanguage chinese("cn");
+    EXPECT_TRUE(artgen::drawText(canvas.cr(), "网络安全", style, 0, 0, 50, 60, &error)) << error;
 }
 
 }  // namespace art_texts_test

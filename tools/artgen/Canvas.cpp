@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/TextRules.h"
+
 namespace artgen {
 
 namespace {
 
 // Latin, then CJK, then Arabic faces; fontconfig falls back further.
 constexpr const char* kFamilies = "Liberation Sans,WenQuanYi Micro Hei,DejaVu Sans";
+
+// The interface language of the texts this thread draws.
+thread_local std::string s_textLanguage;
 
 PangoLayout* makeLayout(cairo_t* cr, const std::string& text, double size, bool bold)
 {
@@ -136,11 +141,24 @@ void fillVertical(cairo_t* cr, const Color& top, const Color& bottom, double y0,
     cairo_pattern_destroy(gradient);
 }
 
+TextLanguage::TextLanguage(const std::string& language) : _previous(s_textLanguage)
+{
+    s_textLanguage = language;
+}
+
+TextLanguage::~TextLanguage()
+{
+    s_textLanguage = _previous;
+}
+
 bool drawText(cairo_t* cr, const std::string& text, const TextStyle& style, double x, double y, double w, double h,
               std::string* error)
 {
+    host::MarkedText marked;
+    const bool isMarked = host::markText(text.c_str(), s_textLanguage, &marked);
+    const std::string& laidOut = isMarked ? marked.text : text;
     for (double size = style.size; size >= style.minSize - 1e-6; size -= std::max(0.5, style.size / 40)) {
-        PangoLayout* layout = makeLayout(cr, text, size, style.bold);
+        PangoLayout* layout = makeLayout(cr, laidOut, size, style.bold);
         pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
         pango_layout_set_width(layout, static_cast<int>(w * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD);

@@ -77,10 +77,25 @@ struct TextStyle {
     int maxLines = 1;
 };
 
+// The language the texts drawn on this thread are laid out for, while the
+// object lives: an interface language code ("cn", "ar", "ja", ...).
+class TextLanguage {
+public:
+    explicit TextLanguage(const std::string& language);
+    ~TextLanguage();
+    TextLanguage(const TextLanguage&) = delete;
+    TextLanguage& operator=(const TextLanguage&) = delete;
+
+private:
+    std::string _previous;
+};
+
 // Lays the text out centred in the box (x, y, w, h), at the largest size
 // from style.size down to style.minSize whose lines fit the box in at most
-// style.maxLines lines, breaking lines only where the language allows.
-// False with a message naming the text when it fits at no size.
+// style.maxLines lines, breaking lines only where the language allows (the
+// renderer's rules of the current TextLanguage: Arabic paragraphs run right
+// to left, Japanese words and Latin terms stay whole). False with a message
+// naming the text when it fits at no size.
 bool drawText(cairo_t* cr, const std::string& text, const TextStyle& style, double x, double y, double w, double h,
               std::string* error);
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Art.h"
+#include "Canvas.h"
 #include "Texts.h"
 #include "artmanifest/ArtManifest.h"
 
@@ -131,6 +132,7 @@ bool runSheet(const Job& job, const artmanifest::Manifest& manifest, const artge
     context.manifest = &manifest;
     std::vector<std::string> missing;
     context.missingTexts = &missing;
+    const artgen::TextLanguage textLanguage(context.language);
     std::vector<sheetpack::Picture> pictures;
     for (const std::string& frame : manifest.framesOf(sheet)) {
         sheetpack::Picture picture;
@@ -182,6 +184,7 @@ bool runFile(const Job& job, const artmanifest::Manifest& manifest, const artgen
     context.language = "cn";
     context.texts = &texts;
     context.manifest = &manifest;
+    const artgen::TextLanguage textLanguage(context.language);
     sheetpack::Picture picture;
     if (!(*painter)(name, context, picture, error))
         return false;

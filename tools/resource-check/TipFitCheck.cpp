@@ -3,7 +3,7 @@
 // label lays it out: the system font at the player's tip size, wrapped at the
 // width of the label's box and shrunk by whole sizes until it is no higher
 // than the box, or, on the steps that show the bubble's button, than the room
-// above the button. A text that fits only below the smallest size the players
+// above the button; in the rules of the tip's language (TextRules.h). A text that fits only below the smallest size the players
 // may shrink to (TipBubble.h) is named.
 #include "TipFitCheck.h"
 
@@ -57,23 +57,30 @@ struct Fit {
 // whole units is no more than the room (the player measures its label so).
 // When that is below the smallest size, the text's lines and height at the
 // smallest size say how far it is over.
-Fit measure(const std::string& text, const TipBox& box)
+Fit measure(const std::string& text, const std::string& language, const TipBox& box)
 {
     Fit fit;
     host::Font font;
     if (!host::systemFont(box.font, &font))
         return fit;
-    host::TextLayout layout(text.c_str(), font, host::TextAlignment::LEFT);
+    host::TextLayout layout(text.c_str(), font, host::TextAlignment::LEFT, language);
     auto extentAt = [&](long long size) {
         layout.setFontSize(static_cast<double>(size));
         return layout.measure(box.width);
     };
-    fit.size = static_cast<int>(gx::device_detail::largestFittingSize(box.font, [&](long long size) {
+    // The renderer shrinks a text until no word is broken, when some size
+    // allows that.
+    auto fitsAt = [&](long long size, bool wordsWhole) {
         const host::TextExtent extent = extentAt(size);
         if (box.button)
             return std::ceil(extent.height) <= box.height;
-        return extent.width > 0 && extent.height > 0 && extent.width <= box.width && extent.height <= box.height;
-    }));
+        return extent.width > 0 && extent.height > 0 && extent.width <= box.width && extent.height <= box.height &&
+               !(wordsWhole && layout.breaksInsideWord());
+    };
+    long long size = gx::device_detail::largestFittingSize(box.font, [&](long long s) { return fitsAt(s, true); });
+    if (size < 1)
+        size = gx::device_detail::largestFittingSize(box.font, [&](long long s) { return fitsAt(s, false); });
+    fit.size = static_cast<int>(size);
     fit.fits = fit.size >= box.smallest;
     if (!fit.fits) {
         const double line = [&] {
@@ -119,7 +126,7 @@ std::vector<std::string> tipFitProblems(const std::string& file, const std::stri
                                         (box.button ? "/button" : "");
                 auto it = measured.find(key);
                 if (it == measured.end())
-                    it = measured.emplace(key, measure(text, box)).first;
+                    it = measured.emplace(key, measure(text, lessonkit::kLanguages[size_t(l)], box)).first;
                 const Fit& fit = it->second;
                 if (!fit.fits) {
                     if (widths.empty()) {

@@ -32,36 +32,40 @@ struct HonourRow {
     float scoreOther[2];
     float defeatChinese[2];
     float defeatOther[2];
-    float rules[2];
+    // The rules' place and box: left of the grass and the trunk, below the
+    // titles.
+    float rules[4];
     float treeScale;
     float treePosition[2];
 };
 
 const HonourRow kHonourRows[] = {
-    {2048, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30}, 1, {0, 0}},
-    {1024, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30}, 1, {0, 0}},
-    {2388, false, 2, 38, {160, 504}, {160, 404}, {380, 490}, {480, 490}, {440, 390}, {480, 390}, {160, 60}, 1.15f,
+    {2048, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30, 360, 165}, 1,
      {0, 0}},
-    {2266, false, 2, 38, {160, 504}, {160, 404}, {392, 490}, {500, 490}, {440, 390}, {500, 390}, {160, 60}, 1.15f,
+    {1024, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30, 360, 165}, 1,
      {0, 0}},
-    {2224, false, 2, 38, {160, 504}, {160, 404}, {404, 490}, {490, 490}, {440, 390}, {490, 390}, {160, 60}, 1.15f,
-     {0, 0}},
-    {2688, false, 2, 40, {200, 522}, {200, 420}, {470, 508}, {560, 508}, {520, 406}, {560, 406}, {200, 50}, 0.9f,
-     {450, 0}},
-    {2532, false, 2, 36, {190, 522}, {190, 420}, {412, 508}, {540, 508}, {462, 406}, {540, 406}, {190, 50}, 0.9f,
-     {360, 0}},
-    {2436, false, 2, 36, {190, 522}, {190, 420}, {412, 508}, {560, 508}, {462, 406}, {560, 406}, {190, 50}, 0.9f,
-     {360, 0}},
-    {1792, false, 2, 30, {130, 422}, {130, 320}, {322, 408}, {420, 408}, {356, 306}, {420, 306}, {130, 50}, 0.62f,
-     {420, 0}},
-    {2208, false, 2, 40, {130, 522}, {130, 420}, {374, 508}, {500, 508}, {432, 406}, {500, 406}, {130, 50}, 0.9f,
-     {320, 0}},
-    {1334, false, 1, 24, {88, 326}, {88, 260}, {235, 319}, {300, 319}, {270, 253}, {300, 253}, {88, 20}, 1,
+    {2388, false, 2, 38, {160, 504}, {160, 404}, {380, 490}, {480, 490}, {440, 390}, {480, 390}, {160, 60, 850, 328},
+     1.15f, {0, 0}},
+    {2266, false, 2, 38, {160, 504}, {160, 404}, {392, 490}, {500, 490}, {440, 390}, {500, 390}, {160, 60, 850, 328},
+     1.15f, {0, 0}},
+    {2224, false, 2, 38, {160, 504}, {160, 404}, {404, 490}, {490, 490}, {440, 390}, {490, 390}, {160, 60, 850, 328},
+     1.15f, {0, 0}},
+    {2688, false, 2, 40, {200, 522}, {200, 420}, {470, 508}, {560, 508}, {520, 406}, {560, 406}, {200, 50, 1040, 310},
+     0.9f, {450, 0}},
+    {2532, false, 2, 36, {190, 522}, {190, 420}, {412, 508}, {540, 508}, {462, 406}, {540, 406}, {190, 50, 960, 310},
+     0.9f, {360, 0}},
+    {2436, false, 2, 36, {190, 522}, {190, 420}, {412, 508}, {560, 508}, {462, 406}, {560, 406}, {190, 50, 960, 310},
+     0.9f, {360, 0}},
+    {1792, false, 2, 30, {130, 422}, {130, 320}, {322, 408}, {420, 408}, {356, 306}, {420, 306}, {130, 50, 830, 200},
+     0.62f, {420, 0}},
+    {2208, false, 2, 40, {130, 522}, {130, 420}, {374, 508}, {500, 508}, {432, 406}, {500, 406}, {130, 50, 980, 310},
+     0.9f, {320, 0}},
+    {1334, false, 1, 24, {88, 326}, {88, 260}, {235, 319}, {300, 319}, {270, 253}, {300, 253}, {88, 20, 522, 205}, 1,
      {320, 0}},
 };
 // Every other width: the labels of 1334, the tree of 2048.
-const HonourRow kHonourDefaultRow = {0, false, 1, 24, {88, 326}, {88, 260}, {235, 319}, {300, 319}, {270, 253},
-                               {300, 253}, {88, 20}, 1, {0, 0}};
+const HonourRow kHonourDefaultRow = {0,          false,      1,          24,       {88, 326},  {88, 260}, {235, 319},
+                                     {300, 319}, {270, 253}, {300, 253}, {88, 20, 522, 205}, 1,         {0, 0}};
 
 constexpr int kTreeLayers = 6;
 constexpr int kApplesOnTree = 9;
@@ -121,7 +125,8 @@ void SceanHonor::initLayout()
     defeatTitlePosition = at(row->defeatTitle);
     scorePosition = at(chinese ? row->scoreChinese : row->scoreOther);
     defeatPosition = at(chinese ? row->defeatChinese : row->defeatOther);
-    rulesPosition = at(row->rules);
+    rulesPosition = gx::Vec2(row->rules[0] * unit, row->rules[1] * unit);
+    rulesBox = gx::Size(row->rules[2] * unit, row->rules[3] * unit);
     treeScale = row->treeScale;
     treePosition = gx::Vec2(row->treePosition[0], row->treePosition[1]);
 }
@@ -204,19 +209,19 @@ void SceanHonor::addLabels(int score)
         addChild(label);
         return label;
     };
-    // Chinese has number places of its own, made for its titles; the other
-    // languages share places made for the English titles, so a longer title
-    // (German, Japanese) pushes its number to the right instead of running
-    // under it.
-    const bool chinese = !global->isNotChinese;
+    // The number places are made for the Chinese and English titles; a
+    // longer title (German, Japanese, or Chinese in a wider font) pushes its
+    // number to the right instead of running under it.
     auto after = [&](const gx::Label* title, const gx::Vec2& titlePosition, const gx::Vec2& place) {
-        if (!title || chinese)
+        if (!title)
             return place;
         const float end = titlePosition.x + title->getContentSize().width + static_cast<float>(rulesFontSize) / 4;
         return gx::Vec2(std::max(place.x, end), place.y);
     };
-    addLabel(global->text(kRulesText), "fonts/arial.ttf", rulesFontSize, gx::Size(980 * k, 280 * k), rulesPosition,
-             11);
+    // The rules shrink to their box rather than run over the tree.
+    if (gx::Label* rules = addLabel(global->text(kRulesText), "fonts/arial.ttf", rulesFontSize, rulesBox, rulesPosition,
+                                    11))
+        rules->setOverflow(gx::Label::Overflow::SHRINK);
     const gx::Label* scoreTitle =
         addLabel(global->text(kScoreText), "fonts/arial.ttf", titleSize, gx::Size::ZERO, scoreTitlePosition, 0);
     addLabel(std::to_string(score), "fonts/arial.ttf", numberSize, gx::Size::ZERO,

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/shell/SceneSheets.h"
+#include "foundation/Geometry.h"
 #include "foundation/Vec2.h"
 #include "scene/Scene.h"
 
@@ -31,6 +32,7 @@ public:
     gx::Vec2 scorePosition;
     gx::Vec2 defeatPosition;
     gx::Vec2 rulesPosition;
+    gx::Size rulesBox;
     int honourScale = 1;
     int rulesFontSize = 24;
     float treeScale = 1;

@@ -111,6 +111,40 @@ TEST_F(QuizMenuTest, EnglishGridHasTwelveButtonsInRowsOfFiveWithNamesAndCounts)
     EXPECT_EQ(fresh->getChildByTag(22)->getOpacity(), 0);
 }
 
+TEST_F(QuizMenuTest, NamesStayWholeInsideTheirButtons)
+{
+    const struct {
+        const char* language;
+        float width, height;
+    } cases[] = {{"ja", 1334, 750}, {"ja", 2048, 1536}, {"de", 1334, 750}, {"ar", 2048, 1536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(static_cast<int>(c.width)));
+        useLanguage(c.language);
+        openScreen(c.width, c.height);
+        SceanShuaTi* menu = openMenu();
+        for (int i = 1; i <= 12; ++i) {
+            gx::Node* button = menu->getChildByTag(10 + i);
+            ASSERT_NE(button, nullptr);
+            gx::Label* name = labelsUnder(button).at(0);
+            SCOPED_TRACE(name->getString());
+            const gx::Rect own = name->getBoundingBox();
+            const gx::Vec2 from = button->convertToWorldSpace(own.origin);
+            const gx::Vec2 to = button->convertToWorldSpace(own.origin + gx::Vec2(own.size.width, own.size.height));
+            const InkBox ink = inkOf(name);
+            ASSERT_FALSE(ink.empty());
+            // Inside the box, to a surface pixel (a few design units).
+            const float slack = c.width / kSurface;
+            EXPECT_GE(ink.left, from.x - slack);
+            EXPECT_LE(ink.right, to.x + slack);
+            EXPECT_GE(ink.bottom, from.y - slack);
+            EXPECT_LE(ink.top, to.y + slack);
+            // The Japanese category names are single words: one line each.
+            if (std::string(c.language) == "ja" && i <= 10)
+                EXPECT_LT(ink.height(), 1.4f * menu->layout().nameFontSize * button->getScale());
+        }
+    }
+}
+
 TEST_F(QuizMenuTest, ChineseGridHasFifteenButtonsWithTheInterviewSetSizes)
 {
     chineseBank();

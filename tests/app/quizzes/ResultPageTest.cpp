@@ -173,5 +173,51 @@ TEST_F(ResultPageTest, ContinueStartsTheNextRoundOrANewRandomQuiz)
     EXPECT_EQ(quiz->questions().size(), 10u);
 }
 
+using ResultLayoutTest = QuizTest;
+
+TEST_F(ResultLayoutTest, GradeAndPercentageStayOneWholeLineEachOneAboveTheOther)
+{
+    const struct {
+        const char* language;
+        float width, height;
+    } cases[] = {{"de", 1334, 750},  {"de", 2048, 1536}, {"ja", 1334, 750},  {"ja", 2048, 1536}, {"ar", 1334, 750},
+                 {"ar", 2048, 1536}, {"de", 1792, 828},  {"es", 2436, 1125}, {"cn", 2048, 1536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(static_cast<int>(c.width)));
+        useLanguage(c.language);
+        openScreen(c.width, c.height);
+        SceanShuaTiResult* page = SceanShuaTiResult::create(0, SceanShuaTiResult::kPractice);
+        show(page);
+        run(1.2f);
+        gx::Label* grade = nullptr;
+        gx::Label* rate = nullptr;
+        for (gx::Label* label : labelsUnder(page)) {
+            if (label->getString() == text(29))
+                grade = label;
+            else if (label->getString() == text(33) + "：0%")
+                rate = label;
+        }
+        ASSERT_NE(grade, nullptr);
+        ASSERT_NE(rate, nullptr);
+        const InkBox gradeInk = inkOf(grade);
+        const InkBox rateInk = inkOf(rate);
+        // Each inside its box, to a surface pixel (a few design units), and
+        // less high than its box: one line, not two cut by the box.
+        const float pixel = c.height / kSurface;
+        for (const auto& [label, ink] : {std::make_pair(grade, gradeInk), std::make_pair(rate, rateInk)}) {
+            SCOPED_TRACE(label->getString());
+            ASSERT_FALSE(ink.empty());
+            const gx::Rect box = label->getBoundingBox();
+            EXPECT_GE(ink.left, box.getMinX() - c.width / kSurface);
+            EXPECT_LE(ink.right, box.getMaxX() + c.width / kSurface);
+            EXPECT_GE(ink.bottom, box.getMinY() - pixel);
+            EXPECT_LE(ink.top, box.getMaxY() + pixel);
+            EXPECT_LE(ink.height(), box.size.height - pixel);
+        }
+        // The percentage line below the grade.
+        EXPECT_LT(rateInk.top, gradeInk.bottom);
+    }
+}
+
 }  // namespace result_page_test
 }  // namespace quiztest

@@ -118,6 +118,7 @@ struct HonourCase {
     float width, height;
     const char* language;
     gx::Vec2 rules, scoreTitle, score, defeatTitle, defeat;
+    gx::Size rulesBox;
     int fontSize;
     float treeScale;
     gx::Vec2 tree;
@@ -126,11 +127,11 @@ struct HonourCase {
 TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
 {
     const HonourCase cases[] = {
-        {1334, 750, "cn", {88, 20}, {88, 326}, {235, 319}, {88, 260}, {270, 253}, 24, 1, {320, 0}},
-        {1334, 750, "en", {88, 20}, {88, 326}, {300, 319}, {88, 260}, {300, 253}, 24, 1, {320, 0}},
-        {2048, 1536, "cn", {160, 60}, {160, 504}, {384, 490}, {160, 404}, {428, 390}, 34, 1, {0, 0}},
-        {1792, 828, "en", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, 30, 0.62f, {420, 0}},
-        {2224, 1668, "cn", {160, 60}, {160, 504}, {404, 490}, {160, 404}, {440, 390}, 38, 1.15f, {0, 0}},
+        {1334, 750, "cn", {88, 20}, {88, 326}, {235, 319}, {88, 260}, {270, 253}, {522, 205}, 24, 1, {320, 0}},
+        {1334, 750, "en", {88, 20}, {88, 326}, {300, 319}, {88, 260}, {300, 253}, {522, 205}, 24, 1, {320, 0}},
+        {2048, 1536, "cn", {160, 60}, {160, 504}, {384, 490}, {160, 404}, {428, 390}, {720, 330}, 34, 1, {0, 0}},
+        {1792, 828, "en", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, {830, 200}, 30, 0.62f, {420, 0}},
+        {2224, 1668, "cn", {160, 60}, {160, 504}, {404, 490}, {160, 404}, {440, 390}, {850, 328}, 38, 1.15f, {0, 0}},
     };
     Global::getInstance()->progress().addTotalScore(3400);
     for (const HonourCase& c : cases) {
@@ -143,12 +144,18 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
         const gx::Vec2 targets[] = {c.rules, c.scoreTitle, c.score, c.defeatTitle, c.defeat};
         // They start 100 k below, transparent, and rise into place.
         for (size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(labels[i]->getPosition(), targets[i] - gx::Vec2(0, 100 * k)) << i;
+            EXPECT_EQ(labels[i]->getPositionY(), targets[i].y - 100 * k) << i;
             EXPECT_EQ(labels[i]->getOpacity(), 0) << i;
         }
         run(1.1f);
         for (size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(labels[i]->getPosition(), targets[i]) << i;
+            // A number moves right of a title longer than its place allows.
+            if (i == 2 || i == 4) {
+                EXPECT_EQ(labels[i]->getPositionY(), targets[i].y) << i;
+                EXPECT_GE(labels[i]->getPositionX(), targets[i].x) << i;
+            } else {
+                EXPECT_EQ(labels[i]->getPosition(), targets[i]) << i;
+            }
             EXPECT_EQ(labels[i]->getOpacity(), 255) << i;
         }
         EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(51, c.language));
@@ -159,7 +166,8 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
         EXPECT_EQ(labels[1]->getSystemFontSize(), static_cast<int>(static_cast<float>(c.fontSize) * 1.3f));
         EXPECT_EQ(labels[2]->getSystemFontSize(), static_cast<int>(static_cast<float>(c.fontSize) * 2.4f));
         EXPECT_EQ(labels[4]->getSystemFontName(), "Arial");
-        EXPECT_EQ(labels[0]->getDimensions(), gx::Size(980 * k, 280 * k));
+        EXPECT_EQ(labels[0]->getDimensions(), c.rulesBox);
+        EXPECT_EQ(labels[0]->getOverflow(), gx::Label::Overflow::SHRINK);
         gx::Node* tree = honours->getChildByTag(SceanHonor::kTreeTag);
         ASSERT_NE(tree, nullptr);
         EXPECT_FLOAT_EQ(tree->getScale(), c.treeScale);
@@ -190,6 +198,81 @@ TEST_F(ExtraScenesTest, HonoursNumbersStandClearOfLongerTitles)
             EXPECT_GT(labels[title + 1]->getPositionX(), titleEnd) << title;
             // Still on the title's line.
             EXPECT_LT(std::abs(labels[title + 1]->getPositionY() - labels[title]->getPositionY()), 20.0f) << title;
+        }
+        endDirector();
+        drain();
+        director = gx::Director::getInstance();
+    }
+}
+
+// Where a sprite's trimmed frame is drawn, in the scene's space.
+gx::Rect drawnBox(const gx::Sprite* sprite)
+{
+    const gx::Size size = sprite->getSpriteFrame()->getRect().size;
+    const gx::Vec2 from = sprite->convertToWorldSpace(sprite->getOffsetPosition());
+    const gx::Vec2 to = sprite->convertToWorldSpace(sprite->getOffsetPosition() + gx::Vec2(size.width, size.height));
+    return gx::Rect(from.x, from.y, to.x - from.x, to.y - from.y);
+}
+
+// Whether two boxes share more than an edge.
+bool overlap(const gx::Rect& a, const gx::Rect& b)
+{
+    return std::min(a.getMaxX(), b.getMaxX()) > std::max(a.getMinX(), b.getMinX()) + 0.5f &&
+           std::min(a.getMaxY(), b.getMaxY()) > std::max(a.getMinY(), b.getMinY()) + 0.5f;
+}
+
+TEST_F(ExtraScenesTest, HonoursTextsKeepClearOfTheTreesFootAndOfEachOther)
+{
+    // A score whose defeat count has six digits.
+    Global::getInstance()->progress().addTotalScore(3400);
+    struct Screen {
+        float width, height;
+    };
+    // The phone and the tablet in the languages of longer texts, the other
+    // screens each in one of them.
+    std::vector<std::pair<Screen, std::string>> cases;
+    for (const Screen& screen : {Screen{1334, 750}, Screen{2048, 1536}}) {
+        for (const char* language : {"de", "ja", "ar", "en", "cn"})
+            cases.push_back({screen, language});
+    }
+    const Screen others[] = {{1792, 828},  {2208, 1242}, {2436, 1125}, {2532, 1170},
+                             {2688, 1242}, {2224, 1668}, {2266, 1488}, {2388, 1668}};
+    const char* const languages[] = {"de", "ar", "ja"};
+    for (size_t i = 0; i < std::size(others); ++i)
+        cases.push_back({others[i], languages[i % 3]});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.first.width)) + " " + c.second);
+        useLanguage(c.second);
+        SceanHonor* honours = startScene<SceanHonor>(c.first.width, c.first.height);
+        // The labels have risen into place.
+        run(1.2f, 0.2f);
+        const std::vector<gx::Label*> labels = honourLabels(honours);
+        ASSERT_EQ(labels.size(), 5u);
+        std::vector<gx::Rect> boxes;
+        for (gx::Label* label : labels) {
+            const gx::Rect box = label->getBoundingBox();
+            boxes.push_back(box);
+            EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 && box.getMaxX() <= c.first.width &&
+                        box.getMaxY() <= c.first.height)
+                << label->getString();
+        }
+        // Rules, score title, score, defeat title, defeat count. The two
+        // numbers stand one above the other at the layout's spacing, their
+        // line boxes a little taller than it, their digits not.
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                if (i != 2 || j != 4)
+                    EXPECT_FALSE(overlap(boxes[i], boxes[j]))
+                        << labels[i]->getString() << " / " << labels[j]->getString();
+            }
+        }
+        // The trunk (with its shadow) and the grass: the first and last
+        // layers of the tree.
+        gx::Node* tree = honours->getChildByTag(SceanHonor::kTreeTag);
+        ASSERT_NE(tree, nullptr);
+        for (size_t layer : {size_t(0), size_t(5)}) {
+            const gx::Rect foot = drawnBox(static_cast<gx::Sprite*>(tree->getChildren().at(layer)));
+            EXPECT_FALSE(overlap(boxes[0], foot)) << "layer " << layer + 1;
         }
         endDirector();
         drain();
