@@ -330,15 +330,17 @@ TEST_F(LessonPlayerTest, InputDuringTheAnimationWaitCompletesNothing)
     EXPECT_EQ(p->currentStep(), where.step + 1);
 }
 
-TEST_F(LessonPlayerTest, BuiltInLessonsOfEveryInputKindPlayToTheirEnd)
+// Every lesson built into the application, as a learner plays it.
+TEST_F(LessonPlayerTest, EveryBuiltInLessonPlaysToItsEnd)
 {
-    std::set<std::string> played;
-    for (const auto& entry : builtInSteps()) {
-        const LessonRef lesson = entry.second.lesson;
-        const std::string key = std::to_string(lesson.chapter) + "." + std::to_string(lesson.lesson);
-        if (!played.insert(key).second)
-            continue;
-        SCOPED_TRACE("lesson " + key);
+    std::vector<LessonRef> lessons;
+    forEachBuiltInLesson([&lessons](const LessonRef& lesson, const gx::ValueMap&, int) {
+        lessons.push_back(lesson);
+        return false;
+    });
+    ASSERT_FALSE(lessons.empty());
+    for (const LessonRef& lesson : lessons) {
+        SCOPED_TRACE("lesson " + std::to_string(lesson.chapter) + "." + std::to_string(lesson.lesson));
         ASSERT_NE(start(lesson), nullptr);
         ASSERT_TRUE(playToEnd());
         EXPECT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 5.0f));
