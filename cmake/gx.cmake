@@ -76,3 +76,17 @@ function(gx_unity_build)
     set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GX_UNITY_APP_BATCH})
   endif()
 endfunction()
+
+# gx_content(<name> <outputs>...)
+# A part of the application package or the content site: the target <name>
+# makes the outputs (of add_custom_command) and `package` waits for it. In a
+# build with GX_CONTENT_FROM the target makes nothing: the package and the site
+# are the other build's, and the commands stay unused.
+function(gx_content name)
+  if(GX_CONTENT_FROM)
+    add_custom_target(${name})
+  else()
+    add_custom_target(${name} DEPENDS ${ARGN})
+    add_dependencies(package ${name})
+  endif()
+endfunction()
