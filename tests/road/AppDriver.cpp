@@ -135,7 +135,7 @@ bool AppDriver::start(const Launch& launch)
         environment.push_back("GX_HOST_SETTINGS=" + launch.hostSettings);
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
-        for (const char* keep : {"PATH=", "HOME=", "UBSAN_OPTIONS=", "XDG_RUNTIME_DIR="})
+        for (const char* keep : {"PATH=", "HOME=", "UBSAN_OPTIONS=", "TSAN_OPTIONS=", "XDG_RUNTIME_DIR="})
             if (entry.rfind(keep, 0) == 0)
                 environment.push_back(entry);
     }

@@ -39,8 +39,9 @@ int runApplication(const std::vector<std::string>& arguments, const std::string&
     };
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
-        if (entry.rfind("PATH=", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("UBSAN_OPTIONS=", 0) == 0)
-            environment.push_back(entry);
+        for (const char* keep : {"PATH=", "HOME=", "UBSAN_OPTIONS=", "TSAN_OPTIONS="})
+            if (entry.rfind(keep, 0) == 0)
+                environment.push_back(entry);
     }
     std::vector<char*> argv = {const_cast<char*>(GX_APP_BINARY)};
     for (const std::string& argument : arguments)

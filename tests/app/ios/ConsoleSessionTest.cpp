@@ -1,0 +1,188 @@
+// The application's console session in this process: its reading thread
+// takes the peer's lines while the main thread draws frames, the commands
+// that look at the screen are answered from the main thread, the peer's
+// leaving reaches the main run loop, and stop() ends the session also while
+// a command still waits for a frame.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/Console.h"
+#include "foundation/Log.h"
+#include "host/RunLoop.h"
+#include "ios/ConsoleSession.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+#include "scene/SceneViewFixture.h"
+
+namespace console_session_test {
+
+using Clock = std::chrono::steady_clock;
+
+class ConsoleSessionTest : public gxtest::SceneViewTest {
+protected:
+    void SetUp() override
+    {
+        gxtest::SceneViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        gx::Scene* scene = gx::Scene::create();
+        gx::LayerColor* layer = gx::LayerColor::create(gx::Color4B(20, 40, 60, 255), 100, 50);
+        layer->setTag(7);
+        scene->addChild(layer);
+        director->runWithScene(scene);
+        frame();
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        ASSERT_TRUE(session.start(fds[1], [this] { closed = true; }));
+        started = true;
+    }
+
+    void TearDown() override
+    {
+        session.stop();
+        // The leaving of the peer is posted to the main loop: it runs while
+        // this test's objects are still there.
+        if (started)
+            EXPECT_TRUE(runUntil([this] { return closed; }));
+        if (fds[0] >= 0)
+            ::close(fds[0]);
+        gxtest::SceneViewTest::TearDown();
+    }
+
+    // One frame and the main loop's pass, then the screenshots asked for
+    // (when `saving`).
+    void step()
+    {
+        frame();
+        host::RunLoop::main().runOnce();
+        if (saving)
+            session.frameDrawn([this](const std::string& path) {
+                saved.push_back(path);
+                return true;
+            });
+    }
+
+    // Steps until `done` (5 s at most).
+    bool runUntil(const std::function<bool()>& done)
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (Clock::now() > until)
+                return false;
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    void send(const std::string& bytes)
+    {
+        ASSERT_EQ(::write(fds[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // What came from the session so far; `ended` once it closed its end.
+    std::string receive(bool* ended = nullptr)
+    {
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
+            if (n == 0 && ended)
+                *ended = true;
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+    // Sends a line and steps until its answer has come, up to the prompt;
+    // the answer without the prompt. What came after the prompt is kept for
+    // the next answer.
+    std::string ask(const std::string& line)
+    {
+        send(line + "\n");
+        const std::string prompt = gx::Console::PROMPT;
+        size_t end = std::string::npos;
+        const bool answered = runUntil([&] {
+            pending += receive();
+            end = pending.find(prompt);
+            return end != std::string::npos;
+        });
+        EXPECT_TRUE(answered) << line << ": " << pending;
+        if (!answered)
+            return pending;
+        const std::string answer = pending.substr(0, end);
+        pending.erase(0, end + prompt.size());
+        return answer;
+    }
+
+    ConsoleSession session;
+    int fds[2] = {-1, -1};
+    bool started = false;
+    bool closed = false;
+    bool saving = true;
+    std::string pending;
+    std::vector<std::string> saved;
+};
+
+TEST_F(ConsoleSessionTest, CommandsAreAnsweredFromTheMainThreadUntilThePeerLeaves)
+{
+    EXPECT_EQ(ask("scene"), "gx::Scene\n");
+    const std::string nodes = ask("nodes");
+    const std::string layer =
+        "1 gx::LayerColor tag=7 x=50.0 y=" + std::to_string(kHeight - 25) + ".0 w=100.0 h=50.0 opacity=255\n";
+    EXPECT_NE(nodes.find(layer), std::string::npos) << nodes;
+    EXPECT_EQ(nodes.substr(nodes.size() - 13), "end of nodes\n");
+
+    // The engine's own commands and the main thread's log lines share the
+    // peer's descriptor with the session's answers.
+    EXPECT_EQ(ask("debugmsg on"), "");
+    gx::log("a line of the main thread");
+    const std::string scene = ask("scene");
+    EXPECT_EQ(scene.rfind("gx::Scene\n", 0), 0u) << scene;
+    const std::string later = scene + ask("version");
+    EXPECT_NE(later.find("a line of the main thread"), std::string::npos) << later;
+    EXPECT_EQ(ask("debugmsg off"), "");
+
+    const std::string folder = gxtest::tempDir("ios/console");
+    EXPECT_EQ(ask("screenshot " + folder + "/shot.png"), "screenshot saved\n");
+    EXPECT_EQ(saved, std::vector<std::string>{folder + "/shot.png"});
+    EXPECT_EQ(ask("screenshot"), "screenshot: invalid arguments.\n");
+
+    ::close(fds[0]);
+    fds[0] = -1;
+    EXPECT_TRUE(runUntil([this] { return closed; }));
+}
+
+TEST_F(ConsoleSessionTest, StopEndsTheSessionWhileAScreenshotWaitsForAFrame)
+{
+    saving = false;
+    send("screenshot never.png\n");
+    // Frames that save nothing, long enough for the line to be read and
+    // queued.
+    for (int i = 0; i < 20; ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    session.stop();
+    EXPECT_TRUE(saved.empty());
+    pollfd peer{fds[0], POLLIN, 0};
+    ::poll(&peer, 1, 2000);
+    bool ended = false;
+    const std::string answer = receive(&ended);
+    EXPECT_TRUE(ended) << answer;
+    EXPECT_EQ(answer.find("screenshot saved"), std::string::npos) << answer;
+}
+
+}  // namespace console_session_test
