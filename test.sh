@@ -14,24 +14,46 @@ fi
 jobs=${GX_JOBS:-$(nproc)}
 cmake --build "$build" -j "$jobs"
 
-# Test programs whose threads also run under ThreadSanitizer, in a build of
-# their own.
-tsan_suites=(foundation renderer)
+# The test programs in which the project's own code runs on more than one
+# thread also run under ThreadSanitizer, from a build of their own that takes
+# the application package and the content site from $build (GX_CONTENT_FROM)
+# instead of making them again with tools that run several times slower under
+# it. Each program is given with the gtest filter of the cases that start
+# threads: the other cases of the user-interface, list, player and tools
+# programs run on the main thread alone. The rest of the programs (scene,
+# text, the shell, the quizzes, the lessons' steps) run the project's code on
+# the main thread only; their only other threads are Pango's and
+# fontconfig's own. The road test is left out: its own thread is the test
+# server's, which every downloading program here runs, and the console
+# session of the application it drives runs in the app/ios program, where it
+# is driven in-process.
+tsan_suites=(foundation renderer host platform audio ui app/core app/tutorials/lists app/tutorials/player app/ios tools)
+declare -A tsan_filter=(
+  [ui]='*VideoView*'
+  [app/tutorials/lists]='*Download*'
+  [app/tutorials/player]='*IsDownloaded*:*ADownloadedLessonPlays*'
+  [tools]='ArtCheck.*:ResourceCheck.AShortStepArrayIsOneLine'
+)
 tsan=build/tsan
 if [[ ! -f $tsan/CMakeCache.txt ]]; then
-  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_TSAN=ON
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_TSAN=ON -DGX_CONTENT_FROM="$PWD/$build"
 fi
 tsan_targets=()
-for suite in "${tsan_suites[@]}"; do tsan_targets+=("gx_${suite}_tests"); done
+for suite in "${tsan_suites[@]}"; do tsan_targets+=("gx_${suite//\//_}_tests"); done
 cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
+# ignore_noninstrumented_modules: what the system's libraries (GStreamer,
+# GLib, Pango, OpenAL, Mesa, ...) do inside themselves is neither checked nor
+# reported; every access and lock of the project's own code is, also in the
+# callbacks those libraries call on their own threads.
 tsan_supp="$PWD/tests/tsan.supp"
 for suite in "${tsan_suites[@]}"; do
   echo "ThreadSanitizer: $suite"
   # LP_NUM_THREADS=0: the software GL driver rasterises on the calling
-  # thread, so that its own worker threads are not reported.
-  (cd "$tsan/tests" && SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 GX_TEST_TMP="$PWD/tmp/tsan-$suite" \
-     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$tsan_supp" \
-     "./gx_${suite}_tests" --gtest_brief=1)
+  # thread (no worker threads for the tests' small surfaces).
+  (cd "$tsan/tests" && SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 ALSOFT_DRIVERS=null \
+     GX_TEST_TMP="$PWD/tmp/tsan-${suite//\//_}" \
+     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$tsan_supp" \
+     "./gx_${suite//\//_}_tests" --gtest_brief=1 --gtest_filter="${tsan_filter[$suite]:-*}")
 done
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
