@@ -386,6 +386,9 @@ TEST_F(HostServicesTest, AVideoPreviewPlaysItsFramesInALoop)
     gxtest::AviClip clip;
     const uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
     clip.frameColors = {red, red, green, green, blue, blue};
+    // Each colour shows for 0.4 s, longer than a frame of this fixture takes
+    // in the slowest (ThreadSanitizer) build on a busy machine.
+    clip.framesPerSecond = 5;
     const std::string path = folder + "/preview.avi";
     ASSERT_TRUE(gxtest::writeAviClip(path, clip));
 
@@ -398,17 +401,17 @@ TEST_F(HostServicesTest, AVideoPreviewPlaysItsFramesInALoop)
         auto on = [](uint8_t v) { return v > 180 ? 1u : (v < 60 ? 0u : 2u); };
         return on(p.r) << 8 | on(p.g) << 4 | on(p.b);
     };
-    // Red, green and blue in turn, then red again: the video loops.
+    // Red, green and blue in turn, then red again: the video loops. A slow
+    // start may drop the frames that were due while the pipeline started
+    // (the first red is followed by blue), so any pass of the loop counts.
     std::vector<unsigned> seen;
-    auto firstRed = [&] { return std::find(seen.begin(), seen.end(), 0x100u) - seen.begin(); };
+    const std::vector<unsigned> loop = {0x100, 0x010, 0x001, 0x100};
     ASSERT_TRUE(runUntil([&] {
         const unsigned now = colour();
         if ((now == 0x100 || now == 0x010 || now == 0x001) && (seen.empty() || seen.back() != now))
             seen.push_back(now);
-        return static_cast<long>(seen.size()) >= firstRed() + 4;
-    })) << seen.size();
-    const std::vector<unsigned> run(seen.begin() + firstRed(), seen.begin() + firstRed() + 4);
-    EXPECT_EQ(run, (std::vector<unsigned>{0x100, 0x010, 0x001, 0x100}));
+        return std::search(seen.begin(), seen.end(), loop.begin(), loop.end()) != seen.end();
+    })) << ::testing::PrintToString(seen);
 
     tap(gx::Vec2(kWidth / 2.0f, kHeight / 2.0f));
     EXPECT_FALSE(preview->isVisible());
