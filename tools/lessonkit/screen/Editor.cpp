@@ -44,23 +44,9 @@ void Painter::editor(double left, double right, double bottom)
     const auto found = _in.files.find(file);
     if (found == _in.files.end())
         throw SourceError("the project has no file \"" + file + "\" to show in the editor");
-    Style tab{kSans, 12.5, false, 0x1D1D1F};
-    const double tabW = textWidth(_cr, file, tab) + 44;
-    const Rect tabRect{left, top, tabW, kTabBarHeight - 1};
-    fillRect(_cr, tabRect, 0xFFFFFF);
-    line(_cr, left + tabW - 0.5, top, left + tabW - 0.5, top + kTabBarHeight, kSeparator);
-    iconCodeFile(_cr, left + 8, top + kTabBarHeight / 2, file);
-    text(_cr, left + 28, top + kTabBarHeight / 2, file, tab);
-    note("tab:" + file, tabRect);
-    const double jy = top + kTabBarHeight;
-    fillRect(_cr, Rect{left, jy, right - left, kJumpBarHeight}, 0xFFFFFF);
-    line(_cr, left, jy + kJumpBarHeight - 0.5, right, jy + kJumpBarHeight - 0.5, 0xE6E6E8);
-    Style jump{kSans, 12, false, 0x5F5F63};
-    text(_cr, left + 12, jy + kJumpBarHeight / 2,
-         spaced(folderPath(file)) + "  \xe2\x80\xba  " + file + "  \xe2\x80\xba  No Selection",
-         jump);
+    fileTabAndJumpBar(left, right, file);
 
-    const double codeTop = jy + kJumpBarHeight + 4;
+    const double codeTop = top + kTabBarHeight + kJumpBarHeight + 4;
     const std::vector<std::string>& lines = found->second;
     const std::set<std::string> types = declaredTypes(_in.files);
     int highlight = std::atoi(get("highlight").c_str());
@@ -102,43 +88,7 @@ void Painter::editor(double left, double right, double bottom)
             fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, issue->error ? 0xFFF0F0 : 0xFFF8E6);
         if (number == highlight)
             fillRect(_cr, Rect{left, y, right - left, kCodeLineHeight}, number == stopped ? 0xDDF3DC : 0xE8F1FE);
-        Style gutter{kMono, 12, false, number == highlight ? 0x1D1D1Fu : 0xA8A8ADu};
-        const auto bp = breakpoints.find(number);
-        if (bp != breakpoints.end()) {
-            // A breakpoint: a blue tag over the line number, paler when disabled.
-            const Rect tag{left + 3, y + 3, kGutterWidth - 5, kCodeLineHeight - 6};
-            cairo_move_to(_cr, tag.x + 3, tag.y);
-            cairo_line_to(_cr, tag.x + tag.w - 7, tag.y);
-            cairo_line_to(_cr, tag.x + tag.w, tag.centerY());
-            cairo_line_to(_cr, tag.x + tag.w - 7, tag.y + tag.h);
-            cairo_line_to(_cr, tag.x + 3, tag.y + tag.h);
-            cairo_arc(_cr, tag.x + 3, tag.y + tag.h - 3, 3, M_PI / 2, M_PI);
-            cairo_arc(_cr, tag.x + 3, tag.y + 3, 3, M_PI, 3 * M_PI / 2);
-            cairo_close_path(_cr);
-            setColor(_cr, bp->second ? 0x3C7FF0 : 0xA9C6F7);
-            cairo_fill(_cr);
-            gutter.color = 0xFFFFFF;
-            note("breakpoint:" + std::to_string(number), tag);
-        }
-        text(_cr, left + kGutterWidth - 6, y + kCodeLineHeight / 2, std::to_string(number), gutter, Align::Right);
-        note("gutter:" + std::to_string(number), Rect{left, y, kGutterWidth, kCodeLineHeight});
-        if (changed.count(number))
-            fillRect(_cr, Rect{left + kGutterWidth - 3, y, 3, kCodeLineHeight}, 0x3C7FF0);
-        const auto diamond = diamonds.find(number);
-        if (diamond != diamonds.end())
-            testDiamond(Rect{left + 2, y + 3, 18, kCodeLineHeight - 6}, diamond->second, number);
-        if (number == stopped) {
-            // The instruction pointer: a green arrow at the gutter's edge.
-            const double gx = left + kGutterWidth - 3;
-            cairo_move_to(_cr, gx, y + 5);
-            cairo_line_to(_cr, gx + 3, y + 5);
-            cairo_line_to(_cr, gx + 8, y + kCodeLineHeight / 2);
-            cairo_line_to(_cr, gx + 3, y + kCodeLineHeight - 5);
-            cairo_line_to(_cr, gx, y + kCodeLineHeight - 5);
-            cairo_close_path(_cr);
-            setColor(_cr, 0x3DAA4C);
-            cairo_fill(_cr);
-        }
+        lineGutter(left, y, number, highlight, stopped, breakpoints, changed, diamonds);
         std::vector<double> byteX;
         const auto sel = selected.find(number);
         if (sel != selected.end()) {
@@ -164,31 +114,10 @@ void Painter::editor(double left, double right, double bottom)
             const double cx = byteX[col];
             fillRect(_cr, Rect{cx - 0.5, y + 3, 2, kCodeLineHeight - 6}, 0x1D1D1F);
         }
-        if (number == stopped && get("stop-reason") != "-") {
-            Style st{kSans, 12, false, 0x1D5E24};
-            const std::string reason =
-                get("stop-reason").empty() ? std::string("Thread 1: breakpoint 1.1") : get("stop-reason");
-            const double w = textWidth(_cr, reason, st) + 20;
-            const Rect banner{right - w - 8, y + 2, w, kCodeLineHeight - 4};
-            fillRounded(_cr, banner, 4, 0xBFE6BF);
-            text(_cr, banner.x + 10, banner.centerY(), reason, st);
-            note("stopped", banner);
-        }
-        if (issue) {
-            Style st{kSans, 12, false, 0x1D1D1F};
-            const double w = std::min(right - byteX[lines[i].size()] - 40, textWidth(_cr, issue->message, st) + 36);
-            const Rect banner{right - w - 8, y + 2, w, kCodeLineHeight - 4};
-            fillRounded(_cr, banner, 4, issue->error ? 0xF9D4D2 : 0xF8E9B8);
-            issueIcon(banner.x + 12, banner.centerY(), issue->error);
-            cairo_save(_cr);
-            cairo_rectangle(_cr, banner.x, banner.y, banner.w - 6, banner.h);
-            cairo_clip(_cr);
-            text(_cr, banner.x + 24, banner.centerY(), issue->message, st);
-            cairo_restore(_cr);
-            note("issue:" + std::to_string(number), Rect{banner.x, banner.y, 24, banner.h});
-            note("banner:" + std::to_string(number), banner);
-            banners.emplace_back(*issue, banner);
-        }
+        if (number == stopped && get("stop-reason") != "-")
+            stopReason(right, y);
+        if (issue)
+            banners.emplace_back(*issue, issueBanner(*issue, number, right, y, byteX[lines[i].size()]));
     }
     cairo_restore(_cr);
     note("editor", Rect{left, codeTop, right - left, bottom - codeTop});
@@ -200,6 +129,104 @@ void Painter::editor(double left, double right, double bottom)
     if (fixLine > 0 && std::none_of(banners.begin(), banners.end(),
                                     [&](const std::pair<Issue, Rect>& b) { return b.first.line == fixLine; }))
         throw SourceError("the fix-it is for line " + std::to_string(fixLine) + ", which has no issue");
+}
+
+// The editor's tab of the file and the jump bar under it.
+void Painter::fileTabAndJumpBar(double left, double right, const std::string& file)
+{
+    const double top = kToolbarBottom;
+    Style tab{kSans, 12.5, false, 0x1D1D1F};
+    const double tabW = textWidth(_cr, file, tab) + 44;
+    const Rect tabRect{left, top, tabW, kTabBarHeight - 1};
+    fillRect(_cr, tabRect, 0xFFFFFF);
+    line(_cr, left + tabW - 0.5, top, left + tabW - 0.5, top + kTabBarHeight, kSeparator);
+    iconCodeFile(_cr, left + 8, top + kTabBarHeight / 2, file);
+    text(_cr, left + 28, top + kTabBarHeight / 2, file, tab);
+    note("tab:" + file, tabRect);
+    const double jy = top + kTabBarHeight;
+    fillRect(_cr, Rect{left, jy, right - left, kJumpBarHeight}, 0xFFFFFF);
+    line(_cr, left, jy + kJumpBarHeight - 0.5, right, jy + kJumpBarHeight - 0.5, 0xE6E6E8);
+    Style jump{kSans, 12, false, 0x5F5F63};
+    text(_cr, left + 12, jy + kJumpBarHeight / 2,
+         spaced(folderPath(file)) + "  \xe2\x80\xba  " + file + "  \xe2\x80\xba  No Selection", jump);
+}
+
+// The gutter of a line of code: its number, its breakpoint (paler when
+// disabled), the mark of a changed line, a test's diamond and the
+// instruction pointer where the debugger stopped.
+void Painter::lineGutter(double left, double y, int number, int highlight, int stopped,
+                         const std::map<int, bool>& breakpoints, const std::set<int>& changed,
+                         const std::map<int, std::string>& diamonds)
+{
+    Style gutter{kMono, 12, false, number == highlight ? 0x1D1D1Fu : 0xA8A8ADu};
+    const auto bp = breakpoints.find(number);
+    if (bp != breakpoints.end()) {
+        // A breakpoint: a blue tag over the line number, paler when disabled.
+        const Rect tag{left + 3, y + 3, kGutterWidth - 5, kCodeLineHeight - 6};
+        cairo_move_to(_cr, tag.x + 3, tag.y);
+        cairo_line_to(_cr, tag.x + tag.w - 7, tag.y);
+        cairo_line_to(_cr, tag.x + tag.w, tag.centerY());
+        cairo_line_to(_cr, tag.x + tag.w - 7, tag.y + tag.h);
+        cairo_line_to(_cr, tag.x + 3, tag.y + tag.h);
+        cairo_arc(_cr, tag.x + 3, tag.y + tag.h - 3, 3, M_PI / 2, M_PI);
+        cairo_arc(_cr, tag.x + 3, tag.y + 3, 3, M_PI, 3 * M_PI / 2);
+        cairo_close_path(_cr);
+        setColor(_cr, bp->second ? 0x3C7FF0 : 0xA9C6F7);
+        cairo_fill(_cr);
+        gutter.color = 0xFFFFFF;
+        note("breakpoint:" + std::to_string(number), tag);
+    }
+    text(_cr, left + kGutterWidth - 6, y + kCodeLineHeight / 2, std::to_string(number), gutter, Align::Right);
+    note("gutter:" + std::to_string(number), Rect{left, y, kGutterWidth, kCodeLineHeight});
+    if (changed.count(number))
+        fillRect(_cr, Rect{left + kGutterWidth - 3, y, 3, kCodeLineHeight}, 0x3C7FF0);
+    const auto diamond = diamonds.find(number);
+    if (diamond != diamonds.end())
+        testDiamond(Rect{left + 2, y + 3, 18, kCodeLineHeight - 6}, diamond->second, number);
+    if (number == stopped) {
+        // The instruction pointer: a green arrow at the gutter's edge.
+        const double gx = left + kGutterWidth - 3;
+        cairo_move_to(_cr, gx, y + 5);
+        cairo_line_to(_cr, gx + 3, y + 5);
+        cairo_line_to(_cr, gx + 8, y + kCodeLineHeight / 2);
+        cairo_line_to(_cr, gx + 3, y + kCodeLineHeight - 5);
+        cairo_line_to(_cr, gx, y + kCodeLineHeight - 5);
+        cairo_close_path(_cr);
+        setColor(_cr, 0x3DAA4C);
+        cairo_fill(_cr);
+    }
+}
+
+// Why the debugger stopped, in a banner at the end of the line.
+void Painter::stopReason(double right, double y)
+{
+    Style st{kSans, 12, false, 0x1D5E24};
+    const std::string reason =
+        get("stop-reason").empty() ? std::string("Thread 1: breakpoint 1.1") : get("stop-reason");
+    const double w = textWidth(_cr, reason, st) + 20;
+    const Rect banner{right - w - 8, y + 2, w, kCodeLineHeight - 4};
+    fillRounded(_cr, banner, 4, 0xBFE6BF);
+    text(_cr, banner.x + 10, banner.centerY(), reason, st);
+    note("stopped", banner);
+}
+
+// An issue's banner at the end of its line (after lineEnd): its icon and
+// message.
+Rect Painter::issueBanner(const Issue& issue, int number, double right, double y, double lineEnd)
+{
+    Style st{kSans, 12, false, 0x1D1D1F};
+    const double w = std::min(right - lineEnd - 40, textWidth(_cr, issue.message, st) + 36);
+    const Rect banner{right - w - 8, y + 2, w, kCodeLineHeight - 4};
+    fillRounded(_cr, banner, 4, issue.error ? 0xF9D4D2 : 0xF8E9B8);
+    issueIcon(banner.x + 12, banner.centerY(), issue.error);
+    cairo_save(_cr);
+    cairo_rectangle(_cr, banner.x, banner.y, banner.w - 6, banner.h);
+    cairo_clip(_cr);
+    text(_cr, banner.x + 24, banner.centerY(), issue.message, st);
+    cairo_restore(_cr);
+    note("issue:" + std::to_string(number), Rect{banner.x, banner.y, 24, banner.h});
+    note("banner:" + std::to_string(number), banner);
+    return banner;
 }
 
 // A build's log in the editor: its title and result, then a row per

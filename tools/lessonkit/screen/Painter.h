@@ -82,6 +82,22 @@ private:
     // Whether a sheet shows Previous, and whether it can be clicked.
     enum class Previous { None, Disabled, Enabled };
 
+    // Where the elements of an app screen go: the phone's scale, the
+    // Dynamic Type scale of text, the edges of rows, and whether the
+    // elements are rows of a Form (grouped on cards) or of a list (from the
+    // top).
+    struct AppFrame {
+        cairo_t* cr;
+        Rect screen;
+        double k;
+        double ts;
+        double left;
+        double right;
+        bool grouped;
+        bool fromTop;
+        std::string prefix;
+    };
+
     // Painter.cpp: the painter's state, its element map and the window frame.
     std::string get(const std::string& key) const;
     std::string appName(const std::string& name) const { return name.empty() ? _lesson.firstApp : name; }
@@ -132,6 +148,12 @@ private:
 
     // Editor.cpp: the editor (code, the build log and the history).
     void editor(double left, double right, double bottom);
+    void fileTabAndJumpBar(double left, double right, const std::string& file);
+    void lineGutter(double left, double y, int number, int highlight, int stopped,
+                    const std::map<int, bool>& breakpoints, const std::set<int>& changed,
+                    const std::map<int, std::string>& diamonds);
+    void stopReason(double right, double y);
+    Rect issueBanner(const Issue& issue, int number, double right, double y, double lineEnd);
     void buildLog(double left, double right, double bottom);
     void history(double left, double right);
 
@@ -192,6 +214,11 @@ private:
     static bool isRowKind(const std::string& kind);
     static Rect shape(cairo_t* cr, const AppElement& e, double cx, double y, double h, double k);
     void appScreen(cairo_t* cr, const Rect& screen, double k, const std::string& appName_, const std::string& prefix);
+    Rect appElement(const AppFrame& frame, const AppElement& e, double y, double h);
+    Rect appControl(const AppFrame& frame, const AppElement& e, double y, double h, Rect r);
+    double appNavigationBar(cairo_t* cr, const Rect& screen, double k, const AppElement* back,
+                            const AppElement* navTitle, const std::string& prefix);
+    static double appElementHeight(const AppElement& e, double ts);
 
     // Welcome.cpp: the welcome window.
     void welcomeWindow();

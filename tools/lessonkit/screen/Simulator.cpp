@@ -254,23 +254,7 @@ void Painter::appScreen(cairo_t* cr, const Rect& screen, double k, const std::st
     statusBar(cr, screen, k, 0x000000);
     const double cx = screen.x + screen.w / 2;
     // A navigation bar: the back button, then the large title.
-    double top = screen.y;
-    if (back || navTitle) {
-        top = screen.y + 54 * k;
-        if (back) {
-            Style s{kSans, 17 * k, false, 0x007AFF};
-            Style chevron{kSans, 24 * k, false, 0x007AFF};
-            const Rect c = text(cr, screen.x + 10 * k, top + 16 * k, "\xe2\x80\xb9", chevron);
-            const Rect t = text(cr, c.x + c.w + 4 * k, top + 16 * k, back->value, s);
-            note(prefix + ":back", Rect{c.x - 4 * k, top, t.x + t.w - c.x + 8 * k, 32 * k});
-        }
-        top += 32 * k;
-        if (navTitle) {
-            Style s{kSans, 32 * k, true, 0x000000};
-            note(prefix + ":" + navTitle->value, text(cr, screen.x + 18 * k, top + 22 * k, navTitle->value, s));
-            top += 52 * k;
-        }
-    }
+    const double top = appNavigationBar(cr, screen, k, back, navTitle, prefix);
     // A SwiftUI stack: centred vertically, 8 points apart. A list's rows
     // start at the top, one under the other.
     struct Item {
@@ -288,25 +272,7 @@ void Painter::appScreen(cairo_t* cr, const Rect& screen, double k, const std::st
             tabs.push_back(&e);
             continue;
         }
-        double h = 22;
-        if (e.kind == "title")
-            h = 40;
-        else if (e.kind == "symbol")
-            h = e.size > 0 ? e.size : 44;
-        else if (e.kind == "button" || e.kind == "field" || e.kind == "toggle" || e.kind == "slider" ||
-                 e.kind == "stepper" || e.kind == "picker" || e.kind == "segmented")
-            h = 44;
-        else if (e.kind == "row")
-            h = 46;
-        else if (e.kind == "image" || e.kind == "shape")
-            h = e.size > 0 ? e.size : e.kind == "image" ? 150 : 100;
-        else if (e.kind == "spacer")
-            h = std::atof(e.value.c_str()) > 0 ? std::atof(e.value.c_str()) : 40;
-        else if (e.kind == "caption")
-            h = 18;
-        if (e.kind == "title" || e.kind == "text" || e.kind == "caption")
-            h *= ts;
-        items.push_back({&e, h * k});
+        items.push_back({&e, appElementHeight(e, ts) * k});
     }
     // A List or a Form (grouped) starts at the top, like rows under a
     // navigation title.
@@ -345,134 +311,12 @@ void Painter::appScreen(cairo_t* cr, const Rect& screen, double k, const std::st
     }
     const double left = screen.x + inset + 20 * k;
     const double right = screen.x + screen.w - inset;
+    const AppFrame frame{cr, screen, k, ts, left, right, grouped, fromTop, prefix};
     for (size_t i = 0; i < items.size(); ++i) {
         const AppElement& e = *items[i].e;
         const double y = items[i].y;
         const double h = items[i].h;
-        Rect r{screen.x + 16 * k, y, screen.w - 32 * k, h};
-        if (e.kind == "title") {
-            Style s{kSans, 30 * k * ts, true, 0x000000};
-            r = text(cr, cx, y + h / 2, e.value, s, Align::Center);
-        } else if (e.kind == "text" || e.kind == "caption") {
-            Style s{kSans, (e.kind == "text" ? 17 : 13) * k * ts, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
-            r = text(cr, cx, y + h / 2, e.value, s, Align::Center);
-        } else if (e.kind == "symbol") {
-            symbol(cr, e.value, cx, y + h / 2, h * 18 / 44, 0x007AFF);
-            r = Rect{cx - h * 20 / 44, y, h * 40 / 44, h};
-        } else if (e.kind == "button") {
-            Style s{kSans, 17 * k * ts, false, 0x007AFF};
-            const Rect b = text(cr, cx, y + h / 2, e.value, s, Align::Center);
-            r = Rect{b.x - 10 * k, y, b.w + 20 * k, h};
-        } else if (e.kind == "field") {
-            const Rect f{left, y + 4 * k, right - left - 20 * k, h - 8 * k};
-            if (!grouped) {
-                fillRounded(cr, f, 6 * k, 0xFFFFFF);
-                strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
-            }
-            Style s{kSans, 16 * k, false, e.filled ? 0x000000u : 0xC4C4C7u};
-            text(cr, f.x + (grouped ? 0 : 10 * k), f.centerY(), e.value, s);
-            r = f;
-        } else if (e.kind == "toggle") {
-            Style s{kSans, 17 * k, false, 0x000000};
-            text(cr, left, y + h / 2, e.value, s);
-            const Rect t{right - 72 * k, y + h / 2 - 15 * k, 51 * k, 31 * k};
-            fillRounded(cr, t, 15.5 * k, e.off ? 0xE9E9EB : 0x34C759);
-            cairo_arc(cr, e.off ? t.x + 15.5 * k : t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
-            setColor(cr, 0xFFFFFF);
-            cairo_fill(cr);
-            r = t;  // the switch is what is tapped
-        } else if (e.kind == "row") {
-            Style s{kSans, 17 * k, false, 0x000000};
-            text(cr, left, y + h / 2, e.value, s);
-            if (!fromTop)
-                line(cr, left, y + h, screen.x + screen.w, y + h, 0xE5E5EA, 1 * k);
-            if (!e.plain) {
-                Style chevron{kSans, 17 * k, true, 0xC4C4C7};
-                text(cr, right - 20 * k, y + h / 2, "\xe2\x80\xba", chevron, Align::Right);
-            }
-        } else if (e.kind == "picker") {
-            Style s{kSans, 17 * k, false, 0x000000};
-            text(cr, left, y + h / 2, e.value, s);
-            Style v{kSans, 17 * k, false, 0x8A8A8E};
-            const Rect chosen = text(cr, right - 34 * k, y + h / 2, e.detail, v, Align::Right);
-            // The up and down chevrons of a menu-style picker.
-            const double ax = right - 24 * k;
-            for (int dir : {-1, 1}) {
-                cairo_move_to(cr, ax - 4 * k, y + h / 2 + dir * 2 * k);
-                cairo_line_to(cr, ax, y + h / 2 + dir * 6 * k);
-                cairo_line_to(cr, ax + 4 * k, y + h / 2 + dir * 2 * k);
-                setColor(cr, 0x8A8A8E);
-                cairo_set_line_width(cr, 1.6 * k);
-                cairo_stroke(cr);
-            }
-            note(prefix + ":" + e.detail, Rect{chosen.x, y, right - 16 * k - chosen.x, h});
-            r = Rect{left, y, right - left - 20 * k, h};
-        } else if (e.kind == "stepper") {
-            Style s{kSans, 17 * k, false, 0x000000};
-            text(cr, left, y + h / 2, e.value, s);
-            const Rect box{right - 114 * k, y + h / 2 - 16 * k, 94 * k, 32 * k};
-            fillRounded(cr, box, 8 * k, 0xE9E9EB);
-            line(cr, box.centerX(), box.y + 7 * k, box.centerX(), box.y + box.h - 7 * k, 0xC4C4C7, 1 * k);
-            line(cr, box.x + box.w / 4 - 7 * k, box.centerY(), box.x + box.w / 4 + 7 * k, box.centerY(), 0x000000,
-                 2 * k);
-            iconPlus(cr, box.x + box.w * 3 / 4, box.centerY(), 16 * k, 0x000000);
-            note(prefix + ":-", Rect{box.x, box.y, box.w / 2, box.h});
-            note(prefix + ":+", Rect{box.centerX(), box.y, box.w / 2, box.h});
-            r = Rect{left, y, right - left - 20 * k, h};
-        } else if (e.kind == "segmented") {
-            // Equal segments in a grey track; the chosen one on a white pill.
-            std::vector<std::string> segments = splitOn(e.value, '|');
-            const Rect track{left - 4 * k, y + h / 2 - 15 * k, right - left - 12 * k, 30 * k};
-            fillRounded(cr, track, 8 * k, 0xE3E3E8);
-            const double w = track.w / double(segments.size());
-            for (size_t n = 0; n < segments.size(); ++n) {
-                std::string label = segments[n];
-                const bool chosen = !label.empty() && label[0] == '*';
-                if (chosen)
-                    label.erase(0, 1);
-                const Rect seg{track.x + w * double(n), track.y, w, track.h};
-                if (chosen)
-                    fillRounded(cr, Rect{seg.x + 2 * k, seg.y + 2 * k, seg.w - 4 * k, seg.h - 4 * k}, 7 * k,
-                                0xFFFFFF);
-                else if (n > 0 && (segments[n - 1].empty() || segments[n - 1][0] != '*'))
-                    line(cr, seg.x, seg.y + 8 * k, seg.x, seg.y + seg.h - 8 * k, 0xC4C4C7, 1 * k);
-                Style s{kSans, 13 * k, chosen, 0x000000};
-                text(cr, seg.centerX(), seg.centerY(), label, s, Align::Center);
-                note(prefix + ":" + label, seg);
-            }
-            r = track;
-        } else if (e.kind == "slider") {
-            const double x0 = screen.x + 28 * k;
-            const double x1 = screen.x + screen.w - 28 * k;
-            const double kx = x0 + (x1 - x0) * std::atof(e.value.c_str());
-            fillRounded(cr, Rect{x0, y + h / 2 - 2 * k, x1 - x0, 4 * k}, 2 * k, 0xE5E5EA);
-            fillRounded(cr, Rect{x0, y + h / 2 - 2 * k, kx - x0, 4 * k}, 2 * k, 0x007AFF);
-            cairo_arc(cr, kx, y + h / 2, 13 * k, 0, 2 * M_PI);
-            setColor(cr, 0xFFFFFF);
-            cairo_fill_preserve(cr);
-            setColor(cr, 0x000000, 0.2);
-            cairo_set_line_width(cr, 1 * k);
-            cairo_stroke(cr);
-            note(prefix + ":slider", Rect{x0, y, x1 - x0, h});
-            note(prefix + ":knob", Rect{kx - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
-            note(prefix + ":slider-start", Rect{x0 - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
-            note(prefix + ":slider-end", Rect{x1 - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
-        } else if (e.kind == "shape") {
-            r = shape(cr, e, cx, y, h, k);
-        } else if (e.kind == "image") {
-            const Rect img{e.circle ? cx - h / 2 : cx - h * 2 / 3, y, e.circle ? h : h * 4 / 3, h};
-            cairo_pattern_t* g = cairo_pattern_create_linear(img.x, img.y, img.x + img.w, img.y + img.h);
-            cairo_pattern_add_color_stop_rgb(g, 0, 0.99, 0.75, 0.35);
-            cairo_pattern_add_color_stop_rgb(g, 1, 0.95, 0.40, 0.45);
-            if (e.circle)
-                cairo_arc(cr, img.centerX(), img.centerY(), h / 2, 0, 2 * M_PI);
-            else
-                roundedRect(cr, img.x, img.y, img.w, img.h, 14 * k);
-            cairo_set_source(cr, g);
-            cairo_fill(cr);
-            cairo_pattern_destroy(g);
-            r = img;
-        }
+        const Rect r = appElement(frame, e, y, h);
         // Rows of a list are parted by a line, inset like their text.
         if (fromTop && isRowKind(e.kind) && i + 1 < items.size() && gap(i + 1) == 0)
             line(cr, left, y + h, right, y + h, 0xE5E5EA, 1 * k);
@@ -498,6 +342,210 @@ void Painter::appScreen(cairo_t* cr, const Rect& screen, double k, const std::st
     }
     // The home indicator.
     fillRounded(cr, Rect{cx - 67 * k, screen.y + screen.h - 14 * k, 134 * k, 5 * k}, 2.5 * k, 0x000000);
+}
+
+// An element of an app screen at y, h high; gives the rectangle that names it.
+Rect Painter::appElement(const AppFrame& frame, const AppElement& e, double y, double h)
+{
+    cairo_t* cr = frame.cr;
+    const Rect& screen = frame.screen;
+    const double k = frame.k;
+    const double ts = frame.ts;
+    const double cx = screen.x + screen.w / 2;
+    const double left = frame.left;
+    const double right = frame.right;
+    const bool fromTop = frame.fromTop;
+    Rect r{screen.x + 16 * k, y, screen.w - 32 * k, h};
+    if (e.kind == "title") {
+        Style s{kSans, 30 * k * ts, true, 0x000000};
+        r = text(cr, cx, y + h / 2, e.value, s, Align::Center);
+    } else if (e.kind == "text" || e.kind == "caption") {
+        Style s{kSans, (e.kind == "text" ? 17 : 13) * k * ts, false, e.kind == "text" ? 0x000000u : 0x8A8A8Eu};
+        r = text(cr, cx, y + h / 2, e.value, s, Align::Center);
+    } else if (e.kind == "symbol") {
+        symbol(cr, e.value, cx, y + h / 2, h * 18 / 44, 0x007AFF);
+        r = Rect{cx - h * 20 / 44, y, h * 40 / 44, h};
+    } else if (e.kind == "button") {
+        Style s{kSans, 17 * k * ts, false, 0x007AFF};
+        const Rect b = text(cr, cx, y + h / 2, e.value, s, Align::Center);
+        r = Rect{b.x - 10 * k, y, b.w + 20 * k, h};
+    } else if (e.kind == "row") {
+        Style s{kSans, 17 * k, false, 0x000000};
+        text(cr, left, y + h / 2, e.value, s);
+        if (!fromTop)
+            line(cr, left, y + h, screen.x + screen.w, y + h, 0xE5E5EA, 1 * k);
+        if (!e.plain) {
+            Style chevron{kSans, 17 * k, true, 0xC4C4C7};
+            text(cr, right - 20 * k, y + h / 2, "\xe2\x80\xba", chevron, Align::Right);
+        }
+    } else if (e.kind == "shape") {
+        r = shape(cr, e, cx, y, h, k);
+    } else if (e.kind == "image") {
+        const Rect img{e.circle ? cx - h / 2 : cx - h * 2 / 3, y, e.circle ? h : h * 4 / 3, h};
+        cairo_pattern_t* g = cairo_pattern_create_linear(img.x, img.y, img.x + img.w, img.y + img.h);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.99, 0.75, 0.35);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.95, 0.40, 0.45);
+        if (e.circle)
+            cairo_arc(cr, img.centerX(), img.centerY(), h / 2, 0, 2 * M_PI);
+        else
+            roundedRect(cr, img.x, img.y, img.w, img.h, 14 * k);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        r = img;
+    } else {
+        r = appControl(frame, e, y, h, r);
+    }
+    return r;
+}
+
+// A control of an app screen (a field, a toggle, a picker, a stepper, a
+// segmented control or a slider) at y, h high; gives the rectangle that names
+// it, `r` for one that has none of its own.
+Rect Painter::appControl(const AppFrame& frame, const AppElement& e, double y, double h, Rect r)
+{
+    cairo_t* cr = frame.cr;
+    const Rect& screen = frame.screen;
+    const double k = frame.k;
+    const double left = frame.left;
+    const double right = frame.right;
+    const bool grouped = frame.grouped;
+    const std::string& prefix = frame.prefix;
+    if (e.kind == "field") {
+        const Rect f{left, y + 4 * k, right - left - 20 * k, h - 8 * k};
+        if (!grouped) {
+            fillRounded(cr, f, 6 * k, 0xFFFFFF);
+            strokeRounded(cr, f, 6 * k, 0xC7C7CC, 1 * k);
+        }
+        Style s{kSans, 16 * k, false, e.filled ? 0x000000u : 0xC4C4C7u};
+        text(cr, f.x + (grouped ? 0 : 10 * k), f.centerY(), e.value, s);
+        r = f;
+    } else if (e.kind == "toggle") {
+        Style s{kSans, 17 * k, false, 0x000000};
+        text(cr, left, y + h / 2, e.value, s);
+        const Rect t{right - 72 * k, y + h / 2 - 15 * k, 51 * k, 31 * k};
+        fillRounded(cr, t, 15.5 * k, e.off ? 0xE9E9EB : 0x34C759);
+        cairo_arc(cr, e.off ? t.x + 15.5 * k : t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
+        setColor(cr, 0xFFFFFF);
+        cairo_fill(cr);
+        r = t;  // the switch is what is tapped
+    } else if (e.kind == "picker") {
+        Style s{kSans, 17 * k, false, 0x000000};
+        text(cr, left, y + h / 2, e.value, s);
+        Style v{kSans, 17 * k, false, 0x8A8A8E};
+        const Rect chosen = text(cr, right - 34 * k, y + h / 2, e.detail, v, Align::Right);
+        // The up and down chevrons of a menu-style picker.
+        const double ax = right - 24 * k;
+        for (int dir : {-1, 1}) {
+            cairo_move_to(cr, ax - 4 * k, y + h / 2 + dir * 2 * k);
+            cairo_line_to(cr, ax, y + h / 2 + dir * 6 * k);
+            cairo_line_to(cr, ax + 4 * k, y + h / 2 + dir * 2 * k);
+            setColor(cr, 0x8A8A8E);
+            cairo_set_line_width(cr, 1.6 * k);
+            cairo_stroke(cr);
+        }
+        note(prefix + ":" + e.detail, Rect{chosen.x, y, right - 16 * k - chosen.x, h});
+        r = Rect{left, y, right - left - 20 * k, h};
+    } else if (e.kind == "stepper") {
+        Style s{kSans, 17 * k, false, 0x000000};
+        text(cr, left, y + h / 2, e.value, s);
+        const Rect box{right - 114 * k, y + h / 2 - 16 * k, 94 * k, 32 * k};
+        fillRounded(cr, box, 8 * k, 0xE9E9EB);
+        line(cr, box.centerX(), box.y + 7 * k, box.centerX(), box.y + box.h - 7 * k, 0xC4C4C7, 1 * k);
+        line(cr, box.x + box.w / 4 - 7 * k, box.centerY(), box.x + box.w / 4 + 7 * k, box.centerY(), 0x000000, 2 * k);
+        iconPlus(cr, box.x + box.w * 3 / 4, box.centerY(), 16 * k, 0x000000);
+        note(prefix + ":-", Rect{box.x, box.y, box.w / 2, box.h});
+        note(prefix + ":+", Rect{box.centerX(), box.y, box.w / 2, box.h});
+        r = Rect{left, y, right - left - 20 * k, h};
+    } else if (e.kind == "segmented") {
+        // Equal segments in a grey track; the chosen one on a white pill.
+        std::vector<std::string> segments = splitOn(e.value, '|');
+        const Rect track{left - 4 * k, y + h / 2 - 15 * k, right - left - 12 * k, 30 * k};
+        fillRounded(cr, track, 8 * k, 0xE3E3E8);
+        const double w = track.w / double(segments.size());
+        for (size_t n = 0; n < segments.size(); ++n) {
+            std::string label = segments[n];
+            const bool chosen = !label.empty() && label[0] == '*';
+            if (chosen)
+                label.erase(0, 1);
+            const Rect seg{track.x + w * double(n), track.y, w, track.h};
+            if (chosen)
+                fillRounded(cr, Rect{seg.x + 2 * k, seg.y + 2 * k, seg.w - 4 * k, seg.h - 4 * k}, 7 * k, 0xFFFFFF);
+            else if (n > 0 && (segments[n - 1].empty() || segments[n - 1][0] != '*'))
+                line(cr, seg.x, seg.y + 8 * k, seg.x, seg.y + seg.h - 8 * k, 0xC4C4C7, 1 * k);
+            Style s{kSans, 13 * k, chosen, 0x000000};
+            text(cr, seg.centerX(), seg.centerY(), label, s, Align::Center);
+            note(prefix + ":" + label, seg);
+        }
+        r = track;
+    } else if (e.kind == "slider") {
+        const double x0 = screen.x + 28 * k;
+        const double x1 = screen.x + screen.w - 28 * k;
+        const double kx = x0 + (x1 - x0) * std::atof(e.value.c_str());
+        fillRounded(cr, Rect{x0, y + h / 2 - 2 * k, x1 - x0, 4 * k}, 2 * k, 0xE5E5EA);
+        fillRounded(cr, Rect{x0, y + h / 2 - 2 * k, kx - x0, 4 * k}, 2 * k, 0x007AFF);
+        cairo_arc(cr, kx, y + h / 2, 13 * k, 0, 2 * M_PI);
+        setColor(cr, 0xFFFFFF);
+        cairo_fill_preserve(cr);
+        setColor(cr, 0x000000, 0.2);
+        cairo_set_line_width(cr, 1 * k);
+        cairo_stroke(cr);
+        note(prefix + ":slider", Rect{x0, y, x1 - x0, h});
+        note(prefix + ":knob", Rect{kx - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+        note(prefix + ":slider-start", Rect{x0 - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+        note(prefix + ":slider-end", Rect{x1 - 14 * k, y + h / 2 - 14 * k, 28 * k, 28 * k});
+    }
+    return r;
+}
+
+// An app's navigation bar: the back button, then the large title. Gives
+// where the screen's content starts.
+double Painter::appNavigationBar(cairo_t* cr, const Rect& screen, double k, const AppElement* back,
+                                 const AppElement* navTitle, const std::string& prefix)
+{
+    double top = screen.y;
+    if (back || navTitle) {
+        top = screen.y + 54 * k;
+        if (back) {
+            Style s{kSans, 17 * k, false, 0x007AFF};
+            Style chevron{kSans, 24 * k, false, 0x007AFF};
+            const Rect c = text(cr, screen.x + 10 * k, top + 16 * k, "\xe2\x80\xb9", chevron);
+            const Rect t = text(cr, c.x + c.w + 4 * k, top + 16 * k, back->value, s);
+            note(prefix + ":back", Rect{c.x - 4 * k, top, t.x + t.w - c.x + 8 * k, 32 * k});
+        }
+        top += 32 * k;
+        if (navTitle) {
+            Style s{kSans, 32 * k, true, 0x000000};
+            note(prefix + ":" + navTitle->value, text(cr, screen.x + 18 * k, top + 22 * k, navTitle->value, s));
+            top += 52 * k;
+        }
+    }
+    return top;
+}
+
+// The height of an app's element in points, its text scaled by the Dynamic
+// Type size.
+double Painter::appElementHeight(const AppElement& e, double ts)
+{
+    double h = 22;
+    if (e.kind == "title")
+        h = 40;
+    else if (e.kind == "symbol")
+        h = e.size > 0 ? e.size : 44;
+    else if (e.kind == "button" || e.kind == "field" || e.kind == "toggle" || e.kind == "slider" ||
+             e.kind == "stepper" || e.kind == "picker" || e.kind == "segmented")
+        h = 44;
+    else if (e.kind == "row")
+        h = 46;
+    else if (e.kind == "image" || e.kind == "shape")
+        h = e.size > 0 ? e.size : e.kind == "image" ? 150 : 100;
+    else if (e.kind == "spacer")
+        h = std::atof(e.value.c_str()) > 0 ? std::atof(e.value.c_str()) : 40;
+    else if (e.kind == "caption")
+        h = 18;
+    if (e.kind == "title" || e.kind == "text" || e.kind == "caption")
+        h *= ts;
+    return h;
 }
 
 }  // namespace lessonkit::screen
