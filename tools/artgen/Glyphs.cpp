@@ -1,4 +1,4 @@
-#include "Glyphs.h"
+#include "tools/artgen/Glyphs.h"
 
 #include <pango/pangocairo.h>
 

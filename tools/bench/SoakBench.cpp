@@ -26,8 +26,8 @@
 // visits. Mesa's software rasteriser runs on the main thread
 // (LP_NUM_THREADS=0 unless set otherwise): its worker threads' own memory,
 // over a gigabyte, would hide the application's.
-#include "BenchGLView.h"
-#include "SilentSound.h"
+#include "tools/bench/BenchGLView.h"
+#include "tools/bench/SilentSound.h"
 
 #include <malloc.h>
 #include <sys/wait.h>

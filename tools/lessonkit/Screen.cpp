@@ -1,4 +1,4 @@
-#include "lessonkit/Screen.h"
+#include "tools/lessonkit/Screen.h"
 
 #include <cairo.h>
 #include <png.h>
