@@ -38,6 +38,7 @@ const std::set<std::string>& keywords()
         "private", "fileprivate", "public", "internal", "open", "static", "self", "Self", "true", "false", "nil",
         "init", "deinit", "throws", "throw", "try", "catch", "do", "async", "await", "mutating", "override", "final",
         "weak", "unowned", "lazy", "where", "as", "is", "inout", "typealias", "associatedtype", "defer", "super",
+        "actor",
         // Objective-C and C
         "@interface", "@implementation", "@end", "@property", "@protocol", "@synthesize", "@class", "@autoreleasepool",
         "nonatomic", "strong", "copy", "assign", "readonly", "readwrite", "atomic", "id", "void", "int", "float",
