@@ -635,6 +635,88 @@ std::vector<unsigned char> resumeDataOf(Transfer* t)
     return encodeResumeData(state);
 }
 
+// Ends the transfer: closes its body file and tells the receiver how it
+// went (what nobody takes of the transfer goes with it).
+void completeTransfer(std::unique_ptr<Transfer> t, int error, const std::string& text)
+{
+    HttpSession::Result result;
+    result.status = t->isFinal ? t->status : 0;
+    result.error = error;
+    result.errorText = text;
+    if (t->file != nullptr) {
+        if (std::fclose(t->file) != 0 && result.error == 0) {
+            result.error = HttpSession::kErrorFile;
+            result.errorText = "cannot write the downloaded file";
+        }
+        t->file = nullptr;
+    }
+    if (result.error == 0 && t->request.bodyToFile) {
+        result.bodyFile = t->filePath;
+        t->filePath.clear();  // now the receiver's
+    }
+    HttpSession::Callbacks callbacks = std::move(t->callbacks);
+    t.reset();  // removes a body file that nobody takes
+    if (callbacks.complete)
+        callbacks.complete(result);
+}
+
+// A request of the transfer that libcurl has finished with `code`: the
+// transfer is completed, or readied for its next request (once more from
+// the start, or a redirect's target) and returned to be run again.
+std::unique_ptr<Transfer> afterRequest(std::unique_ptr<Transfer> t, CURLcode code)
+{
+    if (t->restartFresh && !t->restarted) {
+        // The partial body did not fit the server's answer: once more
+        // from the start.
+        t->restarted = true;
+        t->restartFresh = false;
+        restartRequest(t.get(), t->currentUrl);
+        if (t->restartBody()) {
+            setRangeRequest(t.get());
+            return t;
+        }
+        t->fileFailed = true;
+    }
+    const std::string target =
+        code == CURLE_OK && t->badResponse.empty() && !t->fileFailed ? redirectTarget(t.get()) : std::string();
+    if (!target.empty()) {
+        // Every address the transfer reaches obeys the rule of the
+        // first: a redirect may not lead to plain http elsewhere.
+        if (!HttpSession::isAllowedAddress(target)) {
+            log("HttpSession: refused the redirect from %s to %s: only https, or http to this machine, is "
+                "fetched",
+                loggable(t->currentUrl).c_str(), loggable(target).c_str());
+            completeTransfer(std::move(t), HttpSession::kErrorRefused,
+                             "A redirect led to an address that is neither https nor on "
+                             "this machine.");
+        } else if (++t->redirects > kMaxRedirects) {
+            completeTransfer(std::move(t), HttpSession::kErrorTooManyRedirects,
+                             "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+        } else {
+            restartRequest(t.get(), target);
+            return t;
+        }
+        return nullptr;
+    }
+    if (!t->badResponse.empty()) {
+        std::string text = t->badResponse;
+        completeTransfer(std::move(t), HttpSession::kErrorBadResponse, text);
+    } else if (t->fileFailed) {
+        completeTransfer(std::move(t), HttpSession::kErrorFile, "cannot write the downloaded file");
+    } else if (code != CURLE_OK) {
+        std::string text = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl().easy_strerror(code);
+        completeTransfer(std::move(t), static_cast<int>(code), text);
+    } else if (!t->isFinal) {
+        // A redirect without an address to go to: no body is the
+        // transfer's.
+        completeTransfer(std::move(t), HttpSession::kErrorBadResponse,
+                         "the response is a redirect without a usable address");
+    } else {
+        completeTransfer(std::move(t), 0, std::string());
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 HttpSession::HttpSession()
@@ -706,45 +788,7 @@ void HttpSession::post(Command command)
 void HttpSession::run()
 {
     CURLM* multi = static_cast<CURLM*>(_multi);
-    std::unordered_map<TaskId, std::unique_ptr<Transfer>> running;
-
-    auto complete = [](std::unique_ptr<Transfer> t, int error, const std::string& text) {
-        Result result;
-        result.status = t->isFinal ? t->status : 0;
-        result.error = error;
-        result.errorText = text;
-        if (t->file != nullptr) {
-            if (std::fclose(t->file) != 0 && result.error == 0) {
-                result.error = kErrorFile;
-                result.errorText = "cannot write the downloaded file";
-            }
-            t->file = nullptr;
-        }
-        if (result.error == 0 && t->request.bodyToFile) {
-            result.bodyFile = t->filePath;
-            t->filePath.clear();  // now the receiver's
-        }
-        Callbacks callbacks = std::move(t->callbacks);
-        t.reset();  // removes a body file that nobody takes
-        if (callbacks.complete) callbacks.complete(result);
-    };
-    auto stop = [&](TaskId id) -> std::unique_ptr<Transfer> {
-        auto it = running.find(id);
-        if (it == running.end()) return nullptr;
-        std::unique_ptr<Transfer> t = std::move(it->second);
-        running.erase(it);
-        curl().multi_remove_handle(multi, t->easy);
-        return t;
-    };
-    auto takeCreated = [&](TaskId id) -> std::unique_ptr<Transfer> {
-        std::lock_guard<std::mutex> lock(_mutex);
-        auto it = _created.find(id);
-        if (it == _created.end()) return nullptr;
-        std::unique_ptr<Transfer> t = std::move(it->second);
-        _created.erase(it);
-        return t;
-    };
-
+    Transfers running;
     for (;;) {
         std::vector<Command> commands;
         bool stopping;
@@ -753,45 +797,10 @@ void HttpSession::run()
             commands.swap(_commands);
             stopping = _stopping;
         }
-        for (Command& command : commands) {
-            if (command.kind == Command::Resume) {
-                std::unique_ptr<Transfer> t = takeCreated(command.id);
-                if (!t) continue;
-                if (!multi) {
-                    complete(std::move(t), kErrorNoLibrary, curl().error);
-                    continue;
-                }
-                if (!isAllowedAddress(t->request.url)) {
-                    log("HttpSession: refused %s: only https, or http to this machine, is fetched",
-                        loggable(t->request.url).c_str());
-                    complete(std::move(t), kErrorRefused, "The address is neither https nor on this machine.");
-                    continue;
-                }
-                if (!prepare(t.get())) {
-                    complete(std::move(t), kErrorFile, "cannot make a file for the download");
-                    continue;
-                }
-                curl().multi_add_handle(multi, t->easy);
-                running[command.id] = std::move(t);
-                continue;
-            }
-            std::unique_ptr<Transfer> t = stop(command.id);
-            std::vector<unsigned char> resumeData;
-            if (t && command.kind == Command::CancelWithResume) resumeData = resumeDataOf(t.get());
-            if (!t) t = takeCreated(command.id);
-            if (command.done) command.done(std::move(resumeData));
-            if (t) complete(std::move(t), kErrorCancelled, "cancelled");
-        }
+        for (Command& command : commands)
+            carryOut(command, running);
         if (stopping) {
-            for (auto& entry : running) curl().multi_remove_handle(multi, entry.second->easy);
-            for (auto& entry : running) complete(std::move(entry.second), kErrorCancelled, "cancelled");
-            running.clear();
-            std::unordered_map<TaskId, std::unique_ptr<Transfer>> created;
-            {
-                std::lock_guard<std::mutex> lock(_mutex);
-                created.swap(_created);
-            }
-            for (auto& entry : created) complete(std::move(entry.second), kErrorCancelled, "cancelled");
+            cancelAll(running);
             return;
         }
 
@@ -804,105 +813,146 @@ void HttpSession::run()
 
         int stillRunning = 0;
         curl().multi_perform(multi, &stillRunning);
-        int queued = 0;
-        while (CURLMsg* message = curl().multi_info_read(multi, &queued)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            Transfer* raw = nullptr;
-            curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
-            const CURLcode code = message->data.result;
-            std::unique_ptr<Transfer> t = stop(raw->id);
-            if (t->restartFresh && !t->restarted) {
-                // The partial body did not fit the server's answer: once more
-                // from the start.
-                t->restarted = true;
-                t->restartFresh = false;
-                restartRequest(t.get(), t->currentUrl);
-                if (t->restartBody()) {
-                    setRangeRequest(t.get());
-                    curl().multi_add_handle(multi, t->easy);
-                    running[t->id] = std::move(t);
-                    continue;
-                }
-                t->fileFailed = true;
-            }
-            const std::string target =
-                code == CURLE_OK && t->badResponse.empty() && !t->fileFailed ? redirectTarget(t.get()) : std::string();
-            if (!target.empty()) {
-                // Every address the transfer reaches obeys the rule of the
-                // first: a redirect may not lead to plain http elsewhere.
-                if (!isAllowedAddress(target)) {
-                    log("HttpSession: refused the redirect from %s to %s: only https, or http to this machine, is "
-                        "fetched",
-                        loggable(t->currentUrl).c_str(), loggable(target).c_str());
-                    complete(std::move(t), kErrorRefused,
-                             "A redirect led to an address that is neither https nor on "
-                             "this machine.");
-                } else if (++t->redirects > kMaxRedirects) {
-                    complete(std::move(t), kErrorTooManyRedirects,
-                             "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
-                } else {
-                    restartRequest(t.get(), target);
-                    curl().multi_add_handle(multi, t->easy);
-                    running[t->id] = std::move(t);
-                }
-                continue;
-            }
-            if (!t->badResponse.empty()) {
-                std::string text = t->badResponse;
-                complete(std::move(t), kErrorBadResponse, text);
-            } else if (t->fileFailed) {
-                complete(std::move(t), kErrorFile, "cannot write the downloaded file");
-            } else if (code != CURLE_OK) {
-                std::string text = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl().easy_strerror(code);
-                complete(std::move(t), static_cast<int>(code), text);
-            } else if (!t->isFinal) {
-                // A redirect without an address to go to: no body is the
-                // transfer's.
-                complete(std::move(t), kErrorBadResponse, "the response is a redirect without a usable address");
-            } else {
-                complete(std::move(t), 0, std::string());
-            }
-        }
-
-        // The inactivity limit and the floor of speed.
-        const Clock::time_point now = Clock::now();
+        finishRequests(running);
         long wait = 1000;
-        std::vector<TaskId> idle, slow;
-        for (auto& entry : running) {
-            Transfer& t = *entry.second;
-            const long limit = idleTimeoutOf(t);
-            const long quiet =
-                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t.lastActivity).count());
-            if (quiet >= limit) {
-                idle.push_back(entry.first);
-                continue;
-            }
-            wait = std::min(wait, limit - quiet);
-            const long period = t.request.lowSpeedPeriodMs;
-            if (period <= 0 || t.request.lowSpeedBytesPerSecond <= 0)
-                continue;
-            const long elapsed =
-                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t.periodStart).count());
-            if (elapsed < period) {
-                wait = std::min(wait, period - elapsed);
-                continue;
-            }
-            if (t.bytesArrived - t.periodBytes < t.request.lowSpeedBytesPerSecond * period / 1000) {
-                slow.push_back(entry.first);
-                continue;
-            }
-            t.periodStart = now;
-            t.periodBytes = t.bytesArrived;
-            wait = std::min(wait, period);
-        }
-        for (TaskId id : idle) complete(stop(id), kErrorTimedOut, "The request timed out.");
-        for (TaskId id : slow)
-            complete(stop(id), kErrorTimedOut, "The transfer was too slow.");
-        if (!idle.empty() || !slow.empty())
+        if (stopStalled(running, &wait))
             continue;
 
         curl().multi_poll(multi, nullptr, 0, static_cast<int>(std::max(1L, wait)), nullptr);
     }
+}
+
+std::unique_ptr<Transfer> HttpSession::takeCreated(TaskId id)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _created.find(id);
+    if (it == _created.end())
+        return nullptr;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    _created.erase(it);
+    return t;
+}
+
+std::unique_ptr<Transfer> HttpSession::stopRunning(Transfers& running, TaskId id)
+{
+    auto it = running.find(id);
+    if (it == running.end())
+        return nullptr;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    running.erase(it);
+    curl().multi_remove_handle(static_cast<CURLM*>(_multi), t->easy);
+    return t;
+}
+
+void HttpSession::carryOut(Command& command, Transfers& running)
+{
+    CURLM* multi = static_cast<CURLM*>(_multi);
+    if (command.kind == Command::Resume) {
+        std::unique_ptr<Transfer> t = takeCreated(command.id);
+        if (!t)
+            return;
+        if (!multi) {
+            completeTransfer(std::move(t), kErrorNoLibrary, curl().error);
+            return;
+        }
+        if (!isAllowedAddress(t->request.url)) {
+            log("HttpSession: refused %s: only https, or http to this machine, is fetched",
+                loggable(t->request.url).c_str());
+            completeTransfer(std::move(t), kErrorRefused, "The address is neither https nor on this machine.");
+            return;
+        }
+        if (!prepare(t.get())) {
+            completeTransfer(std::move(t), kErrorFile, "cannot make a file for the download");
+            return;
+        }
+        curl().multi_add_handle(multi, t->easy);
+        running[command.id] = std::move(t);
+        return;
+    }
+    std::unique_ptr<Transfer> t = stopRunning(running, command.id);
+    std::vector<unsigned char> resumeData;
+    if (t && command.kind == Command::CancelWithResume)
+        resumeData = resumeDataOf(t.get());
+    if (!t)
+        t = takeCreated(command.id);
+    if (command.done)
+        command.done(std::move(resumeData));
+    if (t)
+        completeTransfer(std::move(t), kErrorCancelled, "cancelled");
+}
+
+void HttpSession::cancelAll(Transfers& running)
+{
+    for (auto& entry : running)
+        curl().multi_remove_handle(static_cast<CURLM*>(_multi), entry.second->easy);
+    for (auto& entry : running)
+        completeTransfer(std::move(entry.second), kErrorCancelled, "cancelled");
+    running.clear();
+    Transfers created;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        created.swap(_created);
+    }
+    for (auto& entry : created)
+        completeTransfer(std::move(entry.second), kErrorCancelled, "cancelled");
+}
+
+void HttpSession::finishRequests(Transfers& running)
+{
+    CURLM* multi = static_cast<CURLM*>(_multi);
+    int queued = 0;
+    while (CURLMsg* message = curl().multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Transfer* raw = nullptr;
+        curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+        // Read before the handle leaves the multi handle, which ends the message.
+        const CURLcode code = message->data.result;
+        std::unique_ptr<Transfer> t = afterRequest(stopRunning(running, raw->id), code);
+        if (t) {
+            curl().multi_add_handle(multi, t->easy);
+            running[t->id] = std::move(t);
+        }
+    }
+}
+
+bool HttpSession::stopStalled(Transfers& running, long* wait)
+{
+    // The inactivity limit and the floor of speed.
+    const Clock::time_point now = Clock::now();
+    std::vector<TaskId> idle, slow;
+    for (auto& entry : running) {
+        Transfer& t = *entry.second;
+        const long limit = idleTimeoutOf(t);
+        const long quiet =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t.lastActivity).count());
+        if (quiet >= limit) {
+            idle.push_back(entry.first);
+            continue;
+        }
+        *wait = std::min(*wait, limit - quiet);
+        const long period = t.request.lowSpeedPeriodMs;
+        if (period <= 0 || t.request.lowSpeedBytesPerSecond <= 0)
+            continue;
+        const long elapsed =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t.periodStart).count());
+        if (elapsed < period) {
+            *wait = std::min(*wait, period - elapsed);
+            continue;
+        }
+        if (t.bytesArrived - t.periodBytes < t.request.lowSpeedBytesPerSecond * period / 1000) {
+            slow.push_back(entry.first);
+            continue;
+        }
+        t.periodStart = now;
+        t.periodBytes = t.bytesArrived;
+        *wait = std::min(*wait, period);
+    }
+    for (TaskId id : idle)
+        completeTransfer(stopRunning(running, id), kErrorTimedOut, "The request timed out.");
+    for (TaskId id : slow)
+        completeTransfer(stopRunning(running, id), kErrorTimedOut, "The transfer was too slow.");
+    return !idle.empty() || !slow.empty();
 }
 
 bool HttpSession::isAllowedAddress(const std::string& address)

@@ -154,6 +154,7 @@ public:
     struct Transfer;
 
 private:
+    using Transfers = std::unordered_map<TaskId, std::unique_ptr<Transfer>>;
     struct Command {
         enum Kind { Resume, Cancel, CancelWithResume } kind;
         TaskId id;
@@ -164,11 +165,25 @@ private:
     // Wakes the session's thread for a command or the end.
     void wake();
     void run();
+    // The parts of run(), on the session's thread; `running` holds the
+    // transfers handed to libcurl.
+    void carryOut(Command& command, Transfers& running);
+    // At the session's end: every transfer, running or not yet resumed, is
+    // cancelled.
+    void cancelAll(Transfers& running);
+    // Hands on the transfers whose request libcurl has finished.
+    void finishRequests(Transfers& running);
+    // Fails the transfers quiet for longer than their limit or slower than
+    // their floor of speed, and shortens `wait` (ms) to when the next one
+    // is due; true when one failed.
+    bool stopStalled(Transfers& running, long* wait);
+    std::unique_ptr<Transfer> stopRunning(Transfers& running, TaskId id);
+    std::unique_ptr<Transfer> takeCreated(TaskId id);
 
     std::mutex _mutex;
     std::condition_variable _commandPosted;  // without libcurl: wakes the thread
     std::vector<Command> _commands;
-    std::unordered_map<TaskId, std::unique_ptr<Transfer>> _created;  // guarded by _mutex until resumed
+    Transfers _created;  // guarded by _mutex until resumed
     TaskId _nextId = 1;
     bool _stopping = false;
     void* _multi = nullptr;

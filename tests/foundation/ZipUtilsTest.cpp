@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gxz/GxzWriter.h"
+#include "tools/gxz/GxzWriter.h"
 
 namespace zip_utils_test {
 

@@ -12,12 +12,12 @@
 #include <png.h>
 #include <zip.h>
 
-#include "gxz/GxzWriter.h"
 #include "host/PropertyList.h"
 #include "support/Encodings.h"
 #include "support/ImageFiles.h"
 #include "support/PngEncode.h"
 #include "text/FontFixtures.h"
+#include "tools/gxz/GxzWriter.h"
 
 namespace {
 

@@ -324,15 +324,52 @@ int rankOf(const std::string& path)
     return -1;
 }
 
-std::vector<Finding> check(const std::vector<SourceFile>& files, const std::string& exceptions,
-                           const std::string& exceptionsPath)
-{
-    std::vector<Finding> findings;
-    std::set<std::string> paths;
-    for (const SourceFile& file : files)
-        paths.insert(file.path);
+namespace {
 
-    // The exceptions: "<file> <include or Class::member> <reason>".
+// The tools build the application's resources: they stand above every layer,
+// may include any header and use any library, and keep the rest of the
+// house style.
+bool isTool(const std::string& path)
+{
+    return startsWith(path, "tools/");
+}
+
+// A path with its "." and ".." steps taken ("tools/a/b/../C.h" is
+// "tools/a/C.h").
+std::string normalized(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(path);
+    std::string part;
+    while (std::getline(in, part, '/')) {
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+    }
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+// How a quoted include names a file of the tree: by its path from engine/ or
+// app/, else from the project root.
+std::string includeName(const std::string& path)
+{
+    for (const char* root : kIncludeRoots) {
+        if (*root && startsWith(path, root))
+            return path.substr(std::string(root).size());
+    }
+    return path;
+}
+
+// The entries of the exceptions file; a broken line is a finding.
+std::vector<Exception> readExceptions(const std::string& exceptions, const std::string& exceptionsPath,
+                                      const std::set<std::string>& paths, std::vector<Finding>* findings)
+{
     std::vector<Exception> allowed;
     const std::vector<std::string> exceptionLines = linesOf(exceptions);
     for (size_t i = 0; i < exceptionLines.size(); ++i) {
@@ -346,29 +383,123 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
         in >> entry.file >> entry.item;
         std::getline(in, reason);
         if (trim(reason).empty()) {
-            findings.push_back({where(exceptionsPath, i), "needs a file, what it includes or defines, and a reason"});
+            findings->push_back({where(exceptionsPath, i), "needs a file, what it includes or defines, and a reason"});
             continue;
         }
         if (!endsWith(entry.file, ".cpp")) {
-            findings.push_back(
+            findings->push_back(
                 {where(exceptionsPath, i), entry.file + ": only .cpp files may reach upward; a header never does"});
             continue;
         }
         if (!paths.count(entry.file)) {
-            findings.push_back({where(exceptionsPath, i), entry.file + " is not a file of the tree"});
+            findings->push_back({where(exceptionsPath, i), entry.file + " is not a file of the tree"});
             continue;
         }
         allowed.push_back(entry);
     }
-    auto allow = [&allowed](const std::string& file, const std::string& item) {
-        for (Exception& entry : allowed) {
-            if (entry.file == file && entry.item == item) {
-                entry.used = true;
-                return true;
-            }
+    return allowed;
+}
+
+// Whether the exceptions list what a file includes or defines; marks the
+// entry used.
+bool allow(std::vector<Exception>& allowed, const std::string& file, const std::string& item)
+{
+    for (Exception& entry : allowed) {
+        if (entry.file == file && entry.item == item) {
+            entry.used = true;
+            return true;
         }
-        return false;
-    };
+    }
+    return false;
+}
+
+// The file of the tree a quoted include names, or empty (a generated header):
+// from an include root, else (a finding) relative to the including file's
+// folder or from a folder that is no include root.
+std::string resolveQuoted(const std::string& path, const std::string& name, const std::set<std::string>& paths,
+                          const std::string& at, std::vector<Finding>* findings)
+{
+    for (const char* root : kIncludeRoots) {
+        if (paths.count(root + name))
+            return root + name;
+    }
+    const std::string relative = normalized(directoryOf(path) + name);
+    if (paths.count(relative)) {
+        findings->push_back(
+            {at, "includes \"" + name + "\" relative to its folder: write \"" + includeName(relative) + "\""});
+        return relative;
+    }
+    const std::string tail = "/" + normalized(name);
+    for (const std::string& other : paths) {
+        if (endsWith(other, tail)) {
+            findings->push_back({at, "includes \"" + name + "\" named from a folder that is no include root: write \"" +
+                                         includeName(other) + "\""});
+            return other;
+        }
+    }
+    return std::string();
+}
+
+// The rules of a file's includes (see check()).
+void checkIncludes(const SourceFile& file, const std::vector<std::string>& lines, const std::set<std::string>& paths,
+                   std::vector<Exception>& allowed, const std::string& exceptionsPath, std::vector<Finding>* findings)
+{
+    const std::string layer = layerOf(file.path);
+    const int rank = rankOf(file.path);
+    const bool header = endsWith(file.path, ".h");
+    for (const Include& include : includesOf(lines)) {
+        const std::string at = where(file.path, include.line);
+        if (!include.quoted) {
+            // A header of the tree in angle brackets would pass unchecked.
+            const bool ours = std::any_of(std::begin(kIncludeRoots), std::end(kIncludeRoots),
+                                          [&](const char* root) { return paths.count(root + include.name) > 0; });
+            if (ours) {
+                findings->push_back({at, "includes <" + include.name + ">: a header of the project is included as \"" +
+                                             include.name + "\""});
+                continue;
+            }
+            if (layer == "host" || layer.empty())
+                continue;
+            for (const char* prefix : kHostOnlyHeaders) {
+                if (startsWith(include.name, prefix)) {
+                    findings->push_back({at, "includes <" + include.name + ">: only host/ uses that library"});
+                    break;
+                }
+            }
+            continue;
+        }
+        const std::string resolved = resolveQuoted(file.path, include.name, paths, at, findings);
+        const std::string target = layerOf(resolved);
+        if (layer.empty() || target.empty() || target == layer)
+            continue;
+        const int targetRank = rankOf(resolved);
+        if (targetRank < rank)
+            continue;
+        const std::string what = targetRank == rank ? "its sibling " : "the higher layer ";
+        if (header) {
+            findings->push_back({at, "a header includes " + include.name + " of " + what + target +
+                                         ": a lower layer owns a small interface that " + target + " fills"});
+            allow(allowed, file.path, include.name);  // listed or not, it is reported once
+        } else if (!allow(allowed, file.path, include.name)) {
+            findings->push_back({at, "includes " + include.name + " of " + what + target +
+                                         ": reach it through an interface " + layer +
+                                         " owns, or list the include with its reason in " + exceptionsPath});
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Finding> check(const std::vector<SourceFile>& files, const std::string& exceptions,
+                           const std::string& exceptionsPath)
+{
+    std::vector<Finding> findings;
+    std::set<std::string> paths;
+    for (const SourceFile& file : files)
+        paths.insert(file.path);
+
+    // The exceptions: "<file> <include or Class::member> <reason>".
+    std::vector<Exception> allowed = readExceptions(exceptions, exceptionsPath, paths, &findings);
 
     // Where each class is defined: the folders of the headers that define it.
     std::map<std::string, std::set<std::string>> classFolders;
@@ -380,75 +511,14 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
     }
 
     for (const SourceFile& file : files) {
-        const std::string layer = layerOf(file.path);
-        if (layer.empty())
+        if (layerOf(file.path).empty() && !isTool(file.path))
             continue;
-        const int rank = rankOf(file.path);
         const bool header = endsWith(file.path, ".h");
         const std::vector<std::string> lines = codeLinesOf(linesOf(file.text));
         if (header && (lines.empty() || !startsWith(lines[0], "//")))
             findings.push_back({where(file.path, 0), "a header opens with a comment line saying what it holds"});
 
-        for (const Include& include : includesOf(lines)) {
-            const std::string at = where(file.path, include.line);
-            if (!include.quoted) {
-                // A header of the tree in angle brackets would pass unchecked.
-                const bool ours = std::any_of(std::begin(kIncludeRoots), std::end(kIncludeRoots),
-                                              [&](const char* root) { return paths.count(root + include.name) > 0; });
-                if (ours) {
-                    findings.push_back({at, "includes <" + include.name + ">: a header of the project is included as \"" +
-                                                include.name + "\""});
-                    continue;
-                }
-                if (layer == "host")
-                    continue;
-                for (const char* prefix : kHostOnlyHeaders) {
-                    if (startsWith(include.name, prefix)) {
-                        findings.push_back({at, "includes <" + include.name + ">: only host/ uses that library"});
-                        break;
-                    }
-                }
-                continue;
-            }
-            std::string resolved;
-            for (const char* root : kIncludeRoots) {
-                if (paths.count(root + include.name)) {
-                    resolved = root + include.name;
-                    break;
-                }
-            }
-            if (resolved.empty()) {
-                const std::string relative = directoryOf(file.path) + include.name;
-                if (paths.count(relative)) {
-                    std::string fromRoot = relative;
-                    for (const char* root : kIncludeRoots) {
-                        if (*root && startsWith(relative, root)) {
-                            fromRoot = relative.substr(std::string(root).size());
-                            break;
-                        }
-                    }
-                    findings.push_back(
-                        {at, "includes \"" + include.name + "\" relative to its folder: write \"" + fromRoot + "\""});
-                    resolved = relative;
-                }
-            }
-            const std::string target = layerOf(resolved);
-            if (resolved.empty() || target.empty() || target == layer)
-                continue;
-            const int targetRank = rankOf(resolved);
-            if (targetRank < rank)
-                continue;
-            const std::string what = targetRank == rank ? "its sibling " : "the higher layer ";
-            if (header) {
-                findings.push_back({at, "a header includes " + include.name + " of " + what + target +
-                                            ": a lower layer owns a small interface that " + target + " fills"});
-                allow(file.path, include.name);  // listed or not, it is reported once
-            } else if (!allow(file.path, include.name)) {
-                findings.push_back({at, "includes " + include.name + " of " + what + target +
-                                            ": reach it through an interface " + layer +
-                                            " owns, or list the include with its reason in " + exceptionsPath});
-            }
-        }
+        checkIncludes(file, lines, paths, allowed, exceptionsPath, &findings);
 
         if (header)
             continue;
@@ -470,7 +540,7 @@ std::vector<Finding> check(const std::vector<SourceFile>& files, const std::stri
             if (found == classFolders.end() || found->second.count(folder))
                 continue;
             const std::string item = definition.className + "::" + definition.member;
-            if (!allow(file.path, item))
+            if (!allow(allowed, file.path, item))
                 findings.push_back({where(file.path, definition.line),
                                     "defines " + item + " away from its class (" + *found->second.begin() +
                                         "): define it there, or list it with its reason in " + exceptionsPath});
@@ -536,7 +606,7 @@ std::vector<SourceFile> readFiles(const std::string& root, std::initializer_list
 
 std::vector<SourceFile> readTree(const std::string& root)
 {
-    return readFiles(root, {"host", "engine", "app"}, {".h", ".cpp"});
+    return readFiles(root, {"host", "engine", "app", "tools"}, {".h", ".cpp"});
 }
 
 std::vector<SourceFile> readTests(const std::string& root)

@@ -1,7 +1,9 @@
 // The layering check: dependencies between the folders of host/, engine/ and
 // app/ point down, in the order of the design, and members are defined
-// beside their class. What the design lets a lower layer reach upward is
-// listed, one line each with its reason, in tests/layering/exceptions.txt.
+// beside their class; those folders and tools/ keep the house style of
+// includes, headers and constants. What the design lets a lower layer reach
+// upward is listed, one line each with its reason, in
+// tests/layering/exceptions.txt.
 #pragma once
 
 #include <string>
@@ -29,15 +31,17 @@ int rankOf(const std::string& path);
 // "engine/scene/actions/Action.h"); empty for files of no layer.
 std::string layerOf(const std::string& path);
 
-// Checks every file of `files` (headers and .cpp files of host/, engine/
-// and app/) against the rules, allowing what `exceptions` (the text of the
-// exceptions file, named `exceptionsPath` in findings) lists:
+// Checks every file of `files` (headers and .cpp files of host/, engine/,
+// app/ and tools/) against the rules, allowing what `exceptions` (the
+// text of the exceptions file, named `exceptionsPath` in findings) lists:
 // - a header never includes a header of a higher layer or a sibling;
 // - a .cpp file does so only where the exceptions list the include;
 // - a quoted include names its header by the path from engine/, app/ or
-//   the project root, never relative to the including file;
-// - only host/ includes the headers of SDL, EGL, curl, Pango, Cairo,
-//   libplist, libsndfile, espeak-ng and GStreamer;
+//   the project root, never relative to the including file or from another
+//   folder ("lessonkit/Lesson.h" for tools/lessonkit/Lesson.h);
+// - only host/ (and the tools, which stand above every layer) includes the
+//   headers of SDL, EGL, curl, Pango, Cairo, libplist, libsndfile, espeak-ng
+//   and GStreamer;
 // - a .cpp file defines members only of classes whose header is in its own
 //   folder, unless the exceptions list the member;
 // - a constant of a .cpp file's own (at namespace scope) is kCamelCase;
@@ -47,8 +51,8 @@ std::string layerOf(const std::string& path);
 std::vector<Finding> check(const std::vector<SourceFile>& files, const std::string& exceptions,
                            const std::string& exceptionsPath);
 
-// Reads every .h and .cpp file under root/host, root/engine and root/app,
-// with paths from `root`.
+// Reads every .h and .cpp file under root/host, root/engine, root/app and
+// root/tools, with paths from `root`.
 std::vector<SourceFile> readTree(const std::string& root);
 
 // Checks the .cpp files of the test programs (under tests/, but for the

@@ -33,6 +33,7 @@ const std::vector<SourceFile> kBase = {
     {"app/core/Global.h", "// The state.\n#pragma once\n#include \"scene/Scene.h\"\n"},
     {"app/quizzes/Bank.h", "// Questions.\n#pragma once\n#include \"core/Global.h\"\n"},
     {"app/tutorials/Player.h", "// The player.\n#pragma once\n"},
+    {"tools/kit/Kit.h", "// A tool's library.\n#pragma once\n"},
 };
 
 TEST(LayeringTest, EachRuleIsCheckedAndTheExceptionsAllowOnlyWhatTheyName)
@@ -118,6 +119,27 @@ TEST(LayeringTest, EachRuleIsCheckedAndTheExceptionsAllowOnlyWhatTheyName)
          1,
          "the constant SLICE_COUNT is the file's own: name it kCamelCase (ALL_CAPS is for the engine's public names"},
         {"a header without its opening line", {"engine/scene/Layer.h", "#pragma once\n"}, "", 1, "opens with"},
+        {"a tool including any layer, any library and its own headers from the root",
+         {"tools/kit/main.cpp", "#include \"tools/kit/Kit.h\"\n"
+                                "#include \"core/Global.h\"\n"
+                                "#include \"host/Surface.h\"\n"
+                                "#include <cairo.h>\n"
+                                "#include \"Generated.h\"\n"},
+         "",
+         0,
+         ""},
+        {"a tool's header named from tools/",
+         {"tools/kit/main.cpp", "#include \"kit/Kit.h\"\n"},
+         "",
+         1,
+         "write \"tools/kit/Kit.h\""},
+        {"a tool's header relative to a subfolder",
+         {"tools/kit/parts/Part.cpp", "#include \"../Kit.h\"\n"},
+         "",
+         1,
+         "write \"tools/kit/Kit.h\""},
+        {"a tool's header without its opening line", {"tools/kit/Part.h", "#pragma once\n"}, "", 1, "opens with"},
+        {"a tool's own constant", {"tools/kit/main.cpp", "const int MAX_SIZE = 4;\n"}, "", 1, "MAX_SIZE"},
         {"a stale exception",
          {"engine/scene/Layer.cpp", "\n"},
          "engine/scene/Layer.cpp platform/GLView.h the layer once needed the view\n",

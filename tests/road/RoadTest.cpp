@@ -339,6 +339,236 @@ protected:
         return gx::FileUtils::getInstance()->getValueMapFromFile(folder + "/preferences/UserDefaults.plist");
     }
 
+    // The road's stretches, in the order the test drives them.
+
+    // Home: the chapters of the first course; the icon of its first chapter.
+    void visitHome(NodeInfo* firstChapter)
+    {
+        ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
+        *firstChapter = chapterIcon(1);
+        const Picture home = shot("home");
+        ASSERT_FALSE(home.empty());
+        for (int x : {2, GetParam().width / 2, GetParam().width - 3}) {
+            EXPECT_TRUE(near(pixelAt(home, x, 1), kStrip)) << "x " << x;
+            EXPECT_TRUE(near(pixelAt(home, x, GetParam().height - 2), kBackground)) << "x " << x;
+        }
+        expectDrawn(home, "home");
+    }
+
+    // A chapter's lessons; a built-in lesson by hand, to its end, and the
+    // next one, opened from its end strip.
+    void playBuiltInLessons(const NodeInfo& firstChapter)
+    {
+        app.tap(firstChapter);
+        ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
+        const NodeInfo firstLesson = waitForLabel("Create your first Xcode project", true);
+        expectDrawn(shot("lesson-list"), "lesson list");
+        app.tap(firstLesson);
+
+        // A built-in lesson by hand, to its end.
+        ASSERT_TRUE(app.waitForScene("SceanView", kSceneWait)) << app.scene();
+        EXPECT_GT(playByHand(), 3);
+        expectDrawn(firstStep, "lesson step");
+        expectDrawn(shot("lesson-end"), "lesson end");
+        // The strip offers the next lesson of the chapter, built in too.
+        app.tap(waitForTag(LessonPlayer::kEndStripTag, std::string(), 125));
+        ASSERT_TRUE(roadtest::eventually([&] { return app.scene() != "SceanView"; }, kSceneWait));
+        ASSERT_TRUE(app.waitForScene("SceanView", kSceneWait)) << app.scene();
+        tapPanelIcon(LessonPlayer::kExitTag);
+        ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
+    }
+
+    // A lesson of another course, downloaded and watched; the next one is
+    // downloaded at its end.
+    void watchDownloadedLessons()
+    {
+        tapTopItem(TopBar::kTagHome);
+        ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
+        {
+            // The second course's dot (not the top bar's item of that tag).
+            const NodeInfo dot = waitForNode(
+                [&](const Nodes& nodes) {
+                    return nodes.find([&](const NodeInfo& n) {
+                        const NodeInfo* menu = nodes.parent(n);
+                        return n.type == kMenuItem && n.tag == 2 && menu && menu->tag != TopBar::kMenuTag &&
+                               n.y > height() / 2 && inside(n);
+                    });
+                },
+                "the second course's dot");
+            app.tap(dot);
+        }
+        app.tap(chapterIcon(1));
+        ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
+        app.tap(waitForLabel("Write your first SwiftUI view", true));
+        ASSERT_TRUE(app.waitForScene("SwiftUISceanView", kSceneWait)) << app.scene();
+        EXPECT_TRUE(serverWasAskedFor("swiftui_m1_l1_14.zip"));
+        EXPECT_TRUE(std::filesystem::is_directory(folder + "/documents/swiftui_m1_l1_14"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/documents/swiftui_m1_l1_14.zip"));
+        tapPanelIcon(LessonPlayer::kModeHandTag);
+        // Any other touch closes the panel; the cursor takes over.
+        app.tap(width() / 2, height() * 0.75f);
+        waitForTag(LessonPlayer::kCursorTag);
+        expectDrawn(shot("lesson-watch"), "watch mode");
+        // At its end the next lesson is downloaded and opened by itself.
+        ASSERT_TRUE(roadtest::eventually([&] { return serverWasAskedFor("swiftui_m1_l2_14.zip"); }, kLessonWait))
+            << app.nodes().texts();
+        ASSERT_TRUE(roadtest::eventually([&] { return app.scene() != "SwiftUISceanView"; }, kSceneWait));
+        ASSERT_TRUE(app.waitForScene("SwiftUISceanView", kSceneWait)) << app.scene();
+        EXPECT_TRUE(std::filesystem::is_directory(folder + "/documents/swiftui_m1_l2_14"));
+        tapPanelIcon(LessonPlayer::kExitTag);
+        ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
+    }
+
+    // A practice round to its result page, the first question answered
+    // wrong: its text and the number answered right.
+    void playPracticeRound(std::string* wrongQuestion, int* right)
+    {
+        tapTopItem(TopBar::kTagQuiz);
+        ASSERT_TRUE(app.waitForScene("SceanShuaTi", kSceneWait)) << app.scene();
+        const NodeInfo category = waitForTag(SceanShuaTi::kFirstButtonTag, std::string(), 255);
+        expectDrawn(shot("quiz-menu"), "quiz menu");
+        app.tap(category);
+        ASSERT_TRUE(app.waitForScene("SceanDaTi", kSceneWait)) << app.scene();
+        std::string shown;
+        for (int asked = 0; asked < 12; ++asked) {
+            // The next question, or the result page once the round is over.
+            NodeInfo question;
+            Nodes nodes;
+            bool over = false;
+            ASSERT_TRUE(app.waitForNodes(
+                [&](const Nodes& seen) {
+                    const NodeInfo* label = seen.find([](const NodeInfo& n) {
+                        return n.type == kGxLabel && n.tag == QuestionScreen::kQuestionTag && n.text.rfind("[", 0) == 0;
+                    });
+                    if (label && label->text != shown && label->opacity == 255) {
+                        question = *label;
+                        return true;
+                    }
+                    over = app.scene() == "SceanShuaTiResult";
+                    return over;
+                },
+                kSceneWait, &nodes))
+                << nodes.texts();
+            if (over)
+                break;
+            shown = question.text;
+            const gx::ValueMap* asked_ = questionShown(question.text);
+            ASSERT_TRUE(asked_) << "not in the bank: " << question.text;
+            std::vector<int> choice = QuizQuestion::rightNumbers(*asked_);
+            if (wrongQuestion->empty()) {
+                // The first is answered wrong: one right option swapped for a wrong one.
+                for (int option = 1; option <= QuizQuestion::kOptionCount; ++option)
+                    if (QuizQuestion::hasOption(*asked_, option) &&
+                        std::find(choice.begin(), choice.end(), option) == choice.end()) {
+                        choice.back() = option;
+                        break;
+                    }
+                *wrongQuestion = QuizQuestion::text(*asked_);
+            } else {
+                ++*right;
+            }
+            for (int option : choice)
+                app.tap(waitForTag(QuestionScreen::kFirstOptionTag + option - 1, kGxLabel));
+            const NodeInfo submit = waitForTag(QuestionScreen::kSubmitTag, std::string(), 255);
+            if (asked == 0)
+                expectDrawn(shot("question"), "question");
+            app.tap(submit);
+        }
+        ASSERT_TRUE(app.waitForScene("SceanShuaTiResult", kSceneWait)) << app.scene();
+        EXPECT_FALSE(wrongQuestion->empty());
+        // The page builds its ring and buttons once the cross-fade is over.
+        const NodeInfo resultBack = waitForTag(QuizScene::kBackTag, std::string(), 255);
+        expectDrawn(shot("result"), "result page");
+        app.tap(resultBack);
+        ASSERT_TRUE(app.waitForScene("SceanShuaTi", kSceneWait)) << app.scene();
+    }
+
+    // The wrong-answer book shows the question answered wrong.
+    void openWrongAnswerBook(const std::string& wrongQuestion)
+    {
+        // Its button follows the ten categories (no interview sets in English).
+        app.tap(waitForTag(SceanShuaTi::kFirstButtonTag + QuizBank::kCategoryCount, std::string(), 255));
+        ASSERT_TRUE(app.waitForScene("SceanCuoTi", kSceneWait)) << app.scene();
+        // The question answered wrong, faded in.
+        waitForLabel(wrongQuestion.substr(0, 30), true);
+        expectDrawn(shot("wrong-answers"), "wrong-answer book");
+        app.tap(waitForTag(QuizScene::kBackTag));
+        ASSERT_TRUE(app.waitForScene("SceanShuaTi", kSceneWait)) << app.scene();
+        app.tap(waitForTag(QuizScene::kBackTag));
+        ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
+    }
+
+    // The interface in Arabic, then Japanese.
+    void switchToArabicThenJapanese()
+    {
+        tapTopItem(TopBar::kTagLanguage);
+        ASSERT_TRUE(app.waitForScene("SceanLanguage", kSceneWait)) << app.scene();
+        const NodeInfo englishRow = waitForLabel("√ English");
+        const Picture inEnglish = shot("language-en");
+        const NodeInfo arabicRow = waitForLabel("عربي");
+        app.tap(arabicRow);
+        waitForLabel("√ عربي");
+        const Picture inArabic = shot("language-ar");
+        EXPECT_GT(changedPixels(inEnglish, inArabic, englishRow), 20) << "the mark left English";
+        {
+            // The screen's own texts turned Arabic, not only the language names.
+            const Nodes nodes = app.nodes();
+            const NodeInfo* arabic = nodes.find([](const NodeInfo& n) {
+                return n.type == kGxLabel && n.text.find("عربي") == std::string::npos &&
+                       std::any_of(n.text.begin(), n.text.end(), [](char c) {
+                           return static_cast<unsigned char>(c) >= 0xD8 && static_cast<unsigned char>(c) <= 0xDB;
+                       });
+            });
+            EXPECT_TRUE(arabic) << nodes.texts();
+        }
+        app.tap(waitForLabel("日本"));
+        waitForLabel("√ 日本");
+        const Picture inJapanese = shot("language-ja");
+        EXPECT_GT(changedPixels(inArabic, inJapanese, arabicRow), 20) << "the mark left Arabic";
+        tapTopItem(TopBar::kTagHome);
+        ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
+        chapterIcon(1);
+        expectDrawn(shot("home-ja"), "home in Japanese");
+    }
+
+    // Quit, and start again on the same folders: the progress, the score,
+    // the credits and the language are kept.
+    void restartKeepsProgress(int right)
+    {
+        ASSERT_EQ(app.quit(), 0);
+        const gx::ValueMap saved = savedProgress();
+        const int score = intOf(saved, "TotalScore");
+        const int credits = intOf(saved, "ViewAnswerCount");
+        // Two lessons finished (40 points each) and the right answers (5 or 10 each).
+        EXPECT_GE(score, 2 * 40 + right * 5);
+        // The starting credits, granted at the first look at the wrong-answer book.
+        EXPECT_GE(credits, 50);
+        EXPECT_EQ(stringOf(saved, "LocalLanguage"), "ja");
+        EXPECT_GE(intOf(saved, "readTimes_Menu1lesson1"), 1);
+
+        startApp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
+        // The honours page shows the score kept.
+        tapTopItem(TopBar::kTagHonours);
+        ASSERT_TRUE(app.waitForScene("SceanHonor", kSceneWait)) << app.scene();
+        waitForLabel(std::to_string(score), true);
+        expectDrawn(shot("honours"), "honours");
+        tapTopItem(TopBar::kTagHome);
+        ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
+        // The course last shown, its chapter's lessons in Japanese, both
+        // downloaded lessons kept.
+        app.tap(chapterIcon(1));
+        ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
+        waitForLabel("最初の SwiftUI ビューを書く", true);
+        expectDrawn(shot("lesson-list-ja"), "lesson list in Japanese");
+        ASSERT_EQ(app.quit(), 0);
+        const gx::ValueMap after = savedProgress();
+        EXPECT_EQ(intOf(after, "TotalScore"), score);
+        EXPECT_EQ(intOf(after, "ViewAnswerCount"), credits);
+        EXPECT_EQ(stringOf(after, "LocalLanguage"), "ja");
+    }
+
     static int intOf(const gx::ValueMap& map, const std::string& key)
     {
         const auto found = map.find(key);
@@ -364,213 +594,22 @@ TEST_P(RoadTest, FromHomeThroughLessonsQuizAndLanguagesToARestart)
 {
     startApp();
     ASSERT_FALSE(HasFatalFailure());
-
-    // ---- home ------------------------------------------------------------------------
-    ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-    const NodeInfo firstChapter = chapterIcon(1);
-    {
-        const Picture home = shot("home");
-        ASSERT_FALSE(home.empty());
-        for (int x : {2, GetParam().width / 2, GetParam().width - 3}) {
-            EXPECT_TRUE(near(pixelAt(home, x, 1), kStrip)) << "x " << x;
-            EXPECT_TRUE(near(pixelAt(home, x, GetParam().height - 2), kBackground)) << "x " << x;
-        }
-        expectDrawn(home, "home");
-    }
-
-    // ---- a chapter's lessons -------------------------------------------------------------
-    app.tap(firstChapter);
-    ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
-    const NodeInfo firstLesson = waitForLabel("Create your first Xcode project", true);
-    expectDrawn(shot("lesson-list"), "lesson list");
-    app.tap(firstLesson);
-
-    // ---- a built-in lesson by hand, to its end -------------------------------------------
-    ASSERT_TRUE(app.waitForScene("SceanView", kSceneWait)) << app.scene();
-    EXPECT_GT(playByHand(), 3);
-    expectDrawn(firstStep, "lesson step");
-    expectDrawn(shot("lesson-end"), "lesson end");
-    // The strip offers the next lesson of the chapter, built in too.
-    app.tap(waitForTag(LessonPlayer::kEndStripTag, std::string(), 125));
-    ASSERT_TRUE(roadtest::eventually([&] { return app.scene() != "SceanView"; }, kSceneWait));
-    ASSERT_TRUE(app.waitForScene("SceanView", kSceneWait)) << app.scene();
-    tapPanelIcon(LessonPlayer::kExitTag);
-    ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
-
-    // ---- a lesson of another course, downloaded, watched ---------------------------------
-    tapTopItem(TopBar::kTagHome);
-    ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-    {
-        // The second course's dot (not the top bar's item of that tag).
-        const NodeInfo dot = waitForNode(
-            [&](const Nodes& nodes) {
-                return nodes.find([&](const NodeInfo& n) {
-                    const NodeInfo* menu = nodes.parent(n);
-                    return n.type == kMenuItem && n.tag == 2 && menu && menu->tag != TopBar::kMenuTag &&
-                           n.y > height() / 2 && inside(n);
-                });
-            },
-            "the second course's dot");
-        app.tap(dot);
-    }
-    app.tap(chapterIcon(1));
-    ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
-    app.tap(waitForLabel("Write your first SwiftUI view", true));
-    ASSERT_TRUE(app.waitForScene("SwiftUISceanView", kSceneWait)) << app.scene();
-    EXPECT_TRUE(serverWasAskedFor("swiftui_m1_l1_14.zip"));
-    EXPECT_TRUE(std::filesystem::is_directory(folder + "/documents/swiftui_m1_l1_14"));
-    EXPECT_FALSE(std::filesystem::exists(folder + "/documents/swiftui_m1_l1_14.zip"));
-    tapPanelIcon(LessonPlayer::kModeHandTag);
-    // Any other touch closes the panel; the cursor takes over.
-    app.tap(width() / 2, height() * 0.75f);
-    waitForTag(LessonPlayer::kCursorTag);
-    expectDrawn(shot("lesson-watch"), "watch mode");
-    // At its end the next lesson is downloaded and opened by itself.
-    ASSERT_TRUE(roadtest::eventually([&] { return serverWasAskedFor("swiftui_m1_l2_14.zip"); }, kLessonWait))
-        << app.nodes().texts();
-    ASSERT_TRUE(roadtest::eventually([&] { return app.scene() != "SwiftUISceanView"; }, kSceneWait));
-    ASSERT_TRUE(app.waitForScene("SwiftUISceanView", kSceneWait)) << app.scene();
-    EXPECT_TRUE(std::filesystem::is_directory(folder + "/documents/swiftui_m1_l2_14"));
-    tapPanelIcon(LessonPlayer::kExitTag);
-    ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
-
-    // ---- a practice round -----------------------------------------------------------------
-    tapTopItem(TopBar::kTagQuiz);
-    ASSERT_TRUE(app.waitForScene("SceanShuaTi", kSceneWait)) << app.scene();
-    const NodeInfo category = waitForTag(SceanShuaTi::kFirstButtonTag, std::string(), 255);
-    expectDrawn(shot("quiz-menu"), "quiz menu");
-    app.tap(category);
-    ASSERT_TRUE(app.waitForScene("SceanDaTi", kSceneWait)) << app.scene();
+    NodeInfo firstChapter;
+    visitHome(&firstChapter);
+    ASSERT_FALSE(HasFatalFailure());
+    playBuiltInLessons(firstChapter);
+    ASSERT_FALSE(HasFatalFailure());
+    watchDownloadedLessons();
+    ASSERT_FALSE(HasFatalFailure());
     std::string wrongQuestion;
     int right = 0;
-    std::string shown;
-    for (int asked = 0; asked < 12; ++asked) {
-        // The next question, or the result page once the round is over.
-        NodeInfo question;
-        Nodes nodes;
-        bool over = false;
-        ASSERT_TRUE(app.waitForNodes(
-            [&](const Nodes& seen) {
-                const NodeInfo* label = seen.find([](const NodeInfo& n) {
-                    return n.type == kGxLabel && n.tag == QuestionScreen::kQuestionTag && n.text.rfind("[", 0) == 0;
-                });
-                if (label && label->text != shown && label->opacity == 255) {
-                    question = *label;
-                    return true;
-                }
-                over = app.scene() == "SceanShuaTiResult";
-                return over;
-            },
-            kSceneWait, &nodes))
-            << nodes.texts();
-        if (over)
-            break;
-        shown = question.text;
-        const gx::ValueMap* asked_ = questionShown(question.text);
-        ASSERT_TRUE(asked_) << "not in the bank: " << question.text;
-        std::vector<int> choice = QuizQuestion::rightNumbers(*asked_);
-        if (wrongQuestion.empty()) {
-            // The first is answered wrong: one right option swapped for a wrong one.
-            for (int option = 1; option <= QuizQuestion::kOptionCount; ++option)
-                if (QuizQuestion::hasOption(*asked_, option) &&
-                    std::find(choice.begin(), choice.end(), option) == choice.end()) {
-                    choice.back() = option;
-                    break;
-                }
-            wrongQuestion = QuizQuestion::text(*asked_);
-        } else {
-            ++right;
-        }
-        for (int option : choice)
-            app.tap(waitForTag(QuestionScreen::kFirstOptionTag + option - 1, kGxLabel));
-        const NodeInfo submit = waitForTag(QuestionScreen::kSubmitTag, std::string(), 255);
-        if (asked == 0)
-            expectDrawn(shot("question"), "question");
-        app.tap(submit);
-    }
-    ASSERT_TRUE(app.waitForScene("SceanShuaTiResult", kSceneWait)) << app.scene();
-    EXPECT_FALSE(wrongQuestion.empty());
-    // The page builds its ring and buttons once the cross-fade is over.
-    const NodeInfo resultBack = waitForTag(QuizScene::kBackTag, std::string(), 255);
-    expectDrawn(shot("result"), "result page");
-    app.tap(resultBack);
-    ASSERT_TRUE(app.waitForScene("SceanShuaTi", kSceneWait)) << app.scene();
-
-    // ---- the wrong-answer book ------------------------------------------------------------
-    // Its button follows the ten categories (no interview sets in English).
-    app.tap(waitForTag(SceanShuaTi::kFirstButtonTag + QuizBank::kCategoryCount, std::string(), 255));
-    ASSERT_TRUE(app.waitForScene("SceanCuoTi", kSceneWait)) << app.scene();
-    // The question answered wrong, faded in.
-    waitForLabel(wrongQuestion.substr(0, 30), true);
-    expectDrawn(shot("wrong-answers"), "wrong-answer book");
-    app.tap(waitForTag(QuizScene::kBackTag));
-    ASSERT_TRUE(app.waitForScene("SceanShuaTi", kSceneWait)) << app.scene();
-    app.tap(waitForTag(QuizScene::kBackTag));
-    ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-
-    // ---- the interface in Arabic, then Japanese ----------------------------------------------
-    tapTopItem(TopBar::kTagLanguage);
-    ASSERT_TRUE(app.waitForScene("SceanLanguage", kSceneWait)) << app.scene();
-    const NodeInfo englishRow = waitForLabel("√ English");
-    const Picture inEnglish = shot("language-en");
-    const NodeInfo arabicRow = waitForLabel("عربي");
-    app.tap(arabicRow);
-    waitForLabel("√ عربي");
-    const Picture inArabic = shot("language-ar");
-    EXPECT_GT(changedPixels(inEnglish, inArabic, englishRow), 20) << "the mark left English";
-    {
-        // The screen's own texts turned Arabic, not only the language names.
-        const Nodes nodes = app.nodes();
-        const NodeInfo* arabic = nodes.find([](const NodeInfo& n) {
-            return n.type == kGxLabel && n.text.find("عربي") == std::string::npos &&
-                   std::any_of(n.text.begin(), n.text.end(), [](char c) {
-                       return static_cast<unsigned char>(c) >= 0xD8 && static_cast<unsigned char>(c) <= 0xDB;
-                   });
-        });
-        EXPECT_TRUE(arabic) << nodes.texts();
-    }
-    app.tap(waitForLabel("日本"));
-    waitForLabel("√ 日本");
-    const Picture inJapanese = shot("language-ja");
-    EXPECT_GT(changedPixels(inArabic, inJapanese, arabicRow), 20) << "the mark left Arabic";
-    tapTopItem(TopBar::kTagHome);
-    ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-    chapterIcon(1);
-    expectDrawn(shot("home-ja"), "home in Japanese");
-
-    // ---- quit, and start again on the same folders ------------------------------------------
-    ASSERT_EQ(app.quit(), 0);
-    const gx::ValueMap saved = savedProgress();
-    const int score = intOf(saved, "TotalScore");
-    const int credits = intOf(saved, "ViewAnswerCount");
-    // Two lessons finished (40 points each) and the right answers (5 or 10 each).
-    EXPECT_GE(score, 2 * 40 + right * 5);
-    // The starting credits, granted at the first look at the wrong-answer book.
-    EXPECT_GE(credits, 50);
-    EXPECT_EQ(stringOf(saved, "LocalLanguage"), "ja");
-    EXPECT_GE(intOf(saved, "readTimes_Menu1lesson1"), 1);
-
-    startApp();
+    playPracticeRound(&wrongQuestion, &right);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-    // The honours page shows the score kept.
-    tapTopItem(TopBar::kTagHonours);
-    ASSERT_TRUE(app.waitForScene("SceanHonor", kSceneWait)) << app.scene();
-    waitForLabel(std::to_string(score), true);
-    expectDrawn(shot("honours"), "honours");
-    tapTopItem(TopBar::kTagHome);
-    ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-    // The course last shown, its chapter's lessons in Japanese, both
-    // downloaded lessons kept.
-    app.tap(chapterIcon(1));
-    ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
-    waitForLabel("最初の SwiftUI ビューを書く", true);
-    expectDrawn(shot("lesson-list-ja"), "lesson list in Japanese");
-    ASSERT_EQ(app.quit(), 0);
-    const gx::ValueMap after = savedProgress();
-    EXPECT_EQ(intOf(after, "TotalScore"), score);
-    EXPECT_EQ(intOf(after, "ViewAnswerCount"), credits);
-    EXPECT_EQ(stringOf(after, "LocalLanguage"), "ja");
+    openWrongAnswerBook(wrongQuestion);
+    ASSERT_FALSE(HasFatalFailure());
+    switchToArabicThenJapanese();
+    ASSERT_FALSE(HasFatalFailure());
+    restartKeepsProgress(right);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoadTest, ::testing::Values(Size{"phone", 1334, 750}, Size{"tablet", 2048, 1536}),

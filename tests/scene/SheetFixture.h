@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "foundation/Director.h"
-#include "support/LogCapture.h"
 #include "foundation/Types.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Scene.h"
-#include "scene/SpriteFrameCache.h"
-#include "sheetpack/SheetPacker.h"
-#include "support/GLTestContext.h"
 #include "scene/SceneViewFixture.h"
+#include "scene/SpriteFrameCache.h"
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+#include "tools/sheetpack/SheetPacker.h"
 
 namespace gxtest {
 

@@ -192,60 +192,102 @@ void TestHttpServer::acceptLoop()
     }
 }
 
-void TestHttpServer::serve(int fd)
+struct TestHttpServer::Exchange {
+    int fd = -1;
+    std::string target;
+    std::string range;
+    std::string ifRange;
+    std::string path;
+    std::string query;
+    std::vector<std::string> parts;  // of the path, split at "/"
+    int version = 1;
+    std::string etag;
+    std::string lastModified;
+    std::string validators;  // the header lines of both
+    bool ranged = false;
+
+    // The path's part at `index` as a number, 0 when there is none.
+    size_t number(size_t index) const
+    {
+        return index < parts.size() ? static_cast<size_t>(std::strtoull(parts[index].c_str(), nullptr, 10)) : 0;
+    }
+
+    // A short answer with its body, the connection closed after it.
+    void simple(int status, const std::string& extra, const std::string& text) const
+    {
+        sendText(fd, "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Length: " +
+                         std::to_string(text.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + text);
+    }
+};
+
+bool TestHttpServer::readHead(int fd, std::string* head)
 {
-    // The request head.
-    std::string head;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxWaitMs);
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (!head.empty() && (head[0] < 'A' || head[0] > 'Z')) {
+    while (head->find("\r\n\r\n") == std::string::npos) {
+        if (!head->empty() && ((*head)[0] < 'A' || (*head)[0] > 'Z')) {
             // Not HTTP (a TLS hello, say): refuse at once.
             sendText(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            return;
+            return false;
         }
-        if (_stop || std::chrono::steady_clock::now() > deadline || head.size() > 16384) return;
+        if (_stop || std::chrono::steady_clock::now() > deadline || head->size() > 16384)
+            return false;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0) continue;
         char buffer[2048];
         ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-        if (n <= 0) return;
-        head.append(buffer, static_cast<size_t>(n));
+        if (n <= 0)
+            return false;
+        head->append(buffer, static_cast<size_t>(n));
     }
+    return true;
+}
+
+void TestHttpServer::serve(int fd)
+{
+    // The request head.
+    std::string head;
+    if (!readHead(fd, &head))
+        return;
     std::vector<std::string> requestLine = split(head.substr(0, head.find("\r\n")), ' ');
     if (requestLine.size() < 2) return;
-    const std::string target = requestLine[1];
-    const std::string range = headerValue(head, "Range");
-    const std::string ifRange = headerValue(head, "If-Range");
-    int version;
+    Exchange exchange;
+    exchange.fd = fd;
+    exchange.target = requestLine[1];
+    exchange.range = headerValue(head, "Range");
+    exchange.ifRange = headerValue(head, "If-Range");
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _seen.push_back(Seen{target, range, ifRange});
-        version = _version;
+        _seen.push_back(Seen{exchange.target, exchange.range, exchange.ifRange});
+        exchange.version = _version;
     }
 
-    const size_t question = target.find('?');
-    const std::string path = target.substr(0, question);
-    const std::string query = question == std::string::npos ? std::string() : target.substr(question + 1);
-    std::vector<std::string> parts = split(path.substr(1), '/');
-    auto number = [&](size_t index) -> size_t {
-        return index < parts.size() ? static_cast<size_t>(std::strtoull(parts[index].c_str(), nullptr, 10)) : 0;
-    };
-    const std::string etag = "\"v" + std::to_string(version) + "\"";
-    const std::string lastModified = "Mon, 0" + std::to_string(version % 10) + " Jan 2024 00:00:00 GMT";
-    const std::string validators = "ETag: " + etag + "\r\nLast-Modified: " + lastModified + "\r\n";
+    const size_t question = exchange.target.find('?');
+    exchange.path = exchange.target.substr(0, question);
+    exchange.query = question == std::string::npos ? std::string() : exchange.target.substr(question + 1);
+    exchange.parts = split(exchange.path.substr(1), '/');
+    exchange.etag = "\"v" + std::to_string(exchange.version) + "\"";
+    exchange.lastModified = "Mon, 0" + std::to_string(exchange.version % 10) + " Jan 2024 00:00:00 GMT";
+    exchange.validators = "ETag: " + exchange.etag + "\r\nLast-Modified: " + exchange.lastModified + "\r\n";
+    exchange.ranged = exchange.range.compare(0, 6, "bytes=") == 0;
 
-    auto simple = [&](int status, const std::string& extra, const std::string& text) {
-        sendText(fd, "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Length: " +
-                         std::to_string(text.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + text);
-    };
+    if (!answer(exchange))
+        return;
+    ::shutdown(fd, SHUT_WR);
+    // Let the client read everything before the close.
+    for (int i = 0; i < 100 && !peerClosed(fd); ++i) {
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, 10);
+    }
+}
 
-    const bool ranged = range.compare(0, 6, "bytes=") == 0;
-    const std::string kind = parts[0];
+bool TestHttpServer::answer(const Exchange& exchange)
+{
+    const std::string kind = exchange.parts[0];
     File file;
     bool isFile = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        auto found = _files.find(path);
+        auto found = _files.find(exchange.path);
         if (found != _files.end()) {
             file = found->second;
             isFile = true;
@@ -253,111 +295,148 @@ void TestHttpServer::serve(int fd)
     }
 
     const bool plain = isFile && file.delivery.sendLength && file.delivery.lengthSaid < 0 && file.delivery.stopAfter < 0;
-    if (plain && ranged && ifRange.empty()) {
-        // A part of a file, as a static server sends it: "bytes=S-" or
-        // "bytes=S-E".
-        const size_t size = file.bytes.size();
-        char* end = nullptr;
-        const size_t start = static_cast<size_t>(std::strtoull(range.c_str() + 6, &end, 10));
-        size_t last = size == 0 ? 0 : size - 1;
-        if (end && *end == '-' && end[1] >= '0' && end[1] <= '9')
-            last = std::min(last, static_cast<size_t>(std::strtoull(end + 1, nullptr, 10)));
-        if (start >= size || last < start) {
-            simple(416, "Content-Range: bytes */" + std::to_string(size) + "\r\n", "");
-            return;
-        }
-        sendText(fd, "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(last + 1 - start) +
-                         "\r\nContent-Range: bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" +
-                         std::to_string(size) + "\r\nConnection: close\r\n\r\n");
-        sendAll(fd, file.bytes.data() + start, last + 1 - start);
-    } else if (isFile) {
-        const Delivery& d = file.delivery;
-        const size_t size = file.bytes.size();
-        const size_t stop = d.stopAfter < 0 ? size : std::min(size, static_cast<size_t>(d.stopAfter));
-        std::string headers = plain ? "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\n" : "HTTP/1.1 200 OK\r\n";
-        if (d.sendLength)
-            headers += "Content-Length: " + std::to_string(d.lengthSaid < 0 ? static_cast<int64_t>(size) : d.lengthSaid) +
-                       "\r\n";
-        sendText(fd, headers + "Connection: close\r\n\r\n");
-        if (!sendAll(fd, file.bytes.data(), stop)) return;
-        if (stop < size) {
-            // A connection dropped midway, or held until released.
-            if (!d.holdAtStop || !waitForRelease(fd)) return;
-            sendAll(fd, file.bytes.data() + stop, size - stop);
-        }
-    } else if (kind == "body" || (kind == "hold" && ranged)) {
-        const size_t size = number(1);
-        std::vector<unsigned char> bytes = body(size, version);
-        size_t start = 0;
-        // A server that ignores If-Range and names no validator at all.
-        const bool novalidator = query == "novalidator";
-        const std::string sent = novalidator ? std::string() : validators;
-        if (ranged && (novalidator || ifRange.empty() || ifRange == etag || ifRange == lastModified)) {
-            start = static_cast<size_t>(std::strtoull(range.c_str() + 6, nullptr, 10));
-            // A broken server: the part it sends is not the one asked for.
-            if (query == "badrange") start = 0;
-            if (start >= size) {
-                simple(416, "Content-Range: bytes */" + std::to_string(size) + "\r\n", "");
-                return;
-            }
-            sendText(fd, "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(size - start) +
-                             "\r\nContent-Range: bytes " + std::to_string(start) + "-" + std::to_string(size - 1) +
-                             "/" + std::to_string(size) + "\r\n" + sent + "Connection: close\r\n\r\n");
-        } else {
-            sendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + sent +
-                             "Connection: close\r\n\r\n");
-        }
-        sendAll(fd, bytes.data() + start, size - start);
-    } else if (kind == "twolengths") {
-        std::vector<unsigned char> bytes = body(number(1), version);
-        sendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(number(1)) + "\r\n" + validators +
-                         "Content-Length: " + (parts.size() > 2 ? parts[2] : std::string()) + "\r\nConnection: close\r\n\r\n");
-        sendAll(fd, bytes.data(), bytes.size());
+    if (plain && exchange.ranged && exchange.ifRange.empty())
+        return answerPart(exchange, file);
+    if (isFile)
+        return answerFile(exchange, file, plain);
+    if (kind == "body" || (kind == "hold" && exchange.ranged))
+        return answerBody(exchange);
+    if (kind == "twolengths") {
+        std::vector<unsigned char> bytes = body(exchange.number(1), exchange.version);
+        sendText(exchange.fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(exchange.number(1)) + "\r\n" +
+                                  exchange.validators +
+                                  "Content-Length: " + (exchange.parts.size() > 2 ? exchange.parts[2] : std::string()) +
+                                  "\r\nConnection: close\r\n\r\n");
+        sendAll(exchange.fd, bytes.data(), bytes.size());
     } else if (kind == "nolength") {
-        std::vector<unsigned char> bytes = body(number(1), version);
-        sendText(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-        sendAll(fd, bytes.data(), bytes.size());
+        std::vector<unsigned char> bytes = body(exchange.number(1), exchange.version);
+        sendText(exchange.fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        sendAll(exchange.fd, bytes.data(), bytes.size());
     } else if (kind == "status") {
-        const int status = static_cast<int>(number(1));
-        simple(status, "", "error " + std::to_string(status));
+        const int status = static_cast<int>(exchange.number(1));
+        exchange.simple(status, "", "error " + std::to_string(status));
     } else if (kind == "redirect") {
-        simple(302, "Location: " + path.substr(std::strlen("/redirect")) + "\r\n", "moved");
+        exchange.simple(302, "Location: " + exchange.path.substr(std::strlen("/redirect")) + "\r\n", "moved");
     } else if (kind == "goto") {
-        simple(302, "Location: " + query + "\r\n", "moved");
+        exchange.simple(302, "Location: " + exchange.query + "\r\n", "moved");
     } else if (kind == "stall" || kind == "hold") {
-        const size_t size = number(1), first = std::min(number(2), size);
-        std::vector<unsigned char> bytes = body(size, version);
-        std::string extra = kind == "stall" ? std::string()
-                            : query == "weak" ? "ETag: W/" + etag + "\r\n"
-                                              : validators;
-        sendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + extra +
-                         "Connection: close\r\n\r\n");
-        sendAll(fd, bytes.data(), first);
-        // Nothing more until released (hold) or the end (stall); a client
-        // that goes away ends the wait.
-        if (!waitForRelease(fd, kind == "hold")) return;
-        sendAll(fd, bytes.data() + first, size - first);
+        return answerHeld(exchange);
     } else if (kind == "slow") {
-        const size_t size = number(1), pieces = std::max<size_t>(1, number(2));
-        const int gap = static_cast<int>(number(3));
-        std::vector<unsigned char> bytes = body(size, version);
-        sendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n");
-        size_t sent = 0;
-        for (size_t i = 0; i < pieces; ++i) {
-            if (i > 0 && pause(gap)) return;
-            const size_t end = size * (i + 1) / pieces;
-            if (!sendAll(fd, bytes.data() + sent, end - sent)) return;
-            sent = end;
-        }
+        return answerSlow(exchange);
     } else {
-        simple(404, "", "no such path");
+        exchange.simple(404, "", "no such path");
     }
-    ::shutdown(fd, SHUT_WR);
-    // Let the client read everything before the close.
-    for (int i = 0; i < 100 && !peerClosed(fd); ++i) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, 10);
+    return true;
+}
+
+bool TestHttpServer::answerPart(const Exchange& exchange, const File& file)
+{
+    // A part of a file, as a static server sends it: "bytes=S-" or
+    // "bytes=S-E".
+    const size_t size = file.bytes.size();
+    char* end = nullptr;
+    const size_t start = static_cast<size_t>(std::strtoull(exchange.range.c_str() + 6, &end, 10));
+    size_t last = size == 0 ? 0 : size - 1;
+    if (end && *end == '-' && end[1] >= '0' && end[1] <= '9')
+        last = std::min(last, static_cast<size_t>(std::strtoull(end + 1, nullptr, 10)));
+    if (start >= size || last < start) {
+        exchange.simple(416, "Content-Range: bytes */" + std::to_string(size) + "\r\n", "");
+        return false;
     }
+    sendText(exchange.fd, "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(last + 1 - start) +
+                              "\r\nContent-Range: bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" +
+                              std::to_string(size) + "\r\nConnection: close\r\n\r\n");
+    sendAll(exchange.fd, file.bytes.data() + start, last + 1 - start);
+    return true;
+}
+
+bool TestHttpServer::answerFile(const Exchange& exchange, const File& file, bool plain)
+{
+    const Delivery& d = file.delivery;
+    const size_t size = file.bytes.size();
+    const size_t stop = d.stopAfter < 0 ? size : std::min(size, static_cast<size_t>(d.stopAfter));
+    std::string headers = plain ? "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\n" : "HTTP/1.1 200 OK\r\n";
+    if (d.sendLength)
+        headers +=
+            "Content-Length: " + std::to_string(d.lengthSaid < 0 ? static_cast<int64_t>(size) : d.lengthSaid) + "\r\n";
+    sendText(exchange.fd, headers + "Connection: close\r\n\r\n");
+    if (!sendAll(exchange.fd, file.bytes.data(), stop))
+        return false;
+    if (stop < size) {
+        // A connection dropped midway, or held until released.
+        if (!d.holdAtStop || !waitForRelease(exchange.fd))
+            return false;
+        sendAll(exchange.fd, file.bytes.data() + stop, size - stop);
+    }
+    return true;
+}
+
+bool TestHttpServer::answerBody(const Exchange& exchange)
+{
+    const size_t size = exchange.number(1);
+    std::vector<unsigned char> bytes = body(size, exchange.version);
+    size_t start = 0;
+    // A server that ignores If-Range and names no validator at all.
+    const bool novalidator = exchange.query == "novalidator";
+    const std::string sent = novalidator ? std::string() : exchange.validators;
+    const std::string& ifRange = exchange.ifRange;
+    if (exchange.ranged &&
+        (novalidator || ifRange.empty() || ifRange == exchange.etag || ifRange == exchange.lastModified)) {
+        start = static_cast<size_t>(std::strtoull(exchange.range.c_str() + 6, nullptr, 10));
+        // A broken server: the part it sends is not the one asked for.
+        if (exchange.query == "badrange")
+            start = 0;
+        if (start >= size) {
+            exchange.simple(416, "Content-Range: bytes */" + std::to_string(size) + "\r\n", "");
+            return false;
+        }
+        sendText(exchange.fd, "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(size - start) +
+                                  "\r\nContent-Range: bytes " + std::to_string(start) + "-" + std::to_string(size - 1) +
+                                  "/" + std::to_string(size) + "\r\n" + sent + "Connection: close\r\n\r\n");
+    } else {
+        sendText(exchange.fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + sent +
+                                  "Connection: close\r\n\r\n");
+    }
+    sendAll(exchange.fd, bytes.data() + start, size - start);
+    return true;
+}
+
+bool TestHttpServer::answerHeld(const Exchange& exchange)
+{
+    const std::string& kind = exchange.parts[0];
+    const size_t size = exchange.number(1), first = std::min(exchange.number(2), size);
+    std::vector<unsigned char> bytes = body(size, exchange.version);
+    std::string extra = kind == "stall"            ? std::string()
+                        : exchange.query == "weak" ? "ETag: W/" + exchange.etag + "\r\n"
+                                                   : exchange.validators;
+    sendText(exchange.fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + extra +
+                              "Connection: close\r\n\r\n");
+    sendAll(exchange.fd, bytes.data(), first);
+    // Nothing more until released (hold) or the end (stall); a client
+    // that goes away ends the wait.
+    if (!waitForRelease(exchange.fd, kind == "hold"))
+        return false;
+    sendAll(exchange.fd, bytes.data() + first, size - first);
+    return true;
+}
+
+bool TestHttpServer::answerSlow(const Exchange& exchange)
+{
+    const size_t size = exchange.number(1), pieces = std::max<size_t>(1, exchange.number(2));
+    const int gap = static_cast<int>(exchange.number(3));
+    std::vector<unsigned char> bytes = body(size, exchange.version);
+    sendText(exchange.fd,
+             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n");
+    size_t sent = 0;
+    for (size_t i = 0; i < pieces; ++i) {
+        if (i > 0 && pause(gap))
+            return false;
+        const size_t end = size * (i + 1) / pieces;
+        if (!sendAll(exchange.fd, bytes.data() + sent, end - sent))
+            return false;
+        sent = end;
+    }
+    return true;
 }
 
 }  // namespace gxtest

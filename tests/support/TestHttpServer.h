@@ -98,6 +98,19 @@ private:
         std::vector<unsigned char> bytes;
         Delivery delivery;
     };
+    // A request being answered, with what the answers to it share.
+    struct Exchange;
+    // Reads the request head; false when there is nothing to answer.
+    bool readHead(int fd, std::string* head);
+    // The answers, by what the request asks for; each is false when the
+    // connection is to be closed at once rather than after the client has
+    // read everything.
+    bool answer(const Exchange& exchange);
+    static bool answerPart(const Exchange& exchange, const File& file);
+    bool answerFile(const Exchange& exchange, const File& file, bool plain);
+    static bool answerBody(const Exchange& exchange);
+    bool answerHeld(const Exchange& exchange);
+    bool answerSlow(const Exchange& exchange);
 
     int _listener = -1;
     uint16_t _port = 0;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Check.h"
-#include "sheetpack/SheetPacker.h"
 #include "support/GLTestContext.h"
 #include "tools/ToolsFixtures.h"
+#include "tools/resource-check/Check.h"
+#include "tools/sheetpack/SheetPacker.h"
 
 namespace art_check_test {
 

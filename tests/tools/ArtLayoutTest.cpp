@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "artmanifest/ArtManifest.h"
-#include "sheetreader/SheetReader.h"
+#include "tools/artmanifest/ArtManifest.h"
+#include "tools/sheetreader/SheetReader.h"
 
 namespace art_layout_test {
 

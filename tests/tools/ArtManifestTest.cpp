@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "artmanifest/ArtManifest.h"
+#include "tools/artmanifest/ArtManifest.h"
 
 namespace art_manifest_test {
 

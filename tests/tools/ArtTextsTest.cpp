@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "artgen/Canvas.h"
-#include "artgen/Texts.h"
 #include "support/Ink.h"
+#include "tools/artgen/Canvas.h"
+#include "tools/artgen/Texts.h"
 
 namespace art_texts_test {
 

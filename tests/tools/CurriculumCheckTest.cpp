@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CurriculumCheck.h"
+#include "tools/resource-check/CurriculumCheck.h"
 
 namespace curriculum_check_test {
 

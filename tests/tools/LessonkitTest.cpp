@@ -12,12 +12,12 @@
 #include <string>
 
 #include "host/PropertyList.h"
-#include "lessonkit/Builder.h"
-#include "lessonkit/Course.h"
-#include "lessonkit/Lesson.h"
-#include "lessonkit/Screen.h"
 #include "support/GLTestContext.h"
 #include "tools/ToolsFixtures.h"
+#include "tools/lessonkit/Builder.h"
+#include "tools/lessonkit/Course.h"
+#include "tools/lessonkit/Lesson.h"
+#include "tools/lessonkit/Screen.h"
 
 namespace fs = std::filesystem;
 using namespace lessonkit;

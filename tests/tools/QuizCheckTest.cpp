@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Check.h"
-#include "QuizSource.h"
-#include "TextSource.h"
 #include "support/GLTestContext.h"
 #include "tools/ToolsFixtures.h"
+#include "tools/quiz/QuizSource.h"
+#include "tools/resource-check/Check.h"
+#include "tools/texts/TextSource.h"
 
 namespace fs = std::filesystem;
 using host::PlistNode;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "QuizSource.h"
 #include "support/GLTestContext.h"
+#include "tools/quiz/QuizSource.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/PropertyList.h"
-#include "lessonkit/Builder.h"
 #include "support/GLTestContext.h"
 #include "tools/ToolsFixtures.h"
+#include "tools/lessonkit/Builder.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "soundgen/Sounds.h"
+#include "tools/soundgen/Sounds.h"
 
 namespace soundgen_test {
 

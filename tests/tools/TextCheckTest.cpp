@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "Check.h"
-#include "TextSource.h"
 #include "support/GLTestContext.h"
+#include "tools/resource-check/Check.h"
+#include "tools/texts/TextSource.h"
 
 namespace text_check_test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TipFitCheck.h"
+#include "tools/resource-check/TipFitCheck.h"
 
 namespace tip_fit_check_test {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/PropertyList.h"
-#include "lessonkit/Course.h"
+#include "tools/lessonkit/Course.h"
 
 namespace toolstest {
 

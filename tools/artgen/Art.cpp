@@ -1,11 +1,11 @@
-#include "Art.h"
+#include "tools/artgen/Art.h"
 
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "Texts.h"
-#include "artmanifest/ArtManifest.h"
+#include "tools/artgen/Texts.h"
+#include "tools/artmanifest/ArtManifest.h"
 
 namespace artgen {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sheetpack/SheetPacker.h"
+#include "tools/sheetpack/SheetPacker.h"
 
 namespace artmanifest {
 class Manifest;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "sheetpack/SheetPacker.h"
+#include "tools/sheetpack/SheetPacker.h"
 
 namespace artgen {
 

@@ -1,4 +1,4 @@
-#include "Glyphs.h"
+#include "tools/artgen/Glyphs.h"
 
 #include <pango/pangocairo.h>
 
@@ -252,36 +252,12 @@ void tapHand(cairo_t* cr)
     stroke(cr, 4);
 }
 
-}  // namespace
-
-void starPath(cairo_t* cr, double cx, double cy, double outer, double inner)
+// The glyphs by family, as the courses group their chapters, then the
+// interface's: each draws its own and gives false for a glyph of another
+// family.
+bool drawXcodeGlyph(cairo_t* cr, Glyph glyph, const Color& color)
 {
-    cairo_new_sub_path(cr);
-    for (int i = 0; i < 10; ++i) {
-        const double r = i % 2 == 0 ? outer : inner;
-        const double a = -M_PI / 2 + i * M_PI / 5;
-        if (i == 0)
-            cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-        else
-            cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-    cairo_close_path(cr);
-}
-
-void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, const Color& color)
-{
-    // Its own group, so that the knock-outs clear only the glyph.
-    cairo_save(cr);
-    cairo_push_group(cr);
-    cairo_translate(cr, cx - size / 2, cy - size / 2);
-    cairo_scale(cr, size / 100.0, size / 100.0);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    setColor(cr, color);
-    cairo_new_path(cr);
-
     switch (glyph) {
-    // ---- Xcode ----
     case Glyph::Hammer:
         hammer(cr);
         break;
@@ -366,7 +342,15 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         stroke(cr, 4);
         cairo_restore(cr);
         break;
-    // ---- SwiftUI ----
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool drawSwiftUIGlyph(cairo_t* cr, Glyph glyph, const Color& color)
+{
+    switch (glyph) {
     case Glyph::Layers:
         layers(cr, color);
         break;
@@ -430,8 +414,15 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
             cairo_fill(cr);
         }
         break;
+    default:
+        return false;
+    }
+    return true;
+}
 
-    // ---- Swift ----
+bool drawSwiftGlyph(cairo_t* cr, Glyph glyph, const Color& color)
+{
+    switch (glyph) {
     case Glyph::Variable:
         roundedRect(cr, 16, 20, 68, 60, 10);
         stroke(cr, 6);
@@ -515,7 +506,15 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         }
         stroke(cr, 6);
         break;
-    // ---- Objective-C ----
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool drawObjectiveCGlyph(cairo_t* cr, Glyph glyph, const Color& color)
+{
+    switch (glyph) {
     case Glyph::MessageBrackets:
         squareBrackets(cr, 12, 88, 16, 84, 14);
         stroke(cr, 6.5);
@@ -609,7 +608,15 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
             cairo_fill(cr);
         }
         break;
-    // ---- open-source tools ----
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool drawToolGlyph(cairo_t* cr, Glyph glyph, const Color& color)
+{
+    switch (glyph) {
     case Glyph::Package:
         box(cr, 20, 20, 60, 62);
         cairo_save(cr);
@@ -726,8 +733,16 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         cairo_fill(cr);
         cairo_restore(cr);
         break;
+    default:
+        return false;
+    }
+    return true;
+}
 
-    // ---- interface ----
+// The interface: the symbols of its pages and honours.
+bool drawPageGlyph(cairo_t* cr, Glyph glyph, const Color& color)
+{
+    switch (glyph) {
     case Glyph::Language:
         roundedRect(cr, 6, 8, 56, 46, 10);
         cairo_move_to(cr, 18, 52);
@@ -803,6 +818,16 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         }
         stroke(cr, 5);
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The interface: arrows, buttons and the player's controls.
+bool drawControlGlyph(cairo_t* cr, Glyph glyph, const Color& color)
+{
+    switch (glyph) {
     case Glyph::ArrowLeft:
         moveLine(cr, 78, 50, 24, 50);
         cairo_move_to(cr, 46, 26);
@@ -912,6 +937,47 @@ void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, cons
         starPath(cr, 50, 53, 44, 19);
         cairo_fill(cr);
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void starPath(cairo_t* cr, double cx, double cy, double outer, double inner)
+{
+    cairo_new_sub_path(cr);
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 == 0 ? outer : inner;
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        if (i == 0)
+            cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+        else
+            cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+}
+
+void drawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, const Color& color)
+{
+    // Its own group, so that the knock-outs clear only the glyph.
+    cairo_save(cr);
+    cairo_push_group(cr);
+    cairo_translate(cr, cx - size / 2, cy - size / 2);
+    cairo_scale(cr, size / 100.0, size / 100.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setColor(cr, color);
+    cairo_new_path(cr);
+
+    // Each family draws its own glyphs.
+    using Family = bool (*)(cairo_t*, Glyph, const Color&);
+    const Family families[] = {drawXcodeGlyph, drawSwiftUIGlyph, drawSwiftGlyph,  drawObjectiveCGlyph,
+                               drawToolGlyph,  drawPageGlyph,    drawControlGlyph};
+    for (const Family family : families) {
+        if (family(cr, glyph, color))
+            break;
     }
     cairo_pop_group_to_source(cr);
     cairo_paint(cr);

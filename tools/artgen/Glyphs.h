@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "Canvas.h"
+#include "tools/artgen/Canvas.h"
 
 namespace artgen {
 

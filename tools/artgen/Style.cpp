@@ -1,4 +1,4 @@
-#include "Style.h"
+#include "tools/artgen/Style.h"
 
 #include <algorithm>
 

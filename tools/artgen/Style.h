@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Canvas.h"
-#include "Glyphs.h"
+#include "tools/artgen/Canvas.h"
+#include "tools/artgen/Glyphs.h"
 
 namespace artgen::style {
 

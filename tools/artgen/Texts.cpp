@@ -1,11 +1,11 @@
-#include "Texts.h"
+#include "tools/artgen/Texts.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "artmanifest/ArtManifest.h"
+#include "tools/artmanifest/ArtManifest.h"
 
 namespace artgen {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "Art.h"
-#include "Canvas.h"
-#include "Texts.h"
-#include "artmanifest/ArtManifest.h"
+#include "tools/artgen/Art.h"
+#include "tools/artgen/Canvas.h"
+#include "tools/artgen/Texts.h"
+#include "tools/artmanifest/ArtManifest.h"
 
 namespace {
 

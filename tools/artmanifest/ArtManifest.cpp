@@ -1,4 +1,4 @@
-#include "artmanifest/ArtManifest.h"
+#include "tools/artmanifest/ArtManifest.h"
 
 #include <cctype>
 #include <cerrno>

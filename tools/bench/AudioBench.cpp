@@ -12,8 +12,8 @@
 // of the loaded sound is not at least ten times quicker than the first play
 // of another file, a play that decodes. It runs with the application's
 // memory set-up.
-#include "BenchArgs.h"
-#include "BenchClock.h"
+#include "tools/bench/BenchArgs.h"
+#include "tools/bench/BenchClock.h"
 
 #include <AL/al.h>
 

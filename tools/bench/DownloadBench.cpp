@@ -11,9 +11,9 @@
 // The package holds 38 files of 128 KiB that do not compress (as the
 // screenshots of a lesson) and its step data. Exits non-zero when a median
 // download and unpacking takes a second or more.
-#include "BenchClock.h"
-#include "BenchGLView.h"
-#include "BenchSpawn.h"
+#include "tools/bench/BenchClock.h"
+#include "tools/bench/BenchGLView.h"
+#include "tools/bench/BenchSpawn.h"
 
 #include <unistd.h>
 

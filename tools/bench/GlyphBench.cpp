@@ -16,9 +16,9 @@
 // The program exits non-zero when the labels take more than one draw call
 // for their page and program, or a frame takes more than 1.2 times the
 // sprites'.
-#include "BenchArgs.h"
-#include "BenchClock.h"
-#include "BenchGLView.h"
+#include "tools/bench/BenchArgs.h"
+#include "tools/bench/BenchClock.h"
+#include "tools/bench/BenchGLView.h"
 
 #include <GLES2/gl2.h>
 

@@ -18,9 +18,9 @@
 //
 // The program exits non-zero when a label's text costs more than 1.3 times
 // the direct rendering, or when unchanging labels render any text.
-#include "BenchArgs.h"
-#include "BenchClock.h"
-#include "BenchGLView.h"
+#include "tools/bench/BenchArgs.h"
+#include "tools/bench/BenchClock.h"
+#include "tools/bench/BenchGLView.h"
 
 #include <GLES2/gl2.h>
 #include <cairo.h>

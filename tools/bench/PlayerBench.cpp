@@ -43,10 +43,10 @@
 // step uploads a texture after its first frame, or when the application's
 // set-up makes the lesson's or the home scene's frames cost more than 1.1
 // times their main-thread CPU time with glibc's defaults.
-#include "BenchClock.h"
-#include "BenchGLView.h"
-#include "BenchSpawn.h"
-#include "SilentSound.h"
+#include "tools/bench/BenchClock.h"
+#include "tools/bench/BenchGLView.h"
+#include "tools/bench/BenchSpawn.h"
+#include "tools/bench/SilentSound.h"
 
 #include <GLES2/gl2.h>
 #include <dlfcn.h>

@@ -8,7 +8,7 @@
 // frame as a sprite refills its command. Quads that share texture, program
 // and blend function go out in one draw call per staging-buffer load
 // (16,384 quads).
-#include "BenchArgs.h"
+#include "tools/bench/BenchArgs.h"
 
 #include <GLES2/gl2.h>
 

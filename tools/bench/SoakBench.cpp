@@ -26,8 +26,8 @@
 // visits. Mesa's software rasteriser runs on the main thread
 // (LP_NUM_THREADS=0 unless set otherwise): its worker threads' own memory,
 // over a gigabyte, would hide the application's.
-#include "BenchGLView.h"
-#include "SilentSound.h"
+#include "tools/bench/BenchGLView.h"
+#include "tools/bench/SilentSound.h"
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -294,6 +294,83 @@ bool openFirstLesson(gx::Director* director)
     return true;
 }
 
+// A sample between two lessons: the time, the lesson that comes next and the
+// memory figures.
+Sample takeSample(gx::Director* director, double seconds)
+{
+    Global* global = Global::getInstance();
+    Sample s;
+    s.seconds = seconds;
+    s.course = global->course;
+    s.chapter = global->chapter;
+    s.lesson = global->lesson;
+    s.residentMiB = residentMiB();
+    gx::TextureCache* cache = director->getTextureCache();
+    s.textures = cache->getCachedTextureCount();
+    s.textureMiB = static_cast<double>(cache->getCachedTextureBytes()) / (1024.0 * 1024.0);
+    const struct mallinfo2 heap = ::mallinfo2();
+    s.heapInUseMiB = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    s.heapFreeMiB = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
+    s.map = memoryMap();
+    return s;
+}
+
+// Prints a sample (the `index`th), and with GX_SOAK_MAPS or
+// GX_SOAK_TEXTURES what they ask for.
+void printSample(const Sample& s, size_t index, gx::TextureCache* cache)
+{
+    std::printf("%7.1f s  lesson %d.%d.%d next  resident %7.1f MiB  textures %3zu, %6.2f MiB  "
+                "heap in use %7.1f MiB, freed and kept %7.1f MiB\n"
+                "           resident by mapping: brk heap %6.1f, other arenas %6.1f, "
+                "run-time code %5.1f, other anonymous %6.1f, files %6.1f MiB\n",
+                s.seconds, s.course, s.chapter, s.lesson, s.residentMiB, s.textures, s.textureMiB, s.heapInUseMiB,
+                s.heapFreeMiB, s.map.brk, s.map.arenas, s.map.code, s.map.anonymous, s.map.files);
+    if (const char* maps = std::getenv("GX_SOAK_MAPS"))
+        keepMaps(maps, index);
+    if (std::getenv("GX_SOAK_TEXTURES"))
+        std::printf("%s", cache->getCachedTextureInfo().c_str());
+    std::fflush(stdout);
+}
+
+// Whether the soak passed: at least two samples, neither the resident memory
+// nor the texture cache grown past the limit after the first lesson, and no
+// line logged. Prints the growth and the lines.
+bool judge(const std::vector<Sample>& samples, const std::vector<std::string>& lines)
+{
+    bool ok = true;
+    if (samples.size() < 2) {
+        std::printf("FAIL: %zu samples between lessons; at least two are needed\n", samples.size());
+        ok = false;
+    } else {
+        const Sample& first = samples.front();
+        double maxResident = 0, maxTextures = 0;
+        for (const Sample& s : samples) {
+            maxResident = std::max(maxResident, s.residentMiB);
+            maxTextures = std::max(maxTextures, s.textureMiB);
+        }
+        const double residentGrowth = maxResident / first.residentMiB - 1.0;
+        const double textureGrowth = first.textureMiB > 0 ? maxTextures / first.textureMiB - 1.0 : 0.0;
+        std::printf("after the first lesson: resident %.1f -> at most %.1f MiB (%+.1f %%), last %.1f MiB; "
+                    "textures %.2f -> at most %.2f MiB (%+.1f %%), last %.2f MiB; limit %+.0f %%\n",
+                    first.residentMiB, maxResident, residentGrowth * 100, samples.back().residentMiB, first.textureMiB,
+                    maxTextures, textureGrowth * 100, samples.back().textureMiB, kGrowthLimit * 100);
+        if (residentGrowth >= kGrowthLimit) {
+            std::printf("FAIL: resident memory grew by %.1f %%\n", residentGrowth * 100);
+            ok = false;
+        }
+        if (textureGrowth >= kGrowthLimit) {
+            std::printf("FAIL: the texture cache grew by %.1f %%\n", textureGrowth * 100);
+            ok = false;
+        }
+    }
+    std::printf("lines logged: %zu\n", lines.size());
+    for (size_t i = 0; i < lines.size() && i < 20; ++i)
+        std::printf("  %s", lines[i].c_str());
+    if (!lines.empty())
+        ok = false;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -387,32 +464,8 @@ int main(int argc, char** argv)
         }
         if (dynamic_cast<SceanSwitch*>(scene)) {
             if (++handOverFrames == kSampleAfterFrames) {
-                Sample s;
-                s.seconds = elapsed();
-                s.course = global->course;
-                s.chapter = global->chapter;
-                s.lesson = global->lesson;
-                s.residentMiB = residentMiB();
-                gx::TextureCache* cache = director->getTextureCache();
-                s.textures = cache->getCachedTextureCount();
-                s.textureMiB = static_cast<double>(cache->getCachedTextureBytes()) / (1024.0 * 1024.0);
-                const struct mallinfo2 heap = ::mallinfo2();
-                s.heapInUseMiB = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
-                s.heapFreeMiB = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
-                s.map = memoryMap();
-                samples.push_back(s);
-                std::printf("%7.1f s  lesson %d.%d.%d next  resident %7.1f MiB  textures %3zu, %6.2f MiB  "
-                            "heap in use %7.1f MiB, freed and kept %7.1f MiB\n"
-                            "           resident by mapping: brk heap %6.1f, other arenas %6.1f, "
-                            "run-time code %5.1f, other anonymous %6.1f, files %6.1f MiB\n",
-                            s.seconds, s.course, s.chapter, s.lesson, s.residentMiB, s.textures, s.textureMiB,
-                            s.heapInUseMiB, s.heapFreeMiB, s.map.brk, s.map.arenas, s.map.code, s.map.anonymous,
-                            s.map.files);
-                if (const char* maps = std::getenv("GX_SOAK_MAPS"))
-                    keepMaps(maps, samples.size());
-                if (std::getenv("GX_SOAK_TEXTURES"))
-                    std::printf("%s", cache->getCachedTextureInfo().c_str());
-                std::fflush(stdout);
+                samples.push_back(takeSample(director, elapsed()));
+                printSample(samples.back(), samples.size(), director->getTextureCache());
             }
         } else {
             handOverFrames = -1;
@@ -441,39 +494,7 @@ int main(int argc, char** argv)
     std::printf("soak: %.0f s of wall-clock time, %ld frames (%.1f min of lesson time), %d lessons started, "
                 "%zu site files served, LP_NUM_THREADS=%s\n",
                 wall, frames, frames * kFrameTime / 60.0, lessonsStarted, server.files, std::getenv("LP_NUM_THREADS"));
-    bool ok = true;
-    if (samples.size() < 2) {
-        std::printf("FAIL: %zu samples between lessons; at least two are needed\n", samples.size());
-        ok = false;
-    } else {
-        const Sample& first = samples.front();
-        double maxResident = 0, maxTextures = 0;
-        for (const Sample& s : samples) {
-            maxResident = std::max(maxResident, s.residentMiB);
-            maxTextures = std::max(maxTextures, s.textureMiB);
-        }
-        const double residentGrowth = maxResident / first.residentMiB - 1.0;
-        const double textureGrowth = first.textureMiB > 0 ? maxTextures / first.textureMiB - 1.0 : 0.0;
-        std::printf("after the first lesson: resident %.1f -> at most %.1f MiB (%+.1f %%), last %.1f MiB; "
-                    "textures %.2f -> at most %.2f MiB (%+.1f %%), last %.2f MiB; limit %+.0f %%\n",
-                    first.residentMiB, maxResident, residentGrowth * 100, samples.back().residentMiB,
-                    first.textureMiB, maxTextures, textureGrowth * 100, samples.back().textureMiB,
-                    kGrowthLimit * 100);
-        if (residentGrowth >= kGrowthLimit) {
-            std::printf("FAIL: resident memory grew by %.1f %%\n", residentGrowth * 100);
-            ok = false;
-        }
-        if (textureGrowth >= kGrowthLimit) {
-            std::printf("FAIL: the texture cache grew by %.1f %%\n", textureGrowth * 100);
-            ok = false;
-        }
-    }
-    const std::vector<std::string> lines = logged.lines();
-    std::printf("lines logged: %zu\n", lines.size());
-    for (size_t i = 0; i < lines.size() && i < 20; ++i)
-        std::printf("  %s", lines[i].c_str());
-    if (!lines.empty())
-        ok = false;
+    const bool ok = judge(samples, logged.lines());
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -32,9 +32,9 @@
 // better frame above 1.05 times the hand-written path's or not below SDL2's,
 // or gx's main-thread CPU above 1.15 (batch nodes) or 1.3 (plain sprites)
 // times the hand-written path's.
-#include "BenchArgs.h"
-#include "BenchClock.h"
-#include "BenchGLView.h"
+#include "tools/bench/BenchArgs.h"
+#include "tools/bench/BenchClock.h"
+#include "tools/bench/BenchGLView.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>

@@ -25,8 +25,8 @@
 // application to the plain GL program and to its start with glibc's
 // thresholds, and exits non-zero when the application's median is 0.5 s or
 // more or its memory set-up makes the start more than 1.1 times slower.
-#include "BenchClock.h"
-#include "BenchSpawn.h"
+#include "tools/bench/BenchClock.h"
+#include "tools/bench/BenchSpawn.h"
 
 #include <GLES2/gl2.h>
 

@@ -23,8 +23,8 @@
 // at once, and the ratio of each median to the first table's. It exits
 // non-zero when a ratio is above 1.1 or when the live cells grow with the
 // row count.
-#include "BenchArgs.h"
-#include "BenchClock.h"
+#include "tools/bench/BenchArgs.h"
+#include "tools/bench/BenchClock.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,4 +1,4 @@
-#include "gxz/GxzWriter.h"
+#include "tools/gxz/GxzWriter.h"
 
 #include <zlib.h>
 

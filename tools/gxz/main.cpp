@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gxz/GxzWriter.h"
+#include "tools/gxz/GxzWriter.h"
 
 int main(int argc, char** argv)
 {

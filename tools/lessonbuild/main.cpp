@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "lessonkit/Builder.h"
+#include "tools/lessonkit/Builder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lessonkit/Builder.h"
+#include "tools/lessonkit/Builder.h"
 
 #include <minizip/zip.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "host/PropertyList.h"
-#include "sheetpack/SheetPacker.h"
+#include "tools/sheetpack/SheetPacker.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lessonkit/Course.h"
-#include "lessonkit/Lesson.h"
-#include "lessonkit/Screen.h"
+#include "tools/lessonkit/Course.h"
+#include "tools/lessonkit/Lesson.h"
+#include "tools/lessonkit/Screen.h"
 
 namespace lessonkit {
 

@@ -1,4 +1,4 @@
-#include "lessonkit/Course.h"
+#include "tools/lessonkit/Course.h"
 
 #include <cstdio>
 #include <set>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lessonkit/Source.h"
+#include "tools/lessonkit/Source.h"
 
 namespace lessonkit {
 

@@ -1,4 +1,4 @@
-#include "lessonkit/Lesson.h"
+#include "tools/lessonkit/Lesson.h"
 
 #include <cctype>
 #include <cstdlib>

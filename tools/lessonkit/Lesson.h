@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lessonkit/Source.h"
+#include "tools/lessonkit/Source.h"
 
 namespace lessonkit {
 

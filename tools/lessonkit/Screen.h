@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lessonkit/Lesson.h"
+#include "tools/lessonkit/Lesson.h"
 
 namespace lessonkit {
 

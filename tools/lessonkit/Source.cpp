@@ -1,4 +1,4 @@
-#include "lessonkit/Source.h"
+#include "tools/lessonkit/Source.h"
 
 #include <cerrno>
 #include <cstdio>

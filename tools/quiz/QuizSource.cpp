@@ -1,4 +1,4 @@
-#include "QuizSource.h"
+#include "tools/quiz/QuizSource.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "TextSource.h"
+#include "tools/texts/TextSource.h"
 
 namespace quiz {
 

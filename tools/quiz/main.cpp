@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "QuizSource.h"
-#include "TextSource.h"
+#include "tools/quiz/QuizSource.h"
+#include "tools/texts/TextSource.h"
 
 namespace {
 

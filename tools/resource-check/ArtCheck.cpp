@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "Check.h"
-#include "artmanifest/ArtManifest.h"
 #include "host/PropertyList.h"
-#include "sheetreader/SheetReader.h"
+#include "tools/artmanifest/ArtManifest.h"
+#include "tools/resource-check/Check.h"
+#include "tools/sheetreader/SheetReader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Check.h"
+#include "tools/resource-check/Check.h"
 
 #include <algorithm>
 #include <utility>

@@ -13,10 +13,10 @@
 #include <set>
 #include <sstream>
 
-#include "Check.h"
 #include "host/PropertyList.h"
-#include "lessonkit/Course.h"
-#include "lessonkit/Lesson.h"
+#include "tools/lessonkit/Course.h"
+#include "tools/lessonkit/Lesson.h"
+#include "tools/resource-check/Check.h"
 
 namespace {
 

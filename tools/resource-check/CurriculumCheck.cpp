@@ -1,11 +1,11 @@
 // The "curriculum" check: reads the outlines and every lesson they list and
 // reports what the curriculum lacks (see CurriculumCheck.h).
-#include "CurriculumCheck.h"
+#include "tools/resource-check/CurriculumCheck.h"
 
 #include <map>
 #include <set>
 
-#include "Check.h"
+#include "tools/resource-check/Check.h"
 
 namespace rescheck {
 namespace {

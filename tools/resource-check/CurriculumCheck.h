@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lessonkit/Course.h"
-#include "lessonkit/Lesson.h"
+#include "tools/lessonkit/Course.h"
+#include "tools/lessonkit/Lesson.h"
 
 namespace rescheck {
 

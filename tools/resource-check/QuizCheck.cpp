@@ -14,11 +14,11 @@
 #include <set>
 #include <sstream>
 
-#include "Check.h"
-#include "QuizSource.h"
-#include "TextSource.h"
 #include "host/PropertyList.h"
 #include "host/TextRenderer.h"
+#include "tools/quiz/QuizSource.h"
+#include "tools/resource-check/Check.h"
+#include "tools/texts/TextSource.h"
 
 namespace {
 

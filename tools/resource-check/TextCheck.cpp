@@ -1,7 +1,7 @@
 // The "texts" check: the interface texts' source holds every text number,
 // each used text in all seven languages, in a well-formed file.
-#include "Check.h"
-#include "TextSource.h"
+#include "tools/resource-check/Check.h"
+#include "tools/texts/TextSource.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 // than the box, or, on the steps that show the bubble's button, than the room
 // above the button; in the rules of the tip's language (TextRules.h). A text that fits only below the smallest size the players
 // may shrink to (TipBubble.h) is named.
-#include "TipFitCheck.h"
+#include "tools/resource-check/TipFitCheck.h"
 
 #include <cmath>
 #include <map>
 #include <vector>
 
-#include "Check.h"
 #include "host/TextRenderer.h"
-#include "lessonkit/Course.h"
 #include "platform/Device.h"
+#include "tools/lessonkit/Course.h"
+#include "tools/resource-check/Check.h"
 #include "tutorials/player/TipBubble.h"
 
 namespace rescheck {

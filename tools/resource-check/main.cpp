@@ -1,6 +1,6 @@
 // resource-check --package DIR --sources DIR [--site DIR] [--only NAME]...
 // Prints one line per problem and exits 1 when there is any.
-#include "Check.h"
+#include "tools/resource-check/Check.h"
 
 #include <cstdio>
 #include <cstring>

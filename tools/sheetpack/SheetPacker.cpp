@@ -1,4 +1,4 @@
-#include "sheetpack/SheetPacker.h"
+#include "tools/sheetpack/SheetPacker.h"
 
 #include <dirent.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <set>
 
-#include "gxz/GxzWriter.h"
+#include "tools/gxz/GxzWriter.h"
 
 namespace sheetpack {
 

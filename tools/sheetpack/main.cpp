@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "sheetpack/SheetPacker.h"
+#include "tools/sheetpack/SheetPacker.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sheetreader/SheetReader.h"
+#include "tools/sheetreader/SheetReader.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Sounds.h"
+#include "tools/soundgen/Sounds.h"
 
 namespace soundgen {
 

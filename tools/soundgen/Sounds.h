@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Synth.h"
+#include "tools/soundgen/Synth.h"
 
 namespace soundgen {
 

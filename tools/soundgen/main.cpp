@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Sounds.h"
-#include "artmanifest/ArtManifest.h"
+#include "tools/artmanifest/ArtManifest.h"
+#include "tools/soundgen/Sounds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TextSource.h"
+#include "tools/texts/TextSource.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // Compiles the interface texts into the application: a C++ table of every
 // text in the seven languages, in the order of the source's languages. Fails
 // (exit status 1, one line per problem) when the source is incomplete.
-#include "TextSource.h"
+#include "tools/texts/TextSource.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "platform/image/S3TC.h"
 #include "support/GLTestContext.h"
 #include "support/ImageFiles.h"
-#include "gxz/GxzWriter.h"
+#include "tools/gxz/GxzWriter.h"
 
 #include <gtest/gtest.h>
 

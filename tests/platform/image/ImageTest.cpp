@@ -9,7 +9,7 @@
 #include "support/GLTestContext.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
-#include "gxz/GxzWriter.h"
+#include "tools/gxz/GxzWriter.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>

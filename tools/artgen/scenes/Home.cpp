@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../Art.h"
-#include "../Style.h"
+#include "tools/artgen/Art.h"
+#include "tools/artgen/Style.h"
 
 namespace artgen {
 namespace {

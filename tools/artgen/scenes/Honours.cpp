@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../Art.h"
-#include "../Style.h"
+#include "tools/artgen/Art.h"
+#include "tools/artgen/Style.h"
 
 namespace artgen {
 namespace {

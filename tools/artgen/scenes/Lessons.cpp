@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../Art.h"
-#include "../Style.h"
+#include "tools/artgen/Art.h"
+#include "tools/artgen/Style.h"
 
 namespace artgen {
 namespace {

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <map>
 
-#include "../Art.h"
-#include "../Style.h"
+#include "tools/artgen/Art.h"
+#include "tools/artgen/Style.h"
 
 namespace artgen {
 namespace {

@@ -18,8 +18,8 @@
 #include <cmath>
 #include <map>
 
-#include "../Art.h"
-#include "../Style.h"
+#include "tools/artgen/Art.h"
+#include "tools/artgen/Style.h"
 #include "tutorials/player/TipBubble.h"
 
 namespace artgen {

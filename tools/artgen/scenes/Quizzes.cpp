@@ -12,8 +12,8 @@
 // the grade and the percentage above the buttons.
 #include <cmath>
 
-#include "../Art.h"
-#include "../Style.h"
+#include "tools/artgen/Art.h"
+#include "tools/artgen/Style.h"
 
 namespace artgen {
 namespace {
