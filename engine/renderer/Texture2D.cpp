@@ -321,11 +321,14 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
         alignment = unpackAlignmentFor(int64_t(pixelsWide) * info.bpp / 8);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    if (_name) {
+    // A texture of one level given one level anew keeps its GL name:
+    // specifying the level again costs less than a new texture object.
+    if (_name && (mipmapsNum != 1 || _hasMipmaps)) {
         GL::deleteTexture(_name);
         _name = 0;
     }
-    glGenTextures(1, &_name);
+    if (!_name)
+        glGenTextures(1, &_name);
     GL::bindTexture2D(_name);
 
     if (mipmapsNum == 1)
