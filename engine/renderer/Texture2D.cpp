@@ -422,11 +422,13 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
     return uploaded;
 }
 
-bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
-{
-    if (!text || !*text)
-        return false;
+namespace {
 
+// What the platform's text renderer is asked for a text of a definition:
+// the definition in pixels (scaled by the content scale factor, no shadow)
+// and the alignment code. False for a vertical alignment it has no code for.
+bool textRequest(const FontDefinition& textDefinition, FontDefinition* definition, Device::AlignCode* align)
+{
     unsigned vertical = 0;
     switch (textDefinition.vertAlignment) {
     case TextVAlignment::TOP:
@@ -446,14 +448,40 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         horizontal = 0x01;
     else if (textDefinition.alignment == TextHAlignment::RIGHT)
         horizontal = 0x02;
-    const auto align = static_cast<Device::AlignCode>(vertical | horizontal);
+    *align = static_cast<Device::AlignCode>(vertical | horizontal);
 
     const float scale = Director::getInstance()->getContentScaleFactor();
-    FontDefinition definition = textDefinition;
-    definition.fontSize = static_cast<int32_t>(static_cast<float>(definition.fontSize) * scale);
-    definition.dimensions = Size(definition.dimensions.width * scale, definition.dimensions.height * scale);
-    definition.stroke.strokeSize *= scale;
-    definition.shadow.shadowEnabled = false;
+    *definition = textDefinition;
+    definition->fontSize = static_cast<int32_t>(static_cast<float>(definition->fontSize) * scale);
+    definition->dimensions = Size(definition->dimensions.width * scale, definition->dimensions.height * scale);
+    definition->stroke.strokeSize *= scale;
+    definition->shadow.shadowEnabled = false;
+    return true;
+}
+
+}  // namespace
+
+Size Texture2D::sizeOfString(const char* text, const FontDefinition& textDefinition)
+{
+    FontDefinition definition;
+    Device::AlignCode align;
+    int width = 0;
+    int height = 0;
+    if (!text || !*text || !textRequest(textDefinition, &definition, &align) ||
+        !device_detail::textBitmapSize(text, definition, align, width, height))
+        return Size::ZERO;
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    return Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+{
+    if (!text || !*text)
+        return false;
+    FontDefinition definition;
+    Device::AlignCode align;
+    if (!textRequest(textDefinition, &definition, &align))
+        return false;
 
     int width = 0;
     int height = 0;
