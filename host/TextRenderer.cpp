@@ -12,6 +12,7 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
@@ -193,6 +194,22 @@ PangoContext* threadContext()
     return context;
 }
 
+// Whether a line shows a glyph of a colour font (emoji), which Cairo draws
+// in the font's own colours whatever the source colour.
+bool showsColourGlyphs(const PangoLayoutLine* line)
+{
+    for (const GSList* r = line->runs; r != nullptr; r = r->next) {
+        const auto* run = static_cast<const PangoLayoutRun*>(r->data);
+        hb_font_t* font = pango_font_get_hb_font(run->item->analysis.font);
+        if (font == nullptr)
+            continue;
+        hb_face_t* face = hb_font_get_face(font);
+        if (hb_ot_color_has_png(face) || hb_ot_color_has_layers(face))
+            return true;
+    }
+    return false;
+}
+
 int toPangoUnits(double pixels)
 {
     return static_cast<int>(std::ceil(std::min(pixels, kMaxLayoutWidth) * PANGO_SCALE));
@@ -274,6 +291,20 @@ struct TextLayout::Impl {
     {
         pango_layout_set_width(layout, width > 0.0 ? toPangoUnits(width) : -1);
     }
+
+    // The logical width of the widest line, in Pango units.
+    int widestLine() const
+    {
+        int widest = 0;
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            widest = std::max(widest, logical.width);
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        return widest;
+    }
 };
 
 TextLayout::TextLayout(const char* utf8, const Font& font, TextAlignment alignment, const std::string& language)
@@ -329,15 +360,15 @@ TextExtent TextLayout::measure(double wrapWidth) const
 {
     TextExtent extent;
     if (!_impl->valid || !validSize(_impl->font.size)) return extent;
-    _impl->setWrapWidth(wrapWidth);
-    int widest = 0;
-    PangoLayoutIter* iter = pango_layout_get_iter(_impl->layout);
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        widest = std::max(widest, logical.width);
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+    // Laying out with a width costs more than without, even where no line
+    // breaks; lines that all fit the width break no differently without
+    // it, so the width is set only for a text wider than it.
+    _impl->setWrapWidth(0.0);
+    int widest = _impl->widestLine();
+    if (wrapWidth > 0.0 && widest > toPangoUnits(wrapWidth)) {
+        _impl->setWrapWidth(wrapWidth);
+        widest = _impl->widestLine();
+    }
     PangoRectangle logical;
     pango_layout_get_extents(_impl->layout, nullptr, &logical);
     extent.width = static_cast<double>(widest) / PANGO_SCALE;
@@ -384,6 +415,17 @@ struct TextBitmap::Impl {
     int height = 0;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    // Some colour drawn so far has red and blue apart, or some glyph was
+    // drawn in a colour font's own colours. Until then every pixel has equal
+    // red and blue (the glyphs' coverage is grey), and Cairo's order needs
+    // no swap to be R G B A.
+    bool redBlueDiffer = false;
+
+    void setSource(const TextColor& color)
+    {
+        cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+        redBlueDiffer = redBlueDiffer || color.r != color.b;
+    }
 
     void drawLines(const TextLayout& text, double x, double y, double boxWidth, bool stroke);
 };
@@ -444,10 +486,12 @@ void TextBitmap::Impl::drawLines(const TextLayout& text, double x, double y, dou
             left += (boxWidth - lineWidth) * 0.5;
         const double baseline = y + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
         cairo_move_to(cr, left - static_cast<double>(own.x) / PANGO_SCALE, baseline);
-        if (stroke)
+        if (stroke) {
             pango_cairo_layout_line_path(cr, line);
-        else
+        } else {
+            redBlueDiffer = redBlueDiffer || showsColourGlyphs(line);
             pango_cairo_show_layout_line(cr, line);
+        }
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
 }
@@ -455,7 +499,7 @@ void TextBitmap::Impl::drawLines(const TextLayout& text, double x, double y, dou
 void TextBitmap::fillText(const TextLayout& layout, double x, double y, double width, const TextColor& color)
 {
     if (_impl->cr == nullptr) return;
-    cairo_set_source_rgba(_impl->cr, color.r, color.g, color.b, color.a);
+    _impl->setSource(color);
     _impl->drawLines(layout, x, y, width, false);
 }
 
@@ -466,7 +510,7 @@ void TextBitmap::strokeText(const TextLayout& layout, double x, double y, double
     cairo_t* cr = _impl->cr;
     cairo_new_path(cr);
     _impl->drawLines(layout, x, y, width, true);
-    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    _impl->setSource(color);
     cairo_set_line_width(cr, lineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
@@ -485,6 +529,8 @@ void TextBitmap::finish()
     unsigned char* p = _impl->pixels;
     const size_t count = static_cast<size_t>(_impl->width) * static_cast<size_t>(_impl->height);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (!_impl->redBlueDiffer)
+        return;
     // B G R A in memory: swapping red and blue in each word gives R G B A
     // (a loop the compiler vectorises).
     for (size_t i = 0; i < count; ++i, p += 4) {

@@ -176,47 +176,70 @@ void Device::setAccelerometerInterval(float interval)
     GXAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerInterval(interval);
 }
 
-Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, AlignCode align,
-                                   int& width, int& height, bool& hasPremultipliedAlpha)
+namespace {
+
+// A text laid out for its bitmap: the layout at the size it is drawn at, the
+// block's size and place, and the bitmap's size in pixels.
+struct PlacedText {
+    std::unique_ptr<host::TextLayout> layout;
+    host::Font font;
+    host::TextAlignment alignment = host::TextAlignment::LEFT;
+    std::string language;
+    float textWidth = 0.0f;
+    float textHeight = 0.0f;
+    float startX = 0.0f;
+    float startY = 0.0f;
+    long long usedFontSize = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Lays a text out as getTextureDataForText draws it; false where it draws
+// nothing.
+bool placeText(const char* text, const FontDefinition& textDefinition, Device::AlignCode align, PlacedText* placed)
 {
-    if (text == nullptr) return Data();
+    if (text == nullptr)
+        return false;
 
     // Beyond the largest bitmap no glyph could be shown; the cap also bounds
     // the shrinking loop.
     const int fontSize =
-        textDefinition.fontSize < MAX_TEXT_BITMAP_SIZE ? textDefinition.fontSize : MAX_TEXT_BITMAP_SIZE;
-    host::Font font;
-    if (!resolveFont(textDefinition.fontName, fontSize, &font)) return Data();
+        textDefinition.fontSize < Device::MAX_TEXT_BITMAP_SIZE ? textDefinition.fontSize : Device::MAX_TEXT_BITMAP_SIZE;
+    if (!resolveFont(textDefinition.fontName, fontSize, &placed->font))
+        return false;
 
     const unsigned code = static_cast<unsigned>(align);
     const unsigned vertical = (code >> 4) & 0x0F;
-    const host::TextAlignment alignment = (code & 0x0F) == 2   ? host::TextAlignment::RIGHT
-                                          : (code & 0x0F) == 3 ? host::TextAlignment::CENTER
-                                                               : host::TextAlignment::LEFT;
+    placed->alignment = (code & 0x0F) == 2   ? host::TextAlignment::RIGHT
+                        : (code & 0x0F) == 3 ? host::TextAlignment::CENTER
+                                             : host::TextAlignment::LEFT;
     const std::function<std::string()>& languageSource = textLanguageSource();
-    const std::string language = languageSource ? languageSource() : std::string();
-    host::TextLayout layout(text, font, alignment, language);
-    if (!layout.isValid()) return Data();
+    placed->language = languageSource ? languageSource() : std::string();
+    placed->layout.reset(new host::TextLayout(text, placed->font, placed->alignment, placed->language));
+    host::TextLayout& layout = *placed->layout;
+    if (!layout.isValid())
+        return false;
     // The language may turn the alignment (left is the start of a text that
     // runs right to left).
-    const host::TextAlignment placed = layout.getAlignment();
+    const host::TextAlignment placedAlignment = layout.getAlignment();
 
     const unsigned dw = toBoxDimension(textDefinition.dimensions.width);
     const unsigned dh = toBoxDimension(textDefinition.dimensions.height);
-    if (dw > static_cast<unsigned>(MAX_TEXT_BITMAP_SIZE) || dh > static_cast<unsigned>(MAX_TEXT_BITMAP_SIZE)) {
+    if (dw > static_cast<unsigned>(Device::MAX_TEXT_BITMAP_SIZE) ||
+        dh > static_cast<unsigned>(Device::MAX_TEXT_BITMAP_SIZE)) {
         log("Device: a text box of %u x %u is larger than the largest text bitmap", dw, dh);
-        return Data();
+        return false;
     }
 
     const int overflow = textDefinition.overflow;
     float textWidth = 0.0f;
     float textHeight = 0.0f;
-    long long usedFontSize = fontSize;
+    placed->usedFontSize = fontSize;
     if (overflow == 2) {
         const FittedText fitted = shrinkToFit(layout, textDefinition.enableWrap, dw, dh);
         textWidth = fitted.width;
         textHeight = fitted.height;
-        usedFontSize = fitted.fontSize;
+        placed->usedFontSize = fitted.fontSize;
     } else {
         double constraintWidth = dw == 0 ? kUnboundedExtent : dw;
         if (overflow == 1 && !textDefinition.enableWrap) constraintWidth = kUnboundedExtent;
@@ -226,28 +249,46 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
         textWidth = std::ceil(static_cast<float>(measured.width));
         textHeight = std::ceil(static_cast<float>(measured.height));
     }
-    if (!(textWidth > 0.0f) || !(textHeight > 0.0f)) return Data();
+    if (!(textWidth > 0.0f) || !(textHeight > 0.0f))
+        return false;
 
     const float bitmapWidth = dw != 0 ? static_cast<float>(dw) : textWidth;
     const float bitmapHeight = dh != 0 ? static_cast<float>(dh) : textHeight;
-    if (bitmapWidth > MAX_TEXT_BITMAP_SIZE || bitmapHeight > MAX_TEXT_BITMAP_SIZE) {
+    if (bitmapWidth > Device::MAX_TEXT_BITMAP_SIZE || bitmapHeight > Device::MAX_TEXT_BITMAP_SIZE) {
         log("Device: a text of %.0f x %.0f pixels is larger than the largest text bitmap", bitmapWidth,
             bitmapHeight);
-        return Data();
+        return false;
     }
     const int W = static_cast<int>(bitmapWidth);
     const int H = static_cast<int>(bitmapHeight);
 
-    float startY = 0.0f;
+    placed->startY = 0.0f;
     if (vertical == 3)
-        startY = (H - textHeight) * 0.5f;
+        placed->startY = (H - textHeight) * 0.5f;
     else if (vertical == 2)
-        startY = H - textHeight;
-    float startX = 0.0f;
-    if (placed == host::TextAlignment::RIGHT)
-        startX = W - textWidth;
-    else if (placed == host::TextAlignment::CENTER)
-        startX = (W - textWidth) * 0.5f;
+        placed->startY = H - textHeight;
+    placed->startX = 0.0f;
+    if (placedAlignment == host::TextAlignment::RIGHT)
+        placed->startX = W - textWidth;
+    else if (placedAlignment == host::TextAlignment::CENTER)
+        placed->startX = (W - textWidth) * 0.5f;
+    placed->textWidth = textWidth;
+    placed->textHeight = textHeight;
+    placed->width = W;
+    placed->height = H;
+    return true;
+}
+
+}  // namespace
+
+Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, AlignCode align, int& width,
+                                   int& height, bool& hasPremultipliedAlpha)
+{
+    PlacedText placed;
+    if (!placeText(text, textDefinition, align, &placed))
+        return Data();
+    const int W = placed.width;
+    const int H = placed.height;
 
     const std::int64_t byteCount = static_cast<std::int64_t>(W) * H * 4;
     auto* bytes = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(byteCount), 1));
@@ -259,24 +300,24 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
             return Data();
         }
         const FontStroke& stroke = textDefinition.stroke;
-        if (stroke.strokeEnabled && usedFontSize > 0) {
+        if (stroke.strokeEnabled && placed.usedFontSize > 0) {
             // The outline goes first; the fill then covers its inner half.
             // When shrinking, the outlined text fits the bitmap on its own;
             // otherwise it is the filled text, with the same lines.
             std::unique_ptr<host::TextLayout> shrunk;
-            const host::TextLayout* outlined = &layout;
-            if (overflow == 2) {
-                shrunk.reset(new host::TextLayout(text, font, alignment, language));
+            const host::TextLayout* outlined = placed.layout.get();
+            if (textDefinition.overflow == 2) {
+                shrunk.reset(new host::TextLayout(text, placed.font, placed.alignment, placed.language));
                 shrinkToFit(*shrunk, textDefinition.enableWrap, W, H);
                 outlined = shrunk.get();
             }
             // The platform's stroke width: a percentage of the font size.
-            const double widthPercent = stroke.strokeSize / static_cast<double>(usedFontSize) * 100.0;
+            const double widthPercent = stroke.strokeSize / static_cast<double>(placed.usedFontSize) * 100.0;
             const double lineWidth = widthPercent * outlined->getFont().size / 100.0;
-            bitmap.strokeText(*outlined, startX, startY, textWidth,
+            bitmap.strokeText(*outlined, placed.startX, placed.startY, placed.textWidth,
                               toTextColor(stroke.strokeColor, stroke.strokeAlpha), lineWidth);
         }
-        bitmap.fillText(layout, startX, startY, textWidth,
+        bitmap.fillText(*placed.layout, placed.startX, placed.startY, placed.textWidth,
                         toTextColor(textDefinition.fontFillColor, textDefinition.fontAlpha));
     }
 
@@ -287,6 +328,17 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
     Data data;
     data.fastSet(bytes, byteCount);
     return data;
+}
+
+bool device_detail::textBitmapSize(const char* text, const FontDefinition& textDefinition, Device::AlignCode align,
+                                   int& width, int& height)
+{
+    PlacedText placed;
+    if (!placeText(text, textDefinition, align, &placed))
+        return false;
+    width = placed.width;
+    height = placed.height;
+    return true;
 }
 
 void Device::setTextLanguageSource(std::function<std::string()> source)

@@ -175,6 +175,12 @@ int dpiForScreen(float scale, bool isTablet);
 // does. Asks `fits` about at most log2(largest) + 2 sizes.
 long long largestFittingSize(long long largest, const std::function<bool(long long)>& fits);
 
+// The size in pixels of the bitmap getTextureDataForText makes of a text,
+// found without drawing it (the same layout, shrinking and box); false,
+// with width and height untouched, where it makes none.
+bool textBitmapSize(const char* text, const FontDefinition& textDefinition, Device::AlignCode align, int& width,
+                    int& height);
+
 // How many text bitmaps getTextureDataForText has drawn in this process
 // (for tests and benchmarks that check how often text is rasterised).
 unsigned long long textBitmapsDrawn();

@@ -321,11 +321,14 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
         alignment = unpackAlignmentFor(int64_t(pixelsWide) * info.bpp / 8);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    if (_name) {
+    // A texture of one level given one level anew keeps its GL name:
+    // specifying the level again costs less than a new texture object.
+    if (_name && (mipmapsNum != 1 || _hasMipmaps)) {
         GL::deleteTexture(_name);
         _name = 0;
     }
-    glGenTextures(1, &_name);
+    if (!_name)
+        glGenTextures(1, &_name);
     GL::bindTexture2D(_name);
 
     if (mipmapsNum == 1)
@@ -419,11 +422,13 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
     return uploaded;
 }
 
-bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
-{
-    if (!text || !*text)
-        return false;
+namespace {
 
+// What the platform's text renderer is asked for a text of a definition:
+// the definition in pixels (scaled by the content scale factor, no shadow)
+// and the alignment code. False for a vertical alignment it has no code for.
+bool textRequest(const FontDefinition& textDefinition, FontDefinition* definition, Device::AlignCode* align)
+{
     unsigned vertical = 0;
     switch (textDefinition.vertAlignment) {
     case TextVAlignment::TOP:
@@ -443,14 +448,40 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         horizontal = 0x01;
     else if (textDefinition.alignment == TextHAlignment::RIGHT)
         horizontal = 0x02;
-    const auto align = static_cast<Device::AlignCode>(vertical | horizontal);
+    *align = static_cast<Device::AlignCode>(vertical | horizontal);
 
     const float scale = Director::getInstance()->getContentScaleFactor();
-    FontDefinition definition = textDefinition;
-    definition.fontSize = static_cast<int32_t>(static_cast<float>(definition.fontSize) * scale);
-    definition.dimensions = Size(definition.dimensions.width * scale, definition.dimensions.height * scale);
-    definition.stroke.strokeSize *= scale;
-    definition.shadow.shadowEnabled = false;
+    *definition = textDefinition;
+    definition->fontSize = static_cast<int32_t>(static_cast<float>(definition->fontSize) * scale);
+    definition->dimensions = Size(definition->dimensions.width * scale, definition->dimensions.height * scale);
+    definition->stroke.strokeSize *= scale;
+    definition->shadow.shadowEnabled = false;
+    return true;
+}
+
+}  // namespace
+
+Size Texture2D::sizeOfString(const char* text, const FontDefinition& textDefinition)
+{
+    FontDefinition definition;
+    Device::AlignCode align;
+    int width = 0;
+    int height = 0;
+    if (!text || !*text || !textRequest(textDefinition, &definition, &align) ||
+        !device_detail::textBitmapSize(text, definition, align, width, height))
+        return Size::ZERO;
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    return Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+{
+    if (!text || !*text)
+        return false;
+    FontDefinition definition;
+    Device::AlignCode align;
+    if (!textRequest(textDefinition, &definition, &align))
+        return false;
 
     int width = 0;
     int height = 0;

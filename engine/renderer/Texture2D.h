@@ -85,6 +85,9 @@ public:
     // `text` drawn by the platform's text renderer with the definition
     // (scaled by the content scale factor; no shadow).
     bool initWithString(const char* text, const FontDefinition& textDefinition);
+    // The content size initWithString gives the texture of `text`, found
+    // without drawing it; zero where it would draw nothing.
+    static Size sizeOfString(const char* text, const FontDefinition& textDefinition);
 
     // Replaces a width x height block of the first level at (x, y) with
     // pixels of the texture's format. False without a GL texture.

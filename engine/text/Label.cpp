@@ -283,6 +283,17 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef)
     _textSprite->updateDisplayedOpacity(_displayedOpacity);
 }
 
+bool Label::redrawSpriteForSystemFont(const FontDefinition& fontDef)
+{
+    Texture2D* texture = _textSprite ? _textSprite->getTexture() : nullptr;
+    if (!texture || texture->getReferenceCount() != 1 || _utf8Text.empty() ||
+        !texture->initWithString(_utf8Text.c_str(), fontDef))
+        return false;
+    _textSprite->setTextureRect(Rect(Vec2::ZERO, texture->getContentSize()));
+    setContentSize(_textSprite->getContentSize());
+    return true;
+}
+
 void Label::createShadowSpriteForSystemFont(const FontDefinition& fontDef)
 {
     if (!fontDef.stroke.strokeEnabled && fontDef.fontFillColor == _shadowColor3B &&
@@ -619,11 +630,12 @@ void Label::updateContent()
         _systemFontDirty = false;
     }
 
-    releaseAndForget(_textSprite);
+    // The shadow goes first: it may show the text sprite's texture.
     releaseAndForget(_shadowNode);
 
     bool updateFinished = true;
     if (_fontAtlas) {
+        releaseAndForget(_textSprite);
         std::u32string utf32;
         if (StringUtils::UTF8ToUTF32(_utf8Text, utf32))
             _utf32Text = utf32;
@@ -631,7 +643,10 @@ void Label::updateContent()
         updateFinished = alignText();
     } else {
         const FontDefinition fontDef = getFontDefinition();
-        createSpriteForSystemFont(fontDef);
+        if (!redrawSpriteForSystemFont(fontDef)) {
+            releaseAndForget(_textSprite);
+            createSpriteForSystemFont(fontDef);
+        }
         if (_shadowEnabled)
             createShadowSpriteForSystemFont(fontDef);
     }

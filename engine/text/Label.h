@@ -263,6 +263,9 @@ protected:
 
     // --- System font ---
     void createSpriteForSystemFont(const FontDefinition& fontDef);
+    // Draws the text into the texture the text sprite shows, when only that
+    // sprite holds it; false, with nothing changed, otherwise.
+    bool redrawSpriteForSystemFont(const FontDefinition& fontDef);
     void createShadowSpriteForSystemFont(const FontDefinition& fontDef);
 
     // Visits the shadow and text sprites, or queues the glyph commands.

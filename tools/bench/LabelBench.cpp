@@ -4,20 +4,34 @@
 //
 //   gx_label_bench [--frames F] [N ...]
 //
+// Times are the main thread's CPU time (CLOCK_THREAD_CPUTIME_ID), so that
+// other processes on a shared machine weigh less on them; the software GL
+// driver copies uploads on the calling thread, so they count.
+//
 // For each N (labels of 20 to 40 characters) it prints:
 //  - create: N labels made, added to a scene and measured (which renders
-//    and uploads their text), in ms per label;
+//    and uploads their text), in ms per label, median of 15 rounds;
 //  - change: every label given a new text and measured again, in ms per
 //    label, median of F frames;
 //  - draw: the median time of a frame that draws the N labels, in ms;
 // and for create and change the direct cost: the same strings laid out with
-// Pango, drawn with Cairo into image surfaces and uploaded into a GL texture,
-// alternating with the labels so that both meet the same load on the
-// machine. Then it draws F frames of
-// 500 unchanging labels and counts the text renderings they cause.
+// Pango, drawn with Cairo into image surfaces and uploaded into GL textures,
+// a texture per text as N texts shown at once need (made when creating,
+// specified again when changing), alternating with the labels so that both
+// meet the same load on the machine. The interface language is left unset there, so gx inserts no
+// language marks and both sides lay out the very same strings.
+//
+// Then the language marks: N labels made with each text's own interface
+// language, as the application sets it (gx marks the Chinese, Japanese and
+// Arabic texts: word joiners, a right-to-left mark), against the direct
+// rendering of the same marked strings (the reference inserts the same
+// marks, with the same function, so that Pango lays out the same text), and
+// the marking alone per label. Then it draws F frames of 500 unchanging
+// labels and counts the text renderings they cause.
 //
 // The program exits non-zero when a label's text costs more than 1.3 times
-// the direct rendering, or when unchanging labels render any text.
+// the direct rendering (creating, changing, or creating with language
+// marks), or when unchanging labels render any text.
 #include "tools/bench/BenchArgs.h"
 #include "tools/bench/BenchClock.h"
 #include "tools/bench/BenchGLView.h"
@@ -27,7 +41,6 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,6 +50,7 @@
 #include "foundation/ReleasePool.h"
 #include "host/Memory.h"
 #include "host/Surface.h"
+#include "host/TextRules.h"
 #include "platform/Device.h"
 #include "scene/Scene.h"
 #include "text/Label.h"
@@ -48,6 +62,8 @@ constexpr int kHeight = 750;
 constexpr float kFontSize = 20.0f;
 constexpr double kTarget = 1.3;
 constexpr int kStaticLabels = 500;
+// Rounds of label creation, each beside its reference.
+constexpr int kRounds = 15;
 
 // Interface texts of 20 to 40 characters, a few per language.
 const std::vector<std::string>& texts()
@@ -86,16 +102,43 @@ std::string textFor(long n)
     return all[size_t(n) % all.size()] + " " + std::to_string(n / long(all.size()) % 100);
 }
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
+// The interface language text number `n` is written in.
+std::string languageOf(long n)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    static const char* const languages[] = {"en", "en", "en", "zh", "zh", "ja", "ja", "fr",
+                                            "fr", "de", "de", "es", "es", "ar", "ar"};
+    static_assert(sizeof(languages) / sizeof(languages[0]) == 15, "a language per text");
+    return languages[size_t(n) % texts().size()];
+}
+
+// Text number `n` with the marks gx inserts for its language.
+std::string markedTextFor(long n)
+{
+    const std::string text = textFor(n);
+    host::MarkedText marked;
+    return host::markText(text.c_str(), languageOf(n), &marked) ? marked.text : text;
+}
+
+double millisecondsSince(double start)
+{
+    return bench::threadCpuMilliseconds() - start;
+}
+
+// The median of each gx time divided by the reference run beside it: the
+// load on a shared machine moves between pairs more than within one.
+double pairedRatio(const std::vector<double>& gx, const std::vector<double>& reference)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < gx.size() && i < reference.size(); ++i)
+        ratios.push_back(gx[i] / reference[i]);
+    return bench::median(ratios);
 }
 
 // The same strings drawn with Pango and Cairo directly: one context, a
 // layout per string, an image surface of the text's size, and its pixels
 // uploaded into a GL texture as any GL program that shows the text must.
+// Texts shown at once need a texture each: text `slot` goes into a texture
+// of its own, made on its first upload and specified again on later ones.
 class DirectText {
 public:
     DirectText()
@@ -103,16 +146,22 @@ public:
         _context = pango_font_map_create_context(pango_cairo_font_map_get_default());
         _font = pango_font_description_from_string("Arial");
         pango_font_description_set_absolute_size(_font, kFontSize * PANGO_SCALE);
-        glGenTextures(1, &_texture);
     }
     ~DirectText()
     {
-        glDeleteTextures(1, &_texture);
+        release();
         pango_font_description_free(_font);
         g_object_unref(_context);
     }
 
-    void render(const std::string& text)
+    // Deletes every text's texture.
+    void release()
+    {
+        glDeleteTextures(GLsizei(_textures.size()), _textures.data());
+        _textures.clear();
+    }
+
+    void render(const std::string& text, size_t slot)
     {
         PangoLayout* layout = pango_layout_new(_context);
         pango_layout_set_font_description(layout, _font);
@@ -129,7 +178,11 @@ public:
         cairo_surface_flush(surface);
         // Cairo's bytes as they are (their channel order aside, the same
         // upload).
-        glBindTexture(GL_TEXTURE_2D, _texture);
+        if (slot >= _textures.size())
+            _textures.resize(slot + 1, 0);
+        if (_textures[slot] == 0)
+            glGenTextures(1, &_textures[slot]);
+        glBindTexture(GL_TEXTURE_2D, _textures[slot]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cairo_image_surface_get_width(surface),
                      cairo_image_surface_get_height(surface), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -141,7 +194,7 @@ public:
 private:
     PangoContext* _context = nullptr;
     PangoFontDescription* _font = nullptr;
-    GLuint _texture = 0;
+    std::vector<GLuint> _textures;
 };
 
 // A scene of labels laid out in a grid, run by the director.
@@ -207,7 +260,8 @@ int main(int argc, char** argv)
     DirectText direct;
     // Fonts and caches warm for both sides.
     for (int i = 0; i < int(texts().size()); ++i)
-        direct.render(textFor(i));
+        direct.render(textFor(i), size_t(i));
+    direct.release();
     {
         LabelScene warm(int(texts().size()), 0);
         LabelScene::drawFrame();
@@ -216,6 +270,9 @@ int main(int argc, char** argv)
 
     std::printf("label benchmark: %d x %d headless, %s, %.0f-point system-font labels in 7 languages, %d frames\n",
                 kWidth, kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), kFontSize, args.frames);
+    std::printf("main-thread CPU ms per label (medians), ratio: median of each run's to the direct run beside "
+                "it;\ndirect: the same strings with Pango, Cairo and glTexImage2D, a texture "
+                "per label;\nno interface language, so neither side inserts language marks\n");
     std::printf("%7s | %10s %10s %6s | %10s %10s %6s | %8s\n", "labels", "create ms", "direct ms", "ratio",
                 "change ms", "direct ms", "ratio", "draw ms");
 
@@ -227,24 +284,25 @@ int main(int argc, char** argv)
         std::vector<double> createTimes;
         std::vector<double> createDirect;
         std::vector<double> drawTimes;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             {
                 LabelScene scene;
                 LabelScene::drawFrame();
-                auto start = Clock::now();
+                auto start = bench::threadCpuMilliseconds();
                 scene.addLabels(count, nextText);
                 for (gx::Label* label : scene.labels)
                     label->getContentSize();
                 createTimes.push_back(millisecondsSince(start) / count);
-                start = Clock::now();
+                start = bench::threadCpuMilliseconds();
                 LabelScene::drawFrame();
                 drawTimes.push_back(millisecondsSince(start));
             }
             drain();
-            const auto start = Clock::now();
+            const auto start = bench::threadCpuMilliseconds();
             for (int i = 0; i < count; ++i)
-                direct.render(textFor(nextText + i));
+                direct.render(textFor(nextText + i), size_t(i));
             createDirect.push_back(millisecondsSince(start) / count);
+            direct.release();
             nextText += count;
         }
 
@@ -254,42 +312,100 @@ int main(int argc, char** argv)
         {
             LabelScene scene(count, nextText);
             LabelScene::drawFrame();
+            for (int i = 0; i < count; ++i)
+                direct.render(textFor(nextText + i), size_t(i));
             for (int frame = 0; frame < args.frames; ++frame) {
                 nextText += count;
-                auto start = Clock::now();
+                auto start = bench::threadCpuMilliseconds();
                 for (int i = 0; i < count; ++i) {
                     gx::Label* label = scene.labels[size_t(i)];
                     label->setString(textFor(nextText + i));
                     label->getContentSize();
                 }
                 changeTimes.push_back(millisecondsSince(start) / count);
-                start = Clock::now();
+                start = bench::threadCpuMilliseconds();
                 LabelScene::drawFrame();
                 drawTimes.push_back(millisecondsSince(start));
-                start = Clock::now();
+                start = bench::threadCpuMilliseconds();
                 for (int i = 0; i < count; ++i)
-                    direct.render(textFor(nextText + i));
+                    direct.render(textFor(nextText + i), size_t(i));
                 changeDirect.push_back(millisecondsSince(start) / count);
             }
         }
         drain();
+        direct.release();
 
         const double create = bench::median(createTimes);
         const double createRef = bench::median(createDirect);
+        const double createRatio = pairedRatio(createTimes, createDirect);
         const double change = bench::median(changeTimes);
         const double changeRef = bench::median(changeDirect);
-        std::printf("%7d | %10.4f %10.4f %6.2f | %10.4f %10.4f %6.2f | %8.2f\n", count, create, createRef,
-                    create / createRef, change, changeRef, change / changeRef, bench::median(drawTimes));
-        if (create / createRef > kTarget || change / changeRef > kTarget)
+        const double changeRatio = pairedRatio(changeTimes, changeDirect);
+        std::printf("%7d | %10.4f %10.4f %6.2f | %10.4f %10.4f %6.2f | %8.2f\n", count, create, createRef, createRatio,
+                    change, changeRef, changeRatio, bench::median(drawTimes));
+        if (createRatio > kTarget || changeRatio > kTarget)
             status = 1;
     }
+
+    // Each text in its own interface language: gx marks the Chinese,
+    // Japanese and Arabic ones; the reference draws the same marked strings,
+    // marked beforehand outside its timing.
+    {
+        const int count = args.counts.front();
+        std::string language;
+        gx::Device::setTextLanguageSource([&language] { return language; });
+        std::vector<double> createTimes;
+        std::vector<double> createDirect;
+        std::vector<double> markTimes;
+        for (int round = 0; round < kRounds; ++round) {
+            {
+                LabelScene scene;
+                LabelScene::drawFrame();
+                const double start = bench::threadCpuMilliseconds();
+                scene.addLabels(count, nextText);
+                for (int i = 0; i < count; ++i) {
+                    language = languageOf(nextText + i);
+                    scene.labels[size_t(i)]->getContentSize();
+                }
+                createTimes.push_back(millisecondsSince(start) / count);
+            }
+            drain();
+            std::vector<std::string> marked;
+            for (int i = 0; i < count; ++i)
+                marked.push_back(markedTextFor(nextText + i));
+            double start = bench::threadCpuMilliseconds();
+            for (int i = 0; i < count; ++i)
+                direct.render(marked[size_t(i)], size_t(i));
+            createDirect.push_back(millisecondsSince(start) / count);
+            direct.release();
+            start = bench::threadCpuMilliseconds();
+            for (int i = 0; i < count; ++i) {
+                const std::string text = textFor(nextText + i);
+                host::MarkedText out;
+                host::markText(text.c_str(), languageOf(nextText + i), &out);
+            }
+            markTimes.push_back(millisecondsSince(start) / count);
+            nextText += count;
+        }
+        gx::Device::setTextLanguageSource({});
+        const double create = bench::median(createTimes);
+        const double createRef = bench::median(createDirect);
+        const double marking = bench::median(markTimes);
+        const double ratio = pairedRatio(createTimes, createDirect);
+        std::printf("%d labels in their own languages: create %.4f ms, direct of the same marked strings %.4f ms, "
+                    "ratio %.2f; marking alone %.4f ms a label (%.0f %% of a label)\n",
+                    count, create, createRef, ratio, marking, 100.0 * marking / create);
+        if (ratio > kTarget)
+            status = 1;
+    }
+    drain();
 
     // Unchanging labels render nothing.
     {
         LabelScene scene(kStaticLabels, nextText);
         LabelScene::drawFrame();
         const unsigned long long before = gx::device_detail::textBitmapsDrawn();
-        const auto start = Clock::now();
+        const auto start = bench::threadCpuMilliseconds();
         for (int frame = 0; frame < args.frames; ++frame)
             LabelScene::drawFrame();
         const double frameMs = millisecondsSince(start) / args.frames;

@@ -28,7 +28,6 @@
 #include "text/Label.h"
 #include "tutorials/player/StepDrag.h"
 #include "tutorials/player/StepTip.h"
-#include "tutorials/player/TipBubble.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
 namespace {
@@ -524,14 +523,7 @@ void LessonPlayer::showStep()
         stopAndHide(bubble->getChildByTag(kTipButtonLabelTag));
         // The step's text is drawn now, with its screenshot, rather than in
         // the middle of the step when the bubble shows.
-        if (auto* label = dynamic_cast<gx::Label*>(bubble->getChildByTag(kTipLabelTag))) {
-            const std::string text = Global::stripSpeechHints(tip(_step));
-            if (text != "0") {
-                const TipBubbleRow& row = tipBubbleFor(gx::Director::getInstance()->getVisibleSize().width);
-                StepTip::layOutText(label, text, row, _layout.tipFont, false, row.boxWidth);
-                label->getContentSize();
-            }
-        }
+        prepareCurrentTip();
     }
     stopAndHide(_dragImage);
     stopAndHide(content(kSpareTag));

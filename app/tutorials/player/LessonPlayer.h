@@ -132,7 +132,17 @@ public:
     // 0 all, 1 share, 2 explanations, 3 mode.
     void refreshPanelIcons(int which);
     void flashMessage(const std::string& text);
+    // Where the current step's tip shows and how (StepTip::show's arguments).
+    struct TipRequest {
+        gx::Vec2 anchor;
+        bool isTip = false;
+        bool keyStep = false;
+        int placement = 0;
+    };
+    bool currentTip(TipRequest* request) const;
     void showCurrentTip();
+    // Lays the current step's tip out as showCurrentTip will, without showing it.
+    void prepareCurrentTip();
     void speakCurrentTip();
     void finishLesson();
     void finishLessonLater(float delta);

@@ -448,49 +448,49 @@ void LessonPlayer::onPanelTouched(const gx::Vec2& point)
 
 // ---- explanations ---------------------------------------------------------------------------
 
-void LessonPlayer::showCurrentTip()
+// Where and how the current step's tip shows; false where it shows none.
+bool LessonPlayer::currentTip(TipRequest* request) const
 {
     Global* global = Global::getInstance();
     const std::vector<std::string> place = location(_step);
     if (!_data || place.empty())
-        return;
+        return false;
     const StepAnimation a = animation(_step);
     const bool isTip = a.flag("isTip");
     const int placement = a.integer("tipPosType");
     const gx::Vec2 scale = global->designScale();
-    const gx::ValueVector& tips = _data->tips();
-    gx::Vec2 anchor;
+    request->isTip = isTip;
+    request->keyStep = false;
+    request->placement = placement;
     if (place[0] == "double" || place[0] == "long") {
-        anchor = global->scaleToScreen(gx::pointFromString(place.size() > 1 ? place[1] : std::string()));
-        StepTip::show(*global, _content, tips, _step, &anchor, isTip, false, placement, _layout.tipFont);
-        return;
+        request->anchor = global->scaleToScreen(gx::pointFromString(place.size() > 1 ? place[1] : std::string()));
+        return true;
     }
     if (Global::isKeyName(place[0])) {
         const float width = gx::Director::getInstance()->getVisibleSize().width;
-        anchor = global->scaleToScreen(gx::Vec2(static_cast<float>(keyRowX()), width >= 2048 ? 200.0f : 180.0f));
-        StepTip::show(*global, _content, tips, _step, &anchor, isTip, true, placement, _layout.tipFont);
-        return;
+        request->anchor =
+            global->scaleToScreen(gx::Vec2(static_cast<float>(keyRowX()), width >= 2048 ? 200.0f : 180.0f));
+        request->keyStep = true;
+        return true;
     }
     const gx::Vec2 first = gx::pointFromString(place[0]);
     const gx::Vec2 p = global->scaleToScreen(first);
     if (!isTip) {
         if (_downloaded && a.flag("isTipHidden"))
-            return;
-        anchor = p;
-        StepTip::show(*global, _content, tips, _step, &anchor, false, false, placement, _layout.tipFont);
-        return;
+            return false;
+        request->anchor = p;
+        return true;
     }
     if (!_downloaded) {
-        anchor = gx::Vec2(470.0f * scale.x, p.y - 10.0f);
-        StepTip::show(*global, _content, tips, _step, &anchor, true, false, 4, _layout.tipFont);
-        return;
+        request->anchor = gx::Vec2(470.0f * scale.x, p.y - 10.0f);
+        request->placement = 4;
+        return true;
     }
     if (a.text("aniType") == "codeCursor" || first.x == 700.0f) {
-        anchor = global->scaleToScreen(a.point("location"));
-        StepTip::show(*global, _content, tips, _step, &anchor, true, false, placement, _layout.tipFont);
-        return;
+        request->anchor = global->scaleToScreen(a.point("location"));
+        return true;
     }
-    anchor = p;
+    gx::Vec2 anchor = p;
     int kind = placement;
     switch (global->course) {
     case 1:
@@ -513,7 +513,25 @@ void LessonPlayer::showCurrentTip()
         anchor.x = scale.x * (placement == 4 ? 480.0f : 340.0f);
         break;
     }
-    StepTip::show(*global, _content, tips, _step, &anchor, true, false, kind, _layout.tipFont);
+    request->anchor = anchor;
+    request->placement = kind;
+    return true;
+}
+
+void LessonPlayer::showCurrentTip()
+{
+    TipRequest tip;
+    if (currentTip(&tip))
+        StepTip::show(*Global::getInstance(), _content, _data->tips(), _step, &tip.anchor, tip.isTip, tip.keyStep,
+                      tip.placement, _layout.tipFont);
+}
+
+void LessonPlayer::prepareCurrentTip()
+{
+    TipRequest tip;
+    if (currentTip(&tip))
+        StepTip::prepare(*Global::getInstance(), _content, _data->tips(), _step, tip.anchor, tip.isTip, tip.keyStep,
+                         tip.placement, _layout.tipFont);
 }
 
 void LessonPlayer::speakCurrentTip()

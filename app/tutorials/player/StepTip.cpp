@@ -68,6 +68,8 @@ StepTip::Choice StepTip::choose(float designWidth, int course, gx::Vec2 target, 
 void StepTip::layOutText(gx::Label* label, const std::string& text, const TipBubbleRow& row, float font,
                          bool withButton, float width)
 {
+    // Every property is set once, to its final value, so that a label laid
+    // out the same way before renders its text no second time.
     label->setString(text);
     if (!withButton) {
         label->setOverflow(gx::Label::Overflow::SHRINK);
@@ -77,26 +79,78 @@ void StepTip::layOutText(gx::Label* label, const std::string& text, const TipBub
         return;
     }
     // The text measured as high as it is, at the largest whole size that
-    // fits above the button (the label renders the text to measure it).
-    label->setOverflow(gx::Label::Overflow::NONE);
-    label->setDimensions(width, 0);
+    // fits above the button (measured without being drawn).
+    gx::FontDefinition measured = label->getFontDefinition();
+    measured.overflow = static_cast<int32_t>(gx::Label::Overflow::NONE);
+    measured.dimensions = gx::Size(width, 0);
     const float room = row.roomAboveButton();
-    float height = 0;
-    const long long size =
-        gx::device_detail::largestFittingSize(static_cast<long long>(font), [&](long long candidate) {
-            label->setSystemFontSize(static_cast<float>(candidate));
-            height = label->getContentSize().height;
-            return height <= room;
-        });
-    const float used = static_cast<float>(std::max(size, 1LL));
-    if (label->getSystemFontSize() != used) {
-        label->setSystemFontSize(used);
-        height = label->getContentSize().height;
-    }
-    const bool centred = height <= 2 * row.buttonTopDrop();
+    const auto heightAt = [&](long long size) {
+        measured.fontSize = static_cast<int32_t>(size);
+        return gx::Texture2D::sizeOfString(text.c_str(), measured).height;
+    };
+    const long long size = gx::device_detail::largestFittingSize(
+        static_cast<long long>(font), [&](long long candidate) { return heightAt(candidate) <= room; });
+    const long long used = std::max(size, 1LL);
+    const bool centred = heightAt(used) <= 2 * row.buttonTopDrop();
+    label->setOverflow(gx::Label::Overflow::NONE);
+    label->setSystemFontSize(static_cast<float>(used));
     label->setAlignment(gx::TextHAlignment::LEFT, centred ? gx::TextVAlignment::CENTER : gx::TextVAlignment::TOP);
     label->setDimensions(width, row.boxHeight);
 }
+
+namespace {
+
+// Explanation steps aimed at two old places of the key row point past it.
+void adjustTarget(int course, bool isTip, gx::Vec2* target)
+{
+    if (!isTip || course == 4)
+        return;
+    if (target->x == 277) {
+        target->x = 377;
+        target->y -= 20;
+    } else if (target->x == 250) {
+        target->x = 360;
+        target->y -= 20;
+    }
+}
+
+// Tip `step` of `tips` without its speech hints; "0" for none.
+std::string tipText(const gx::ValueVector& tips, int step)
+{
+    return step >= 1 && static_cast<size_t>(step) <= tips.size()
+               ? Global::stripSpeechHints(tips[static_cast<size_t>(step - 1)].asString())
+               : std::string("0");
+}
+
+// An explanation step before the lesson's last, played by hand, carries the
+// tip button.
+bool carriesButton(Global& global, int step, bool isTip)
+{
+    if (!isTip)
+        return false;
+    const int steps = global.courseModel().stepCount(global.course, global.chapter, global.lesson);
+    return global.statusPlay == 0 && step < steps;
+}
+
+gx::Vec2 bubblePosition(gx::Vec2 target, const StepTip::Choice& choice)
+{
+    return gx::Vec2(static_cast<float>(static_cast<int>(target.x)) - choice.offset.x,
+                    static_cast<float>(static_cast<int>(target.y)) - choice.offset.y);
+}
+
+// The width of the label's box for a bubble at `bubble` on `layer`: a
+// bubble that reaches past the screen's right edge (a target far right with
+// a bubble that lies right of it) narrows its text, which then shrinks
+// further, rather than losing the text's end.
+float tipBoxWidth(const gx::Node* layer, const TipBubbleRow& row, float designWidth, gx::Vec2 bubble,
+                  const StepTip::Choice& choice)
+{
+    const float right = designWidth - layer->getPositionX();
+    const float room = right - (bubble.x + choice.label.x) - row.art.padding;
+    return std::max(std::min(row.boxWidth, std::floor(room)), row.boxWidth / 2);
+}
+
+}  // namespace
 
 void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2* target, bool isTip,
                    bool keyStep, int placement, float font)
@@ -106,18 +160,8 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
     if (global.statusTip == 1 && !isTip)
         return;
     const int course = global.course;
-    if (isTip && course != 4) {
-        if (target->x == 277) {
-            target->x = 377;
-            target->y -= 20;
-        } else if (target->x == 250) {
-            target->x = 360;
-            target->y -= 20;
-        }
-    }
-    const std::string text = step >= 1 && static_cast<size_t>(step) <= tips.size()
-                                 ? Global::stripSpeechHints(tips[static_cast<size_t>(step - 1)].asString())
-                                 : std::string("0");
+    adjustTarget(course, isTip, target);
+    const std::string text = tipText(tips, step);
     if (text == "0") {
         hide(layer);
         return;
@@ -135,11 +179,7 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
     if (buttonLabel)
         buttonLabel->setVisible(true);
 
-    bool withButton = false;
-    if (isTip) {
-        const int steps = global.courseModel().stepCount(course, global.chapter, global.lesson);
-        withButton = global.statusPlay == 0 && step < steps;
-    }
+    const bool withButton = carriesButton(global, step, isTip);
     if (buttonBg) {
         buttonBg->setVisible(withButton);
         buttonBg->setOpacity(0);
@@ -158,16 +198,10 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
         if (bubble->getTexture())
             bubble->getTexture()->setAliasTexParameters();
     }
-    bubble->setPosition(static_cast<float>(static_cast<int>(target->x)) - choice.offset.x,
-                        static_cast<float>(static_cast<int>(target->y)) - choice.offset.y);
+    bubble->setPosition(bubblePosition(*target, choice));
 
     const TipBubbleRow& row = tipBubbleFor(designWidth);
-    // A bubble that reaches past the screen's right edge (a target far
-    // right with a bubble that lies right of it) narrows its text, which
-    // then shrinks further, rather than losing the text's end.
-    const float right = designWidth - layer->getPositionX();
-    const float room = right - (bubble->getPositionX() + choice.label.x) - row.art.padding;
-    const float width = std::max(std::min(row.boxWidth, std::floor(room)), row.boxWidth / 2);
+    const float width = tipBoxWidth(layer, row, designWidth, bubble->getPosition(), choice);
     if (buttonLabel) {
         buttonLabel->setOpacity(0);
         buttonLabel->setPosition(choice.label + gx::Vec2(row.buttonLabel[0], row.buttonLabel[1]));
@@ -196,6 +230,25 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
         buttonBg->stopAllActions();
         buttonBg->runAction(gx::EaseSineIn::create(gx::FadeTo::create(0.6f, 255)));
     }
+}
+
+void StepTip::prepare(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2 target,
+                      bool isTip, bool keyStep, int placement, float font)
+{
+    if (!layer || placement > 4)
+        return;
+    adjustTarget(global.course, isTip, &target);
+    const std::string text = tipText(tips, step);
+    gx::Node* bubble = layer->getChildByTag(LessonPlayer::kTipBubbleTag);
+    auto* label = bubble ? dynamic_cast<gx::Label*>(bubble->getChildByTag(LessonPlayer::kTipLabelTag)) : nullptr;
+    if (text == "0" || !label)
+        return;
+    const float designWidth = gx::Director::getInstance()->getVisibleSize().width;
+    const Choice choice = choose(designWidth, global.course, target, keyStep, placement, global.designScale());
+    const TipBubbleRow& row = tipBubbleFor(designWidth);
+    const float width = tipBoxWidth(layer, row, designWidth, bubblePosition(target, choice), choice);
+    layOutText(label, text, row, font, carriesButton(global, step, isTip), width);
+    label->getContentSize();
 }
 
 void StepTip::hide(gx::Node* layer)

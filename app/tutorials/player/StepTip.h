@@ -29,6 +29,11 @@ public:
     // tip font.
     static void show(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2* target,
                      bool isTip, bool keyStep, int placement, float font);
+    // Lays tip `step` out in the bubble's label as show would for the same
+    // arguments, without showing it: a step renders its text with its
+    // screenshot, not in the middle of the step when the bubble shows.
+    static void prepare(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2 target,
+                        bool isTip, bool keyStep, int placement, float font);
     // Hides the bubble, its text and its button label.
     static void hide(gx::Node* layer);
 

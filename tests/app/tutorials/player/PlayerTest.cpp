@@ -15,6 +15,7 @@
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Vector.h"
+#include "platform/Device.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -28,6 +29,7 @@
 #include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/StepTip.h"
 #include "tutorials/player/TipBubble.h"
+#include "tutorials/steps/StepAnimation.h"
 
 namespace playertest {
 namespace player_test {
@@ -982,6 +984,53 @@ TEST_F(LessonPlayerTest, BothPlayersLayTheirTipOutByTheBubblesTable)
             EXPECT_EQ(button->getContentSize(), gx::Size(row.art.buttonWidth, row.art.buttonHeight))
                 << "the button is drawn at the table's size";
         }
+    }
+}
+
+// A step renders its tip's text with its screenshot, before its first
+// frame: when the bubble shows in the middle of the step, with the tip
+// button or without, no text is rendered or uploaded again.
+TEST_F(LessonPlayerTest, AStepsTipTextIsRenderedBeforeItsFirstFrameOnly)
+{
+    // The first built-in steps after a lesson's first that explain (with
+    // the tip button, played by hand) and that point at a target.
+    Found withButton;
+    Found pointing;
+    forEachBuiltInLesson([&](const LessonRef& lesson, const gx::ValueMap& data, int steps) {
+        const auto it = data.find("animation");
+        if (it == data.end() || it->second.getType() != gx::Value::Type::VECTOR)
+            return false;
+        const gx::ValueVector& animations = it->second.asValueVector();
+        for (int step = 2; step < steps && static_cast<size_t>(step) <= animations.size(); ++step) {
+            const gx::Value& entry = animations[static_cast<size_t>(step - 1)];
+            if (entry.getType() != gx::Value::Type::MAP)
+                continue;
+            Found& kind = StepAnimation(entry.asValueMap()).flag("isTip") ? withButton : pointing;
+            if (kind.step == 0)
+                kind = Found{lesson, step};
+        }
+        return withButton.step != 0 && pointing.step != 0;
+    });
+    ASSERT_NE(withButton.step, 0) << "no built-in step explains with the tip button";
+    ASSERT_NE(pointing.step, 0);
+    for (const Found* where : {&withButton, &pointing}) {
+        SCOPED_TRACE("chapter " + std::to_string(where->lesson.chapter) + " lesson " +
+                     std::to_string(where->lesson.lesson) + " step " + std::to_string(where->step));
+        LessonPlayer* p = start(where->lesson);
+        ASSERT_NE(p, nullptr);
+        p->showStepAt(where->step);
+        tick();  // the step's first frame
+        const unsigned long long before = gx::device_detail::textBitmapsDrawn();
+        ASSERT_TRUE(waitForInput());
+        run(0.7f);
+        gx::Node* bubble = p->contentLayer()->getChildByTag(LessonPlayer::kTipBubbleTag);
+        ASSERT_NE(bubble, nullptr);
+        gx::Node* label = bubble->getChildByTag(LessonPlayer::kTipLabelTag);
+        gx::Node* button = bubble->getChildByTag(LessonPlayer::kTipButtonBgTag);
+        ASSERT_TRUE(label && button);
+        ASSERT_TRUE(bubble->isVisible() && label->isVisible()) << "the step shows its tip";
+        EXPECT_EQ(button->isVisible(), where == &withButton);
+        EXPECT_EQ(gx::device_detail::textBitmapsDrawn() - before, 0u) << "text rendered after the first frame";
     }
 }
 
