@@ -131,12 +131,12 @@ public:
     // name and "/".
     static std::string lessonFolder(const std::string& packageName);
     // Downloads the package of a lesson that is not on the device (the
-    // lesson lists), showing the progress on `ring` and text 36 on `label`
-    // (may be null); unpacks it into its lesson folder and opens it through
-    // the hand-over scene. Ignored while another download runs. A failed
-    // transfer shows the "Network error" alert; a package that cannot be
-    // unpacked leaves no lesson folder (an older one stays), is deleted, and
-    // shows the alert too.
+    // lesson lists), showing the progress on `ring` and kTextDownloading on
+    // `label` (may be null); unpacks it into its lesson folder and opens it
+    // through the hand-over scene. Ignored while another download runs. A
+    // failed transfer shows the "Network error" alert; a package that cannot
+    // be unpacked leaves no lesson folder (an older one stays), is deleted,
+    // and shows the alert too.
     void downloadAndEnterTutorial(const std::string& name, gx::ProgressTimer* ring, gx::Label* label);
     // The same for the next lesson of a lesson player (the caller has set
     // chapter and lesson): unpacked and opened only while the same visit of

@@ -11,6 +11,7 @@
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"
+#include "core/TextIds.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerTouch.h"
@@ -42,8 +43,6 @@ constexpr int kButtonLabelZ = 700005;
 constexpr int kCursorZ = 820000;
 constexpr int kDragZ = 10;
 constexpr int kMaskZ = 11;
-constexpr TextId kLessonErrorTitle = 37;
-constexpr TextId kTryAgainMessage = 38;
 
 // Set by tests; empty: the engine's audio.
 std::function<void()>& musicStopper()
@@ -290,7 +289,7 @@ void LessonPlayer::buildInterface()
 void LessonPlayer::abandonLesson(float)
 {
     const Global* global = Global::getInstance();
-    GlobalSceanView::getInstance()->showInfo(global->text(kLessonErrorTitle), global->text(kTryAgainMessage));
+    GlobalSceanView::getInstance()->showInfo(global->text(kTextNetworkError), global->text(kTextTryAgain));
     leavePlayer();
     getEventDispatcher()->removeEventListenersForTarget(this, true);
     gx::Scene* next = ScreenRegistry::create(Screen::Switch, 1);

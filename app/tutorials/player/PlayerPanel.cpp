@@ -6,6 +6,7 @@
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"
+#include "core/TextIds.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/StringUtils.h"
@@ -29,14 +30,6 @@ constexpr int kPanelZ = 1000000;
 constexpr int kTipsBarZ = 900001;
 constexpr int kDownloadBarZ = 90000002;
 constexpr uint8_t kShownOpacity = 204;
-
-constexpr TextId kNextTutorial = 65;
-constexpr TextId kJoinMe = 66;
-constexpr TextId kCannotHide = 67;
-constexpr TextId kHideSubtitle = 68;
-constexpr TextId kShowSubtitle = 69;
-constexpr TextId kToWatchMode = 70;
-constexpr TextId kToInteractiveMode = 71;
 
 // A plain rectangle of one colour.
 gx::Sprite* colourSprite(const gx::Color3B& colour, float width, float height)
@@ -149,7 +142,7 @@ void LessonPlayer::buildPanel()
     std::string nextText;
     if (!_nextTitle.empty()) {
         const bool sameChapter = _nextChapter == global->chapter;
-        nextText = gx::StringUtils::format(sameChapter ? "%s：：%s" : "%s：%s", global->text(kNextTutorial).c_str(),
+        nextText = gx::StringUtils::format(sameChapter ? "%s：：%s" : "%s：%s", global->text(kTextNextLesson).c_str(),
                                            _nextTitle.c_str());
     }
     if (gx::Label* next = gx::Label::createWithSystemFont(nextText, "Arial", _layout.nextLessonFont,
@@ -390,19 +383,19 @@ void LessonPlayer::onPanelTouched(const gx::Vec2& point)
     const int course = _downloaded ? global->course : 1;
     if (hit(kShareTag)) {
         const std::string title = global->courseModel().lessonTitle(course, global->chapter, global->lesson);
-        view->shareText(gx::StringUtils::format("%s：《%s》！", global->text(kJoinMe).c_str(), title.c_str()));
+        view->shareText(gx::StringUtils::format("%s：《%s》！", global->text(kTextJoinMe).c_str(), title.c_str()));
         global->playButtonClick();
         return;
     }
     if (hit(kTipOnTag)) {
         std::string message;
         if (global->statusTip == 0 && animation(_step).flag("isTip")) {
-            message = global->text(kCannotHide);
+            message = global->text(kTextCannotHideExplanations);
         } else if (global->statusTip == 0) {
-            message = global->text(kHideSubtitle);
+            message = global->text(kTextHideExplanations);
             global->statusTip = 1;
         } else {
-            message = global->text(kShowSubtitle);
+            message = global->text(kTextShowExplanations);
             global->statusTip = 0;
         }
         flashMessage(message);
@@ -423,7 +416,7 @@ void LessonPlayer::onPanelTouched(const gx::Vec2& point)
             flashMessage(toWatch ? "切换至观赏模式" : "切换至互动模式");
             view->speakText(toWatch ? "已切换至观赏模式，请等待光标的移动。" : "已切换至互动模式，请使用手指操作。");
         } else {
-            flashMessage(global->text(toWatch ? kToWatchMode : kToInteractiveMode));
+            flashMessage(global->text(toWatch ? kTextToWatchMode : kTextToInteractiveMode));
         }
         global->statusPlay = toWatch ? 1 : 0;
         global->progress().setStatusPlay(global->statusPlay);
