@@ -101,6 +101,12 @@ public:
     void loadStatusFlags();
     // Writes `language` to "LocalLanguage" and flushes.
     void saveLanguage();
+    // The learner picks the interface language `code` (the language scene):
+    // it becomes `language` and is saved, isNotChinese follows it, then the
+    // status flags, the lesson titles and the lesson counts are loaded again,
+    // in this order, so that speechOff, every title, course 1's counts and
+    // the tips follow the new language.
+    void switchLanguage(const std::string& code);
     // The shared text `id` in the interface language.
     const std::string& text(TextId id) const;
 

@@ -101,15 +101,10 @@ void SceanLanguage::chooseLanguage(ssize_t index)
     if (index < 0 || static_cast<size_t>(index) >= languageCodes.size())
         return;
     Global* global = Global::getInstance();
-    global->language = languageCodes[index].asString();
-    global->saveLanguage();
+    global->switchLanguage(languageCodes[index].asString());
     global->playClick();
-    global->isNotChinese = index != 0;
     if (auto* table = static_cast<gx::extension::TableView*>(getChildByTag(TopBar::kTableTag)))
         table->reloadData();
-    global->loadStatusFlags();
-    global->loadTutorialTitles();
-    global->loadLessonCounts();
 
     // The frames of the top bar carry their captions: the old language's
     // must not stay in the cache under the same names for the next scene.
