@@ -120,6 +120,16 @@ void Global::saveLanguage()
     _progress.saveLanguage(language);
 }
 
+void Global::switchLanguage(const std::string& code)
+{
+    language = code;
+    saveLanguage();
+    isNotChinese = code != "cn";
+    loadStatusFlags();
+    loadTutorialTitles();
+    loadLessonCounts();
+}
+
 const std::string& Global::text(TextId id) const
 {
     return LocalizedTextTable::text(id, language);

@@ -101,6 +101,12 @@ public:
     void loadStatusFlags();
     // Writes `language` to "LocalLanguage" and flushes.
     void saveLanguage();
+    // The learner picks the interface language `code` (the language scene):
+    // it becomes `language` and is saved, isNotChinese follows it, then the
+    // status flags, the lesson titles and the lesson counts are loaded again,
+    // in this order, so that speechOff, every title, course 1's counts and
+    // the tips follow the new language.
+    void switchLanguage(const std::string& code);
     // The shared text `id` in the interface language.
     const std::string& text(TextId id) const;
 
@@ -131,12 +137,12 @@ public:
     // name and "/".
     static std::string lessonFolder(const std::string& packageName);
     // Downloads the package of a lesson that is not on the device (the
-    // lesson lists), showing the progress on `ring` and text 36 on `label`
-    // (may be null); unpacks it into its lesson folder and opens it through
-    // the hand-over scene. Ignored while another download runs. A failed
-    // transfer shows the "Network error" alert; a package that cannot be
-    // unpacked leaves no lesson folder (an older one stays), is deleted, and
-    // shows the alert too.
+    // lesson lists), showing the progress on `ring` and kTextDownloading on
+    // `label` (may be null); unpacks it into its lesson folder and opens it
+    // through the hand-over scene. Ignored while another download runs. A
+    // failed transfer shows the "Network error" alert; a package that cannot
+    // be unpacked leaves no lesson folder (an older one stays), is deleted,
+    // and shows the alert too.
     void downloadAndEnterTutorial(const std::string& name, gx::ProgressTimer* ring, gx::Label* label);
     // The same for the next lesson of a lesson player (the caller has set
     // chapter and lesson): unpacked and opened only while the same visit of

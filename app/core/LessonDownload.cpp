@@ -14,6 +14,7 @@
 #include "core/GlobalSceanView.h"
 #include "core/HostSettings.h"
 #include "core/ScreenRegistry.h"
+#include "core/TextIds.h"
 #include "core/ZipExtractor.h"
 #include "foundation/Director.h"
 #include "foundation/Log.h"
@@ -29,10 +30,6 @@
 #include "text/Label.h"
 
 namespace {
-
-constexpr TextId kDownloadingText = 36;    // "Downloading..."
-constexpr TextId kNetworkErrorTitle = 37;  // "Network error"
-constexpr TextId kTryAgainMessage = 38;    // "Please try again~"
 
 constexpr float kRingStartSeconds = 0.3f;
 constexpr float kEnterRingStart = 10.0f;
@@ -139,7 +136,7 @@ void Global::downloadAndEnterTutorial(const std::string& name, gx::ProgressTimer
     auto download = std::make_shared<Download>(false, name, ring, label);
     if (label) {
         download->savedText = label->getString();
-        label->setString(text(kDownloadingText));
+        label->setString(text(kTextDownloading));
     }
     if (ring) {
         ring->setVisible(true);
@@ -157,7 +154,7 @@ void Global::downloadAndReplaceTutorial(const std::string& name, gx::Label* labe
     auto download = std::make_shared<Download>(true, name, ring, label);
     if (label && lessonEndShown) {
         download->savedText = label->getString();
-        label->setString(text(kDownloadingText));
+        label->setString(text(kTextDownloading));
     }
     if (ring) {
         ring->setVisible(true);
@@ -180,9 +177,7 @@ void Global::startDownload(const std::shared_ptr<Download>& download)
     // label) for as long as the downloader lives.
     const std::shared_ptr<Download>& d = download;
 
-    auto showAlert = [this] {
-        GlobalSceanView::getInstance()->showInfo(text(kNetworkErrorTitle), text(kTryAgainMessage));
-    };
+    auto showAlert = [this] { GlobalSceanView::getInstance()->showInfo(text(kTextNetworkError), text(kTextTryAgain)); };
     // The replace variant gives the ring and the label back only while its
     // player still shows the end of the lesson.
     auto restoreAfterReplace = [this](const Download& d) {

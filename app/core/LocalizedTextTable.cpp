@@ -5,11 +5,11 @@
 #include <set>
 #include <vector>
 
-#include "core/LanguageCode.h"
+#include "core/InterfaceLanguages.h"
 #include "foundation/Log.h"
 
 // Made by the build from the texts' source, in the order of kLanguageCodes.
-extern const char* const kLocalizedTextData[LocalizedTextTable::kTextCount][kLanguageCount];
+extern const char* const kLocalizedTextData[kTextCount][kLanguageCount];
 
 namespace {
 
@@ -18,8 +18,8 @@ using Row = std::array<std::string, kLanguageCount>;
 const std::vector<Row>& table()
 {
     static const std::vector<Row> rows = [] {
-        std::vector<Row> built(LocalizedTextTable::kTextCount);
-        for (int n = 0; n < LocalizedTextTable::kTextCount; ++n) {
+        std::vector<Row> built(kTextCount);
+        for (int n = 0; n < kTextCount; ++n) {
             for (int l = 0; l < kLanguageCount; ++l)
                 built[n][l] = kLocalizedTextData[n][l];
         }

@@ -10,6 +10,7 @@
 
 #include "core/Global.h"
 #include "core/HostSettings.h"
+#include "core/TextIds.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
@@ -44,11 +45,6 @@ constexpr float kPictureTopMargin = 10.0f;
 // shown: an alert keeps its share of the screen on every phone and tablet.
 constexpr float kAlertScreenWidth = 667.0f;
 constexpr float kAlertScreenHeight = 375.0f;
-
-// What the learner is told when an address could not be opened: the alert of
-// a failed download ("Network error", "Please try again~").
-constexpr TextId kFailureTitle = 37;
-constexpr TextId kFailureMessage = 38;
 
 }  // namespace
 
@@ -339,10 +335,12 @@ void AppController::cannotOpen(const std::string& address)
     showFailure();
 }
 
+// What the learner is told when an address could not be opened: the alert of
+// a failed download ("Network error", "Please try again~").
 void AppController::showFailure()
 {
     const Global* global = Global::getInstance();
-    showAlert(global->text(kFailureTitle), global->text(kFailureMessage), {hosttexts::kOkButton}, nullptr);
+    showAlert(global->text(kTextNetworkError), global->text(kTextTryAgain), {hosttexts::kOkButton}, nullptr);
 }
 
 void AppController::showAlert(const std::string& title, const std::string& message,

@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
+#include "core/TextIds.h"
 #include "foundation/StringUtils.h"
 #include "quizzes/SceanShuaTiResult.h"
 #include "scene/Sprite.h"
@@ -26,11 +27,6 @@ const QuestionScreenRow kPracticeRows[] = {
     {2532, false, 48, 42, 130, 1860, 136, 2, 400, 1060, 400, 820, 400, 120, 200, 1026},
 };
 
-constexpr int kSubmitText = 23;
-constexpr int kOneAnswerWarningText = 24;
-constexpr int kSeveralAnswersWarningText = 25;
-constexpr int kCorrectText = 27;
-constexpr int kIncorrectText = 28;
 constexpr float kScoreLineSpacing = 15.0f;
 constexpr float kResultCrossFade = 0.3f;
 
@@ -111,7 +107,7 @@ bool QuestionScreen::init()
             button->setScale(buttonScale());
     }
     const float textSize = static_cast<float>(_layout.textFontSize);
-    setButtonTitle(submit, global->text(kSubmitText), textSize, submitSize);
+    setButtonTitle(submit, global->text(kTextSubmit), textSize, submitSize);
     setButtonTitle(share, shareTitle(), textSize, frameSize(share));
 
     for (int i = 0; i < QuizQuestion::kOptionCount; ++i) {
@@ -189,8 +185,8 @@ void QuestionScreen::refreshScoreLine()
     if (!score)
         return;
     const Global* global = Global::getInstance();
-    score->setString(gx::StringUtils::format("%s: %d     %s: %d", global->text(kCorrectText).c_str(), _rightCount,
-                                             global->text(kIncorrectText).c_str(), _wrongCount));
+    score->setString(gx::StringUtils::format("%s: %d     %s: %d", global->text(kTextCorrect).c_str(), _rightCount,
+                                             global->text(kTextIncorrect).c_str(), _wrongCount));
     // A warning that blinks there ends.
     setOpacityNow(score, 255);
 }
@@ -200,8 +196,7 @@ void QuestionScreen::showSelectWarning(int rightNumbers)
     auto* score = dynamic_cast<gx::Label*>(getChildByTag(kScoreTag));
     if (!score)
         return;
-    score->setString(
-        Global::getInstance()->text(rightNumbers < 2 ? kOneAnswerWarningText : kSeveralAnswersWarningText));
+    score->setString(Global::getInstance()->text(rightNumbers < 2 ? kTextNoAnswerChosen : kTextTooFewAnswersChosen));
     blink(score);
 }
 

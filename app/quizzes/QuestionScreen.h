@@ -67,9 +67,10 @@ public:
     std::vector<int> rightAnswers() const;
     // The option numbers (1 to 4), in order, whose labels are selected.
     std::vector<int> selectedOptions() const;
-    // "Correct: r     Incorrect: w" (texts 27 and 28).
+    // "Correct: r     Incorrect: w" (kTextCorrect and kTextIncorrect).
     void refreshScoreLine();
-    // The score line blinks text 24 (one right answer) or 25 (several).
+    // The score line blinks kTextNoAnswerChosen (one right answer) or
+    // kTextTooFewAnswersChosen (several).
     void showSelectWarning(int rightNumbers);
 
     const QuestionScreenLayout& layout() const { return _layout; }

@@ -13,10 +13,6 @@ const char* const kAbsentOption = "0";
 const char* const kQuestionsKey = "quiz";
 // The interview sets' names on the Chinese menu (not interface texts).
 const char* const kInterviewSetNames[QuizBank::kInterviewSetCount] = {"面试题一", "面试题二", "面试题三"};
-constexpr int kWrongBookText = 12;
-constexpr int kRandomQuizText = 13;
-constexpr int kOneAnswerText = 21;
-constexpr int kSeveralAnswersText = 20;
 
 // The entry `key` of a dictionary when it is an array; else the empty one.
 const gx::ValueVector& arrayAt(const gx::ValueMap& map, const std::string& key)
@@ -81,7 +77,7 @@ QuestionKind QuizQuestion::kind(const gx::ValueMap& question)
 
 int QuizQuestion::kindText(QuestionKind kind)
 {
-    return kind == kMultipleChoice ? kSeveralAnswersText : kOneAnswerText;
+    return kind == kMultipleChoice ? kTextSeveralAnswers : kTextOneAnswer;
 }
 
 int QuizQuestion::points(const gx::ValueMap& question)
@@ -141,7 +137,7 @@ std::array<std::string, QuizBank::kCategoryCount> QuizBank::categoryNames(const 
 {
     std::array<std::string, kCategoryCount> names;
     for (int c = 0; c < kCategoryCount; ++c)
-        names[size_t(c)] = LocalizedTextTable::text(kFirstCategoryText + c, language);
+        names[size_t(c)] = LocalizedTextTable::text(kTextQuizCategory1 + c, language);
     return names;
 }
 
@@ -167,8 +163,8 @@ gx::ValueVector QuizBank::menuEntries(const std::string& language)
         for (const char* name : kInterviewSetNames)
             entries.emplace_back(name);
     }
-    entries.emplace_back(LocalizedTextTable::text(kWrongBookText, language));
-    entries.emplace_back(LocalizedTextTable::text(kRandomQuizText, language));
+    entries.emplace_back(LocalizedTextTable::text(kTextWrongBookButton, language));
+    entries.emplace_back(LocalizedTextTable::text(kTextRandomQuizButton, language));
     return entries;
 }
 

@@ -7,8 +7,8 @@
 //
 // A question is known everywhere by its number: its 1-based position in the
 // "quiz" array (the saved wrong-answer book and revealed answers use it).
-// A question belongs to every practice category whose name (texts 2 to 11
-// in the bank's language) equals one of its "tags" byte for byte.
+// A question belongs to every practice category whose name (kTextQuizCategory1
+// to 10 in the bank's language) equals one of its "tags" byte for byte.
 #pragma once
 
 #include <array>
@@ -58,8 +58,6 @@ class QuizBank {
 public:
     static constexpr int kCategoryCount = 10;
     static constexpr int kInterviewSetCount = 3;
-    // The text of category 1; category n is named by text n + 1.
-    static constexpr int kFirstCategoryText = 2;
     // The interface language whose bank holds the interview sets.
     static constexpr const char* kInterviewLanguage = "cn";
 
@@ -80,7 +78,7 @@ public:
     // number reads set 3.
     const gx::ValueVector& interviewSet(int set) const;
 
-    // The category names of a language: texts 2 to 11.
+    // The category names of a language: kTextQuizCategory1 to 10.
     static std::array<std::string, kCategoryCount> categoryNames(const std::string& language);
     // The number of questions per category: every tag equal to a category's
     // name adds one to its count (a question with two category tags counts
@@ -90,7 +88,7 @@ public:
 
     // The entries of the quiz menu, in order: the ten category names, in
     // the Chinese interface the three interview sets, then the wrong-answer
-    // book (text 12) and the random quiz (text 13).
+    // book (kTextWrongBookButton) and the random quiz (kTextRandomQuizButton).
     static gx::ValueVector menuEntries(const std::string& language);
     // The counts the menu shows: the questions per category and, in the
     // Chinese interface, the sizes of the three interview sets.

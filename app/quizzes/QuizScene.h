@@ -109,11 +109,6 @@ protected:
     static constexpr float kButtonFade = 0.5f;
     static constexpr float kQuestionDelay = 0.2f;
     static constexpr float kQuestionFade = 0.5f;
-    // Texts of the screens that show a question's answer for a credit (the
-    // wrong-answer book and the interview questions).
-    static constexpr int kAnswerText = 15;
-    static constexpr int kNextText = 19;
-    static constexpr int kNoCreditsText = 22;
 
     // After `delay` seconds the node fades to `opacity` in `duration`.
     static void fadeAfter(gx::Node* node, float delay, float duration, uint8_t opacity);

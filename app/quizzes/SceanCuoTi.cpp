@@ -4,6 +4,7 @@
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
+#include "core/TextIds.h"
 #include "foundation/StringUtils.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"
@@ -23,8 +24,6 @@ const QuestionScreenRow kWrongBookRows[] = {
     {0, false, 28, 26, 80, 1060, 68, 1, 170, 684, 170, 516, 170, 106, 88, 670},
 };
 
-constexpr int kEmptyBookText = 14;
-constexpr int kRemoveText = 17;
 constexpr float kMessageSpacing = 15.0f;
 const gx::Vec2 kAway(-1000, -1000);
 const char* const kRightMark = "√ ";
@@ -61,9 +60,9 @@ bool SceanCuoTi::init()
     addBackButton(_layout.backX, _layout.backY, _layout.scale);
 
     const gx::Size box(static_cast<float>(_layout.boxWidth), static_cast<float>(_layout.boxHeight));
-    if (gx::Label* question = makeLabel(global->text(kEmptyBookText), static_cast<float>(_layout.questionFontSize),
-                                        kTextColor, box, gx::TextHAlignment::LEFT, gx::TextVAlignment::TOP,
-                                        gx::Vec2(0, 1))) {
+    if (gx::Label* question =
+            makeLabel(global->text(kTextEmptyWrongBook), static_cast<float>(_layout.questionFontSize), kTextColor, box,
+                      gx::TextHAlignment::LEFT, gx::TextVAlignment::TOP, gx::Vec2(0, 1))) {
         Global::addChildAt(this, question, _layout.questionX, _layout.questionY, kQuestionTag, false);
     }
     if (_questions.empty()) {
@@ -87,10 +86,10 @@ bool SceanCuoTi::init()
     fadeAfter(remove, kButtonDelay, kButtonFade, 255);
     fadeAfter(next, kButtonDelay, kButtonFade, 255);
     const float textSize = static_cast<float>(_layout.textFontSize);
-    setButtonTitle(answer, gx::StringUtils::format("%s [%d]", global->text(kAnswerText).c_str(), credits), textSize,
-                   answerSize);
-    setButtonTitle(remove, global->text(kRemoveText), textSize, removeSize);
-    setButtonTitle(next, global->text(kNextText), textSize, removeSize);
+    setButtonTitle(answer, gx::StringUtils::format("%s [%d]", global->text(kTextAnswerButton).c_str(), credits),
+                   textSize, answerSize);
+    setButtonTitle(remove, global->text(kTextRemoveQuestion), textSize, removeSize);
+    setButtonTitle(next, global->text(kTextNextQuestion), textSize, removeSize);
 
     for (int i = 0; i < QuizQuestion::kOptionCount; ++i) {
         if (gx::Label* option = makeLabel("", textSize, kTextColor, box, gx::TextHAlignment::LEFT,
@@ -148,7 +147,7 @@ void SceanCuoTi::showWrongQuestion(int n)
                 button->setPosition(kAway);
         }
         if (question)
-            question->setString(global->text(kEmptyBookText));
+            question->setString(global->text(kTextEmptyWrongBook));
         return;
     }
     const gx::ValueMap& entry = _questions[size_t(n - 1)].asValueMap();
@@ -203,7 +202,7 @@ void SceanCuoTi::refreshAnswerTitle()
     Global* global = Global::getInstance();
     const int credits = global->answerViewCredits();
     gx::Node* answer = getChildByTag(kAnswerTag);
-    setButtonTitle(answer, gx::StringUtils::format("%s[%d]", global->text(kAnswerText).c_str(), credits));
+    setButtonTitle(answer, gx::StringUtils::format("%s[%d]", global->text(kTextAnswerButton).c_str(), credits));
     if (credits < 1)
         settleOpacity(answer, 50);
 }
@@ -213,7 +212,7 @@ void SceanCuoTi::showCreditsEmpty()
     auto* message = dynamic_cast<gx::Label*>(getChildByTag(kMessageTag));
     if (!message)
         return;
-    message->setString(Global::getInstance()->text(kNoCreditsText));
+    message->setString(Global::getInstance()->text(kTextNoAnswerCredits));
     blink(message);
 }
 

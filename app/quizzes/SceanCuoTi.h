@@ -35,7 +35,7 @@ public:
     void nextWrongQuestion();
     // The answer button's title with the credits left.
     void refreshAnswerTitle();
-    // The message line blinks text 22.
+    // The message line blinks kTextNoAnswerCredits.
     void showCreditsEmpty();
 
     int current() const { return _current; }

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "core/Global.h"
+#include "core/TextIds.h"
 #include "quizzes/SceanShuaTiResult.h"
 
 namespace {
 
-constexpr int kShareText = 26;
 // At 1792 the submit and share buttons are drawn smaller (their touch
 // rectangles keep the unscaled size).
 constexpr int kSmallButtonsWidth = 1792;
@@ -30,7 +30,7 @@ SceanDaTi* SceanDaTi::create()
 
 std::string SceanDaTi::shareTitle() const
 {
-    return Global::getInstance()->text(kShareText);
+    return Global::getInstance()->text(kTextShare);
 }
 
 float SceanDaTi::buttonScale() const

@@ -4,6 +4,7 @@
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
+#include "core/TextIds.h"
 #include "foundation/StringUtils.h"
 #include "quizzes/QuizBank.h"
 #include "scene/Sprite.h"
@@ -33,7 +34,6 @@ const InterviewRow kInterviewRows[] = {
     {0, false, 27, 24, 910, 300, 1, 160, 554, 160, 106, 80, 540},
 };
 
-constexpr int kPreviousText = 18;
 const char* const kAlreadyShown = "已经显示了当前问题的答案。";
 constexpr float kTextFade = 0.3f;
 constexpr float kLabelSpacing = 15.0f;
@@ -106,10 +106,10 @@ bool SceanMianShiTi::init()
     fadeAfter(previous, kButtonDelay, kButtonFade, 255);
     fadeAfter(next, kButtonDelay, kButtonFade, 255);
     const float textSize = static_cast<float>(_layout.textFontSize);
-    setButtonTitle(answer, gx::StringUtils::format("%s:[%d]", global->text(kAnswerText).c_str(), credits), textSize,
-                   answerSize);
-    setButtonTitle(previous, global->text(kPreviousText), textSize, smallSize);
-    setButtonTitle(next, global->text(kNextText), textSize, smallSize);
+    setButtonTitle(answer, gx::StringUtils::format("%s:[%d]", global->text(kTextAnswerButton).c_str(), credits),
+                   textSize, answerSize);
+    setButtonTitle(previous, global->text(kTextPreviousQuestion), textSize, smallSize);
+    setButtonTitle(next, global->text(kTextNextQuestion), textSize, smallSize);
 
     const float textY = _layout.buttonsY + answerSize.height + kLabelSpacing * _layout.scale;
     if (gx::Label* shown = makeLabel("", textSize, kAnswerColor, box, gx::TextHAlignment::LEFT,
@@ -176,7 +176,7 @@ void SceanMianShiTi::refreshAnswerButton()
     Global* global = Global::getInstance();
     const int credits = global->answerViewCredits();
     gx::Node* answer = getChildByTag(kAnswerTag);
-    setButtonTitle(answer, gx::StringUtils::format("%s:[%d]", global->text(kAnswerText).c_str(), credits));
+    setButtonTitle(answer, gx::StringUtils::format("%s:[%d]", global->text(kTextAnswerButton).c_str(), credits));
     if (credits < 1 || global->isInterviewAnswerOpen(_position)) {
         settleOpacity(answer, 50);
     } else {
@@ -191,7 +191,8 @@ void SceanMianShiTi::showAnswerMessage()
     if (!message)
         return;
     Global* global = Global::getInstance();
-    message->setString(global->answerViewCredits() < 1 ? global->text(kNoCreditsText) : std::string(kAlreadyShown));
+    message->setString(global->answerViewCredits() < 1 ? global->text(kTextNoAnswerCredits)
+                                                       : std::string(kAlreadyShown));
     blink(message);
 }
 

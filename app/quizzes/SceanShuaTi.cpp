@@ -4,6 +4,7 @@
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
+#include "core/TextIds.h"
 #include "quizzes/QuizBank.h"
 #include "quizzes/SceanCuoTi.h"
 #include "quizzes/SceanDaTi.h"
@@ -42,8 +43,6 @@ bool hasLongNames(const std::string& language)
     return language == "fr" || language == "es" || language == "ja";
 }
 
-constexpr int kTitleText = 0;
-constexpr int kSubtitleText = 1;
 constexpr float kDataDelay = 0.3f;
 constexpr float kTitleDelay = 0.5f;
 constexpr float kTitleFade = 0.5f;
@@ -110,8 +109,8 @@ bool SceanShuaTi::init()
         int text;
         int fontSize;
         float x, y;
-    } lines[] = {{kTitleText, _layout.nameFontSize, _layout.titleX, _layout.titleY},
-                 {kSubtitleText, _layout.countFontSize, _layout.subtitleX, _layout.subtitleY}};
+    } lines[] = {{kTextQuizTitle, _layout.nameFontSize, _layout.titleX, _layout.titleY},
+                 {kTextQuizSubtitle, _layout.countFontSize, _layout.subtitleX, _layout.subtitleY}};
     for (const auto& line : lines) {
         gx::Label* label = makeLabel(global->text(line.text), static_cast<float>(line.fontSize), kTextColor,
                                      gx::Size::ZERO, gx::TextHAlignment::LEFT, gx::TextVAlignment::CENTER,

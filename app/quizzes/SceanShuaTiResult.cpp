@@ -4,6 +4,7 @@
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
+#include "core/TextIds.h"
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
 #include "quizzes/QuizBank.h"
@@ -44,11 +45,8 @@ const ResultRow kResultRows[] = {
 const struct {
     int from;
     int text;
-} kGrades[] = {{80, 32}, {60, 31}, {50, 30}};
+} kGrades[] = {{80, kTextGradePerfect}, {60, kTextGradeHigh}, {50, kTextGradePassed}};
 
-constexpr int kRateText = 33;
-constexpr int kBackText = 34;
-constexpr int kContinueText = 35;
 constexpr int kFireworksFrom = 90;
 constexpr float kRingY = 0.6f;
 constexpr float kFadeDelay = 0.5f;
@@ -104,7 +102,7 @@ int SceanShuaTiResult::gradeText(int percent)
         if (percent >= grade.from)
             return grade.text;
     }
-    return kFirstGradeText;
+    return kTextGradeLow;
 }
 
 bool SceanShuaTiResult::init()
@@ -147,8 +145,8 @@ void SceanShuaTiResult::showResult()
                                  gx::Vec2(m + _layout.buttonOffset, buttonsY), 0);
     const gx::Size box = frameSize(back);
     const float textSize = static_cast<float>(_layout.textFontSize);
-    setButtonTitle(back, global->text(kBackText), textSize, box);
-    setButtonTitle(next, global->text(kContinueText), textSize, box);
+    setButtonTitle(back, global->text(kTextBackToQuizMenu), textSize, box);
+    setButtonTitle(next, global->text(kTextNextRound), textSize, box);
     fadeAfter(back, kFadeDelay, kFade, 255);
     fadeAfter(next, kFadeDelay, kFade, 255);
 
@@ -179,7 +177,7 @@ void SceanShuaTiResult::showResult()
         fadeAfter(grade, kFillDelay, kFade, 255);
     }
     if (gx::Label* rate =
-            makeLabel(gx::StringUtils::format("%s：%d%%", global->text(kRateText).c_str(), _percent), textSize,
+            makeLabel(gx::StringUtils::format("%s：%d%%", global->text(kTextRightShare).c_str(), _percent), textSize,
                       kTextColor, box, gx::TextHAlignment::CENTER, gx::TextVAlignment::TOP, gx::Vec2(0.5f, 1))) {
         fitOnOneLine(rate);
         rate->setOpacity(0);

@@ -26,8 +26,6 @@ public:
     static constexpr int kRandomQuiz = 1;
 
     static constexpr int kContinueTag = 2;
-    // The grade's texts start at 29 (below 50 %).
-    static constexpr int kFirstGradeText = 29;
 
     // The page for `percent` (0 to 100) after a practice round or a random
     // quiz.

@@ -281,7 +281,7 @@ TEST(Course, ConfigHoldsEveryKeyTheModelReads)
         if (c == 1) {
             OutlineLesson l;
             for (int i = 0; i < kLanguageCount; ++i)
-                l.title[i] = std::string("title-") + kLanguages[i];
+                l.title[i] = std::string("title-") + kLanguageCodes[i];
             o.chapters[0].lessons.push_back(l);
             steps[0][0] = {7};
             Texts tip;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TextIds.h"
 #include "support/GLTestContext.h"
 #include "tools/ToolsFixtures.h"
 #include "tools/quiz/QuizSource.h"
@@ -65,8 +66,8 @@ protected:
         const std::string sources = base + "/sources";
         // The project's interface texts, text 0 stating the fixture's size.
         std::string texts = readAll(std::string(GX_SOURCES_DIR) + "/texts/interface.txt");
-        const size_t first = texts.find("\n[0]");
-        const size_t last = texts.find("\n[1]");
+        const size_t first = texts.find("\n[0 ");
+        const size_t last = texts.find("\n[1 ");
         ASSERT_NE(first, std::string::npos);
         for (size_t at = texts.find("600", first); at < last; at = texts.find("600", at))
             texts.replace(at, 3, "250");
@@ -83,16 +84,16 @@ protected:
         const texts::Source source = texts::readFile(sources + "/texts/interface.txt", textProblems);
         ASSERT_TRUE(textProblems.empty());
         fs::create_directories(base + "/package");
-        for (int l = 0; l < texts::kLanguageCount; ++l) {
+        for (int l = 0; l < kLanguageCount; ++l) {
             std::vector<quiz::Problem> problems;
-            const quiz::Bank bank = quiz::readBank(sources, texts::kLanguages[l], problems);
+            const quiz::Bank bank = quiz::readBank(sources, kLanguageCodes[l], problems);
             ASSERT_TRUE(problems.empty()) << quiz::describe(problems[0]);
             std::array<std::string, quiz::kCategoryCount> names;
             for (int c = 0; c < quiz::kCategoryCount; ++c)
-                names[size_t(c)] = source.texts[size_t(2 + c)].translations[size_t(l)].text;
-            const std::string file = base + "/package/" + quiz::bankFileName(texts::kLanguages[l]);
+                names[size_t(c)] = source.texts[size_t(kTextQuizCategory1 + c)].translations[size_t(l)].text;
+            const std::string file = base + "/package/" + quiz::bankFileName(kLanguageCodes[l]);
             ASSERT_TRUE(host::writePropertyListFile(
-                file, quiz::bankPropertyList(bank, names, std::string(texts::kLanguages[l]) == "cn")));
+                file, quiz::bankPropertyList(bank, names, std::string(kLanguageCodes[l]) == "cn")));
         }
     }
 

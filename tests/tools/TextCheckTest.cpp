@@ -54,8 +54,8 @@ TEST(TextCheckTest, AMissingTranslationFailsOnItsTextsLine)
     while (std::getline(lines, line)) {
         ++number;
         if (line.rfind("[", 0) == 0)
-            inBlock = line.rfind("[23]", 0) == 0;
-        if (inBlock && line.rfind("[23]", 0) == 0)
+            inBlock = line.rfind("[23 ", 0) == 0;
+        if (inBlock && line.rfind("[23 ", 0) == 0)
             header = number;
         if (inBlock && line.rfind("fr = ", 0) == 0) {
             dropped = true;
@@ -69,18 +69,18 @@ TEST(TextCheckTest, AMissingTranslationFailsOnItsTextsLine)
     EXPECT_EQ(problems[0], "texts/interface.txt:" + std::to_string(header) + ": text 23 has no fr translation");
 }
 
-// A complete source of short texts, with `block5` in place of text 5's
-// block.
+// A complete source of 73 short texts (T0 to T72), with `block5` in place
+// of text 5's block.
 std::string source(const std::string& block5)
 {
     std::string text = "# texts\n";
-    for (int n = 0; n < texts::kTextCount; ++n) {
+    for (int n = 0; n < 73; ++n) {
         if (n == 5) {
             text += block5;
             continue;
         }
-        text += "[" + std::to_string(n) + "] text\n";
-        for (const char* code : texts::kLanguages)
+        text += "[" + std::to_string(n) + " T" + std::to_string(n) + "] text\n";
+        for (const char* code : kLanguageCodes)
             text += std::string(code) + " = " + code + " " + std::to_string(n) + "\n";
     }
     return text;
@@ -98,22 +98,31 @@ TEST(TextCheckTest, FaultsAreNamedOnTheirLines)
         std::string problem;
     } cases[] = {
         {"missing", "", "texts/interface.txt: text 5 is missing"},
-        {"empty", "[5]\ncn = a\nen = \nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+        {"empty", "[5 T5]\ncn = a\nen = \nfr = c\nde = d\nes = e\nar = f\nja = g\n",
          "texts/interface.txt:44: text 5 has an empty en translation"},
-        {"unknown language", "[5]\ncn = a\nen = b\nfr = c\nde = d\nes = e\nar = f\nja = g\njp = h\n",
+        {"unknown language", "[5 T5]\ncn = a\nen = b\nfr = c\nde = d\nes = e\nar = f\nja = g\njp = h\n",
          "texts/interface.txt:50: \"jp\" is not an interface language"},
-        {"repeated translation", "[5]\ncn = a\nen = b\nfr = c\nde = d\nes = e\nar = f\nja = g\nen = h\n",
+        {"repeated translation", "[5 T5]\ncn = a\nen = b\nfr = c\nde = d\nes = e\nar = f\nja = g\nen = h\n",
          "texts/interface.txt:50: text 5 has a second en translation (first at line 44)"},
-        {"bad escape", "[5]\ncn = a\nen = b\\t\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+        {"bad escape", "[5 T5]\ncn = a\nen = b\\t\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
          "texts/interface.txt:44: text 5 en: unknown escape \\t"},
-        {"short escape", "[5]\ncn = a\nen = b\\u00A\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+        {"short escape", "[5 T5]\ncn = a\nen = b\\u00A\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
          "texts/interface.txt:44: text 5 en: \\u needs four hexadecimal digits"},
-        {"not UTF-8", "[5]\ncn = a\nen = b\xff\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+        {"not UTF-8", "[5 T5]\ncn = a\nen = b\xff\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
          "texts/interface.txt:44: the line is not UTF-8"},
-        {"unused with text", "[5] unused\ncn = a\n", "texts/interface.txt:43: text 5 is marked unused but has a cn translation"},
-        {"out of range", "[5] unused\n[73]\n", "texts/interface.txt:43: text 73 is out of range (0 to 72)"},
-        {"repeated text", "[5] unused\n[4]\n", "texts/interface.txt:43: text 4 is repeated (first at line 34)"},
-        {"not a line of the format", "[5] unused\nhello\n", "texts/interface.txt:43: expected \"[n]\" or \"code = text\""},
+        {"unused with text", "[5] unused\ncn = a\n",
+         "texts/interface.txt:43: text 5 is marked unused but has a cn translation"},
+        {"gap", "[5] unused\n[74 T74]\n", "texts/interface.txt: text 73 is missing"},
+        {"repeated text", "[5] unused\n[4 T4]\n", "texts/interface.txt:43: text 4 is repeated (first at line 34)"},
+        {"no name", "[5] text\ncn = a\nen = b\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+         "texts/interface.txt:42: text 5 has no name"},
+        {"repeated name", "[5 T4]\ncn = a\nen = b\nfr = c\nde = d\nes = e\nar = f\nja = g\n",
+         "texts/interface.txt:42: text 5 has the name T4 of text 4"},
+        {"not a name", "[5 t5]\ncn = a\n",
+         "texts/interface.txt:42: \"t5\" is not a text name: letters and digits, starting with a capital"},
+        {"named unused", "[5 T5] unused\n", "texts/interface.txt:42: text 5 is marked unused but has a name"},
+        {"not a line of the format", "[5] unused\nhello\n",
+         "texts/interface.txt:43: expected \"[n]\" or \"code = text\""},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> problems = check("fault", source(c.block));

@@ -42,7 +42,7 @@ inline host::PlistNode* member(host::PlistNode& dict, const std::string& key)
 inline std::string texts(const std::string& text, const std::string& indent = "  ")
 {
     std::string out;
-    for (const char* code : lessonkit::kLanguages)
+    for (const char* code : kLanguageCodes)
         out += indent + code + " " + text + " (" + code + ")\n";
     return out;
 }

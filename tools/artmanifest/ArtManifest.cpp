@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
+
+#include "core/InterfaceLanguages.h"
 
 namespace artmanifest {
 
@@ -72,7 +75,7 @@ bool expandRange(const std::string& body, std::vector<std::string>& out)
 
 const std::vector<std::string>& allLanguages()
 {
-    static const std::vector<std::string> codes = {"cn", "en", "fr", "de", "es", "ar", "ja"};
+    static const std::vector<std::string> codes(std::begin(kLanguageCodes), std::end(kLanguageCodes));
     return codes;
 }
 

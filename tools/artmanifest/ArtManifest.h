@@ -34,7 +34,7 @@
 
 namespace artmanifest {
 
-// The language codes of the application, in their order.
+// The application's language codes (kLanguageCodes), in their order.
 const std::vector<std::string>& allLanguages();
 
 // The file-name prefix of a language: empty for Chinese, else the code.

@@ -134,7 +134,7 @@ public:
         put(data, "width", std::move(widths));
         put(data, "audio", std::move(audios));
         for (int l = 0; l < kLanguageCount; ++l)
-            put(data, l == 0 ? std::string("tip") : std::string("tip-") + kLanguages[l], std::move(tips[l]));
+            put(data, l == 0 ? std::string("tip") : std::string("tip-") + kLanguageCodes[l], std::move(tips[l]));
         put(data, "animation", std::move(animations));
         put(data, "hasCombine", std::move(combines));
 
@@ -920,7 +920,7 @@ std::string configPlist(const std::vector<CourseOutline>& outlines,
                 PlistNode titles = PlistNode::makeArray();
                 for (const OutlineLesson& lesson : c.lessons)
                     titles.children.push_back(PlistNode::makeString(lesson.title[l]));
-                put(root, prefix + (l == 0 ? "" : kLanguages[l]) + "TutorialNameOfMenu" + n, std::move(titles));
+                put(root, prefix + (l == 0 ? "" : kLanguageCodes[l]) + "TutorialNameOfMenu" + n, std::move(titles));
             }
         }
         for (const Texts& tip : outline.tips)
@@ -928,7 +928,7 @@ std::string configPlist(const std::vector<CourseOutline>& outlines,
                 tips[l].children.push_back(PlistNode::makeString(tip[l]));
     }
     for (int l = 0; l < kLanguageCount; ++l)
-        put(root, l == 0 ? std::string("tips") : std::string("tips_") + kLanguages[l], std::move(tips[l]));
+        put(root, l == 0 ? std::string("tips") : std::string("tips_") + kLanguageCodes[l], std::move(tips[l]));
     return serialize(root);
 }
 

@@ -205,7 +205,8 @@ Step readStep(const Node& node, const Lesson& lesson, const std::string& file)
     if (languages != 0 && languages != kLanguageCount) {
         for (int i = 0; i < kLanguageCount; ++i)
             if (!seen[i])
-                fail(file, node.line, "the step's explanation lacks its \"" + std::string(kLanguages[i]) + "\" text");
+                fail(file, node.line,
+                     "the step's explanation lacks its \"" + std::string(kLanguageCodes[i]) + "\" text");
     }
     step.hasTip = languages == kLanguageCount;
     if (!step.closing) {

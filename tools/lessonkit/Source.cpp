@@ -10,16 +10,6 @@
 
 namespace lessonkit {
 
-const std::array<const char*, kLanguageCount> kLanguages = {"cn", "en", "fr", "de", "es", "ar", "ja"};
-
-int languageIndex(const std::string& code)
-{
-    for (int i = 0; i < kLanguageCount; ++i)
-        if (code == kLanguages[i])
-            return i;
-    return -1;
-}
-
 const Node* Node::child(const std::string& childKey) const
 {
     for (const Node& c : children)
@@ -181,7 +171,7 @@ Texts readTexts(const Node& node, const std::string& file, const std::string& wh
     }
     for (int i = 0; i < kLanguageCount; ++i)
         if (!seen[i])
-            fail(file, node.line, what + " lacks its \"" + std::string(kLanguages[i]) + "\" text");
+            fail(file, node.line, what + " lacks its \"" + std::string(kLanguageCodes[i]) + "\" text");
     return texts;
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/InterfaceLanguages.h"
+
 namespace lessonkit {
 
 class SourceError : public std::runtime_error {
@@ -51,12 +53,6 @@ std::string where(const std::string& file, int line);
 
 // Splits a value into words; "double quoted" words may hold spaces.
 std::vector<std::string> splitWords(const std::string& value, const std::string& file, int line);
-
-// The interface languages, in the application's order.
-constexpr int kLanguageCount = 7;
-extern const std::array<const char*, kLanguageCount> kLanguages;  // "cn", "en", ...
-// Index of a language code, or -1.
-int languageIndex(const std::string& code);
 
 // A text in every interface language.
 using Texts = std::array<std::string, kLanguageCount>;

@@ -2,23 +2,17 @@
 // Writes the question banks of every interface language into the package:
 // "quiz.plist" (Chinese, with the interview sets) and "quiz-<language>.plist"
 // for the others, the questions tagged with the names of their categories in
-// the bank's language (texts 2 to 11 of the interface texts). Fails (exit
-// status 1, one line per problem, nothing written) when a source has a
-// problem.
+// the bank's language (kTextQuizCategory1 to 10 of the interface texts).
+// Fails (exit status 1, one line per problem, nothing written) when a source
+// has a problem.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/TextIds.h"
 #include "tools/quiz/QuizSource.h"
 #include "tools/texts/TextSource.h"
-
-namespace {
-
-// Texts 2 to 11 of the interface texts name the categories.
-constexpr int kFirstCategoryText = 2;
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,20 +35,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quizgen: texts/interface.txt has problems, so the category names are unknown\n");
         return 1;
     }
+    if (texts.texts.size() != static_cast<size_t>(kTextCount)) {
+        std::fprintf(stderr, "quizgen: texts/interface.txt has %zu texts, the application knows %d\n",
+                     texts.texts.size(), kTextCount);
+        return 1;
+    }
     std::vector<quiz::Problem> problems;
     std::vector<quiz::Bank> banks;
-    for (const char* language : texts::kLanguages)
+    for (const char* language : kLanguageCodes)
         banks.push_back(quiz::readBank(sources, language, problems));
     if (!problems.empty()) {
         for (const quiz::Problem& problem : problems)
             std::fprintf(stderr, "%s\n", quiz::describe(problem).c_str());
         return 1;
     }
-    for (int l = 0; l < texts::kLanguageCount; ++l) {
-        const std::string language = texts::kLanguages[l];
+    for (int l = 0; l < kLanguageCount; ++l) {
+        const std::string language = kLanguageCodes[l];
         std::array<std::string, quiz::kCategoryCount> names;
         for (int c = 0; c < quiz::kCategoryCount; ++c)
-            names[size_t(c)] = texts.texts[size_t(kFirstCategoryText + c)].translations[size_t(l)].text;
+            names[size_t(c)] = texts.texts[size_t(kTextQuizCategory1 + c)].translations[size_t(l)].text;
         const std::string path = package + "/" + quiz::bankFileName(language);
         std::string error;
         if (!host::writePropertyListFile(path,

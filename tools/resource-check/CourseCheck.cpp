@@ -183,9 +183,8 @@ public:
                     }
                 }
                 course.steps.push_back(steps);
-                for (int l = 0; l < lessonkit::kLanguageCount; ++l) {
-                    const std::string key =
-                        p + (l == 0 ? "" : lessonkit::kLanguages[l]) + "TutorialNameOfMenu" + n;
+                for (int l = 0; l < kLanguageCount; ++l) {
+                    const std::string key = p + (l == 0 ? "" : kLanguageCodes[l]) + "TutorialNameOfMenu" + n;
                     const int needed = l == 0 ? count : otherCount;
                     if (const PlistNode* a = array(key)) {
                         if (int(a->children.size()) < needed)
@@ -198,8 +197,8 @@ public:
             courses->push_back(std::move(course));
         }
         size_t tips = 0;
-        for (int l = 0; l < lessonkit::kLanguageCount; ++l) {
-            const std::string key = l == 0 ? std::string("tips") : std::string("tips_") + lessonkit::kLanguages[l];
+        for (int l = 0; l < kLanguageCount; ++l) {
+            const std::string key = l == 0 ? std::string("tips") : std::string("tips_") + kLanguageCodes[l];
             if (const PlistNode* a = array(key)) {
                 strings(key, *a);
                 if (l == 0)

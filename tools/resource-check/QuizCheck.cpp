@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/TextIds.h"
 #include "host/PropertyList.h"
 #include "host/TextRenderer.h"
 #include "tools/quiz/QuizSource.h"
@@ -24,10 +25,6 @@ namespace {
 
 using host::PlistNode;
 
-// Texts 2 to 11 name the categories; texts 20 and 21 the kinds of question.
-constexpr int kFirstCategoryText = 2;
-constexpr int kSeveralAnswersText = 20;
-constexpr int kOneAnswerText = 21;
 constexpr int kMinimumPerCategory = 20;
 constexpr int kMinimumPerBank = 250;
 const char* const kNoOption = "0";
@@ -52,14 +49,19 @@ bool readTexts(const rescheck::Inputs& in, std::vector<LanguageTexts>& out, resc
         problems.add("quiz: the category names cannot be read, texts/interface.txt has problems");
         return false;
     }
-    for (int l = 0; l < texts::kLanguageCount; ++l) {
+    if (source.texts.size() != static_cast<size_t>(kTextCount)) {
+        problems.add("quiz: texts/interface.txt has " + std::to_string(source.texts.size()) +
+                     " texts, the application knows " + std::to_string(kTextCount));
+        return false;
+    }
+    for (int l = 0; l < kLanguageCount; ++l) {
         auto text = [&](int n) { return source.texts[size_t(n)].translations[size_t(l)].text; };
         LanguageTexts t;
         for (int c = 0; c < quiz::kCategoryCount; ++c)
-            t.categories[size_t(c)] = text(kFirstCategoryText + c);
-        t.oneAnswer = text(kOneAnswerText);
-        t.severalAnswers = text(kSeveralAnswersText);
-        t.title = text(0);
+            t.categories[size_t(c)] = text(kTextQuizCategory1 + c);
+        t.oneAnswer = text(kTextOneAnswer);
+        t.severalAnswers = text(kTextSeveralAnswers);
+        t.title = text(kTextQuizTitle);
         out.push_back(t);
     }
     return true;
@@ -312,8 +314,8 @@ void checkBanks(const rescheck::Inputs& in, rescheck::Problems& problems)
     if (!readTexts(in, names, problems))
         return;
     std::vector<Bank> banks;
-    for (int l = 0; l < texts::kLanguageCount; ++l) {
-        const std::string language = texts::kLanguages[l];
+    for (int l = 0; l < kLanguageCount; ++l) {
+        const std::string language = kLanguageCodes[l];
         std::vector<quiz::Problem> sourceProblems;
         const quiz::Bank source = quiz::readBank(in.sources, language, sourceProblems);
         for (const quiz::Problem& p : sourceProblems)
@@ -406,8 +408,8 @@ void checkFit(const rescheck::Inputs& in, rescheck::Problems& problems)
     if (!readTexts(in, names, problems))
         return;
     Measure measure;
-    for (int l = 0; l < texts::kLanguageCount; ++l) {
-        const std::string language = texts::kLanguages[l];
+    for (int l = 0; l < kLanguageCount; ++l) {
+        const std::string language = kLanguageCodes[l];
         const bool chinese = language == quiz::kInterviewLanguage;
         Bank bank{language, quiz::bankFileName(language), {}, {}};
         std::vector<quiz::Problem> ignored;

@@ -110,7 +110,7 @@ std::vector<std::string> tipFitProblems(const std::string& file, const std::stri
         if (step.closing || !step.hasTip || !step.hasTarget)
             continue;
         const bool button = step.target.kind == lessonkit::Target::Kind::TipButton;
-        for (int l = 0; l < lessonkit::kLanguageCount; ++l) {
+        for (int l = 0; l < kLanguageCount; ++l) {
             const std::string& whole = step.tip[size_t(l)];
             const std::string text = whole.substr(0, whole.find("||"));
             if (text == "0" || text.empty())
@@ -126,7 +126,7 @@ std::vector<std::string> tipFitProblems(const std::string& file, const std::stri
                                         (box.button ? "/button" : "");
                 auto it = measured.find(key);
                 if (it == measured.end())
-                    it = measured.emplace(key, measure(text, lessonkit::kLanguages[size_t(l)], box)).first;
+                    it = measured.emplace(key, measure(text, kLanguageCodes[size_t(l)], box)).first;
                 const Fit& fit = it->second;
                 if (!fit.fits) {
                     if (widths.empty()) {
@@ -139,7 +139,7 @@ std::vector<std::string> tipFitProblems(const std::string& file, const std::stri
             if (widths.empty())
                 continue;
             const std::string label = file + ":" + std::to_string(step.line) + ": " + where + " step " +
-                                      std::to_string(s + 1) + " (" + lessonkit::kLanguages[size_t(l)] + "): ";
+                                      std::to_string(s + 1) + " (" + kLanguageCodes[size_t(l)] + "): ";
             problems.push_back(label + "the tip does not fit its bubble at design width " + widths + ": " +
                                std::to_string(first.lines) + " lines at the smallest font size " +
                                std::to_string(firstBox.smallest) + ", " + units(first.height) +

@@ -3,22 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace texts {
 
-const char* const kLanguages[kLanguageCount] = {"cn", "en", "fr", "de", "es", "ar", "ja"};
-
 namespace {
-
-int languageIndex(const std::string& code)
-{
-    for (int i = 0; i < kLanguageCount; ++i) {
-        if (code == kLanguages[i])
-            return i;
-    }
-    return -1;
-}
 
 std::string trim(const std::string& s)
 {
@@ -133,8 +123,9 @@ bool unescape(const std::string& in, std::string& out, std::string& why)
 
 namespace {
 
-// "[n] what it is for": false when the line is not a header.
-bool parseHeader(const std::string& line, int& number, std::string& rest, std::string& why)
+// "[n Name] what it is for" or "[n] unused": false when the line is not a
+// header. `number` is -1 (and `why` says why) when it is a header of no use.
+bool parseHeader(const std::string& line, int& number, std::string& name, std::string& rest, std::string& why)
 {
     if (line.empty() || line[0] != '[')
         return false;
@@ -144,10 +135,26 @@ bool parseHeader(const std::string& line, int& number, std::string& rest, std::s
         number = -1;
         return true;
     }
-    const std::string digits = line.substr(1, close - 1);
+    const std::string inside = line.substr(1, close - 1);
+    const size_t space = inside.find(' ');
+    const std::string digits = inside.substr(0, space);
     if (digits.empty() || digits.size() > 3 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         why = "\"" + digits + "\" is not a text number";
+        number = -1;
+        return true;
+    }
+    name = space == std::string::npos ? std::string() : trim(inside.substr(space + 1));
+    const bool letters = std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+    if (space != std::string::npos && (name.empty() || name[0] < 'A' || name[0] > 'Z' || !letters)) {
+        why = "\"" + name + "\" is not a text name: letters and digits, starting with a capital";
+        number = -1;
+        return true;
+    }
+    if (name == "Count") {
+        why = "\"Count\" is not a text name: kTextCount is the number of texts";
         number = -1;
         return true;
     }
@@ -178,21 +185,19 @@ Source parse(const std::string& contents, std::vector<Problem>& problems)
             continue;
 
         int number = -1;
+        std::string name;
         std::string rest;
         std::string why;
-        if (parseHeader(line, number, rest, why)) {
+        if (parseHeader(line, number, name, rest, why)) {
             current = nullptr;
             currentNumber = -1;
             if (number < 0) {
                 problem(why);
                 continue;
             }
-            if (number >= kTextCount) {
-                problem("text " + std::to_string(number) + " is out of range (0 to " + std::to_string(kTextCount - 1) +
-                        ")");
-                continue;
-            }
-            Text& text = source.texts[number];
+            if (static_cast<size_t>(number) >= source.texts.size())
+                source.texts.resize(static_cast<size_t>(number) + 1);
+            Text& text = source.texts[static_cast<size_t>(number)];
             if (text.present) {
                 problem("text " + std::to_string(number) + " is repeated (first at line " + std::to_string(text.line) +
                         ")");
@@ -201,6 +206,11 @@ Source parse(const std::string& contents, std::vector<Problem>& problems)
             text.present = true;
             text.line = lineNumber;
             text.unused = rest == "unused";
+            if (text.unused && !name.empty())
+                problem("text " + std::to_string(number) + " is marked unused but has a name");
+            else
+                text.name = name;
+            text.purpose = rest;
             current = &text;
             currentNumber = number;
             continue;
@@ -250,7 +260,10 @@ Source parse(const std::string& contents, std::vector<Problem>& problems)
 
 void checkComplete(const Source& source, std::vector<Problem>& problems)
 {
-    for (int n = 0; n < kTextCount; ++n) {
+    if (source.texts.empty())
+        problems.push_back({0, "there are no texts"});
+    std::map<std::string, size_t> named;
+    for (size_t n = 0; n < source.texts.size(); ++n) {
         const Text& text = source.texts[n];
         const std::string label = "text " + std::to_string(n);
         if (!text.present) {
@@ -259,12 +272,20 @@ void checkComplete(const Source& source, std::vector<Problem>& problems)
         }
         if (text.unused)
             continue;
+        if (text.name.empty()) {
+            problems.push_back({text.line, label + " has no name"});
+        } else {
+            const auto first = named.emplace(text.name, n);
+            if (!first.second)
+                problems.push_back({text.line, label + " has the name " + text.name + " of text " +
+                                                   std::to_string(first.first->second)});
+        }
         for (int l = 0; l < kLanguageCount; ++l) {
             const Translation& translation = text.translations[l];
             if (!translation.present)
-                problems.push_back({text.line, label + " has no " + kLanguages[l] + " translation"});
+                problems.push_back({text.line, label + " has no " + kLanguageCodes[l] + " translation"});
             else if (translation.text.empty())
-                problems.push_back({translation.line, label + " has an empty " + kLanguages[l] + " translation"});
+                problems.push_back({translation.line, label + " has an empty " + kLanguageCodes[l] + " translation"});
         }
     }
 }

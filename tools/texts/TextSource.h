@@ -1,19 +1,18 @@
 // The source of the interface texts (resources/texts/interface.txt): blocks
-// "[n] what it is for", one line "code = text" per language in each, or
-// "[n] unused" for a number no screen shows. Read by the generator that
-// compiles the texts into the application and by the resource check.
+// "[n Name] what it is for", one line "code = text" per language in each,
+// or "[n] unused" for a number no screen shows. The numbers run from 0
+// without a gap; their count and the names are the source's own. Read by
+// the generator that compiles the texts and their names into the
+// application and by the resource check.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-namespace texts {
+#include "core/InterfaceLanguages.h"
 
-constexpr int kTextCount = 73;
-constexpr int kLanguageCount = 7;
-// The interface languages, in the order of the table.
-extern const char* const kLanguages[kLanguageCount];
+namespace texts {
 
 struct Translation {
     bool present = false;
@@ -25,6 +24,8 @@ struct Text {
     bool present = false;  // a block of this number exists
     bool unused = false;   // "[n] unused"
     int line = 0;          // line of the block's header
+    std::string name;      // the name the code knows the text by
+    std::string purpose;   // what the header says the text is for
     std::array<Translation, kLanguageCount> translations;
 };
 
@@ -36,18 +37,22 @@ struct Problem {
 };
 
 struct Source {
-    std::array<Text, kTextCount> texts;
+    // Indexed by text number, up to the highest number the source has.
+    std::vector<Text> texts;
 };
 
 // Reads the contents of a source file. Every problem of form (a line that
 // is neither a header, a translation, a comment nor blank; an unknown
-// language; a number out of range or repeated; a translation repeated or
-// outside a block; a bad escape; bytes that are not UTF-8) is added to
-// `problems`; the rest of the file is still read.
+// language; a number or a name that is not one; a number repeated; a name
+// or a translation on an unused text; a translation repeated or outside a
+// block; a bad escape; bytes that are not UTF-8) is added to `problems`;
+// the rest of the file is still read.
 Source parse(const std::string& contents, std::vector<Problem>& problems);
 
-// Adds a problem for every number without a block and for every used text
-// that lacks a translation (missing or empty), at the line of its block.
+// Adds a problem for every number below the highest without a block, for
+// every used text without a name or with another text's name, and for
+// every used text that lacks a translation (missing or empty), at the line
+// of its block.
 void checkComplete(const Source& source, std::vector<Problem>& problems);
 
 // parse then checkComplete on the file at `path`; a file that cannot be read

@@ -7,6 +7,7 @@
 #include "core/DesignWidths.h"
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
+#include "core/TextIds.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Director.h"
 #include "renderer/TextureCache.h"
@@ -69,9 +70,6 @@ const HonourRow kHonourDefaultRow = {0,          false,      1,          24,    
 
 constexpr int kTreeLayers = 6;
 constexpr int kApplesOnTree = 9;
-constexpr int kRulesText = 51;
-constexpr int kScoreText = 52;
-constexpr int kDefeatText = 53;
 const gx::Color3B kLabelColor(169, 169, 169);
 
 }  // namespace
@@ -219,15 +217,15 @@ void SceanHonor::addLabels(int score)
         return gx::Vec2(std::max(place.x, end), place.y);
     };
     // The rules shrink to their box rather than run over the tree.
-    if (gx::Label* rules = addLabel(global->text(kRulesText), "fonts/arial.ttf", rulesFontSize, rulesBox, rulesPosition,
-                                    11))
+    if (gx::Label* rules =
+            addLabel(global->text(kTextScoringRules), "fonts/arial.ttf", rulesFontSize, rulesBox, rulesPosition, 11))
         rules->setOverflow(gx::Label::Overflow::SHRINK);
     const gx::Label* scoreTitle =
-        addLabel(global->text(kScoreText), "fonts/arial.ttf", titleSize, gx::Size::ZERO, scoreTitlePosition, 0);
+        addLabel(global->text(kTextScore), "fonts/arial.ttf", titleSize, gx::Size::ZERO, scoreTitlePosition, 0);
     addLabel(std::to_string(score), "fonts/arial.ttf", numberSize, gx::Size::ZERO,
              after(scoreTitle, scoreTitlePosition, scorePosition), 0);
     const gx::Label* defeatTitle =
-        addLabel(global->text(kDefeatText), "fonts/arial.ttf", titleSize, gx::Size::ZERO, defeatTitlePosition, 0);
+        addLabel(global->text(kTextDefeated), "fonts/arial.ttf", titleSize, gx::Size::ZERO, defeatTitlePosition, 0);
     const int r = static_cast<int>(global->random() % 10000u);
     addLabel(std::to_string(defeatCount(score, r)), "Arial", numberSize, gx::Size::ZERO,
              after(defeatTitle, defeatTitlePosition, defeatPosition), 0);

@@ -11,6 +11,7 @@
 #include "core/GlobalSceanView.h"
 #include "core/HostBridge.h"
 #include "core/ScreenRegistry.h"
+#include "core/TextIds.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
@@ -70,7 +71,6 @@ constexpr int kToolsChapter = 10;  // the tenth chapter of the fifth course
 
 // The frame-name prefix of each course's chapter icons.
 const char* const kIconPrefixes[CourseModel::kCourseCount] = {"", "swiftui_", "swift_", "objectivec_", "iosgithub_"};
-constexpr int kCourseTitleText = 60;  // texts 60 to 64
 
 std::string iconFrame(int course, int chapter)
 {
@@ -325,7 +325,7 @@ void SceanIndex::showCourseTitle()
     if (!titleLabel || currentCourse < 1 || currentCourse > CourseModel::kCourseCount)
         return;
     const gx::Size size = gx::Director::getInstance()->getVisibleSize();
-    titleLabel->setString(Global::getInstance()->text(kCourseTitleText + currentCourse - 1));
+    titleLabel->setString(Global::getInstance()->text(kTextCourse1Title + currentCourse - 1));
     titleLabel->stopAllActions();
     titleLabel->setPosition(size.width / 2, size.height);
     const float down = size.height - static_cast<float>(titleDrop);

@@ -3,6 +3,7 @@
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/LanguageCode.h"
+#include "core/TextIds.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Director.h"
 #include "scene/Sprite.h"
@@ -28,7 +29,6 @@ const ListRow kLanguageDefaultRow = {1334, 1, false, 250, -20, 28, 560, 615, 340
 // The languages in their own names, in the order of the language codes.
 const char* const kLanguageNames[] = {"中文", "English", "Français", "Deutsch", "español", "عربي", "日本"};
 
-constexpr int kTitleText = 72;
 const gx::Color3B kCurrentColor(35, 225, 255);
 const gx::Color3B kOtherColor(220, 220, 220);
 
@@ -62,7 +62,7 @@ bool SceanLanguage::init()
     ShellList::addTable(this, this, this, gx::Size(layout.tableWidth, static_cast<float>(layout.tableHeight)),
                         layout.tablePosition, 30 * layout.scale);
 
-    titleLabel = gx::Label::createWithSystemFont(Global::getInstance()->text(kTitleText), "fonts/arial.ttf",
+    titleLabel = gx::Label::createWithSystemFont(Global::getInstance()->text(kTextLanguageTitle), "fonts/arial.ttf",
                                                  static_cast<float>(layout.fontSize) * 1.2f, gx::Size::ZERO,
                                                  gx::TextHAlignment::LEFT, gx::TextVAlignment::CENTER);
     if (titleLabel) {
@@ -101,15 +101,10 @@ void SceanLanguage::chooseLanguage(ssize_t index)
     if (index < 0 || static_cast<size_t>(index) >= languageCodes.size())
         return;
     Global* global = Global::getInstance();
-    global->language = languageCodes[index].asString();
-    global->saveLanguage();
+    global->switchLanguage(languageCodes[index].asString());
     global->playClick();
-    global->isNotChinese = index != 0;
     if (auto* table = static_cast<gx::extension::TableView*>(getChildByTag(TopBar::kTableTag)))
         table->reloadData();
-    global->loadStatusFlags();
-    global->loadTutorialTitles();
-    global->loadLessonCounts();
 
     // The frames of the top bar carry their captions: the old language's
     // must not stay in the cache under the same names for the next scene.
@@ -121,7 +116,7 @@ void SceanLanguage::chooseLanguage(ssize_t index)
         _sheets.load(_topSheet);
     }
     if (titleLabel)
-        titleLabel->setString(global->text(kTitleText));
+        titleLabel->setString(global->text(kTextLanguageTitle));
 }
 
 ssize_t SceanLanguage::numberOfCellsInTableView(gx::extension::TableView*)

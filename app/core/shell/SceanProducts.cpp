@@ -4,6 +4,7 @@
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/HostSettings.h"
+#include "core/TextIds.h"
 #include "core/shell/ShellList.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Director.h"
@@ -49,8 +50,6 @@ const ProductsRow kProductsRows[] = {
 // Every other width: the layout of 1334 with the narrow description.
 const ProductsRow kProductsDefaultRow = {0, 1, false, {220, -55}, {0, 100}, {0, 14}, {880, 70}, 29, 23, 134, 290, 140, 550};
 
-constexpr int kFirstAppTitle = 54;
-constexpr int kFirstAppDescription = 57;
 constexpr int kAppsOfOtherLanguages = 2;
 constexpr float kDescriptionHeight = 130;
 
@@ -139,8 +138,8 @@ void SceanProducts::fillProducts(const HostSettings& settings)
         return;
     }
     for (int i = 0; i < kAppsOfOtherLanguages; ++i) {
-        appTitles.emplace_back(global->text(kFirstAppTitle + i));
-        appDescriptions.emplace_back(global->text(kFirstAppDescription + i));
+        appTitles.emplace_back(global->text(kTextApp1Title + i));
+        appDescriptions.emplace_back(global->text(kTextApp1Description + i));
         const bool known = static_cast<size_t>(i) < settings.otherApps.size();
         appLinks.emplace_back(known ? HostSettings::pageOfRegion(settings.otherApps[i].storePages, language)
                                     : std::string());

@@ -27,8 +27,6 @@ const ListRow kTipsRows[] = {
 };
 const ListRow kTipsDefaultRow = {1334, 1, false, 250, 10, 24, 580, 24, 340, 80};
 
-constexpr int kCollectingText = 48;
-constexpr int kAllCollectedText = 49;
 const gx::Color3B kCounterColor(255, 105, 105);
 const gx::Color3B kOddRowColor(0, 183, 238);
 const gx::Color3B kEvenRowColor(35, 225, 255);
@@ -85,12 +83,12 @@ void SceanTips::collectTips()
 std::string SceanTips::counterText(int collected, unsigned long total, const std::string& language)
 {
     if (total <= static_cast<unsigned long>(collected < 0 ? 0 : collected))
-        return LocalizedTextTable::text(kAllCollectedText, language);
+        return LocalizedTextTable::text(kTextAllTipsCollected, language);
     // "00%d/%lu" below 10, "0%d/%lu" below 100, else "%d/%lu".
     const char* zeros = collected < 10 ? "00" : collected < 100 ? "0" : "";
     char counter[64];
     std::snprintf(counter, sizeof counter, "%s%d/%lu", zeros, collected, total);
-    return LocalizedTextTable::text(kCollectingText, language) + " [" + counter + "]";
+    return LocalizedTextTable::text(kTextTipsTitle, language) + " [" + counter + "]";
 }
 
 void SceanTips::addCounterStrip()

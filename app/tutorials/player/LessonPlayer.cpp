@@ -11,6 +11,7 @@
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"
+#include "core/TextIds.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerTouch.h"
@@ -41,8 +42,6 @@ constexpr int kButtonLabelZ = 700005;
 constexpr int kCursorZ = 820000;
 constexpr int kDragZ = 10;
 constexpr int kMaskZ = 11;
-constexpr TextId kLessonErrorTitle = 37;
-constexpr TextId kTryAgainMessage = 38;
 
 // Set by tests; empty: the engine's audio.
 std::function<void()>& musicStopper()
@@ -117,7 +116,8 @@ SwiftUISceanView* SwiftUISceanView::create()
     return nullptr;
 }
 
-LessonPlayer::LessonPlayer(bool downloaded) : _downloaded(downloaded) {}
+LessonPlayer::LessonPlayer(bool downloaded) : _current(downloaded)
+{}
 
 LessonPlayer::~LessonPlayer()
 {
@@ -140,10 +140,10 @@ LessonPlayer::~LessonPlayer()
         cache->removeUnusedTextures();
     }
     _sheets.removeFrames();
-    if (_data && _frameSheetsLoaded)
-        _data->removeFrameSheets();
-    if (cache && _data && _frameSheetsLoaded && !_data->frameSheetImage().empty())
-        cache->removeTextureForKey(_data->frameSheetImage());
+    if (_current._lesson && _frameSheetsLoaded)
+        _current._lesson->removeFrameSheets();
+    if (cache && _current._lesson && _frameSheetsLoaded && !_current._lesson->frameSheetImage().empty())
+        cache->removeTextureForKey(_current._lesson->frameSheetImage());
     // What the lesson's frames left free in the heap goes back too.
     host::releaseFreeMemory();
 }
@@ -164,9 +164,9 @@ bool LessonPlayer::init()
     buildInterface();
 
     gx::EventListenerTouchAllAtOnce* listener = gx::EventListenerTouchAllAtOnce::create();
-    listener->onTouchesBegan = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { onTouchesBegan(t, e); };
-    listener->onTouchesMoved = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { onTouchesMoved(t, e); };
-    listener->onTouchesEnded = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { onTouchesEnded(t, e); };
+    listener->onTouchesBegan = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { _input->onTouchesBegan(t, e); };
+    listener->onTouchesMoved = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { _input->onTouchesMoved(t, e); };
+    listener->onTouchesEnded = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { _input->onTouchesEnded(t, e); };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
@@ -191,16 +191,16 @@ bool LessonPlayer::loadLessonData()
 {
     Global* global = Global::getInstance();
     global->panelOpen = 0;
-    _step = 1;
-    _data.reset(new LessonData(LessonData::load(
-        *global, _downloaded ? LessonData::Packaging::Downloaded : LessonData::Packaging::BuiltIn)));
-    _frameSheetsLoaded = _data->loadFrameSheets();
-    _stepCount = _data->stepCount();
-    _layout = PlayerLayout::forWidth(gx::Director::getInstance()->getVisibleSize().width, _downloaded);
+    _current._number = 1;
+    _current._lesson.reset(new LessonData(LessonData::load(
+        *global, _current.downloaded() ? LessonData::Packaging::Downloaded : LessonData::Packaging::BuiltIn)));
+    _frameSheetsLoaded = _current._lesson->loadFrameSheets();
+    _current._count = _current._lesson->stepCount();
+    _layout = PlayerLayout::forWidth(gx::Director::getInstance()->getVisibleSize().width, _current.downloaded());
     global->lessonPlayerActive = true;
     global->lessonStartMillis = global->currentTimeMillis();
     _visit = global->lessonStartMillis;
-    return _data->isPlayable();
+    return _current._lesson->isPlayable();
 }
 
 void LessonPlayer::buildInterface()
@@ -263,8 +263,8 @@ void LessonPlayer::buildInterface()
         hand->setPosition(centre);
         _content->addChild(hand, kHandZ, kHandTag);
     }
-    if (gx::Sprite* cursor = frameSprite(_downloaded ? "star.png" : "cursor.png")) {
-        cursor->setAnchorPoint(_downloaded ? gx::Vec2(0.5f, 0.5f) : gx::Vec2(0, 1));
+    if (gx::Sprite* cursor = frameSprite(_current.downloaded() ? "star.png" : "cursor.png")) {
+        cursor->setAnchorPoint(_current.downloaded() ? gx::Vec2(0.5f, 0.5f) : gx::Vec2(0, 1));
         cursor->setVisible(false);
         cursor->setPosition(centre);
         _content->addChild(cursor, kCursorZ, kCursorTag);
@@ -275,9 +275,16 @@ void LessonPlayer::buildInterface()
         addChild(dimmer, kCoverZ, kDimmerTag);
     }
     buildScreenBars();
-    buildPanel();
-    refreshPanelIcons(0);
-    buildTipsBar();
+    PlayerNodes nodes;
+    nodes.scene = this;
+    nodes.content = _content;
+    nodes.dragImage = _dragImage;
+    nodes.scale = _scale;
+    _panel.reset(new PlayerPanel(nodes, _layout, _current, *this));
+    _input.reset(new PlayerInput(nodes, _layout, _current, *_panel, *this));
+    _panel->buildPanel();
+    _panel->refreshPanelIcons(0);
+    _panel->buildTipsBar();
     if (!playable) {
         // The lesson data has said why; the learner goes back to the list.
         scheduleOnce(gx::scheduleSelector(&LessonPlayer::abandonLesson), 0.0f);
@@ -289,7 +296,7 @@ void LessonPlayer::buildInterface()
 void LessonPlayer::abandonLesson(float)
 {
     const Global* global = Global::getInstance();
-    GlobalSceanView::getInstance()->showInfo(global->text(kLessonErrorTitle), global->text(kTryAgainMessage));
+    GlobalSceanView::getInstance()->showInfo(global->text(kTextNetworkError), global->text(kTextTryAgain));
     leavePlayer();
     getEventDispatcher()->removeEventListenersForTarget(this, true);
     gx::Scene* next = ScreenRegistry::create(Screen::Switch, 1);
@@ -310,7 +317,7 @@ void LessonPlayer::buildTargetMarkers()
         _content->addChild(marker, kMarkerZ, tag);
     }
     const float spacing = width >= 1792 ? 130.0f : 120.0f;
-    const float keyX = static_cast<float>(keyRowX());
+    const float keyX = static_cast<float>(_current.keyRowX());
     for (int i = 0; i < kKeyButtons; ++i) {
         const gx::Vec2 at(_scale.x * keyX + spacing * _scale.x * static_cast<float>(i), _scale.y * 150.0f);
         if (gx::Sprite* key = frameSprite("key1.png")) {
@@ -324,24 +331,6 @@ void LessonPlayer::buildTargetMarkers()
             _content->addChild(pressed, kKeyZ, kPressedKeyTag + i);
         }
     }
-}
-
-int LessonPlayer::keyRowX() const
-{
-    const Global* global = Global::getInstance();
-    if (_downloaded) {
-        const int fromStep = animation(_step).integer("keyPosX");
-        if (fromStep > 0)
-            return fromStep;
-        return global->course == 5 && global->chapter == 1 && global->lesson == 1 ? 860 : 680;
-    }
-    if (global->chapter == 9 && global->lesson == 25)
-        return 400;
-    if (global->chapter == 1 && global->lesson == 23)
-        return 500;
-    if (global->chapter == 1 && global->lesson == 18)
-        return 800;
-    return 720;
 }
 
 void LessonPlayer::buildScreenBars()
@@ -359,13 +348,13 @@ void LessonPlayer::buildScreenBars()
     if (global->screenClass() == Global::kTablet) {
         const TabletBarRow& row = rowForWidth(kTabletBars, visible.width, kOtherTablet);
         float bottom = row.scaledBottom ? _scale.y * 100.0f : row.bottom;
-        if (_downloaded && row.width == 0)
+        if (_current.downloaded() && row.width == 0)
             bottom = static_cast<float>(static_cast<int>(_content->getPositionY()));
         bar(0, row.bottomY, visible.width, bottom);
         bar(0, row.topY != 0 ? row.topY : visible.height - row.top, visible.width, row.top);
         return;
     }
-    if (!_downloaded)
+    if (!_current.downloaded())
         return;
     const bool sideBars = global->course == 1 || (global->course == 2 && global->chapter == 8 && global->lesson == 3);
     const float offset = PlayerLayout::contentOffsetX(visible.width);
@@ -385,16 +374,18 @@ void LessonPlayer::runOnScene(gx::FiniteTimeAction* action)
 
 void LessonPlayer::startCurrentStep()
 {
-    if (_step == 1) {
+    if (_current._number == 1) {
         enterStep();
         return;
     }
-    const float wait = StepAnimationEngine::getInstance()->playStepExit(animation(_step - 1).values(), _content);
+    const StepAnimation previous =
+        _current.lesson() ? _current.lesson()->animation(_current._number - 1) : StepAnimation();
+    const float wait = StepAnimationEngine::getInstance()->playStepExit(previous.values(), _content);
     if (wait > 0) {
         // The previous step's exit frames play first: the next step takes
         // no input before it is entered.
-        _interactionReady = false;
-        hideKeyButtons();
+        _current._takesInput = false;
+        _input->hideKeyButtons();
         _enterPending = true;
         runOnScene(gx::Sequence::create(gx::DelayTime::create(wait), gx::CallFunc::create([this] {
                                             _enterPending = false;
@@ -408,19 +399,22 @@ void LessonPlayer::startCurrentStep()
 void LessonPlayer::enterStep()
 {
     Global* global = Global::getInstance();
-    const float fraction = _stepCount > 0 ? static_cast<float>(_step) / static_cast<float>(_stepCount) : 1.0f;
-    if (gx::Node* fill = panelNode(kFillTag)) {
+    const float fraction =
+        _current._count > 0 ? static_cast<float>(_current._number) / static_cast<float>(_current._count) : 1.0f;
+    gx::Layer* panel = _panel->layer();
+    if (gx::Node* fill = panel ? panel->getChildByTag(kFillTag) : nullptr) {
         fill->setScaleX(fraction);
-        if (gx::Node* knob = panelNode(kKnobTag))
+        if (gx::Node* knob = panel->getChildByTag(kKnobTag))
             knob->setPositionX(std::ceil(fill->getPositionX() + fill->getContentSize().width * fill->getScaleX()));
     }
     if (_dragImage) {
         _dragImage->setAnchorPoint(gx::Vec2::ZERO);
         _dragImage->setVisible(false);
     }
-    if (_step >= _stepCount) {
-        const std::string kind = animation(_step).text("aniType");
-        const bool replay = _downloaded && _data->animations().size() >= static_cast<size_t>(_step) &&
+    if (_current._number >= _current._count) {
+        const std::string kind = _current.animation().text("aniType");
+        const bool replay = _current.downloaded() &&
+                            _current._lesson->animations().size() >= static_cast<size_t>(_current._number) &&
                             (kind == "slideAndCursor" || kind == "runAndStop" || kind == "moveSequence" ||
                              kind == "fadeInSequence" || kind == "resumeCanvas");
         if (!replay) {
@@ -433,10 +427,10 @@ void LessonPlayer::enterStep()
         if (global->statusPlay == 1)
             if (gx::Node* cursor = content(kCursorTag))
                 cursor->setVisible(false);
-        hideKeyButtons();
+        _input->hideKeyButtons();
         unscheduleAllCallbacks();
         StepDrag::hideTargetMarkers(_content);
-        StepDrag::releaseKeyButtons(_content, locations(), _step);
+        StepDrag::releaseKeyButtons(_content, _current.locations(), _current._number);
         StepAnimationEngine::getInstance()->clearStepAnimations(_content);
         updateStepImages();
         if (gx::Node* bubble = content(kTipBubbleTag)) {
@@ -448,11 +442,11 @@ void LessonPlayer::enterStep()
         stopAndHide(content(kSpareTag));
         _replayingEnd = true;
         runAnimationStep();
-        const float wait = Global::readingSeconds(Global::stripSpeechHints(tip(_step))) + 3.0f;
+        const float wait = Global::readingSeconds(Global::stripSpeechHints(_current.tip())) + 3.0f;
         scheduleOnce(gx::scheduleSelector(&LessonPlayer::finishLessonLater), wait);
         return;
     }
-    const StepAnimation a = animation(_step);
+    const StepAnimation a = _current.animation();
     if (_dragImage) {
         _dragImage->setAnchorPoint(a.text("aniType") == "dragScale" ? a.point("anchorPoint") : gx::Vec2::ZERO);
         _dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
@@ -466,12 +460,12 @@ void LessonPlayer::enterStep()
 void LessonPlayer::moveShowPanelButtonAside()
 {
     gx::Node* button = sceneNode(kShowPanelTag);
-    const std::vector<std::string> place = location(_step);
+    const std::vector<std::string> place = _current.location();
     if (!button || place.empty())
         return;
     const std::string& first = place.size() > 1 && (place[0] == "double" || place[0] == "long") ? place[1] : place[0];
     gx::Vec2 point = Global::getInstance()->scaleToScreen(gx::pointFromString(first));
-    point.x += contentOffsetX();
+    point.x += PlayerLayout::contentOffsetX(gx::Director::getInstance()->getVisibleSize().width);
     const int distance = static_cast<int>(button->getPosition().distance(point));
     if (static_cast<float>(distance) >= 90.0f * _scale.x)
         return;
@@ -487,19 +481,18 @@ void LessonPlayer::showStep()
     if (global->statusPlay == 1)
         if (gx::Node* cursor = content(kCursorTag))
             cursor->setVisible(false);
-    hideKeyButtons();
+    _input->hideKeyButtons();
     unscheduleAllCallbacks();
-    if (_doubleTapLocked)
-        scheduleOnce(gx::scheduleSelector(&LessonPlayer::releaseDoubleTapLock), kDoubleTapLock);
+    _input->restoreTimers();
     StepDrag::hideTargetMarkers(_content);
-    StepDrag::releaseKeyButtons(_content, locations(), _step);
+    StepDrag::releaseKeyButtons(_content, _current.locations(), _current._number);
     StepAnimationEngine::getInstance()->clearStepAnimations(_content);
-    _interactionReady = false;
+    _current._takesInput = false;
     _finished = false;
 
     if (!_screenshotsMade) {
         _screenshotsMade = true;
-        _shownBack = _data->backImage(_step);
+        _shownBack = _current._lesson->backImage(_current._number);
         gx::Texture2D* back = screenshotTexture(_shownBack);
         gx::Sprite* screenshot = back ? gx::Sprite::createWithTexture(back) : gx::Sprite::create();
         gx::Sprite* front = back ? gx::Sprite::createWithTexture(back) : gx::Sprite::create();
@@ -515,7 +508,7 @@ void LessonPlayer::showStep()
     } else {
         updateStepImages();
     }
-    if (locations().size() < static_cast<size_t>(_step))
+    if (_current.locations().size() < static_cast<size_t>(_current._number))
         return;
     if (gx::Node* bubble = content(kTipBubbleTag)) {
         stopAndHide(bubble);
@@ -523,7 +516,8 @@ void LessonPlayer::showStep()
         stopAndHide(bubble->getChildByTag(kTipButtonLabelTag));
         // The step's text is drawn now, with its screenshot, rather than in
         // the middle of the step when the bubble shows.
-        prepareCurrentTip();
+        if (_panel)
+            _panel->prepareCurrentTip();
     }
     stopAndHide(_dragImage);
     stopAndHide(content(kSpareTag));
@@ -555,12 +549,12 @@ void LessonPlayer::updateStepImages()
         if (!path.empty())
             cache->removeTextureForKey(path);
     }
-    _shownBack = _data->backImage(_step);
+    _shownBack = _current._lesson->backImage(_current._number);
     if (gx::Texture2D* texture = screenshotTexture(_shownBack)) {
         back->setTexture(texture);
         back->setTextureRect(gx::Rect(gx::Vec2::ZERO, texture->getContentSize()));
     }
-    _shownFront = _data->frontImage(_step);
+    _shownFront = _current._lesson->frontImage(_current._number);
     if (_shownFront.empty()) {
         front->setVisible(false);
         return;
@@ -614,15 +608,15 @@ void LessonPlayer::runAnimationStep()
 {
     if (_dragMask)
         _dragMask->setVisible(false);
-    const StepAnimation a = animation(_step);
-    const std::vector<std::string> place = location(_step);
+    const StepAnimation a = _current.animation();
+    const std::vector<std::string> place = _current.location();
     gx::Vec2 point = place.empty() ? gx::Vec2::ZERO : gx::pointFromString(place[0]);
     if (a.text("aniType") == "slideAndCursor" && !a.text("slideLocation").empty())
         point = a.point("slideLocation");
-    StepAnimationEngine::getInstance()->playStepAnimation(a.values(), _content, &point, _step);
+    StepAnimationEngine::getInstance()->playStepAnimation(a.values(), _content, &point, _current._number);
     if (_replayingEnd)
         return;
-    const float wait = interactionDelay(a, _downloaded);
+    const float wait = interactionDelay(a, _current.downloaded());
     if (wait <= 0)
         beginStepInteraction();
     else
@@ -642,7 +636,7 @@ void LessonPlayer::beginStepInteractionLater(float)
 void LessonPlayer::beginStepInteraction()
 {
     Global* global = Global::getInstance();
-    const StepAnimation a = animation(_step);
+    const StepAnimation a = _current.animation();
     const gx::Size visible = gx::Director::getInstance()->getVisibleSize();
     const std::string dragImage = a.text("dragImage");
     if (!dragImage.empty() && _dragImage) {
@@ -652,7 +646,7 @@ void LessonPlayer::beginStepInteraction()
             gx::log("LessonPlayer: no sprite frame \"%s\" for the drag image", dragImage.c_str());
         _dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
         _dragImage->setVisible(a.flag("dragImageVisible"));
-        if (!_downloaded)
+        if (!_current.downloaded())
             setFilter(_dragImage, false);
         _dragImage->setOpacity(static_cast<uint8_t>(a.integer("dragImageOpacity") & 0xFF));
         global->applyDesignScale(_dragImage);
@@ -706,26 +700,26 @@ void LessonPlayer::beginStepInteraction()
     if (!a.flag("keepMask"))
         if (gx::Node* cover = content(StepAnimationEngine::kCoverTag))
             cover->setVisible(false);
-    showCurrentTip();
-    speakCurrentTip();
-    _interactionReady = true;
+    _panel->showCurrentTip();
+    _panel->speakCurrentTip();
+    _current._takesInput = true;
 
-    const std::vector<std::string> place = location(_step);
+    const std::vector<std::string> place = _current.location();
     gx::Node* cursor = content(kCursorTag);
     if (place.empty() || !Global::isKeyName(place[0])) {
-        showTargetMarkers();
+        _input->showTargetMarkers();
         if (global->statusPlay == 1) {
-            if (!_downloaded && cursor)
+            if (!_current.downloaded() && cursor)
                 cursor->setVisible(true);
             if (global->panelOpen == 0)
-                playWatchCursor();
+                _input->playWatchCursor();
         } else if (cursor) {
             cursor->setVisible(false);
         }
         return;
     }
     // A key step: the keys fade in with their captions.
-    const bool linearCaptions = !_downloaded || global->course == 5;
+    const bool linearCaptions = !_current.downloaded() || global->course == 5;
     for (size_t i = 0; i < place.size() && i < static_cast<size_t>(kKeyButtons); ++i) {
         const int n = static_cast<int>(i);
         gx::Node* key = content(kKeyTag + n);
@@ -757,9 +751,9 @@ void LessonPlayer::beginStepInteraction()
         caption->runAction(gx::FadeIn::create(0.5f));
     }
     if (global->statusPlay == 1 && global->panelOpen == 0) {
-        const float reading = Global::readingSeconds(Global::stripSpeechHints(tip(_step)));
+        const float reading = Global::readingSeconds(Global::stripSpeechHints(_current.tip()));
         runOnScene(gx::Sequence::create(gx::DelayTime::create(std::max(reading, 3.0f)),
-                                        gx::CallFunc::create([this] { pressKeysInWatchMode(); }),
+                                        gx::CallFunc::create([this] { _input->pressKeysInWatchMode(); }),
                                         gx::DelayTime::create(1.0f),
                                         gx::CallFunc::create([this] { startCurrentStep(); })));
     }
@@ -774,75 +768,9 @@ gx::Node* LessonPlayer::content(int tag) const
     return _content ? _content->getChildByTag(tag) : nullptr;
 }
 
-gx::Sprite* LessonPlayer::contentSprite(int tag) const
-{
-    return dynamic_cast<gx::Sprite*>(content(tag));
-}
-
-gx::Node* LessonPlayer::panelNode(int tag) const
-{
-    return _panel ? _panel->getChildByTag(tag) : nullptr;
-}
-
 gx::Node* LessonPlayer::sceneNode(int tag) const
 {
     return getChildByTag(tag);
-}
-
-const gx::ValueVector& LessonPlayer::locations() const
-{
-    static const gx::ValueVector kNone;
-    return _data ? _data->locations() : kNone;
-}
-
-std::vector<std::string> LessonPlayer::location(int step) const
-{
-    std::vector<std::string> texts;
-    const gx::ValueVector& all = locations();
-    if (step < 1 || static_cast<size_t>(step) > all.size())
-        return texts;
-    const gx::Value& entry = all[static_cast<size_t>(step - 1)];
-    if (entry.getType() != gx::Value::Type::VECTOR)
-        return texts;
-    for (const gx::Value& text : entry.asValueVector())
-        texts.push_back(text.asString());
-    return texts;
-}
-
-StepAnimation LessonPlayer::animation(int step) const
-{
-    return _data ? _data->animation(step) : StepAnimation();
-}
-
-std::string LessonPlayer::tip(int step) const
-{
-    if (!_data || step < 1 || static_cast<size_t>(step) > _data->tips().size())
-        return std::string();
-    return _data->tips()[static_cast<size_t>(step - 1)].asString();
-}
-
-int LessonPlayer::width(int step) const
-{
-    if (!_data || step < 1 || static_cast<size_t>(step) > _data->widths().size())
-        return 20;
-    return _data->widths()[static_cast<size_t>(step - 1)].asInt();
-}
-
-int LessonPlayer::audio(int step) const
-{
-    if (!_data || step < 1 || static_cast<size_t>(step) > _data->audios().size())
-        return 0;
-    return _data->audios()[static_cast<size_t>(step - 1)].asInt();
-}
-
-bool LessonPlayer::isDragStep(const StepAnimation& a) const
-{
-    return a.text("aniType").find("drag") != std::string::npos || a.flag("hasDragFree") || a.flag("hasDragFrame");
-}
-
-float LessonPlayer::contentOffsetX() const
-{
-    return PlayerLayout::contentOffsetX(gx::Director::getInstance()->getVisibleSize().width);
 }
 
 void LessonPlayer::setMusicStopper(std::function<void()> stopper)
@@ -877,4 +805,145 @@ void LessonPlayer::leavePlayer()
     global->lessonEndShown = false;
     global->lessonPlayerActive = false;
     global->panelOpen = 0;
+}
+
+// ---- what the panel and the input ask -------------------------------------------------------
+
+void LessonPlayer::togglePanel()
+{
+    _panel->togglePanel();
+}
+
+bool LessonPlayer::resumeLesson()
+{
+    Global* global = Global::getInstance();
+    if (_current.reachedEnd()) {
+        unscheduleAllCallbacks();
+        const bool tools = _current.downloaded() && global->course == 5 && global->chapter == 10;
+        leave(tools ? Screen::LessonListRemote : Screen::LessonList, 0, 0.5f);
+        return false;
+    }
+    gx::Node* cursor = content(kCursorTag);
+    if (_enterPending) {
+        // Opening the panel stopped the wait for the previous step's exit
+        // frames: the step starts now.
+        _enterPending = false;
+        enterStep();
+    } else if (!_current.isKeyStep()) {
+        if (global->statusPlay == 1) {
+            if (cursor && !_current.downloaded())
+                cursor->setVisible(true);
+            if (_current.takesInput())
+                runOnScene(gx::Sequence::create(gx::DelayTime::create(0.6f),
+                                                gx::CallFunc::create([this] { _input->playWatchCursor(); })));
+        } else if (cursor) {
+            cursor->setVisible(false);
+        }
+    } else if (global->statusPlay == 1 && _current.takesInput()) {
+        const std::string text = Global::stripSpeechHints(_current.tip());
+        const float wait =
+            text.size() < 18 || global->speechOff == 1 ? 2.0f : static_cast<float>(static_cast<int>(text.size() / 9));
+        runOnScene(gx::Sequence::create(
+            gx::DelayTime::create(wait), gx::CallFunc::create([this] { _input->pressKeysInWatchMode(); }),
+            gx::DelayTime::create(1.0f), gx::CallFunc::create([this] { startCurrentStep(); })));
+    }
+    return true;
+}
+
+void LessonPlayer::leave(Screen screen, int mode, float seconds)
+{
+    getEventDispatcher()->removeEventListenersForTarget(this, true);
+    leavePlayer();
+    replaceWith(ScreenRegistry::create(screen, mode), seconds);
+}
+
+void LessonPlayer::finishLesson()
+{
+    if (_finished)
+        return;
+    _finished = true;
+    _replayingEnd = false;
+    Global* global = Global::getInstance();
+    const std::string lastKind = _current.animation().text("aniType");
+    if (!(_current.downloaded() && global->course == 4 && lastKind == "runAndStop"))
+        updateStepImages();
+    StepDrag::hideTargetMarkers(_content);
+    StepDrag::releaseKeyButtons(_content, _current.locations(), _current.number());
+    if (!(_current.downloaded() && lastKind == "fadeInSequence"))
+        StepAnimationEngine::getInstance()->clearStepAnimations(_content);
+    if (global->statusPlay == 0) {
+        if (gx::Node* button = sceneNode(kShowPanelTag))
+            button->setVisible(false);
+        _panel->openAfter(1.0f);
+    }
+    global->playLessonEnd();
+    global->recordLessonFinished(global->chapter, global->lesson);
+    global->addAnswerViewCredit();
+    global->addTotalScore(40);
+    _input->hideKeyButtons();
+    _panel->presentLessonEnd();
+}
+
+void LessonPlayer::showStepAt(int step)
+{
+    if (step < 1 || step >= _current.count())
+        return;
+    _current._number = step;
+    showStep();
+}
+
+void LessonPlayer::completeStep()
+{
+    ++_current._number;
+    startCurrentStep();
+}
+
+void LessonPlayer::passStep()
+{
+    ++_current._number;
+}
+
+void LessonPlayer::startTimer(PlayerInput::Timer timer, float delay)
+{
+    switch (timer) {
+    case PlayerInput::Timer::LongPress:
+        scheduleOnce(gx::scheduleSelector(&LessonPlayer::onLongPress), delay);
+        break;
+    case PlayerInput::Timer::DoubleTapLock:
+        scheduleOnce(gx::scheduleSelector(&LessonPlayer::releaseDoubleTapLock), delay);
+        break;
+    case PlayerInput::Timer::DragAnimation:
+        schedule(gx::scheduleSelector(&LessonPlayer::updateDragAnimation));
+        break;
+    }
+}
+
+void LessonPlayer::stopTimer(PlayerInput::Timer timer)
+{
+    switch (timer) {
+    case PlayerInput::Timer::LongPress:
+        unschedule(gx::scheduleSelector(&LessonPlayer::onLongPress));
+        break;
+    case PlayerInput::Timer::DoubleTapLock:
+        unschedule(gx::scheduleSelector(&LessonPlayer::releaseDoubleTapLock));
+        break;
+    case PlayerInput::Timer::DragAnimation:
+        unschedule(gx::scheduleSelector(&LessonPlayer::updateDragAnimation));
+        break;
+    }
+}
+
+void LessonPlayer::onLongPress(float)
+{
+    _input->onLongPress();
+}
+
+void LessonPlayer::releaseDoubleTapLock(float)
+{
+    _input->releaseDoubleTapLock();
+}
+
+void LessonPlayer::updateDragAnimation(float)
+{
+    _input->updateDragAnimation();
 }

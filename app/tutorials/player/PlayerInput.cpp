@@ -1,6 +1,5 @@
-// The learner's input (taps, double taps, long presses, strokes, drags,
-// keys and the panel's slider), the target markers and the watch-mode
-// cursor.
+#include "tutorials/player/PlayerInput.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +11,9 @@
 #include "scene/Sprite.h"
 #include "scene/actions/ActionInstant.h"
 #include "scene/actions/ActionInterval.h"
-#include "tutorials/player/LessonPlayer.h"
+#include "tutorials/player/CurrentStep.h"
+#include "tutorials/player/PlayerLayout.h"
+#include "tutorials/player/PlayerPanel.h"
 #include "tutorials/player/StepDrag.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
@@ -29,7 +30,17 @@ void resetStar(gx::Node* star)
 
 }  // namespace
 
-gx::Vec2 LessonPlayer::touchPoint(const std::vector<gx::Touch*>& touches, size_t index) const
+PlayerInput::PlayerInput(const PlayerNodes& nodes, const PlayerLayout& layout, const CurrentStep& step,
+                         PlayerPanel& panel, Player& player)
+    : _nodes(nodes), _layout(layout), _step(step), _panel(panel), _player(player)
+{}
+
+gx::Node* PlayerInput::content(int tag) const
+{
+    return _nodes.content->getChildByTag(tag);
+}
+
+gx::Vec2 PlayerInput::touchPoint(const std::vector<gx::Touch*>& touches, size_t index) const
 {
     if (index >= touches.size() || !touches[index])
         return gx::Vec2(-1e6f, -1e6f);
@@ -38,17 +49,17 @@ gx::Vec2 LessonPlayer::touchPoint(const std::vector<gx::Touch*>& touches, size_t
 
 // ---- markers ------------------------------------------------------------------------
 
-void LessonPlayer::showTargetMarkers()
+void PlayerInput::showTargetMarkers()
 {
     Global* global = Global::getInstance();
-    if (gx::Node* hand = content(kHandTag)) {
+    if (gx::Node* hand = content(PlayerNodes::kHandTag)) {
         hand->setVisible(false);
         hand->stopAllActions();
     }
-    const std::vector<std::string> place = location(_step);
+    const std::vector<std::string> place = _step.location();
     if (place.empty())
         return;
-    gx::Node* first = content(kFirstStarTag);
+    gx::Node* first = content(PlayerNodes::kFirstStarTag);
     if (place[0] == "double" && first && place.size() > 1) {
         resetStar(first);
         first->setPosition(global->scaleToScreen(gx::pointFromString(place[1])));
@@ -63,12 +74,12 @@ void LessonPlayer::showTargetMarkers()
             gx::Sequence::create(gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 0.6f),
                                  gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 1.0f))));
     } else {
-        const int w = width(_step);
-        const bool isTip = animation(_step).flag("isTip");
+        const int w = _step.width();
+        const bool isTip = _step.animation().flag("isTip");
         for (size_t i = 0; i < place.size() && i < 10; ++i) {
             const gx::Vec2 p = global->scaleToScreen(gx::pointFromString(place[i]));
             if (w < 21) {
-                gx::Node* star = content(kFirstStarTag + static_cast<int>(i));
+                gx::Node* star = content(PlayerNodes::kFirstStarTag + static_cast<int>(i));
                 if (isTip || !star)
                     continue;
                 star->setPosition(p);
@@ -77,12 +88,12 @@ void LessonPlayer::showTargetMarkers()
                 star->setVisible(true);
                 star->runAction(gx::RepeatForever::create(
                     gx::Sequence::create(gx::FadeIn::create(0.5f), gx::FadeOut::create(0.5f))));
-            } else if (gx::Node* bar = content(kBarTag)) {
+            } else if (gx::Node* bar = content(PlayerNodes::kBarTag)) {
                 bar->stopAllActions();
                 bar->setVisible(true);
                 const float contentWidth = bar->getContentSize().width;
                 if (contentWidth > 0)
-                    bar->setScaleX(_scale.x * static_cast<float>(w) / contentWidth);
+                    bar->setScaleX(_nodes.scale.x * static_cast<float>(w) / contentWidth);
                 bar->setPosition(p);
                 bar->runAction(gx::RepeatForever::create(
                     gx::Sequence::create(gx::FadeTo::create(0.5f, 180), gx::FadeTo::create(0.5f, 30))));
@@ -93,22 +104,23 @@ void LessonPlayer::showTargetMarkers()
         playHandPath();
 }
 
-void LessonPlayer::playHandPath()
+void PlayerInput::playHandPath()
 {
-    gx::Node* hand = content(kHandTag);
-    const std::vector<std::string> place = location(_step);
+    gx::Node* hand = content(PlayerNodes::kHandTag);
+    const std::vector<std::string> place = _step.location();
     if (!hand || place.size() < 2)
         return;
+    const gx::Vec2 scale = _nodes.scale;
     gx::Vec2 previous = gx::pointFromString(place[0]);
     hand->setVisible(true);
-    hand->setPosition(gx::Vec2(previous.x * _scale.x, previous.y * _scale.y));
+    hand->setPosition(gx::Vec2(previous.x * scale.x, previous.y * scale.y));
     gx::Vector<gx::FiniteTimeAction*> actions;
     actions.pushBack(gx::DelayTime::create(0.5f));
     actions.pushBack(gx::Show::create());
     for (size_t i = 1; i < place.size(); ++i) {
         const gx::Vec2 next = gx::pointFromString(place[i]);
-        const float seconds = next.distance(previous) / (100.0f * _scale.x);
-        actions.pushBack(gx::MoveTo::create(seconds, gx::Vec2(next.x * _scale.x, next.y * _scale.y)));
+        const float seconds = next.distance(previous) / (100.0f * scale.x);
+        actions.pushBack(gx::MoveTo::create(seconds, gx::Vec2(next.x * scale.x, next.y * scale.y)));
         previous = next;
     }
     actions.pushBack(gx::DelayTime::create(0.5f));
@@ -118,14 +130,14 @@ void LessonPlayer::playHandPath()
     hand->runAction(gx::Sequence::create(actions));
 }
 
-void LessonPlayer::hideKeyButtons()
+void PlayerInput::hideKeyButtons()
 {
-    if (gx::Node* bubble = content(kTipBubbleTag))
+    if (gx::Node* bubble = content(PlayerNodes::kTipBubbleTag))
         bubble->setVisible(false);
-    if (StepDrag::holdsModifier(locations(), _step))
+    if (StepDrag::holdsModifier(_step.locations(), _step.number()))
         return;
-    for (int i = 0; i < kKeyButtons; ++i) {
-        for (int tag : {kKeyTag + i, kPressedKeyTag + i, kKeyCaptionTag + i}) {
+    for (int i = 0; i < PlayerNodes::kKeyButtons; ++i) {
+        for (int tag : {PlayerNodes::kKeyTag + i, PlayerNodes::kPressedKeyTag + i, PlayerNodes::kKeyCaptionTag + i}) {
             if (gx::Node* node = content(tag))
                 node->setVisible(false);
         }
@@ -134,34 +146,34 @@ void LessonPlayer::hideKeyButtons()
 
 // ---- touches ---------------------------------------------------------------------------
 
-void LessonPlayer::onTouchesBegan(const std::vector<gx::Touch*>& touches, gx::Event*)
+void PlayerInput::onTouchesBegan(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
     Global* global = Global::getInstance();
-    if (_inputLocked || touches.empty())
+    if (_panel.locksInput() || touches.empty())
         return;
     const gx::Vec2 point = touchPoint(touches);
     if (global->panelOpen == 1) {
-        gx::Node* knob = panelNode(kKnobTag);
-        if (knob && Global::getTouchRect(_panel, knob).containsPoint(point))
+        gx::Node* knob = _panel.layer() ? _panel.layer()->getChildByTag(PlayerNodes::kKnobTag) : nullptr;
+        if (knob && Global::getTouchRect(_panel.layer(), knob).containsPoint(point))
             _sliderDragged = 1;
         return;
     }
-    if (global->panelOpen != 0 || global->statusPlay == 1 || _step >= _stepCount || !_interactionReady)
+    if (global->panelOpen != 0 || global->statusPlay == 1 || _step.reachedEnd() || !_step.takesInput())
         return;
-    const std::vector<std::string> place = location(_step);
-    if (Global::stepTapType(locations(), _step) == 3) {
-        for (int i = 0; i < kKeyButtons; ++i) {
-            gx::Node* key = content(kKeyTag + i);
+    const std::vector<std::string> place = _step.location();
+    if (_step.tapType() == 3) {
+        for (int i = 0; i < PlayerNodes::kKeyButtons; ++i) {
+            gx::Node* key = content(PlayerNodes::kKeyTag + i);
             if (!key || !key->isVisible())
                 continue;
             for (size_t t = 0; t < touches.size(); ++t) {
-                if (!Global::getTouchRect(_content, key).containsPoint(touchPoint(touches, t)))
+                if (!Global::getTouchRect(_nodes.content, key).containsPoint(touchPoint(touches, t)))
                     continue;
                 key->setVisible(false);
-                if (gx::Node* pressed = content(kPressedKeyTag + i))
+                if (gx::Node* pressed = content(PlayerNodes::kPressedKeyTag + i))
                     pressed->setVisible(true);
-                if (gx::Node* caption = content(kKeyCaptionTag + i))
-                    caption->setPositionY(caption->getPositionY() - 5.0f * _scale.y);
+                if (gx::Node* caption = content(PlayerNodes::kKeyCaptionTag + i))
+                    caption->setPositionY(caption->getPositionY() - 5.0f * _nodes.scale.y);
                 global->playEffect("button.mp3");
                 break;
             }
@@ -169,38 +181,44 @@ void LessonPlayer::onTouchesBegan(const std::vector<gx::Touch*>& touches, gx::Ev
         return;
     }
     if (!place.empty() && place[0] == "long")
-        scheduleOnce(gx::scheduleSelector(&LessonPlayer::onLongPress), 0.5f);
+        _player.startTimer(Timer::LongPress, 0.5f);
 }
 
-void LessonPlayer::onLongPress(float)
+void PlayerInput::onLongPress()
 {
-    unscheduleAllCallbacks();
+    _nodes.scene->unscheduleAllCallbacks();
     Global* global = Global::getInstance();
-    if (audio(_step) == 3)
+    if (_step.audio() == 3)
         global->playTap();
     else
         global->playClick();
-    if (gx::Node* star = content(kFirstStarTag))
+    if (gx::Node* star = content(PlayerNodes::kFirstStarTag))
         star->setVisible(false);
-    ++_step;
-    startCurrentStep();
+    _player.completeStep();
     _longPressFired = true;
 }
 
-void LessonPlayer::releaseDoubleTapLock(float)
+void PlayerInput::releaseDoubleTapLock()
 {
     _doubleTapLocked = false;
 }
 
-void LessonPlayer::onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Event*)
+void PlayerInput::restoreTimers()
+{
+    if (_doubleTapLocked)
+        _player.startTimer(Timer::DoubleTapLock, kDoubleTapLock);
+}
+
+void PlayerInput::onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
     Global* global = Global::getInstance();
-    if (_inputLocked || touches.empty())
+    if (_panel.locksInput() || touches.empty())
         return;
     const gx::Vec2 point = touchPoint(touches);
     if (global->panelOpen == 1) {
-        gx::Node* knob = panelNode(kKnobTag);
-        gx::Node* fill = panelNode(kFillTag);
+        gx::Layer* panel = _panel.layer();
+        gx::Node* knob = panel ? panel->getChildByTag(PlayerNodes::kKnobTag) : nullptr;
+        gx::Node* fill = panel ? panel->getChildByTag(PlayerNodes::kFillTag) : nullptr;
         if (_sliderDragged && knob && fill) {
             const gx::Vec2 delta = touches[0]->getDelta();
             const float low = static_cast<float>(static_cast<int>(_layout.sliderX));
@@ -212,55 +230,42 @@ void LessonPlayer::onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Ev
             const float scale = std::max(0.0f, (x - _layout.sliderX) / static_cast<float>(_layout.sliderLength));
             fill->setScaleX(scale);
             const Global& g = *global;
-            const int steps = g.courseModel().stepCount(_downloaded ? g.course : 1, g.chapter, g.lesson);
+            const int steps = g.courseModel().stepCount(_step.downloaded() ? g.course : 1, g.chapter, g.lesson);
             const int n = static_cast<int>(scale * static_cast<float>(steps));
-            if (n - 1 != _step) {
+            if (n - 1 != _step.number()) {
                 int step = n - 1;
                 if (n < 2)
                     step = 1;
                 else if (n >= steps)
                     step = steps - 1;
-                if (step != _step)
-                    showStepAt(step);
+                if (step != _step.number())
+                    _player.showStepAt(step);
             }
         }
         return;
     }
-    if (global->panelOpen != 0 || global->statusPlay == 1 || !_interactionReady)
+    if (global->panelOpen != 0 || global->statusPlay == 1 || !_step.takesInput())
         return;
-    const std::vector<std::string> place = location(_step);
+    const std::vector<std::string> place = _step.location();
     if (place.size() <= 1)
         return;
-    for (int tag = kFirstStarTag; tag <= kBarTag; ++tag) {
+    for (int tag = PlayerNodes::kFirstStarTag; tag <= PlayerNodes::kBarTag; ++tag) {
         gx::Node* marker = content(tag);
-        if (!marker || !marker->isVisible() || !Global::getTouchRect(_content, marker).containsPoint(point))
+        if (!marker || !marker->isVisible() || !Global::getTouchRect(_nodes.content, marker).containsPoint(point))
             continue;
-        gx::Node* before = tag > kFirstStarTag ? content(tag - 1) : nullptr;
+        gx::Node* before = tag > PlayerNodes::kFirstStarTag ? content(tag - 1) : nullptr;
         if (before && before->isVisible())
             continue;
         marker->setVisible(false);
         global->playButtonClick();
     }
-    const gx::Vec2 inLayer(point.x - contentOffsetX(), point.y);
-    StepDrag::update(*global, *StepAnimationEngine::getInstance(), animation(_step), _content, _dragImage,
+    const float offset = PlayerLayout::contentOffsetX(gx::Director::getInstance()->getVisibleSize().width);
+    const gx::Vec2 inLayer(point.x - offset, point.y);
+    StepDrag::update(*global, *StepAnimationEngine::getInstance(), _step.animation(), _nodes.content, _nodes.dragImage,
                      static_cast<int>(place.size()), inLayer, touches[0]->getDelta());
 }
 
-void LessonPlayer::showStepAt(int step)
-{
-    if (step < 1 || step >= _stepCount)
-        return;
-    _step = step;
-    showStep();
-}
-
-void LessonPlayer::completeStep()
-{
-    ++_step;
-    startCurrentStep();
-}
-
-void LessonPlayer::playRightAnswer(int audioKind, bool allowAlert)
+void PlayerInput::playRightAnswer(int audioKind, bool allowAlert)
 {
     Global* global = Global::getInstance();
     if (allowAlert && audioKind == 4)
@@ -271,7 +276,7 @@ void LessonPlayer::playRightAnswer(int audioKind, bool allowAlert)
         global->playClick();
 }
 
-void LessonPlayer::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event*)
+void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
     Global* global = Global::getInstance();
     if (_sliderDragged) {
@@ -282,73 +287,73 @@ void LessonPlayer::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Ev
         _longPressFired = false;
         return;
     }
-    if (_inputLocked || _doubleTapLocked || touches.empty())
+    if (_panel.locksInput() || _doubleTapLocked || touches.empty())
         return;
-    if (gx::Node* spare = content(kSpareTag))
+    if (gx::Node* spare = content(PlayerNodes::kSpareTag))
         spare->setVisible(false);
     const gx::Vec2 point = touchPoint(touches);
     if (global->panelOpen == 1) {
-        onPanelTouched(point);
+        _panel.onPanelTouched(point);
         return;
     }
-    if (_step >= _stepCount)
+    if (_step.reachedEnd())
         return;
-    gx::Node* showButton = sceneNode(kShowPanelTag);
-    if (showButton && showButton->isVisible() && Global::getTouchRect(_panel, showButton).containsPoint(point))
-        togglePanel();
+    gx::Node* showButton = _nodes.scene->getChildByTag(PlayerNodes::kShowPanelTag);
+    if (showButton && showButton->isVisible() && Global::getTouchRect(_panel.layer(), showButton).containsPoint(point))
+        _panel.togglePanel();
     _sliderDragged = 0;
     const bool closed = global->panelOpen == 0;
-    if (global->statusPlay == 1 || !_interactionReady)
+    if (global->statusPlay == 1 || !_step.takesInput())
         return;
-    const std::vector<std::string> place = location(_step);
-    const int kind = Global::stepTapType(locations(), _step);
-    const StepAnimation a = animation(_step);
-    gx::Node* first = content(kFirstStarTag);
+    const std::vector<std::string> place = _step.location();
+    const int kind = _step.tapType();
+    const StepAnimation a = _step.animation();
+    gx::Node* first = content(PlayerNodes::kFirstStarTag);
 
     if (closed && place.size() == 1 && kind == 0) {
         gx::Node* target = nullptr;
         gx::Rect rect;
         if (a.flag("isTip")) {
-            gx::Node* bubble = content(kTipBubbleTag);
-            target = bubble ? bubble->getChildByTag(kTipButtonLabelTag) : nullptr;
-            rect = gx::Rect(0, 0, _content->getContentSize().width, _content->getContentSize().height);
+            gx::Node* bubble = content(PlayerNodes::kTipBubbleTag);
+            target = bubble ? bubble->getChildByTag(PlayerNodes::kTipButtonLabelTag) : nullptr;
+            rect = gx::Rect(0, 0, _nodes.content->getContentSize().width, _nodes.content->getContentSize().height);
         } else {
             // Widths up to 20 mark the target with a star, as the markers
             // show it.
-            target = content(width(_step) <= 20 ? kFirstStarTag : kBarTag);
+            target = content(_step.width() <= 20 ? PlayerNodes::kFirstStarTag : PlayerNodes::kBarTag);
             if (target)
-                rect = Global::getTouchRect(_content, target);
+                rect = Global::getTouchRect(_nodes.content, target);
         }
         if (target && target->isVisible() && rect.containsPoint(point)) {
-            playRightAnswer(audio(_step), true);
+            playRightAnswer(_step.audio(), true);
             target->setVisible(false);
             target->setPosition(10000, 10000);
-            completeStep();
+            _player.completeStep();
         }
         return;
     }
     if (kind == 1) {
         if (first && first->isVisible())
-            unscheduleAllCallbacks();
+            _nodes.scene->unscheduleAllCallbacks();
         return;
     }
     if (kind == 2 && closed) {
         const std::int64_t now = global->currentTimeMillis();
         if (_firstTapMillis != 0 && now - _firstTapMillis <= kDoubleTapWindow && first) {
-            gx::Rect rect = Global::getTouchRect(this, first);
-            rect.origin.x += contentOffsetX();
+            gx::Rect rect = Global::getTouchRect(_nodes.scene, first);
+            rect.origin.x += PlayerLayout::contentOffsetX(gx::Director::getInstance()->getVisibleSize().width);
             if (global->screenClass() == Global::kTablet)
-                rect.origin.y += 100.0f * _scale.y;
+                rect.origin.y += 100.0f * _nodes.scale.y;
             if (rect.containsPoint(point)) {
                 _doubleTapLocked = true;
                 _firstTapMillis = 0;
-                if (audio(_step) == 3)
+                if (_step.audio() == 3)
                     global->playTap();
                 else
                     global->playEffect("click.mp3");
                 first->setVisible(false);
-                completeStep();
-                scheduleOnce(gx::scheduleSelector(&LessonPlayer::releaseDoubleTapLock), kDoubleTapLock);
+                _player.completeStep();
+                _player.startTimer(Timer::DoubleTapLock, kDoubleTapLock);
                 return;
             }
         }
@@ -361,7 +366,7 @@ void LessonPlayer::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Ev
         return;
     const auto markersHidden = [this](size_t count) {
         for (size_t i = 0; i < count && i < 10; ++i) {
-            gx::Node* marker = content(kFirstStarTag + static_cast<int>(i));
+            gx::Node* marker = content(PlayerNodes::kFirstStarTag + static_cast<int>(i));
             if (marker && marker->isVisible())
                 return false;
         }
@@ -369,42 +374,43 @@ void LessonPlayer::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Ev
     };
     const auto showMarkers = [this](size_t count) {
         for (size_t i = 0; i < count && i < 10; ++i)
-            if (gx::Node* marker = content(kFirstStarTag + static_cast<int>(i)))
+            if (gx::Node* marker = content(PlayerNodes::kFirstStarTag + static_cast<int>(i)))
                 marker->setVisible(true);
     };
-    if (isDragStep(a)) {
+    gx::Sprite* dragImage = _nodes.dragImage;
+    if (_step.isDragStep()) {
         if (place.empty() || markersHidden(place.size())) {
             stopAndHideDrag();
-            completeStep();
+            _player.completeStep();
             global->playEffect("click.mp3");
-        } else if (_dragImage) {
+        } else if (dragImage) {
             const std::string dragKind = a.text("aniType");
             if (dragKind == "dragFree")
-                _dragImage->setVisible(a.flag("dragImageVisible"));
+                dragImage->setVisible(a.flag("dragImageVisible"));
             else if (!a.flag("dragImageVisible"))
-                _dragImage->setVisible(false);
-            _dragImage->setAnchorPoint(dragKind == "dragScale" ? a.point("anchorPoint") : gx::Vec2::ZERO);
-            _dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
-            _dragImage->setScaleX(_scale.x);
-            _dragImage->setScaleY(_scale.y);
+                dragImage->setVisible(false);
+            dragImage->setAnchorPoint(dragKind == "dragScale" ? a.point("anchorPoint") : gx::Vec2::ZERO);
+            dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
+            dragImage->setScaleX(_nodes.scale.x);
+            dragImage->setScaleY(_nodes.scale.y);
             showMarkers(place.size());
         }
         StepAnimationEngine::getInstance()->dragFrameShown = 0;
         return;
     }
     if (kind == 3) {
-        for (size_t i = 0; i < place.size() && i < static_cast<size_t>(kKeyButtons); ++i) {
-            gx::Node* key = content(kKeyTag + static_cast<int>(i));
+        for (size_t i = 0; i < place.size() && i < static_cast<size_t>(PlayerNodes::kKeyButtons); ++i) {
+            gx::Node* key = content(PlayerNodes::kKeyTag + static_cast<int>(i));
             if (key && key->isVisible())
                 return;
         }
-        completeStep();
+        _player.completeStep();
         return;
     }
     if (place.size() > 1) {
         if (markersHidden(place.size())) {
             stopAndHideDrag();
-            completeStep();
+            _player.completeStep();
             global->playEffect("click.mp3");
         } else {
             showMarkers(place.size());
@@ -412,21 +418,21 @@ void LessonPlayer::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Ev
     }
 }
 
-void LessonPlayer::stopAndHideDrag()
+void PlayerInput::stopAndHideDrag()
 {
-    if (_dragImage)
-        _dragImage->setVisible(false);
-    if (gx::Node* spare = content(kSpareTag))
+    if (_nodes.dragImage)
+        _nodes.dragImage->setVisible(false);
+    if (gx::Node* spare = content(PlayerNodes::kSpareTag))
         spare->setVisible(false);
 }
 
 // ---- watch mode --------------------------------------------------------------------------
 
-void LessonPlayer::playWatchCursor()
+void PlayerInput::playWatchCursor()
 {
     Global* global = Global::getInstance();
-    gx::Node* cursor = content(kCursorTag);
-    const std::vector<std::string> place = location(_step);
+    gx::Node* cursor = content(PlayerNodes::kCursorTag);
+    const std::vector<std::string> place = _step.location();
     if (!cursor || place.empty())
         return;
     std::vector<std::string> points;
@@ -434,10 +440,10 @@ void LessonPlayer::playWatchCursor()
         points.push_back(place[1]);
     else
         points = place;
-    const float reading = Global::readingSeconds(Global::stripSpeechHints(tip(_step)));
-    const StepAnimation a = animation(_step);
+    const float reading = Global::readingSeconds(Global::stripSpeechHints(_step.tip()));
+    const StepAnimation a = _step.animation();
     const bool isTip = a.flag("isTip");
-    const int audioKind = audio(_step);
+    const int audioKind = _step.audio();
     const float margin = gx::Director::getInstance()->getVisibleSize().width >= 2048 ? 60.0f : 30.0f;
 
     gx::Vector<gx::FiniteTimeAction*> actions;
@@ -449,14 +455,14 @@ void LessonPlayer::playWatchCursor()
             actions.pushBack(gx::DelayTime::create(0.1f));
         gx::Vec2 target = global->scaleToScreen(gx::pointFromString(points[i]));
         if (isTip) {
-            gx::Node* bubble = content(kTipBubbleTag);
-            gx::Node* button = bubble ? bubble->getChildByTag(kTipButtonLabelTag) : nullptr;
+            gx::Node* bubble = content(PlayerNodes::kTipBubbleTag);
+            gx::Node* button = bubble ? bubble->getChildByTag(PlayerNodes::kTipButtonLabelTag) : nullptr;
             if (bubble && button)
                 target = gx::Vec2(margin + bubble->getPositionX() + button->getPositionX(),
                                   margin + bubble->getPositionY() + margin + button->getPositionY());
         }
-        const float seconds = std::max(0.3f, std::min(2.0f, target.distance(from) / (200.0f * _scale.x)));
-        if (_downloaded)
+        const float seconds = std::max(0.3f, std::min(2.0f, target.distance(from) / (200.0f * _nodes.scale.x)));
+        if (_step.downloaded())
             actions.pushBack(gx::Show::create());
         actions.pushBack(gx::MoveTo::create(seconds, target));
         from = target;
@@ -481,47 +487,46 @@ void LessonPlayer::playWatchCursor()
     cursor->runAction(gx::Sequence::create(actions));
 }
 
-void LessonPlayer::cursorTapped(const std::string& file, int index)
+void PlayerInput::cursorTapped(const std::string& file, int index)
 {
     Global::getInstance()->playEffect(file);
-    if (gx::Node* star = content(kFirstStarTag + index))
+    if (gx::Node* star = content(PlayerNodes::kFirstStarTag + index))
         star->setVisible(false);
 }
 
-void LessonPlayer::onWatchStepDone()
+void PlayerInput::onWatchStepDone()
 {
-    ++_step;
-    unschedule(gx::scheduleSelector(&LessonPlayer::updateDragAnimation));
-    startCurrentStep();
+    _player.stopTimer(Timer::DragAnimation);
+    _player.completeStep();
 }
 
-void LessonPlayer::startDragAnimation()
+void PlayerInput::startDragAnimation()
 {
-    schedule(gx::scheduleSelector(&LessonPlayer::updateDragAnimation));
+    _player.startTimer(Timer::DragAnimation, 0);
 }
 
-void LessonPlayer::updateDragAnimation(float)
+void PlayerInput::updateDragAnimation()
 {
     StepAnimationEngine* engine = StepAnimationEngine::getInstance();
-    StepDrag::updateWatch(*Global::getInstance(), *engine, animation(_step), _content, _dragImage,
-                          static_cast<int>(location(_step).size()));
+    StepDrag::updateWatch(*Global::getInstance(), *engine, _step.animation(), _nodes.content, _nodes.dragImage,
+                          static_cast<int>(_step.location().size()));
     engine->dragFrameShown = 0;
 }
 
-void LessonPlayer::pressKeysInWatchMode()
+void PlayerInput::pressKeysInWatchMode()
 {
-    const std::vector<std::string> place = location(_step);
-    for (size_t i = 0; i < place.size() && i < static_cast<size_t>(kKeyButtons); ++i) {
-        if (gx::Node* key = content(kKeyTag + static_cast<int>(i)))
+    const std::vector<std::string> place = _step.location();
+    for (size_t i = 0; i < place.size() && i < static_cast<size_t>(PlayerNodes::kKeyButtons); ++i) {
+        if (gx::Node* key = content(PlayerNodes::kKeyTag + static_cast<int>(i)))
             key->setVisible(false);
-        if (gx::Node* pressed = content(kPressedKeyTag + static_cast<int>(i)))
+        if (gx::Node* pressed = content(PlayerNodes::kPressedKeyTag + static_cast<int>(i)))
             pressed->setVisible(true);
     }
-    for (int i = 0; i < kKeyButtons; ++i)
-        if (gx::Node* caption = content(kKeyCaptionTag + i))
+    for (int i = 0; i < PlayerNodes::kKeyButtons; ++i)
+        if (gx::Node* caption = content(PlayerNodes::kKeyCaptionTag + i))
             caption->setPositionY(caption->getPositionY() - 10.0f);
     stopAndHideDrag();
-    unscheduleAllCallbacks();
-    ++_step;
+    _nodes.scene->unscheduleAllCallbacks();
+    _player.passStep();
     Global::getInstance()->playEffect("button.mp3");
 }

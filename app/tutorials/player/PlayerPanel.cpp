@@ -1,13 +1,11 @@
-// The controls around the lesson: the panel with its buttons and slider, the
-// message band, the tips bar, the step's explanation, and the end of the
-// lesson with the next-lesson strip.
-#include <algorithm>
+#include "tutorials/player/PlayerPanel.h"
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/ScreenRegistry.h"
+#include "core/TextIds.h"
+#include "core/shell/SceneSheets.h"
 #include "foundation/Director.h"
-#include "foundation/EventDispatcher.h"
 #include "foundation/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -18,8 +16,8 @@
 #include "scene/actions/ActionInstant.h"
 #include "scene/actions/ActionInterval.h"
 #include "text/Label.h"
-#include "tutorials/player/LessonPlayer.h"
-#include "tutorials/player/StepDrag.h"
+#include "tutorials/player/CurrentStep.h"
+#include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/StepTip.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
@@ -29,14 +27,6 @@ constexpr int kPanelZ = 1000000;
 constexpr int kTipsBarZ = 900001;
 constexpr int kDownloadBarZ = 90000002;
 constexpr uint8_t kShownOpacity = 204;
-
-constexpr TextId kNextTutorial = 65;
-constexpr TextId kJoinMe = 66;
-constexpr TextId kCannotHide = 67;
-constexpr TextId kHideSubtitle = 68;
-constexpr TextId kShowSubtitle = 69;
-constexpr TextId kToWatchMode = 70;
-constexpr TextId kToInteractiveMode = 71;
 
 // A plain rectangle of one colour.
 gx::Sprite* colourSprite(const gx::Color3B& colour, float width, float height)
@@ -58,12 +48,31 @@ void aliased(gx::Node* node)
 
 }  // namespace
 
+PlayerPanel::PlayerPanel(const PlayerNodes& nodes, const PlayerLayout& layout, const CurrentStep& step, Player& player)
+    : _nodes(nodes), _layout(layout), _step(step), _player(player)
+{}
+
+gx::Node* PlayerPanel::panelNode(int tag) const
+{
+    return _layer ? _layer->getChildByTag(tag) : nullptr;
+}
+
+gx::Node* PlayerPanel::sceneNode(int tag) const
+{
+    return _nodes.scene->getChildByTag(tag);
+}
+
+gx::Node* PlayerPanel::content(int tag) const
+{
+    return _nodes.content->getChildByTag(tag);
+}
+
 // ---- building --------------------------------------------------------------------------
 
-void LessonPlayer::chooseNextLesson()
+void PlayerPanel::chooseNextLesson()
 {
     const Global* global = Global::getInstance();
-    const int course = _downloaded ? global->course : 1;
+    const int course = _step.downloaded() ? global->course : 1;
     const CourseModel& model = global->courseModel();
     int chapter = 0;
     int lesson = 0;
@@ -76,23 +85,24 @@ void LessonPlayer::chooseNextLesson()
         _nextTitle = " ";
 }
 
-void LessonPlayer::buildPanel()
+void PlayerPanel::buildPanel()
 {
     Global* global = Global::getInstance();
     const gx::Size visible = gx::Director::getInstance()->getVisibleSize();
-    const float offset = contentOffsetX();
+    const float offset = PlayerLayout::contentOffsetX(visible.width);
 
-    const bool narrowButton = _downloaded && global->course == 1;
+    const bool narrowButton = _step.downloaded() && global->course == 1;
     if (gx::Sprite* show = SceneSheets::sprite("show.png")) {
-        show->setPosition((narrowButton ? 850.0f : 1125.0f) * _scale.x + offset, 710.0f * visible.height / 750.0f);
+        show->setPosition((narrowButton ? 850.0f : 1125.0f) * _nodes.scale.x + offset,
+                          710.0f * visible.height / 750.0f);
         aliased(show);
-        addChild(show, kPanelZ, kShowPanelTag);
+        _nodes.scene->addChild(show, kPanelZ, PlayerNodes::kShowPanelTag);
     }
-    _panel = gx::Layer::create();
-    _panel->setAnchorPoint(gx::Vec2::ZERO);
-    _panel->setPosition(0, 0);
-    _panel->setVisible(false);
-    addChild(_panel, kPanelZ, kPanelTag);
+    _layer = gx::Layer::create();
+    _layer->setAnchorPoint(gx::Vec2::ZERO);
+    _layer->setPosition(0, 0);
+    _layer->setVisible(false);
+    _nodes.scene->addChild(_layer, kPanelZ, PlayerNodes::kPanelTag);
 
     const float bandWidth = PlayerLayout::bandWidth(visible.width, visible.width);
     if (gx::Sprite* band =
@@ -100,25 +110,25 @@ void LessonPlayer::buildPanel()
         band->setAnchorPoint(gx::Vec2(0, 1));
         band->setOpacity(kShownOpacity);
         band->setPosition(PlayerLayout::bandX(visible.width), visible.height);
-        _panel->addChild(band, 0, 2004);
+        _layer->addChild(band, 0, PlayerNodes::kBandTag);
     }
     const struct {
         const char* frame;
         float x, y;
         int tag;
     } buttons[] = {
-        {"exitView.png", _layout.exitX, _layout.exitY, kExitTag},
-        {"panelHide.png", _layout.shareX, _layout.shareY, kShareTag},
-        {"panelHide.png", _layout.shareX, _layout.shareY, kShareSpeechTag},
-        {"tipOn.png", _layout.tipX, _layout.tipY, kTipOnTag},
-        {"tipOff.png", _layout.tipX, _layout.tipY, kTipOffTag},
-        {"modeHand.png", _layout.modeX, _layout.modeY, kModeHandTag},
-        {"modeEye.png", _layout.modeX, _layout.modeY, kModeEyeTag},
-        {"viewQuestion.png", _layout.mailX, _layout.mailY, kMailTag},
+        {"exitView.png", _layout.exitX, _layout.exitY, PlayerNodes::kExitTag},
+        {"panelHide.png", _layout.shareX, _layout.shareY, PlayerNodes::kShareTag},
+        {"panelHide.png", _layout.shareX, _layout.shareY, PlayerNodes::kShareSpeechTag},
+        {"tipOn.png", _layout.tipX, _layout.tipY, PlayerNodes::kTipOnTag},
+        {"tipOff.png", _layout.tipX, _layout.tipY, PlayerNodes::kTipOffTag},
+        {"modeHand.png", _layout.modeX, _layout.modeY, PlayerNodes::kModeHandTag},
+        {"modeEye.png", _layout.modeX, _layout.modeY, PlayerNodes::kModeEyeTag},
+        {"viewQuestion.png", _layout.mailX, _layout.mailY, PlayerNodes::kMailTag},
     };
     for (const auto& button : buttons) {
         if (gx::Sprite* sprite = SceneSheets::sprite(button.frame)) {
-            Global::addChildAt(_panel, sprite, button.x, button.y, button.tag, true);
+            Global::addChildAt(_layer, sprite, button.x, button.y, button.tag, true);
         }
     }
     const float length = static_cast<float>(_layout.sliderLength);
@@ -126,15 +136,15 @@ void LessonPlayer::buildPanel()
     if (gx::Sprite* track = colourSprite(gx::Color3B(182, 186, 188), length, height)) {
         track->setAnchorPoint(gx::Vec2::ZERO);
         track->setOpacity(kShownOpacity);
-        Global::addChildAt(_panel, track, _layout.sliderX, _layout.sliderY, 0, false);
+        Global::addChildAt(_layer, track, _layout.sliderX, _layout.sliderY, 0, false);
     }
     if (gx::Sprite* fill = colourSprite(gx::Color3B(76, 118, 240), length, height)) {
         fill->setAnchorPoint(gx::Vec2::ZERO);
         fill->setOpacity(kShownOpacity);
-        Global::addChildAt(_panel, fill, _layout.sliderX, _layout.sliderY, kFillTag, false);
+        Global::addChildAt(_layer, fill, _layout.sliderX, _layout.sliderY, PlayerNodes::kFillTag, false);
     }
     if (gx::Sprite* knob = SceneSheets::sprite("drag.png"))
-        Global::addChildAt(_panel, knob, _layout.knobX, _layout.knobY, kKnobTag, false);
+        Global::addChildAt(_layer, knob, _layout.knobX, _layout.knobY, PlayerNodes::kKnobTag, false);
     buildMessageBand();
 
     // The end strip, the next lesson's name and the download's progress.
@@ -144,12 +154,12 @@ void LessonPlayer::buildPanel()
         strip->setAnchorPoint(gx::Vec2::ZERO);
         strip->setOpacity(0);
         strip->setPosition(stripX, 0);
-        addChild(strip, kCoverZ, kEndStripTag);
+        _nodes.scene->addChild(strip, PlayerNodes::kCoverZ, PlayerNodes::kEndStripTag);
     }
     std::string nextText;
     if (!_nextTitle.empty()) {
         const bool sameChapter = _nextChapter == global->chapter;
-        nextText = gx::StringUtils::format(sameChapter ? "%s：：%s" : "%s：%s", global->text(kNextTutorial).c_str(),
+        nextText = gx::StringUtils::format(sameChapter ? "%s：：%s" : "%s：%s", global->text(kTextNextLesson).c_str(),
                                            _nextTitle.c_str());
     }
     if (gx::Label* next = gx::Label::createWithSystemFont(nextText, "Arial", _layout.nextLessonFont,
@@ -159,7 +169,7 @@ void LessonPlayer::buildPanel()
         next->setAnchorPoint(gx::Vec2::ZERO);
         next->setPosition(0, 0);
         next->setOpacity(0);
-        addChild(next, kCoverZ, kNextLessonLabelTag);
+        _nodes.scene->addChild(next, PlayerNodes::kCoverZ, PlayerNodes::kNextLessonLabelTag);
     }
     if (gx::Sprite* bar = colourSprite(gx::Color3B(73, 117, 240), bandWidth, 10)) {
         if (gx::ProgressTimer* progress = gx::ProgressTimer::create(bar)) {
@@ -169,15 +179,15 @@ void LessonPlayer::buildPanel()
             progress->setBarChangeRate(gx::Vec2(1, 0));
             progress->setAnchorPoint(gx::Vec2::ZERO);
             progress->setPosition(stripX, 0);
-            addChild(progress, kDownloadBarZ, kDownloadBarTag);
+            _nodes.scene->addChild(progress, kDownloadBarZ, PlayerNodes::kDownloadBarTag);
         }
     }
 }
 
-void LessonPlayer::buildMessageBand()
+void PlayerPanel::buildMessageBand()
 {
     const gx::Size visible = gx::Director::getInstance()->getVisibleSize();
-    const float offset = contentOffsetX();
+    const float offset = PlayerLayout::contentOffsetX(visible.width);
     const float m = visible.width >= 2048 ? 44.0f : 22.0f;
     const float bandWidth = static_cast<float>(static_cast<int>(m + visible.width - _layout.shareX)) - offset;
     const gx::Vec2 at(visible.width - offset, visible.height - static_cast<float>(_layout.panelHeight));
@@ -185,7 +195,7 @@ void LessonPlayer::buildMessageBand()
         band->setAnchorPoint(gx::Vec2(1, 1));
         band->setOpacity(0);
         band->setPosition(at);
-        _panel->addChild(band, 0, kMessageBandTag);
+        _layer->addChild(band, 0, PlayerNodes::kMessageBandTag);
     }
     if (gx::Label* label = gx::Label::createWithSystemFont("", "fonts/arial.ttf", _layout.messageFont,
                                                             gx::Size(bandWidth, static_cast<float>(_layout.bandHeight)),
@@ -194,11 +204,11 @@ void LessonPlayer::buildMessageBand()
         label->setAnchorPoint(gx::Vec2(1, 1));
         label->setOpacity(0);
         label->setPosition(at);
-        _panel->addChild(label, 0, kMessageLabelTag);
+        _layer->addChild(label, 0, PlayerNodes::kMessageLabelTag);
     }
 }
 
-void LessonPlayer::buildTipsBar()
+void PlayerPanel::buildTipsBar()
 {
     const gx::Size visible = gx::Director::getInstance()->getVisibleSize();
     const int w = static_cast<int>(visible.width);
@@ -209,8 +219,8 @@ void LessonPlayer::buildTipsBar()
         return;
     bar->setAnchorPoint(gx::Vec2::ZERO);
     bar->setOpacity(kShownOpacity);
-    bar->setPosition(contentOffsetX(), -h);
-    addChild(bar, kTipsBarZ, kTipsBarTag);
+    bar->setPosition(PlayerLayout::contentOffsetX(visible.width), -h);
+    _nodes.scene->addChild(bar, kTipsBarZ, PlayerNodes::kTipsBarTag);
     float labelWidth = visible.width - 1.4f * h;
     if (w == 2436 || w == 2532)
         labelWidth -= 440;
@@ -224,15 +234,15 @@ void LessonPlayer::buildTipsBar()
         label->setTextColor(gx::Color4B(200, 200, 200, 255));
         label->setAnchorPoint(gx::Vec2::ZERO);
         label->setPosition(1.2f * h, 0);
-        bar->addChild(label, 0, kTipsLabelTag);
+        bar->addChild(label, 0, PlayerNodes::kTipsLabelTag);
     }
     if (gx::Sprite* icon = SceneSheets::sprite("tips.png"))
-        Global::addChildAt(bar, icon, 0.6f * h, 0.5f * h, kTipsIconTag, true);
+        Global::addChildAt(bar, icon, 0.6f * h, 0.5f * h, PlayerNodes::kTipsIconTag, true);
 }
 
 // ---- the panel ----------------------------------------------------------------------------
 
-void LessonPlayer::refreshPanelIcons(int which)
+void PlayerPanel::refreshPanelIcons(int which)
 {
     const Global* global = Global::getInstance();
     const auto show = [this](int tag, bool visible) {
@@ -240,31 +250,31 @@ void LessonPlayer::refreshPanelIcons(int which)
             node->setVisible(visible);
     };
     if (which == 0 || which == 1) {
-        show(kShareSpeechTag, global->speechOff == 1);
-        show(kShareTag, global->speechOff != 1);
+        show(PlayerNodes::kShareSpeechTag, global->speechOff == 1);
+        show(PlayerNodes::kShareTag, global->speechOff != 1);
     }
     if (which == 0 || which == 2) {
         const bool hidden = global->statusTip == 1;
-        show(kTipOffTag, hidden);
-        show(kTipOnTag, !hidden);
-        if (_step < _stepCount && _data) {
+        show(PlayerNodes::kTipOffTag, hidden);
+        show(PlayerNodes::kTipOnTag, !hidden);
+        if (!_step.reachedEnd() && _step.lesson()) {
             if (hidden)
-                StepTip::hide(_content);
+                StepTip::hide(_nodes.content);
             else
                 showCurrentTip();
         }
     }
     if (which == 0 || which == 3) {
         const bool watch = global->statusPlay == 1;
-        show(kModeHandTag, !watch);
-        show(kModeEyeTag, watch);
+        show(PlayerNodes::kModeHandTag, !watch);
+        show(PlayerNodes::kModeEyeTag, watch);
     }
 }
 
-void LessonPlayer::flashMessage(const std::string& text)
+void PlayerPanel::flashMessage(const std::string& text)
 {
-    gx::Node* band = panelNode(kMessageBandTag);
-    auto* label = dynamic_cast<gx::Label*>(panelNode(kMessageLabelTag));
+    gx::Node* band = panelNode(PlayerNodes::kMessageBandTag);
+    auto* label = dynamic_cast<gx::Label*>(panelNode(PlayerNodes::kMessageLabelTag));
     for (gx::Node* node : {band, static_cast<gx::Node*>(label)}) {
         if (!node)
             continue;
@@ -276,21 +286,20 @@ void LessonPlayer::flashMessage(const std::string& text)
         label->setString(text);
 }
 
-void LessonPlayer::togglePanel()
+void PlayerPanel::togglePanel()
 {
     Global* global = Global::getInstance();
     _inputLocked = false;
-    if (!_panel || _panel->getNumberOfRunningActions() > 0)
+    if (!_layer || _layer->getNumberOfRunningActions() > 0)
         return;
-    gx::Node* showButton = sceneNode(kShowPanelTag);
-    gx::Node* cursor = content(kCursorTag);
-    gx::Node* hand = content(kHandTag);
-    gx::Node* dimmer = sceneNode(kDimmerTag);
+    gx::Node* showButton = sceneNode(PlayerNodes::kShowPanelTag);
+    gx::Node* hand = content(PlayerNodes::kHandTag);
+    gx::Node* dimmer = sceneNode(PlayerNodes::kDimmerTag);
     if (global->panelOpen == 1) {
         if (_tipsBarShown)
             hideTipsBar();
         fadeOutEndStrip();
-        _panel->setVisible(false);
+        _layer->setVisible(false);
         if (showButton)
             showButton->setVisible(true);
         global->panelOpen = 0;
@@ -298,111 +307,86 @@ void LessonPlayer::togglePanel()
             dimmer->runAction(gx::FadeTo::create(0.6f, 0));
         if (hand)
             hand->resume();
-        for (int tag = kFirstStarTag; tag <= kBarTag; ++tag) {
+        for (int tag = PlayerNodes::kFirstStarTag; tag <= PlayerNodes::kBarTag; ++tag) {
             gx::Node* marker = content(tag);
             if (marker && marker->isVisible())
                 marker->resume();
         }
-        if (_step >= _stepCount) {
-            unscheduleAllCallbacks();
-            getEventDispatcher()->removeEventListenersForTarget(this, true);
-            leavePlayer();
-            const bool tools = _downloaded && global->course == 5 && global->chapter == 10;
-            replaceWith(ScreenRegistry::create(tools ? Screen::LessonListRemote : Screen::LessonList), 0.5f);
+        if (!_player.resumeLesson())
             return;
-        }
-        const std::vector<std::string> place = location(_step);
-        const bool keyStep = !place.empty() && Global::isKeyName(place[0]);
-        if (_enterPending) {
-            // Opening the panel stopped the wait for the previous step's
-            // exit frames: the step starts now.
-            _enterPending = false;
-            enterStep();
-        } else if (!keyStep) {
-            if (global->statusPlay == 1) {
-                if (cursor && !_downloaded)
-                    cursor->setVisible(true);
-                if (_interactionReady)
-                    runOnScene(gx::Sequence::create(gx::DelayTime::create(0.6f),
-                                                    gx::CallFunc::create([this] { playWatchCursor(); })));
-            } else if (cursor) {
-                cursor->setVisible(false);
-            }
-        } else if (global->statusPlay == 1 && _interactionReady) {
-            const std::string text = Global::stripSpeechHints(tip(_step));
-            const float wait = text.size() < 18 || global->speechOff == 1
-                                   ? 2.0f
-                                   : static_cast<float>(static_cast<int>(text.size() / 9));
-            runOnScene(gx::Sequence::create(gx::DelayTime::create(wait),
-                                            gx::CallFunc::create([this] { pressKeysInWatchMode(); }),
-                                            gx::DelayTime::create(1.0f),
-                                            gx::CallFunc::create([this] { startCurrentStep(); })));
-        }
         if (global->speechOff == 0)
             speakCurrentTip();
     } else {
         if (global->speechOff == 0)
             GlobalSceanView::getInstance()->stopSpeaking();
-        _panel->setVisible(true);
-        _panel->setPosition(0, static_cast<float>(_layout.panelHeight));
-        _panel->runAction(
+        _layer->setVisible(true);
+        _layer->setPosition(0, static_cast<float>(_layout.panelHeight));
+        _layer->runAction(
             gx::EaseOut::create(gx::MoveBy::create(0.2f, gx::Vec2(0, -static_cast<float>(_layout.panelHeight))), 3));
         if (showButton)
             showButton->setVisible(false);
-        if (cursor)
+        if (gx::Node* cursor = content(PlayerNodes::kCursorTag))
             cursor->stopAllActions();
         if (hand)
             hand->pause();
-        for (int tag = kFirstStarTag; tag <= kBarTag; ++tag) {
+        for (int tag = PlayerNodes::kFirstStarTag; tag <= PlayerNodes::kBarTag; ++tag) {
             gx::Node* marker = content(tag);
             if (marker && marker->isVisible())
                 marker->pause();
         }
-        stopAllActions();
+        // The lesson's waits on the scene stop with it.
+        _nodes.scene->stopAllActions();
         if (dimmer)
             dimmer->runAction(gx::FadeTo::create(0.6f, 90));
         global->panelOpen = 1;
     }
-    if (_step < _stepCount) {
-        const StepAnimation a = animation(_step);
-        if (a.flag("dragImageVisible") && _dragImage)
-            _dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
+    if (!_step.reachedEnd()) {
+        const StepAnimation a = _step.animation();
+        if (a.flag("dragImageVisible") && _nodes.dragImage)
+            _nodes.dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
     }
     global->playButtonClick();
 }
 
-void LessonPlayer::onPanelTouched(const gx::Vec2& point)
+void PlayerPanel::openAfter(float seconds)
+{
+    _inputLocked = true;
+    _nodes.scene->runAction(
+        gx::Sequence::create(gx::DelayTime::create(seconds), gx::CallFunc::create([this] { togglePanel(); })));
+}
+
+void PlayerPanel::onPanelTouched(const gx::Vec2& point)
 {
     Global* global = Global::getInstance();
     GlobalSceanView* view = GlobalSceanView::getInstance();
     const auto hit = [this, &point](int tag) {
         gx::Node* node = panelNode(tag);
-        return node && Global::getCenteredTouchRect(_panel, node).containsPoint(point);
+        return node && Global::getCenteredTouchRect(_layer, node).containsPoint(point);
     };
-    gx::Node* strip = sceneNode(kEndStripTag);
+    gx::Node* strip = sceneNode(PlayerNodes::kEndStripTag);
     if (strip && strip->isVisible() && strip->getOpacity() > 124 &&
-        Global::getTouchRect(this, strip).containsPoint(point)) {
+        Global::getTouchRect(_nodes.scene, strip).containsPoint(point)) {
         view->stopSpeaking();
         global->playButtonClick();
         openNextLesson();
         return;
     }
-    const int course = _downloaded ? global->course : 1;
-    if (hit(kShareTag)) {
+    const int course = _step.downloaded() ? global->course : 1;
+    if (hit(PlayerNodes::kShareTag)) {
         const std::string title = global->courseModel().lessonTitle(course, global->chapter, global->lesson);
-        view->shareText(gx::StringUtils::format("%s：《%s》！", global->text(kJoinMe).c_str(), title.c_str()));
+        view->shareText(gx::StringUtils::format("%s：《%s》！", global->text(kTextJoinMe).c_str(), title.c_str()));
         global->playButtonClick();
         return;
     }
-    if (hit(kTipOnTag)) {
+    if (hit(PlayerNodes::kTipOnTag)) {
         std::string message;
-        if (global->statusTip == 0 && animation(_step).flag("isTip")) {
-            message = global->text(kCannotHide);
+        if (global->statusTip == 0 && _step.animation().flag("isTip")) {
+            message = global->text(kTextCannotHideExplanations);
         } else if (global->statusTip == 0) {
-            message = global->text(kHideSubtitle);
+            message = global->text(kTextHideExplanations);
             global->statusTip = 1;
         } else {
-            message = global->text(kShowSubtitle);
+            message = global->text(kTextShowExplanations);
             global->statusTip = 0;
         }
         flashMessage(message);
@@ -413,17 +397,17 @@ void LessonPlayer::onPanelTouched(const gx::Vec2& point)
         refreshPanelIcons(2);
         return;
     }
-    if (hit(kMailTag)) {
+    if (hit(PlayerNodes::kMailTag)) {
         view->sendQuestionMail(global->chapter, global->lesson);
         return;
     }
-    if (hit(kModeHandTag)) {
+    if (hit(PlayerNodes::kModeHandTag)) {
         const bool toWatch = global->statusPlay == 0;
         if (!global->isNotChinese) {
             flashMessage(toWatch ? "切换至观赏模式" : "切换至互动模式");
             view->speakText(toWatch ? "已切换至观赏模式，请等待光标的移动。" : "已切换至互动模式，请使用手指操作。");
         } else {
-            flashMessage(global->text(toWatch ? kToWatchMode : kToInteractiveMode));
+            flashMessage(global->text(toWatch ? kTextToWatchMode : kTextToInteractiveMode));
         }
         global->statusPlay = toWatch ? 1 : 0;
         global->progress().setStatusPlay(global->statusPlay);
@@ -431,31 +415,30 @@ void LessonPlayer::onPanelTouched(const gx::Vec2& point)
         refreshPanelIcons(3);
         return;
     }
-    if (hit(kExitTag)) {
+    if (hit(PlayerNodes::kExitTag)) {
         global->playButtonClick();
-        StepAnimationEngine::getInstance()->clearStepAnimations(_content);
+        StepAnimationEngine::getInstance()->clearStepAnimations(_nodes.content);
         view->stopSpeaking();
-        unscheduleAllCallbacks();
-        leavePlayer();
-        getEventDispatcher()->removeEventListenersForTarget(this, true);
-        replaceWith(ScreenRegistry::create(Screen::Switch, 1), 0.3f);
+        _nodes.scene->unscheduleAllCallbacks();
+        _player.leave(Screen::Switch, 1, 0.3f);
         return;
     }
     global->playButtonClick();
-    if (_step < _stepCount)
+    if (!_step.reachedEnd())
         togglePanel();
 }
 
 // ---- explanations ---------------------------------------------------------------------------
 
 // Where and how the current step's tip shows; false where it shows none.
-bool LessonPlayer::currentTip(TipRequest* request) const
+bool PlayerPanel::currentTip(TipRequest* request) const
 {
     Global* global = Global::getInstance();
-    const std::vector<std::string> place = location(_step);
-    if (!_data || place.empty())
+    const std::vector<std::string> place = _step.location();
+    if (!_step.lesson() || place.empty())
         return false;
-    const StepAnimation a = animation(_step);
+    const bool downloaded = _step.downloaded();
+    const StepAnimation a = _step.animation();
     const bool isTip = a.flag("isTip");
     const int placement = a.integer("tipPosType");
     const gx::Vec2 scale = global->designScale();
@@ -469,19 +452,19 @@ bool LessonPlayer::currentTip(TipRequest* request) const
     if (Global::isKeyName(place[0])) {
         const float width = gx::Director::getInstance()->getVisibleSize().width;
         request->anchor =
-            global->scaleToScreen(gx::Vec2(static_cast<float>(keyRowX()), width >= 2048 ? 200.0f : 180.0f));
+            global->scaleToScreen(gx::Vec2(static_cast<float>(_step.keyRowX()), width >= 2048 ? 200.0f : 180.0f));
         request->keyStep = true;
         return true;
     }
     const gx::Vec2 first = gx::pointFromString(place[0]);
     const gx::Vec2 p = global->scaleToScreen(first);
     if (!isTip) {
-        if (_downloaded && a.flag("isTipHidden"))
+        if (downloaded && a.flag("isTipHidden"))
             return false;
         request->anchor = p;
         return true;
     }
-    if (!_downloaded) {
+    if (!downloaded) {
         request->anchor = gx::Vec2(470.0f * scale.x, p.y - 10.0f);
         request->placement = 4;
         return true;
@@ -518,87 +501,59 @@ bool LessonPlayer::currentTip(TipRequest* request) const
     return true;
 }
 
-void LessonPlayer::showCurrentTip()
+void PlayerPanel::showCurrentTip()
 {
     TipRequest tip;
     if (currentTip(&tip))
-        StepTip::show(*Global::getInstance(), _content, _data->tips(), _step, &tip.anchor, tip.isTip, tip.keyStep,
-                      tip.placement, _layout.tipFont);
+        StepTip::show(*Global::getInstance(), _nodes.content, _step.tips(), _step.number(), &tip.anchor, tip.isTip,
+                      tip.keyStep, tip.placement, _layout.tipFont);
 }
 
-void LessonPlayer::prepareCurrentTip()
+void PlayerPanel::prepareCurrentTip()
 {
     TipRequest tip;
     if (currentTip(&tip))
-        StepTip::prepare(*Global::getInstance(), _content, _data->tips(), _step, tip.anchor, tip.isTip, tip.keyStep,
-                         tip.placement, _layout.tipFont);
+        StepTip::prepare(*Global::getInstance(), _nodes.content, _step.tips(), _step.number(), tip.anchor, tip.isTip,
+                         tip.keyStep, tip.placement, _layout.tipFont);
 }
 
-void LessonPlayer::speakCurrentTip()
+void PlayerPanel::speakCurrentTip()
 {
-    if (_data)
-        GlobalSceanView::getInstance()->speakStepTip(_data->tips(), _step);
+    if (_step.lesson())
+        GlobalSceanView::getInstance()->speakStepTip(_step.tips(), _step.number());
 }
 
 // ---- the end of the lesson --------------------------------------------------------------------
 
-bool LessonPlayer::isLastLessonOfCourse() const
+bool PlayerPanel::isLastLessonOfCourse() const
 {
     const Global* global = Global::getInstance();
-    if (_downloaded)
+    if (_step.downloaded())
         return global->isLastLesson();
     return global->chapter == 9 && global->lesson == 46;
 }
 
-void LessonPlayer::finishLesson()
-{
-    if (_finished)
-        return;
-    _finished = true;
-    _replayingEnd = false;
-    Global* global = Global::getInstance();
-    const std::string lastKind = animation(_step).text("aniType");
-    if (!(_downloaded && global->course == 4 && lastKind == "runAndStop"))
-        updateStepImages();
-    StepDrag::hideTargetMarkers(_content);
-    StepDrag::releaseKeyButtons(_content, locations(), _step);
-    if (!(_downloaded && lastKind == "fadeInSequence"))
-        StepAnimationEngine::getInstance()->clearStepAnimations(_content);
-    if (global->statusPlay == 0) {
-        _inputLocked = true;
-        if (gx::Node* button = sceneNode(kShowPanelTag))
-            button->setVisible(false);
-        runOnScene(gx::Sequence::create(gx::DelayTime::create(1.0f), gx::CallFunc::create([this] { togglePanel(); })));
-    }
-    global->playLessonEnd();
-    global->recordLessonFinished(global->chapter, global->lesson);
-    global->addAnswerViewCredit();
-    global->addTotalScore(40);
-    hideKeyButtons();
-    presentLessonEnd();
-}
-
-void LessonPlayer::presentLessonEnd()
+void PlayerPanel::presentLessonEnd()
 {
     Global* global = Global::getInstance();
     global->lessonEndShown = true;
-    gx::Node* strip = sceneNode(kEndStripTag);
-    gx::Node* label = sceneNode(kNextLessonLabelTag);
+    gx::Node* strip = sceneNode(PlayerNodes::kEndStripTag);
+    gx::Node* label = sceneNode(PlayerNodes::kNextLessonLabelTag);
     if (!isLastLessonOfCourse() && !_nextTitle.empty()) {
         if (global->statusPlay == 1) {
-            if (gx::Node* cursor = content(kCursorTag))
+            if (gx::Node* cursor = content(PlayerNodes::kCursorTag))
                 cursor->setVisible(false);
-            if (gx::Node* button = sceneNode(kShowPanelTag))
+            if (gx::Node* button = sceneNode(PlayerNodes::kShowPanelTag))
                 button->setVisible(false);
             if (strip)
                 strip->runAction(gx::FadeTo::create(0.5f, kShownOpacity));
             if (label)
                 label->runAction(gx::FadeTo::create(0.5f, 255));
-            runOnScene(gx::Sequence::create(gx::DelayTime::create(3.0f),
-                                            gx::CallFunc::create([this] { openNextLesson(); })));
+            _nodes.scene->runAction(
+                gx::Sequence::create(gx::DelayTime::create(3.0f), gx::CallFunc::create([this] { openNextLesson(); })));
         } else {
-            runOnScene(gx::Sequence::create(gx::DelayTime::create(1.0f),
-                                            gx::CallFunc::create([this] { showTipOfTheDay(); })));
+            _nodes.scene->runAction(
+                gx::Sequence::create(gx::DelayTime::create(1.0f), gx::CallFunc::create([this] { showTipOfTheDay(); })));
             if (strip)
                 strip->runAction(
                     gx::Sequence::create(gx::DelayTime::create(1.0f), gx::FadeTo::create(0.5f, kShownOpacity)));
@@ -607,20 +562,18 @@ void LessonPlayer::presentLessonEnd()
         }
         return;
     }
-    if (global->statusPlay == 1) {
-        _inputLocked = true;
-        runOnScene(gx::Sequence::create(gx::DelayTime::create(0.1f), gx::CallFunc::create([this] { togglePanel(); })));
-    }
+    if (global->statusPlay == 1)
+        openAfter(0.1f);
 }
 
-void LessonPlayer::showTipOfTheDay()
+void PlayerPanel::showTipOfTheDay()
 {
     _tipsBarShown = 1;
     const std::string text = Global::getInstance()->pickUnreadTip();
-    gx::Node* bar = sceneNode(kTipsBarTag);
+    gx::Node* bar = sceneNode(PlayerNodes::kTipsBarTag);
     if (text.empty() || !bar)
         return;
-    if (auto* label = dynamic_cast<gx::Label*>(bar->getChildByTag(kTipsLabelTag)))
+    if (auto* label = dynamic_cast<gx::Label*>(bar->getChildByTag(PlayerNodes::kTipsLabelTag)))
         label->setString(text);
     const float h = _layout.barHeight;
     bar->setOpacity(kShownOpacity);
@@ -629,41 +582,40 @@ void LessonPlayer::showTipOfTheDay()
                                         gx::MoveBy::create(0.5f, gx::Vec2(0, -h))));
 }
 
-void LessonPlayer::hideTipsBar()
+void PlayerPanel::hideTipsBar()
 {
     if (!_tipsBarShown)
         return;
     _tipsBarShown = 0;
-    if (gx::Node* bar = sceneNode(kTipsBarTag))
+    if (gx::Node* bar = sceneNode(PlayerNodes::kTipsBarTag))
         bar->runAction(gx::MoveBy::create(0.3f, gx::Vec2(0, -2 * _layout.barHeight)));
 }
 
-void LessonPlayer::fadeOutEndStrip()
+void PlayerPanel::fadeOutEndStrip()
 {
     if (isLastLessonOfCourse())
         return;
-    for (int tag : {kEndStripTag, kNextLessonLabelTag})
+    for (int tag : {PlayerNodes::kEndStripTag, PlayerNodes::kNextLessonLabelTag})
         if (gx::Node* node = sceneNode(tag))
             node->runAction(gx::FadeTo::create(0.5f, 0));
 }
 
-void LessonPlayer::openNextLesson()
+void PlayerPanel::openNextLesson()
 {
     Global* global = Global::getInstance();
-    if (_left || _nextChapter == 0)
+    if (_player.hasLeft() || _nextChapter == 0)
         return;
     global->chapter = _nextChapter;
     global->lesson = _nextLesson;
-    const int course = _downloaded ? global->course : 1;
+    const int course = _step.downloaded() ? global->course : 1;
     if (Global::lessonNeedsDownload(course, global->chapter, global->lesson)) {
         const std::string name = global->tutorialResourceName();
         if (!gx::FileUtils::getInstance()->isDirectoryExist(Global::lessonFolder(name))) {
-            global->downloadAndReplaceTutorial(name, dynamic_cast<gx::Label*>(sceneNode(kNextLessonLabelTag)),
-                                               dynamic_cast<gx::ProgressTimer*>(sceneNode(kDownloadBarTag)));
+            global->downloadAndReplaceTutorial(
+                name, dynamic_cast<gx::Label*>(sceneNode(PlayerNodes::kNextLessonLabelTag)),
+                dynamic_cast<gx::ProgressTimer*>(sceneNode(PlayerNodes::kDownloadBarTag)));
             return;
         }
     }
-    getEventDispatcher()->removeEventListenersForTarget(this, true);
-    leavePlayer();
-    replaceWith(ScreenRegistry::create(Screen::Switch, 0), 0.5f);
+    _player.leave(Screen::Switch, 0, 0.5f);
 }

@@ -10,7 +10,7 @@
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
-#include "tutorials/player/LessonPlayer.h"
+#include "tutorials/player/PlayerNodes.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
 namespace {
@@ -82,22 +82,21 @@ void StepDrag::updateWatch(Global& global, StepAnimationEngine& engine, const St
 {
     if (!layer)
         return;
-    apply(global, engine, a, layer, dragImage, entries, position(layer, LessonPlayer::kCursorTag), gx::Vec2::ZERO,
-          true);
+    apply(global, engine, a, layer, dragImage, entries, position(layer, PlayerTags::kCursorTag), gx::Vec2::ZERO, true);
 }
 
 void StepDrag::apply(Global& global, StepAnimationEngine& engine, const StepAnimation& a, gx::Node* layer,
                      gx::Sprite* dragImage, int entries, gx::Vec2 point, gx::Vec2 delta, bool watch)
 {
-    if (!layer || !dragImage || visible(layer, LessonPlayer::kFirstStarTag))
+    if (!layer || !dragImage || visible(layer, PlayerTags::kFirstStarTag))
         return;
     const std::string kind = a.text("aniType");
     const gx::Vec2 scale = global.designScale();
-    const gx::Vec2 m1 = position(layer, LessonPlayer::kFirstStarTag);
-    const gx::Vec2 m2 = position(layer, LessonPlayer::kFirstStarTag + 1);
+    const gx::Vec2 m1 = position(layer, PlayerTags::kFirstStarTag);
+    const gx::Vec2 m2 = position(layer, PlayerTags::kFirstStarTag + 1);
     const float d1 = point.distance(m1);
     const float d2 = point.distance(m2);
-    const bool secondShown = visible(layer, LessonPlayer::kFirstStarTag + 1);
+    const bool secondShown = visible(layer, PlayerTags::kFirstStarTag + 1);
     const gx::Vec2 start = global.scaleToScreen(a.point("dragStartLocation"));
 
     if (a.flag("hasDragFrame") || kind == "dragFrame") {
@@ -109,7 +108,7 @@ void StepDrag::apply(Global& global, StepAnimationEngine& engine, const StepAnim
             } else {
                 int hidden = 0;
                 for (int i = 0; i < frames && i < 10; ++i)
-                    hidden += visible(layer, LessonPlayer::kFirstStarTag + i) ? 0 : 1;
+                    hidden += visible(layer, PlayerTags::kFirstStarTag + i) ? 0 : 1;
                 k = std::min(frames, hidden);
             }
         }
@@ -119,7 +118,7 @@ void StepDrag::apply(Global& global, StepAnimationEngine& engine, const StepAnim
         const std::string prefix = a.text("imgPrefix2").empty() ? a.text("imgPrefix") : a.text("imgPrefix2");
         const std::string name = StepAnimationEngine::numberedName(prefix, k);
         if (a.flag("isPng")) {
-            auto* spare = dynamic_cast<gx::Sprite*>(layer->getChildByTag(LessonPlayer::kSpareTag));
+            auto* spare = dynamic_cast<gx::Sprite*>(layer->getChildByTag(PlayerTags::kSpareTag));
             if (!spare)
                 return;
             const std::string path = engine.imagePath(name, StepAnimationEngine::PathRule::ByCourse);
@@ -202,11 +201,11 @@ void StepDrag::hideTargetMarkers(gx::Node* layer)
 {
     if (!layer)
         return;
-    if (gx::Node* hand = layer->getChildByTag(LessonPlayer::kHandTag)) {
+    if (gx::Node* hand = layer->getChildByTag(PlayerTags::kHandTag)) {
         hand->setVisible(false);
         hand->stopAllActions();
     }
-    for (int tag = LessonPlayer::kFirstStarTag; tag <= LessonPlayer::kBarTag; ++tag) {
+    for (int tag = PlayerTags::kFirstStarTag; tag <= PlayerTags::kBarTag; ++tag) {
         gx::Node* marker = layer->getChildByTag(tag);
         if (!marker || !marker->isVisible())
             continue;
@@ -235,8 +234,8 @@ void StepDrag::releaseKeyButtons(gx::Node* layer, const gx::ValueVector& locatio
 {
     if (!layer || holdsModifier(locations, step))
         return;
-    for (int i = 0; i < LessonPlayer::kKeyButtons; ++i) {
-        for (int tag : {LessonPlayer::kKeyTag + i, LessonPlayer::kPressedKeyTag + i, LessonPlayer::kKeyCaptionTag + i}) {
+    for (int i = 0; i < PlayerTags::kKeyButtons; ++i) {
+        for (int tag : {PlayerTags::kKeyTag + i, PlayerTags::kPressedKeyTag + i, PlayerTags::kKeyCaptionTag + i}) {
             if (gx::Node* node = layer->getChildByTag(tag))
                 node->setVisible(false);
         }

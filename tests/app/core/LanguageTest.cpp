@@ -125,17 +125,6 @@ TEST_F(GlobalLanguageTest, StatusFlagsAreCopiedWhenLoaded)
     EXPECT_EQ(g.statusPlay, 0);
 }
 
-// What the language scene does after a tap on a language.
-void switchLanguage(Global& g, const std::string& code)
-{
-    g.language = code;
-    g.saveLanguage();
-    g.isNotChinese = code != "cn";
-    g.loadStatusFlags();
-    g.loadTutorialTitles();
-    g.loadLessonCounts();
-}
-
 TEST_F(GlobalLanguageTest, ASwitchReloadsTitlesCountsAndTips)
 {
     config["quantityOfLessonsOfLeftMenus"] = gx::Value(gx::ValueVector(9, gx::Value(5)));
@@ -147,7 +136,7 @@ TEST_F(GlobalLanguageTest, ASwitchReloadsTitlesCountsAndTips)
     EXPECT_EQ(g.lessonTitles(2)[0].asValueVector()[0].asString(), "swiftui_cn 1.1");
     const gx::ValueVector swiftCounts = g.lessonCounts(3);
 
-    switchLanguage(g, "en");
+    g.switchLanguage("en");
     EXPECT_EQ(store()->getStringForKey("LocalLanguage", ""), "en");
     EXPECT_EQ(g.speechOff, 1);
     EXPECT_EQ(g.lessonCounts(1)[0].asInt(), 3);
@@ -156,7 +145,7 @@ TEST_F(GlobalLanguageTest, ASwitchReloadsTitlesCountsAndTips)
     EXPECT_EQ(g.lessonCounts(3).size(), swiftCounts.size());
     EXPECT_EQ(g.lessonCounts(3)[0].asInt(), swiftCounts[0].asInt());
 
-    switchLanguage(g, "ar");
+    g.switchLanguage("ar");
     for (int course = 1; course <= 5; ++course)
         EXPECT_EQ(g.lessonTitles(course).size(), course == 5 ? 10u : 9u) << course;
     EXPECT_EQ(g.lessonTitles(5)[9].asValueVector()[0].asString(), "iosgithub_ar 10.1");

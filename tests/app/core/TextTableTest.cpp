@@ -15,7 +15,7 @@ const std::set<int> kUnused = {16, 39, 40, 41, 42, 43, 44, 45, 46, 47};
 
 TEST(TextTableTest, EveryShownTextExistsInEveryLanguage)
 {
-    for (int id = 0; id < LocalizedTextTable::kTextCount; ++id) {
+    for (int id = 0; id < kTextCount; ++id) {
         for (const char* code : kLanguageCodes) {
             const std::string& text = LocalizedTextTable::text(id, code);
             if (kUnused.count(id))

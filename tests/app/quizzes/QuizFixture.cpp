@@ -90,7 +90,7 @@ void QuizTest::writeBank(const std::string& language, const gx::ValueVector& que
 
 std::string QuizTest::category(int n)
 {
-    return text(QuizBank::kFirstCategoryText + n - 1);
+    return text(kTextQuizCategory1 + n - 1);
 }
 
 std::string QuizTest::text(int n)

@@ -1,0 +1,90 @@
+#include "tutorials/player/CurrentStep.h"
+
+#include "core/Global.h"
+
+const gx::ValueVector& CurrentStep::locations() const
+{
+    static const gx::ValueVector kNone;
+    return _lesson ? _lesson->locations() : kNone;
+}
+
+const gx::ValueVector& CurrentStep::tips() const
+{
+    static const gx::ValueVector kNone;
+    return _lesson ? _lesson->tips() : kNone;
+}
+
+std::vector<std::string> CurrentStep::location() const
+{
+    std::vector<std::string> texts;
+    const gx::ValueVector& all = locations();
+    if (_number < 1 || static_cast<size_t>(_number) > all.size())
+        return texts;
+    const gx::Value& entry = all[static_cast<size_t>(_number - 1)];
+    if (entry.getType() != gx::Value::Type::VECTOR)
+        return texts;
+    for (const gx::Value& text : entry.asValueVector())
+        texts.push_back(text.asString());
+    return texts;
+}
+
+StepAnimation CurrentStep::animation() const
+{
+    return _lesson ? _lesson->animation(_number) : StepAnimation();
+}
+
+std::string CurrentStep::tip() const
+{
+    if (!_lesson || _number < 1 || static_cast<size_t>(_number) > _lesson->tips().size())
+        return std::string();
+    return _lesson->tips()[static_cast<size_t>(_number - 1)].asString();
+}
+
+int CurrentStep::width() const
+{
+    if (!_lesson || _number < 1 || static_cast<size_t>(_number) > _lesson->widths().size())
+        return 20;
+    return _lesson->widths()[static_cast<size_t>(_number - 1)].asInt();
+}
+
+int CurrentStep::audio() const
+{
+    if (!_lesson || _number < 1 || static_cast<size_t>(_number) > _lesson->audios().size())
+        return 0;
+    return _lesson->audios()[static_cast<size_t>(_number - 1)].asInt();
+}
+
+int CurrentStep::tapType() const
+{
+    return Global::stepTapType(locations(), _number);
+}
+
+bool CurrentStep::isKeyStep() const
+{
+    const std::vector<std::string> place = location();
+    return !place.empty() && Global::isKeyName(place[0]);
+}
+
+bool CurrentStep::isDragStep() const
+{
+    const StepAnimation a = animation();
+    return a.text("aniType").find("drag") != std::string::npos || a.flag("hasDragFree") || a.flag("hasDragFrame");
+}
+
+int CurrentStep::keyRowX() const
+{
+    const Global* global = Global::getInstance();
+    if (_downloaded) {
+        const int fromStep = animation().integer("keyPosX");
+        if (fromStep > 0)
+            return fromStep;
+        return global->course == 5 && global->chapter == 1 && global->lesson == 1 ? 860 : 680;
+    }
+    if (global->chapter == 9 && global->lesson == 25)
+        return 400;
+    if (global->chapter == 1 && global->lesson == 23)
+        return 500;
+    if (global->chapter == 1 && global->lesson == 18)
+        return 800;
+    return 720;
+}

@@ -1,0 +1,111 @@
+// The learner's input to the lesson player: the touch callbacks (taps,
+// double taps, long presses, strokes, drags, key presses, the buttons of the
+// open panel and its slider over the steps), the target markers with the
+// demonstration hand, and the watch-mode cursor that does the steps by
+// itself. The input reads the current step, hands the panel's touches to
+// the panel, and reaches the player only through PlayerInput::Player. Main
+// thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/Vec2.h"
+#include "tutorials/player/PlayerNodes.h"
+
+namespace gx {
+class Event;
+class Touch;
+}  // namespace gx
+
+class CurrentStep;
+class PlayerPanel;
+struct PlayerLayout;
+
+class PlayerInput {
+public:
+    // The input's timers. They run on the player's scene, so that the
+    // player's unscheduling of every callback (a step shown anew) cancels
+    // them too.
+    enum class Timer {
+        LongPress,      // onLongPress
+        DoubleTapLock,  // releaseDoubleTapLock
+        DragAnimation,  // updateDragAnimation, every frame
+    };
+
+    // What the input asks of the player.
+    class Player {
+    public:
+        // The step is done: the next one starts.
+        virtual void completeStep() = 0;
+        // The next step becomes the current one without starting: the
+        // watch-mode key presses, which the player starts after a wait.
+        virtual void passStep() = 0;
+        // Shows a step already played, or one ahead (the slider).
+        virtual void showStepAt(int step) = 0;
+        // Runs a timer once after `delay` seconds (LongPress,
+        // DoubleTapLock), or every frame (DragAnimation); stops one.
+        virtual void startTimer(Timer timer, float delay) = 0;
+        virtual void stopTimer(Timer timer) = 0;
+
+    protected:
+        ~Player() = default;
+    };
+
+    // How long taps are ignored after a double tap.
+    static constexpr float kDoubleTapLock = 0.6f;
+    // The longest wait between the two taps of a double tap, in ms.
+    static constexpr std::int64_t kDoubleTapWindow = 600;
+
+    // `layout`, `step` and `panel` are the player's and outlive the input.
+    PlayerInput(const PlayerNodes& nodes, const PlayerLayout& layout, const CurrentStep& step, PlayerPanel& panel,
+                Player& player);
+    PlayerInput(const PlayerInput&) = delete;
+    PlayerInput& operator=(const PlayerInput&) = delete;
+
+    // ---- touches (the player's all-at-once listener) -------------------------------
+    void onTouchesBegan(const std::vector<gx::Touch*>& touches, gx::Event* event);
+    void onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Event* event);
+    void onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event* event);
+
+    // ---- markers and keys ------------------------------------------------------------
+    // Shows the current step's target markers (a star per point, or the bar
+    // for a wide target) and, for a stroke in interactive mode, the hand.
+    void showTargetMarkers();
+    void playHandPath();
+    // Hides the explanation bubble and, unless the previous step holds a
+    // modifier key, the key buttons with their captions.
+    void hideKeyButtons();
+
+    // ---- timers ------------------------------------------------------------------------
+    void onLongPress();
+    void releaseDoubleTapLock();
+    void updateDragAnimation();
+    // The player has cancelled every timer of its scene: a double-tap lock
+    // that is on still ends on time.
+    void restoreTimers();
+
+    // ---- watch mode ----------------------------------------------------------------------
+    void playWatchCursor();
+    void cursorTapped(const std::string& file, int index);
+    void onWatchStepDone();
+    void startDragAnimation();
+    void pressKeysInWatchMode();
+
+private:
+    gx::Node* content(int tag) const;
+    gx::Vec2 touchPoint(const std::vector<gx::Touch*>& touches, size_t index = 0) const;
+    void playRightAnswer(int audioKind, bool allowAlert);
+    void stopAndHideDrag();
+
+    const PlayerNodes _nodes;
+    const PlayerLayout& _layout;
+    const CurrentStep& _step;
+    PlayerPanel& _panel;
+    Player& _player;
+    bool _longPressFired = false;
+    bool _doubleTapLocked = false;
+    int _sliderDragged = 0;
+    std::int64_t _firstTapMillis = 0;
+};
