@@ -113,7 +113,8 @@ std::vector<std::string> Texts::missing(const std::vector<std::string>& keys) co
     std::vector<std::string> problems;
     for (const std::string& key : keys) {
         for (const std::string& language : artmanifest::allLanguages()) {
-            if (!find(key, language))
+            const std::string* text = find(key, language);
+            if (!text || text->empty())
                 problems.push_back("the text " + key + " has no " + language + " version");
         }
     }

@@ -26,7 +26,8 @@ public:
 
     // Every key, in order.
     std::vector<std::string> keys() const;
-    // The problems of the keys that lack a language: one line each.
+    // The problems of the keys that lack a language or whose text in it is
+    // empty: one line each.
     std::vector<std::string> missing(const std::vector<std::string>& keys) const;
 
 private:
