@@ -1,8 +1,8 @@
 // The "address" check: the words that speak to the reader formally in
 // French, German and Spanish, and not the informal forms or the words that
-// only look alike ("sie" = they, "Sie" opening a sentence, "chez"); then the
-// check on small sources, one formal text in each kind of source file, named
-// on its line.
+// only look alike ("sie" = they, "Sie" opening a sentence, "chez", "Cambie
+// quien cambie"); then the check on small sources: informal ones pass, and a
+// formal text in each kind of source file is named on its line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +54,11 @@ TEST(AddressCheckTest, FormalWordsAreFoundAndInformalOnesLeftAlone)
         {"es", "¿Usted sabe qué hace?", {"Usted"}},
         {"es", "Si ustedes o Ud. lo saben", {"ustedes", "Ud"}},
         {"es", "El sistema cierra la app si falta la clave.", {}},
+        // A repeated subjunctive is no command; "Toque" is also a noun.
+        {"es", "Cambie quien cambie angle, la vista se anima.", {}},
+        {"es", "Pase lo que pase, la app guarda.\nCambie el color.", {"Cambie"}},
+        {"es", "Toque largo: abre el menú. Cierre de sesión", {}},
+        {"es", "Toque el botón y arrastre la vista.", {"Toque"}},
         // Other languages are not looked at.
         {"en", "Vous, Sie and usted", {}},
         {"cn", "请选择您的语言：", {}},
@@ -62,31 +67,41 @@ TEST(AddressCheckTest, FormalWordsAreFoundAndInformalOnesLeftAlone)
         EXPECT_EQ(rescheck::formalAddress(c.language, c.text), c.formal) << c.language << ": " << c.text;
 }
 
-// Small sources with one formal text in each kind of file.
+// Small sources in the informal form pass; then one formal text in each
+// kind of file is named on its line.
 TEST(AddressCheckTest, EachKindOfSourceIsReadAndNamedOnItsLine)
 {
     const std::string sources = gxtest::tempDir("address-check");
     toolstest::writeSmallCourse(sources);
     std::filesystem::create_directories(sources + "/texts");
-    toolstest::writeText(sources + "/texts/interface.txt",
-                         "[0] title\nfr = Choisis ta langue\nde = Wählen Sie Ihre Sprache\nes = Elige tu idioma\n");
+    const std::string interface = sources + "/texts/interface.txt";
+    toolstest::writeText(interface,
+                         "[0] title\nfr = Choisis ta langue\nde = Wähle deine Sprache\nes = Elige tu idioma\n");
     std::filesystem::create_directories(sources + "/art");
-    toolstest::writeText(sources + "/art/texts.txt", "top.quiz\n  fr Quiz\n  es Seleccione\n");
+    const std::string art = sources + "/art/texts.txt";
+    toolstest::writeText(art, "top.quiz\n  fr Quiz\n  es Elige\n");
     const std::string outline = sources + "/course/course2.outline";
-    toolstest::writeText(outline, "course 2\ntitle\n" + toolstest::texts("Course") + "tip\n  fr Cliquez ici\n");
+    toolstest::writeText(outline, "course 2\ntitle\n" + toolstest::texts("Course") + "tip\n  fr Clique ici\n");
     const std::string lesson = sources + "/lessons/xcode/demo1.lesson";
-    ASSERT_TRUE(toolstest::replaceIn(lesson, "  de Press. (de)", "  de Drücken Sie die Tasten."));
+    const std::string question = "# one question\n[q-001]\ncategory = grammar\nquestion = Was siehst du?\n1 = a\n"
+                                 "2 = Werte deiner Typen\nright = 1\n";
     for (const char* language : {"en", "de"}) {
         std::filesystem::create_directories(sources + "/quiz/" + language);
-        toolstest::writeText(sources + "/quiz/" + language + "/01-grammar.txt",
-                             "# one question\n[q-001]\ncategory = grammar\nquestion = Was sehen Sie?\n1 = a\n"
-                             "2 = Werte Ihrer Typen\nright = 1\n");
+        toolstest::writeText(sources + "/quiz/" + language + "/01-grammar.txt", question);
     }
+    const std::string bank = sources + "/quiz/de/01-grammar.txt";
+    EXPECT_EQ(rescheck::runChecks({"", sources, ""}, {"address"}).lines(), std::vector<std::string>{});
 
+    ASSERT_TRUE(toolstest::replaceIn(interface, "Wähle deine", "Wählen Sie Ihre"));
+    ASSERT_TRUE(toolstest::replaceIn(art, "es Elige", "es Seleccione"));
+    ASSERT_TRUE(toolstest::replaceIn(outline, "fr Clique ici", "fr Cliquez ici"));
+    ASSERT_TRUE(toolstest::replaceIn(lesson, "  de Press. (de)", "  de Drücken Sie die Tasten."));
+    ASSERT_TRUE(toolstest::replaceIn(bank, "siehst du", "sehen Sie"));
+    ASSERT_TRUE(toolstest::replaceIn(bank, "deiner", "Ihrer"));
     const std::string formally = " text addresses the learner formally ";
     const std::vector<std::string> expected = {
         "texts/interface.txt:3: the de" + formally + "(\"Sie\", \"Ihre\"); the texts say \"du\"",
-        "art/texts.txt: top.quiz: the es" + formally + "(\"Seleccione\"); the texts say \"tú\"",
+        "art/texts.txt:3: top.quiz: the es" + formally + "(\"Seleccione\"); the texts say \"tú\"",
         "lessons/xcode/demo1.lesson:" + std::to_string(toolstest::lineOf(lesson, "  de Drücken Sie die Tasten.")) +
             ": the de" + formally + "(\"Sie\"); the texts say \"du\"",
         "course/course2.outline:" + std::to_string(toolstest::lineOf(outline, "  fr Cliquez ici")) + ": the fr" +

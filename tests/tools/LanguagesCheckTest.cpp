@@ -109,9 +109,9 @@ const Fault kFaults[] = {
      change("lessons/xcode/demo1.lesson", "  de Choose. (de)\n", "  de ||Wähle.\n", "  de ||Wähle.", 1,
             "step 3: the \"de\" text shows nothing: it begins with \"||\"")},
     {"ArtTextWithoutALanguage",
-     changeFile("art/texts.txt", "  es Quiz (es)\n", "", "art/texts.txt: the text top.quiz has no es version")},
-    {"EmptyArtText", changeFile("art/texts.txt", "  ja Start (ja)\n", "  ja \n",
-                                "art/texts.txt: the text chapter.1.1 has no ja version")},
+     change("art/texts.txt", "  es Quiz (es)\n", "", "top.quiz", 1, "the text top.quiz has no es version")},
+    {"EmptyArtText", change("art/texts.txt", "  ja Start (ja)\n", "  ja \n", "chapter.1.1", 1,
+                            "the text chapter.1.1 has no ja version")},
     {"QuestionFileLeftInEnglish",
      [](const std::string& sources) {
          std::filesystem::remove(sources + "/quiz/fr/02-general.txt");

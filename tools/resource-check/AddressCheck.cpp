@@ -1,6 +1,7 @@
 #include "AddressCheck.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Check.h"
 #include "CourseSources.h"
@@ -19,22 +20,43 @@ struct Rules {
     std::vector<const char*> asWritten;       // formal words wherever they stand, as written
     std::vector<const char*> midSentence;     // formal words, as written, where no sentence starts
     std::vector<const char*> openingCommand;  // formal commands, as written, where a sentence starts
+    std::vector<const char*> nounCommand;     // the same, that are nouns too: counted before a determiner
+    std::vector<const char*> determiners;     // words that follow a command, not a noun, in lower case
+    std::vector<const char*> relatives;       // words between a subjunctive and its repetition, in lower case
     const char* ending;                       // a formal ending of verbs, in lower case ("" for none)
     std::vector<const char*> allowed;         // phrases whose words are not counted
 };
 
 const Rules kRules[] = {
-    {"fr", "tu", {"vous", "votre", "vos", "vôtre", "vôtres"}, {}, {}, {}, "ez", {"rendez-vous", "chez", "assez"}},
-    {"de", "du", {}, {"Ihnen"}, {"Sie", "Ihr", "Ihre", "Ihren", "Ihrem", "Ihrer", "Ihres"}, {}, "", {}},
+    {"fr",
+     "tu",
+     {"vous", "votre", "vos", "vôtre", "vôtres"},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     "ez",
+     {"rendez-vous", "chez", "assez"}},
+    {"de", "du", {}, {"Ihnen"}, {"Sie", "Ihr", "Ihre", "Ihren", "Ihrem", "Ihrer", "Ihres"}, {}, {}, {}, {}, "", {}},
+    // A formal command repeated after a relative word is a subjunctive
+    // ("Cambie quien cambie", "Pase lo que pase"), not a command. "Toque",
+    // "Arrastre" and "Cierre" are also nouns ("Toque largo", "Cierre de
+    // sesión"): they count before an article or a demonstrative ("Toque el
+    // botón").
     {"es",
      "tú",
      {"usted", "ustedes"},
      {"Ud", "Uds", "Vd", "Vds"},
      {},
-     {"Pulse",   "Toque",    "Seleccione", "Haga",      "Escriba", "Abra",      "Elija",     "Introduzca",
-      "Añada",   "Arrastre", "Mantenga",   "Compruebe", "Cierre",  "Guarde",    "Ejecute",   "Cambie",
-      "Escoja",  "Ingrese",  "Complete",   "Domine",    "Aprenda", "Califique", "Inténtelo", "Vuelva",
-      "Observe", "Fíjese",   "Utilice",    "Marque",    "Active",  "Desactive"},
+     {"Pulse",     "Seleccione", "Haga",    "Escriba", "Abra",   "Elija",   "Introduzca", "Añada",  "Mantenga",
+      "Compruebe", "Guarde",     "Ejecute", "Cambie",  "Escoja", "Ingrese", "Complete",   "Domine", "Aprenda",
+      "Califique", "Inténtelo",  "Vuelva",  "Observe", "Fíjese", "Utilice", "Marque",     "Active", "Desactive"},
+     {"Toque", "Arrastre", "Cierre"},
+     {"el", "la", "los", "las", "un", "una", "unos", "unas", "este", "esta", "estos", "estas", "ese", "esa", "esos",
+      "esas", "cualquier"},
+     {"quien", "quienes", "que", "como", "donde", "adonde", "cuando", "cuanto", "cuanta", "cuantos", "cuantas"},
      "",
      {}},
 };
@@ -141,7 +163,8 @@ std::vector<std::string> formalAddress(const std::string& language, const std::s
         for (size_t at = lowerText.find(p); at != std::u32string::npos; at = lowerText.find(p, at + 1))
             std::fill(allowed.begin() + long(at), allowed.begin() + long(at + p.size()), true);
     }
-    const std::u32string ending = decoded(rules->ending);
+    // The words, as [start, end) stretches.
+    std::vector<std::pair<size_t, size_t>> words;
     for (size_t i = 0; i < chars.size();) {
         if (!isLetter(chars[i])) {
             ++i;
@@ -150,17 +173,34 @@ std::vector<std::string> formalAddress(const std::string& language, const std::s
         size_t end = i;
         while (end < chars.size() && isLetter(chars[end]))
             ++end;
-        const std::u32string word = chars.substr(i, end - i);
-        const std::u32string lowerWord = lowerText.substr(i, end - i);
-        const bool opening = opensSentence(chars, i);
-        const bool formal = listed(rules->anywhere, lowerWord) || listed(rules->asWritten, word) ||
-                            (!opening && listed(rules->midSentence, word)) ||
-                            (opening && listed(rules->openingCommand, word)) ||
-                            (!ending.empty() && lowerWord.size() > ending.size() + 1 &&
-                             lowerWord.compare(lowerWord.size() - ending.size(), ending.size(), ending) == 0);
-        if (formal && !allowed[i])
-            found.push_back(encoded(word));
+        words.emplace_back(i, end);
         i = end;
+    }
+    const auto lowerWord = [&](size_t w) { return lowerText.substr(words[w].first, words[w].second - words[w].first); };
+    const std::u32string ending = decoded(rules->ending);
+    for (size_t w = 0; w < words.size(); ++w) {
+        const size_t start = words[w].first;
+        const std::u32string word = chars.substr(start, words[w].second - start);
+        const std::u32string lowerCase = lowerWord(w);
+        const bool opening = opensSentence(chars, start);
+        // A command, unless a relative word and the same verb follow it
+        // within three words.
+        bool relative = false;
+        bool repeated = false;
+        for (size_t n = w + 1; n < words.size() && n <= w + 3 && !repeated; ++n) {
+            repeated = relative && lowerWord(n) == lowerCase;
+            relative = relative || listed(rules->relatives, lowerWord(n));
+        }
+        const bool command =
+            opening && !repeated &&
+            (listed(rules->openingCommand, word) || (listed(rules->nounCommand, word) && w + 1 < words.size() &&
+                                                     listed(rules->determiners, lowerWord(w + 1))));
+        const bool formal = listed(rules->anywhere, lowerCase) || listed(rules->asWritten, word) ||
+                            (!opening && listed(rules->midSentence, word)) || command ||
+                            (!ending.empty() && lowerCase.size() > ending.size() + 1 &&
+                             lowerCase.compare(lowerCase.size() - ending.size(), ending.size(), ending) == 0);
+        if (formal && !allowed[start])
+            found.push_back(encoded(word));
     }
     return found;
 }
@@ -217,7 +257,8 @@ void checkAddress(const Inputs& inputs, Problems& problems)
         for (const std::string& key : art.keys()) {
             for (const Rules& r : kRules) {
                 if (const std::string* text = art.find(key, r.language))
-                    checkText("art/texts.txt: " + key, r.language, *text, problems);
+                    checkText("art/texts.txt:" + std::to_string(art.line(key, r.language)) + ": " + key, r.language,
+                              *text, problems);
             }
         }
     }

@@ -17,7 +17,9 @@ namespace rescheck {
 //   where no sentence starts ("Tippen Sie", "Ihre Sprache"); at the start of
 //   a sentence they may mean "they" and "their" and are left alone;
 // - Spanish: "usted", "ustedes" ("Ud.", "Uds."), and the formal commands
-//   that open a sentence ("Pulse", "Seleccione").
+//   that open a sentence ("Pulse", "Seleccione"), but not one repeated after
+//   a relative word ("Cambie quien cambie") nor one that is also a noun
+//   unless an article follows it ("Toque el botón", not "Toque largo").
 // Words of the allowed phrases ("rendez-vous", "chez") are not counted.
 std::vector<std::string> formalAddress(const std::string& language, const std::string& text);
 

@@ -128,8 +128,10 @@ void checkArtTexts(const std::string& sources, Problems& problems)
         problems.add("art/texts.txt" + error.substr(path.size()));
         return;
     }
-    for (const std::string& line : texts.missing(texts.keys()))
-        problems.add("art/texts.txt: " + line);
+    for (const std::string& key : texts.keys()) {
+        for (const std::string& line : texts.missing({key}))
+            problems.add("art/texts.txt:" + std::to_string(texts.line(key)) + ": " + line);
+    }
 }
 
 // Questions a language's folder lacks are read from the reference
