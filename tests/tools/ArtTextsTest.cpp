@@ -19,6 +19,11 @@ TEST(ArtTexts, ReadKeysAndTheirLanguages)
     ASSERT_NE(texts.find("chapter.1.1", "en"), nullptr);
     EXPECT_EQ(*texts.find("chapter.1.1", "en"), "Getting\nStarted");
     EXPECT_EQ(texts.find("chapter.1.1", "fr"), nullptr);
+    // Lines of the key and of its texts; a language it lacks gives the key's.
+    EXPECT_EQ(texts.line("chapter.1.1"), 2);
+    EXPECT_EQ(texts.line("chapter.1.1", "en"), 4);
+    EXPECT_EQ(texts.line("chapter.1.1", "fr"), 2);
+    EXPECT_EQ(texts.line("chapter.9.9"), 0);
     const std::vector<std::string> missing = texts.missing({"chapter.1.1"});
     ASSERT_EQ(missing.size(), 5u);
     EXPECT_EQ(missing[0], "the text chapter.1.1 has no fr version");

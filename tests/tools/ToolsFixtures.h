@@ -85,6 +85,39 @@ inline void writeText(const std::string& path, const std::string& content)
     std::ofstream(path) << content;
 }
 
+inline std::string readText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Replaces the first `from` of the file with `to`; false when it has none.
+inline bool replaceIn(const std::string& path, const std::string& from, const std::string& to)
+{
+    std::string text = readText(path);
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, from.size(), to);
+    writeText(path, text);
+    return true;
+}
+
+// The 1-based number of the `nth` line of the file that is exactly `line`
+// (0 when there is none).
+inline int lineOf(const std::string& path, const std::string& line, int nth = 1)
+{
+    std::istringstream in(readText(path));
+    std::string l;
+    for (int number = 1; std::getline(in, l); ++number) {
+        if (l == line && --nth == 0)
+            return number;
+    }
+    return 0;
+}
+
 // resources/ of a small course: every chapter of the five courses, three
 // built-in lessons in course 1 chapter 1 and one downloaded lesson in
 // course 2 chapter 1, all of them the small lesson.

@@ -65,6 +65,7 @@ bool Texts::parse(const std::string& text, std::string* error)
             while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
                 key.pop_back();
             _texts[key];
+            _lines[key].emplace("", number);
             continue;
         }
         if (key.empty()) {
@@ -87,6 +88,7 @@ bool Texts::parse(const std::string& text, std::string* error)
                 *error = at + key + " has two texts in " + code;
             return false;
         }
+        _lines[key][code] = number;
     }
     return true;
 }
@@ -98,6 +100,15 @@ const std::string* Texts::find(const std::string& key, const std::string& langua
         return nullptr;
     const auto l = k->second.find(language);
     return l == k->second.end() ? nullptr : &l->second;
+}
+
+int Texts::line(const std::string& key, const std::string& language) const
+{
+    const auto k = _lines.find(key);
+    if (k == _lines.end())
+        return 0;
+    const auto l = k->second.find(language);
+    return l == k->second.end() ? k->second.at("") : l->second;
 }
 
 std::vector<std::string> Texts::keys() const
@@ -113,7 +124,8 @@ std::vector<std::string> Texts::missing(const std::vector<std::string>& keys) co
     std::vector<std::string> problems;
     for (const std::string& key : keys) {
         for (const std::string& language : artmanifest::allLanguages()) {
-            if (!find(key, language))
+            const std::string* text = find(key, language);
+            if (!text || text->empty())
                 problems.push_back("the text " + key + " has no " + language + " version");
         }
     }

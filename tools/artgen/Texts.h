@@ -24,13 +24,19 @@ public:
     // The text of a key in a language; null when missing.
     const std::string* find(const std::string& key, const std::string& language) const;
 
+    // The line of a key's text in a language, or of the key itself when
+    // `language` is empty or the key has no text in it; 0 for an unknown key.
+    int line(const std::string& key, const std::string& language = "") const;
+
     // Every key, in order.
     std::vector<std::string> keys() const;
-    // The problems of the keys that lack a language: one line each.
+    // The problems of the keys that lack a language or whose text in it is
+    // empty: one line each.
     std::vector<std::string> missing(const std::vector<std::string>& keys) const;
 
 private:
     std::map<std::string, std::map<std::string, std::string>> _texts;
+    std::map<std::string, std::map<std::string, int>> _lines;  // per key: "" for the key's line, then per language
 };
 
 }  // namespace artgen

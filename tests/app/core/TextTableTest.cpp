@@ -50,10 +50,10 @@ TEST(TextTableTest, TextsAreKeptAsTheyStand)
         {36, "ar", "جارى التحميل..."},
         {37, "de", "Netzwerkfehler"},
         {38, "ja", "もう一度お試しください〜"},
-        {38, "fr", "Veuillez réessayer ~"},
+        {38, "fr", "Réessaie ~"},
         {64, "en", "Tutorials for iOS  Open Source Libraries"},
-        {72, "fr", "Veuillez sélectionner votre langue\u00a0:"},
-        {72, "es", "Seleccione su idioma:"},
+        {72, "fr", "Choisis ta langue\u00a0:"},
+        {72, "es", "Selecciona tu idioma:"},
         {72, "cn", "请选择您的语言："},
     };
     for (const auto& c : cases)

@@ -63,7 +63,7 @@ TEST(ReviewPromptTest, EveryLanguageHasItsOwn)
         const char* other;
     } cases[] = {
         {"cn", "辛苦了，手指君！！!", "去评分！", "改天吧！"},
-        {"fr", "Toutes nos félicitations!", "Évaluez-le", "Non"},
+        {"fr", "Toutes nos félicitations!", "Évaluer", "Non"},
         {"de", "Glückwunsch!", "Bewerte es", "NEIN"},
         {"es", "Felicidades", "Puntúalo", "No"},
         {"ar", "تهانينا", "قيمه", "لا"},
@@ -79,7 +79,7 @@ TEST(ReviewPromptTest, EveryLanguageHasItsOwn)
     }
     EXPECT_STREQ(reviewPrompt("cn").message, "恭喜您点完所有的课程！\r\n再加把劲给我评个分吧：）");
     EXPECT_STREQ(reviewPrompt("fr").message,
-                 "Vous avez terminé tous les cours\u00A0! Veuillez évaluer l'application pour l'améliorer.");
+                 "Tu as terminé tous les cours\u00A0! Évalue l'application pour nous aider à l'améliorer.");
 }
 
 TEST(QuestionMailTest, TheAddressIsAMailtoWithEncodedSubjectAndBody)

@@ -1,0 +1,26 @@
+// The "address" check: the French, German and Spanish texts speak to the
+// learner in one informal form, "tu", "du" and "tú", as a learning
+// application does; a formal "vous", "Sie" or "usted" is named where it
+// appears.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rescheck {
+
+// The words of a text in `language` ("fr", "de" or "es"; nothing for the
+// others) that address the reader formally, in order:
+// - French: "vous", "votre", "vos", and verbs in "-ez" ("Appuyez",
+//   "Veuillez");
+// - German: "Ihnen", and "Sie" or "Ihr", "Ihre", ... written with a capital
+//   where no sentence starts ("Tippen Sie", "Ihre Sprache"); at the start of
+//   a sentence they may mean "they" and "their" and are left alone;
+// - Spanish: "usted", "ustedes" ("Ud.", "Uds."), and the formal commands
+//   that open a sentence ("Pulse", "Seleccione"), but not one repeated after
+//   a relative word ("Cambie quien cambie") nor one that is also a noun
+//   unless an article follows it ("Toque el botón", not "Toque largo").
+// Words of the allowed phrases ("rendez-vous", "chez") are not counted.
+std::vector<std::string> formalAddress(const std::string& language, const std::string& text);
+
+}  // namespace rescheck
