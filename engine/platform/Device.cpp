@@ -176,8 +176,8 @@ void Device::setAccelerometerInterval(float interval)
     GXAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerInterval(interval);
 }
 
-Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, AlignCode align,
-                                   int& width, int& height, bool& hasPremultipliedAlpha)
+Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, AlignCode align, int& width,
+                                   int& height, bool& hasPremultipliedAlpha, Rect* textRect)
 {
     if (text == nullptr) return Data();
 
@@ -284,6 +284,8 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
     width = W;
     height = H;
     hasPremultipliedAlpha = true;
+    if (textRect)
+        *textRect = Rect(startX, startY, textWidth, textHeight);
     Data data;
     data.fastSet(bytes, byteCount);
     return data;

@@ -419,7 +419,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
     return uploaded;
 }
 
-bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition, Rect* textRect)
 {
     if (!text || !*text)
         return false;
@@ -455,9 +455,13 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     int width = 0;
     int height = 0;
     bool premultiplied = false;
-    Data pixels = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
+    Rect placed;
+    Data pixels = Device::getTextureDataForText(text, definition, align, width, height, premultiplied, &placed);
     if (pixels.isNull())
         return false;
+    if (textRect)
+        *textRect = Rect(placed.origin.x / scale, placed.origin.y / scale, placed.size.width / scale,
+                         placed.size.height / scale);
 
     const unsigned char* data = pixels.getBytes();
     int64_t dataLen = int64_t(width) * height * 4;

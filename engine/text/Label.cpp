@@ -264,7 +264,8 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef)
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture)
         return;
-    texture->initWithString(_utf8Text.c_str(), fontDef);
+    _systemTextRect = Rect::ZERO;
+    texture->initWithString(_utf8Text.c_str(), fontDef, &_systemTextRect);
 
     _textSprite = Sprite::createWithTexture(texture);
     texture->release();
@@ -675,6 +676,15 @@ const Size& Label::getContentSize() const
     if (_systemFontDirty || _contentDirty)
         const_cast<Label*>(this)->updateContent();
     return Node::getContentSize();
+}
+
+Rect Label::getTextRect() const
+{
+    const Size& size = getContentSize();
+    if (_currentLabelType != LabelType::STRING_TEXTURE || !_textSprite)
+        return Rect(0.0f, 0.0f, size.width, size.height);
+    return Rect(_systemTextRect.origin.x, size.height - _systemTextRect.origin.y - _systemTextRect.size.height,
+                _systemTextRect.size.width, _systemTextRect.size.height);
 }
 
 Rect Label::getBoundingBox() const
