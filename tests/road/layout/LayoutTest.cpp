@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "core/shell/TopBar.h"
 #include "foundation/Value.h"
 #include "platform/FileUtils.h"
+#include "platform/image/Image.h"
 #include "quizzes/QuestionScreen.h"
 #include "quizzes/QuizBank.h"
 #include "quizzes/QuizScene.h"
@@ -65,21 +68,22 @@ std::string describe(const NodeInfo& label)
     return "\"" + label.text + "\"" + place;
 }
 
-// Two labels that the design lays over each other, on a screen.
+// Two labels that the design lays over each other, on a screen (its name
+// starts with `screen`), and why.
 struct DesignedOverlay {
     const char* screen;
     const char* why;
     bool (*matches)(const NodeInfo& a, const NodeInfo& b);
 };
 
-const DesignedOverlay kDesignedOverlays[] = {
-    {"", "", nullptr},
-};
+// None today: no screen of the road lays one label over another, so every
+// overlap of two labels' texts is a fault.
+const std::vector<DesignedOverlay> kDesignedOverlays = {};
 
 bool designedOverlay(const std::string& screen, const NodeInfo& a, const NodeInfo& b)
 {
     for (const DesignedOverlay& overlay : kDesignedOverlays)
-        if (overlay.matches && screen.rfind(overlay.screen, 0) == 0 && (overlay.matches(a, b) || overlay.matches(b, a)))
+        if (screen.rfind(overlay.screen, 0) == 0 && (overlay.matches(a, b) || overlay.matches(b, a)))
             return true;
     return false;
 }
@@ -115,6 +119,60 @@ std::vector<std::string> layoutFaults(const std::string& screen, const Nodes& no
                 faults.push_back(screen + ": overlap: " + describe(*labels[i]) + " and " + describe(*labels[j]));
         }
     return faults;
+}
+
+// The check itself, on boxes made up for it.
+TEST(LayoutCheck, FindsTextOutsideItsBoxOrTheScreenAndOverlaps)
+{
+    auto label = [](const char* text, float x, float y, float w, float h, float tw, float th) {
+        NodeInfo n;
+        n.type = kGxLabel;
+        n.opacity = 255;
+        n.text = text;
+        n.x = n.textX = x;
+        n.y = n.textY = y;
+        n.w = w;
+        n.h = h;
+        n.textW = tw;
+        n.textH = th;
+        return n;
+    };
+    struct Example {
+        const char* what;
+        std::vector<NodeInfo> labels;
+        const char* fault;  // what the one fault says; null: none
+    };
+    const Example examples[] = {
+        {"text inside its box, two apart",
+         {label("a", 100, 100, 80, 40, 60, 30), label("b", 200, 100, 80, 40, 80, 40)},
+         nullptr},
+        {"text a pixel larger than its box (rounding)", {label("a", 100, 100, 80, 40, 81, 41)}, nullptr},
+        {"text taller than its box", {label("a", 100, 100, 80, 40, 80, 60)}, "runs outside its box"},
+        {"text wider than its box", {label("a", 100, 100, 80, 40, 90, 40)}, "runs outside its box"},
+        {"a box past the right edge", {label("a", 380, 100, 80, 40, 60, 30)}, "runs off the screen"},
+        {"a box past the top", {label("a", 100, 10, 80, 40, 60, 30)}, "runs off the screen"},
+        {"two texts over each other",
+         {label("a", 100, 100, 80, 40, 80, 40), label("b", 170, 110, 80, 40, 80, 40)},
+         "overlap"},
+        // Boxes overlap, the texts in them do not: what is drawn counts.
+        {"two boxes over each other, their texts apart",
+         {label("a", 100, 100, 120, 40, 40, 30), label("b", 180, 100, 120, 40, 40, 30)},
+         nullptr},
+        // Empty and faded-out labels show nothing.
+        {"an empty label over another",
+         {label("a", 100, 100, 80, 40, 80, 40), label(" ", 100, 100, 80, 40, 80, 40)},
+         nullptr},
+    };
+    for (const Example& c : examples) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> faults = layoutFaults("screen", Nodes(c.labels), 400, 300);
+        if (!c.fault) {
+            EXPECT_TRUE(faults.empty()) << faults.front();
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_NE(faults.front().find(c.fault), std::string::npos) << faults.front();
+    }
 }
 
 struct Case {
@@ -156,7 +214,9 @@ protected:
     float width() const { return static_cast<float>(GetParam().width); }
     float height() const { return static_cast<float>(GetParam().height); }
 
-    // The labels once they are at rest (two reads alike), checked.
+    // The labels once they are at rest (two reads alike), checked; with
+    // GX_ROAD_PICTURES=<folder> the screen is kept there as
+    // <width>x<height>-<language>-<nn>-<screen>.png.
     void check(const std::string& screen)
     {
         Nodes last;
@@ -177,12 +237,40 @@ protected:
                 return still;
             },
             roadtest::kSceneWait);
+        if (const char* pictures = std::getenv("GX_ROAD_PICTURES"); pictures && *pictures) {
+            std::filesystem::create_directories(pictures);
+            std::string name = screen;
+            std::replace_if(
+                name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '-');
+            char numbered[16];
+            std::snprintf(numbered, sizeof numbered, "%02d-", ++pictureCount);
+            const Case& c = GetParam();
+            gx::Image image;
+            EXPECT_TRUE(app.screenshot(std::string(pictures) + "/" + std::to_string(c.width) + "x" +
+                                           std::to_string(c.height) + "-" + c.language + "-" + numbered + name +
+                                           ".png",
+                                       &image));
+        }
         const bool laidOut = last.find([](const NodeInfo& n) { return n.type == kGxLabel && n.textW > 0; });
         EXPECT_TRUE(laidOut) << screen << ": no label's laid-out text\n" << last.texts();
         std::fprintf(stderr, "%s %s %s: checked at %.1f s\n", GetParam().language, GetParam().size, screen.c_str(),
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         for (const std::string& fault : layoutFaults(screen, last, width(), height()))
             ADD_FAILURE() << GetParam().language << " " << GetParam().size << ": " << fault;
+    }
+
+    // The home page's dot of a course (not the top bar's item of that tag).
+    NodeInfo courseDot(int course)
+    {
+        return steps.waitForNode(
+            [&](const Nodes& nodes) {
+                return nodes.find([&](const NodeInfo& n) {
+                    const NodeInfo* menu = nodes.parent(n);
+                    return n.type == roadtest::kMenuItem && n.tag == course && menu &&
+                           menu->tag != TopBar::kMenuTag && n.y > height() / 2 && steps.inside(n);
+                });
+            },
+            "the dot of course " + std::to_string(course));
     }
 
     // Answers the question shown wrong: one right option swapped for a
@@ -222,6 +310,7 @@ protected:
     roadtest::RoadSteps steps{app, width(), height()};
     std::string folder;
     gx::ValueMap bank;
+    int pictureCount = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
@@ -245,6 +334,15 @@ TEST_P(LayoutTest, LabelsKeepToTheirBoxesAndApart)
         },
         "the course's title");
     check("home");
+    // Course 4's home in Arabic: chapter titles that begin with a Latin word
+    // ("UIKit باستخدام Objective-C"), laid out right to left.
+    if (std::string(GetParam().language) == "ar") {
+        app.tap(courseDot(4));
+        steps.chapterIcon(1);
+        check("home course 4");
+        app.tap(courseDot(1));
+        steps.chapterIcon(1);
+    }
     app.tap(firstChapter);
     ASSERT_TRUE(steps.waitForScene("SceanList"));
     const NodeInfo firstLesson = steps.waitForTag(SceanList::kTitleTag, kGxLabel, 255);
