@@ -82,6 +82,19 @@ NodeInfo RoadSteps::chapterIcon(int chapter)
         "chapter " + std::to_string(chapter));
 }
 
+NodeInfo RoadSteps::courseDot(int course)
+{
+    return waitForNode(
+        [&](const Nodes& nodes) {
+            return nodes.find([&](const NodeInfo& n) {
+                const NodeInfo* menu = nodes.parent(n);
+                return n.type == kMenuItem && n.tag == course && menu && menu->tag != TopBar::kMenuTag &&
+                       n.y > _height / 2 && inside(n);
+            });
+        },
+        "the dot of course " + std::to_string(course));
+}
+
 void RoadSteps::tapPanelIcon(int tag)
 {
     _app.tap(waitForTag(LessonPlayer::kShowPanelTag));

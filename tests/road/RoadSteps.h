@@ -44,6 +44,10 @@ public:
     // A chapter icon of the home page shown now, once it has faded in.
     NodeInfo chapterIcon(int chapter);
 
+    // The home page's dot of a course (not the top bar's item of that tag),
+    // at rest.
+    NodeInfo courseDot(int course);
+
     // Opens the player's panel and taps one of its icons.
     void tapPanelIcon(int tag);
 

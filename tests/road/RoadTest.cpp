@@ -44,7 +44,6 @@ using roadtest::Nodes;
 using roadtest::kGxLabel;
 using roadtest::kGxSprite;
 using roadtest::kLessonWait;
-using roadtest::kMenuItem;
 using roadtest::kSceneWait;
 
 struct Rgb {
@@ -189,7 +188,6 @@ protected:
     {
         return steps.waitForNode(find, what);
     }
-    bool inside(const NodeInfo& n) const { return steps.inside(n); }
     void tapTopItem(int tag) { steps.tapTopItem(tag); }
     NodeInfo waitForLabel(const std::string& text, bool part = false) { return steps.waitForLabel(text, part); }
     NodeInfo waitForTag(int tag, const std::string& type = std::string(), int minOpacity = 1)
@@ -283,6 +281,8 @@ TEST_P(RoadTest, FromHomeThroughLessonsQuizAndLanguagesToARestart)
     // ---- home ------------------------------------------------------------------------
     ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
     const NodeInfo firstChapter = chapterIcon(1);
+    // The course dots slide in at the bottom.
+    steps.courseDot(1);
     {
         const Picture home = shot("home");
         ASSERT_FALSE(home.empty());
@@ -315,19 +315,7 @@ TEST_P(RoadTest, FromHomeThroughLessonsQuizAndLanguagesToARestart)
     // ---- a lesson of another course, downloaded, watched ---------------------------------
     tapTopItem(TopBar::kTagHome);
     ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-    {
-        // The second course's dot (not the top bar's item of that tag).
-        const NodeInfo dot = waitForNode(
-            [&](const Nodes& nodes) {
-                return nodes.find([&](const NodeInfo& n) {
-                    const NodeInfo* menu = nodes.parent(n);
-                    return n.type == kMenuItem && n.tag == 2 && menu && menu->tag != TopBar::kMenuTag &&
-                           n.y > height() / 2 && inside(n);
-                });
-            },
-            "the second course's dot");
-        app.tap(dot);
-    }
+    app.tap(steps.courseDot(2));
     app.tap(chapterIcon(1));
     ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
     app.tap(waitForLabel("Write your first SwiftUI view", true));

@@ -259,20 +259,6 @@ protected:
             ADD_FAILURE() << GetParam().language << " " << GetParam().size << ": " << fault;
     }
 
-    // The home page's dot of a course (not the top bar's item of that tag).
-    NodeInfo courseDot(int course)
-    {
-        return steps.waitForNode(
-            [&](const Nodes& nodes) {
-                return nodes.find([&](const NodeInfo& n) {
-                    const NodeInfo* menu = nodes.parent(n);
-                    return n.type == roadtest::kMenuItem && n.tag == course && menu &&
-                           menu->tag != TopBar::kMenuTag && n.y > height() / 2 && steps.inside(n);
-                });
-            },
-            "the dot of course " + std::to_string(course));
-    }
-
     // Answers the question shown wrong: one right option swapped for a
     // wrong one.
     void answerWrong()
@@ -337,10 +323,10 @@ TEST_P(LayoutTest, LabelsKeepToTheirBoxesAndApart)
     // Course 4's home in Arabic: chapter titles that begin with a Latin word
     // ("UIKit باستخدام Objective-C"), laid out right to left.
     if (std::string(GetParam().language) == "ar") {
-        app.tap(courseDot(4));
+        app.tap(steps.courseDot(4));
         steps.chapterIcon(1);
         check("home course 4");
-        app.tap(courseDot(1));
+        app.tap(steps.courseDot(1));
         steps.chapterIcon(1);
     }
     app.tap(firstChapter);
