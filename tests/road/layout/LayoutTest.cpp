@@ -259,6 +259,18 @@ protected:
             ADD_FAILURE() << GetParam().language << " " << GetParam().size << ": " << fault;
     }
 
+    // Waits for the course's title to drop in from under the top strip.
+    void courseTitleDown()
+    {
+        steps.waitForNode(
+            [&](const Nodes& nodes) {
+                return nodes.find([](const NodeInfo& n) {
+                    return n.tag == SceanIndex::kTitleTag && n.type == kGxLabel && n.y - n.h / 2 >= 0;
+                });
+            },
+            "the course's title");
+    }
+
     // Answers the question shown wrong: one right option swapped for a
     // wrong one.
     void answerWrong()
@@ -311,20 +323,14 @@ TEST_P(LayoutTest, LabelsKeepToTheirBoxesAndApart)
     // ---- home, a chapter's lessons, a lesson's first step -----------------------------------
     ASSERT_TRUE(steps.waitForScene("SceanIndex"));
     const NodeInfo firstChapter = steps.chapterIcon(1);
-    // The course's title drops in from under the top strip.
-    steps.waitForNode(
-        [&](const Nodes& nodes) {
-            return nodes.find([](const NodeInfo& n) {
-                return n.tag == SceanIndex::kTitleTag && n.type == kGxLabel && n.y - n.h / 2 >= 0;
-            });
-        },
-        "the course's title");
+    courseTitleDown();
     check("home");
     // Course 4's home in Arabic: chapter titles that begin with a Latin word
     // ("UIKit باستخدام Objective-C"), laid out right to left.
     if (std::string(GetParam().language) == "ar") {
         app.tap(steps.courseDot(4));
         steps.chapterIcon(1);
+        courseTitleDown();
         check("home course 4");
         app.tap(steps.courseDot(1));
         steps.chapterIcon(1);
