@@ -32,6 +32,8 @@ PACKAGES=(
   curl unzip
   # tests
   libgtest-dev libgmock-dev
+  # the README's pictures, reduced (scripts/road-pictures.sh)
+  pngquant
 )
 
 missing=()

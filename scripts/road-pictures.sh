@@ -3,7 +3,9 @@
 # test: home, lesson list, lessons by hand and watched, quiz, result page,
 # wrong-answer book, languages, honours) at a phone's size (1334 x 750) and a
 # tablet's (2048 x 1536) into PNG files in FOLDER (default
-# build/test/road-pictures), named <width>x<height>-<nn>-<screen>.png.
+# build/test/road-pictures), named <width>x<height>-<nn>-<screen>.png; then
+# the screens the layout test checks, in Arabic, named
+# <width>x<height>-ar-<nn>-<screen>.png.
 #
 # Uses the test build (build/test, as ./test.sh makes it); run ./test.sh once
 # on a fresh machine first so that the dependencies are installed.
@@ -15,12 +17,14 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
 fi
-cmake --build "$build" -j "${GX_JOBS:-$(nproc)}" --target gx_road_tests
+cmake --build "$build" -j "${GX_JOBS:-$(nproc)}" --target gx_road_tests gx_road_layout_tests
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-rm -f "$out"/*x*-[0-9][0-9]-*.png
+rm -f "$out"/*x*-[0-9][0-9]-*.png "$out"/*x*-ar-[0-9][0-9]-*.png
 cd "$build/tests"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null GX_TEST_TMP="$PWD/tmp/road-pictures" GX_ROAD_PICTURES="$out" \
   ./gx_road_tests --gtest_brief=1
+SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null GX_TEST_TMP="$PWD/tmp/road-pictures" GX_ROAD_PICTURES="$out" \
+  ./gx_road_layout_tests --gtest_brief=1 --gtest_filter='*/ar_*'
 echo "road pictures: $out"

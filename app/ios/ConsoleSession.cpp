@@ -86,15 +86,18 @@ gx::Vec2 toViewPixels(const gx::GLView& view, const gx::Vec2& design)
                     viewport.origin.y + (height - design.y) * view.getScaleY());
 }
 
-void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::string* out)
+// A rectangle of a node's own space in the view's pixels: centre and size.
+struct ViewBox {
+    float x, y, w, h;
+};
+
+ViewBox toViewBox(const gx::GLView& view, const gx::Node& node, const gx::Rect& local)
 {
-    if (!node->isVisible())
-        return;
-    const gx::Size& size = node->getContentSize();
-    const gx::Vec2 corners[4] = {node->convertToWorldSpace(gx::Vec2(0, 0)),
-                                 node->convertToWorldSpace(gx::Vec2(size.width, 0)),
-                                 node->convertToWorldSpace(gx::Vec2(0, size.height)),
-                                 node->convertToWorldSpace(gx::Vec2(size.width, size.height))};
+    const float x0 = local.origin.x, y0 = local.origin.y;
+    const float x1 = x0 + local.size.width, y1 = y0 + local.size.height;
+    const gx::Vec2 corners[4] = {node.convertToWorldSpace(gx::Vec2(x0, y0)), node.convertToWorldSpace(gx::Vec2(x1, y0)),
+                                 node.convertToWorldSpace(gx::Vec2(x0, y1)),
+                                 node.convertToWorldSpace(gx::Vec2(x1, y1))};
     float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
     for (const gx::Vec2& corner : corners) {
         const gx::Vec2 p = toViewPixels(view, corner);
@@ -103,13 +106,30 @@ void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::str
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    *out += gx::StringUtils::format("%d %s tag=%d x=%.1f y=%.1f w=%.1f h=%.1f opacity=%d", depth,
-                                    className(*node).c_str(), node->getTag(), (left + right) / 2, (top + bottom) / 2,
-                                    right - left, bottom - top, node->getDisplayedOpacity());
+    return {(left + right) / 2, (top + bottom) / 2, right - left, bottom - top};
+}
+
+// One line per visible node: depth, class, tag, box and opacity; a label
+// adds its text and, after a tab, where its lines were laid out (which
+// reaches past the box where the text does not fit it).
+void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::string* out)
+{
+    if (!node->isVisible())
+        return;
+    const gx::Size& size = node->getContentSize();
+    const ViewBox box = toViewBox(view, *node, gx::Rect(0, 0, size.width, size.height));
+    *out +=
+        gx::StringUtils::format("%d %s tag=%d x=%.1f y=%.1f w=%.1f h=%.1f opacity=%d", depth, className(*node).c_str(),
+                                node->getTag(), box.x, box.y, box.w, box.h, node->getDisplayedOpacity());
     if (auto* label = dynamic_cast<gx::Label*>(node)) {
         std::string text = label->getString();
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        *out += " text=" + text;
+        for (char& c : text)
+            if (c == '\n' || c == '\t')
+                c = ' ';
+        const ViewBox lines = toViewBox(view, *node, label->getTextRect());
+        *out += " text=" + text +
+                gx::StringUtils::format("\ttextx=%.1f texty=%.1f textw=%.1f texth=%.1f", lines.x, lines.y, lines.w,
+                                        lines.h);
     }
     *out += "\n";
     for (gx::Node* child : node->getChildren())

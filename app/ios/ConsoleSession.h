@@ -17,7 +17,10 @@ struct PendingScreenshot;
 //   nodes            every visible node of the running scene, one a line:
 //                    "<depth> <class> tag=<t> x=<cx> y=<cy> w=<w> h=<h>
 //                    opacity=<o> [text=<label text>]", its box centre and
-//                    size in the touch commands' pixels (origin top left)
+//                    size in the touch commands' pixels (origin top left);
+//                    a label's line goes on after a tab with "textx=<cx>
+//                    texty=<cy> textw=<w> texth=<h>", where its text was
+//                    laid out (past the box where the text does not fit)
 //   screenshot FILE  saves the next frame drawn as a PNG; answers
 //                    "screenshot saved" or "screenshot failed"
 // Every answer ends with the console's prompt.

@@ -282,7 +282,7 @@ bool placeText(const char* text, const FontDefinition& textDefinition, Device::A
 }  // namespace
 
 Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, AlignCode align, int& width,
-                                   int& height, bool& hasPremultipliedAlpha)
+                                   int& height, bool& hasPremultipliedAlpha, Rect* textRect)
 {
     PlacedText placed;
     if (!placeText(text, textDefinition, align, &placed))
@@ -325,6 +325,8 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
     width = W;
     height = H;
     hasPremultipliedAlpha = true;
+    if (textRect)
+        *textRect = Rect(placed.startX, placed.startY, placed.textWidth, placed.textHeight);
     Data data;
     data.fastSet(bytes, byteCount);
     return data;

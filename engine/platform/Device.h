@@ -10,6 +10,7 @@
 #include "foundation/Data.h"
 #include "foundation/EventAcceleration.h"
 #include "foundation/FontDefinition.h"
+#include "foundation/Geometry.h"
 
 namespace gx {
 
@@ -63,8 +64,12 @@ public:
     // and left alignment aligns it right; Japanese keeps its words whole
     // (host/TextRules.h). With overflow SHRINK the size also shrinks until
     // no word of a wrapped text is broken, when some size allows that.
+    //
+    // textRect, when given, receives where the laid-out lines lie in the
+    // bitmap (pixels, origin top left): past its edges where the text does
+    // not fit the box and is cut.
     static Data getTextureDataForText(const char* text, const FontDefinition& textDefinition, AlignCode align,
-                                      int& width, int& height, bool& hasPremultipliedAlpha);
+                                      int& width, int& height, bool& hasPremultipliedAlpha, Rect* textRect = nullptr);
 
     // Where the text language comes from: a function asked at every text
     // drawn, answering a code such as "ar", "ja" or "zh" (empty for none).

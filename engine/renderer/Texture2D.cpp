@@ -474,7 +474,7 @@ Size Texture2D::sizeOfString(const char* text, const FontDefinition& textDefinit
     return Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
 }
 
-bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition, Rect* textRect)
 {
     if (!text || !*text)
         return false;
@@ -486,9 +486,15 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     int width = 0;
     int height = 0;
     bool premultiplied = false;
-    Data pixels = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
+    Rect placed;
+    Data pixels = Device::getTextureDataForText(text, definition, align, width, height, premultiplied, &placed);
     if (pixels.isNull())
         return false;
+    if (textRect) {
+        const float scale = Director::getInstance()->getContentScaleFactor();
+        *textRect = Rect(placed.origin.x / scale, placed.origin.y / scale, placed.size.width / scale,
+                         placed.size.height / scale);
+    }
 
     const unsigned char* data = pixels.getBytes();
     int64_t dataLen = int64_t(width) * height * 4;

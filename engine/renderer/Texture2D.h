@@ -83,8 +83,10 @@ public:
     // False for images larger than the configuration's maximum texture size.
     bool initWithImage(Image* image, PixelFormat format);
     // `text` drawn by the platform's text renderer with the definition
-    // (scaled by the content scale factor; no shadow).
-    bool initWithString(const char* text, const FontDefinition& textDefinition);
+    // (scaled by the content scale factor; no shadow). textRect, when given,
+    // receives where the laid-out lines lie in the texture's content (points,
+    // origin top left), past its edges where the text does not fit its box.
+    bool initWithString(const char* text, const FontDefinition& textDefinition, Rect* textRect = nullptr);
     // The content size initWithString gives the texture of `text`, found
     // without drawing it; zero where it would draw nothing.
     static Size sizeOfString(const char* text, const FontDefinition& textDefinition);

@@ -264,7 +264,8 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef)
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture)
         return;
-    texture->initWithString(_utf8Text.c_str(), fontDef);
+    _systemTextRect = Rect::ZERO;
+    texture->initWithString(_utf8Text.c_str(), fontDef, &_systemTextRect);
 
     _textSprite = Sprite::createWithTexture(texture);
     texture->release();
@@ -287,7 +288,7 @@ bool Label::redrawSpriteForSystemFont(const FontDefinition& fontDef)
 {
     Texture2D* texture = _textSprite ? _textSprite->getTexture() : nullptr;
     if (!texture || texture->getReferenceCount() != 1 || _utf8Text.empty() ||
-        !texture->initWithString(_utf8Text.c_str(), fontDef))
+        !texture->initWithString(_utf8Text.c_str(), fontDef, &_systemTextRect))
         return false;
     _textSprite->setTextureRect(Rect(Vec2::ZERO, texture->getContentSize()));
     setContentSize(_textSprite->getContentSize());
@@ -690,6 +691,15 @@ const Size& Label::getContentSize() const
     if (_systemFontDirty || _contentDirty)
         const_cast<Label*>(this)->updateContent();
     return Node::getContentSize();
+}
+
+Rect Label::getTextRect() const
+{
+    const Size& size = getContentSize();
+    if (_currentLabelType != LabelType::STRING_TEXTURE || !_textSprite)
+        return Rect(0.0f, 0.0f, size.width, size.height);
+    return Rect(_systemTextRect.origin.x, size.height - _systemTextRect.origin.y - _systemTextRect.size.height,
+                _systemTextRect.size.width, _systemTextRect.size.height);
 }
 
 Rect Label::getBoundingBox() const

@@ -232,6 +232,11 @@ public:
     const std::vector<float>& getLinesWidth() const { return _linesWidth; }
     const std::vector<float>& getLinesOffsetX() const { return _linesOffsetX; }
     float getTextDesiredHeight() const { return _textDesiredHeight; }
+    // Where the text's lines lie in the label's own space (points, origin
+    // bottom left). For system-font text that is where the platform laid
+    // them out, reaching past the content size where the text does not fit
+    // its box and is cut; for atlas text the content size.
+    Rect getTextRect() const;
 
     // --- Node overrides ---
 
@@ -340,6 +345,9 @@ protected:
     float _systemFontSize = 12.0f;
     Sprite* _textSprite = nullptr;
     Sprite* _shadowNode = nullptr;
+    // The laid-out lines of the system-font text in its texture (points,
+    // origin top left).
+    Rect _systemTextRect;
 
     FontAtlas* _fontAtlas = nullptr;
     Vector<SpriteBatchNode*> _batchNodes;

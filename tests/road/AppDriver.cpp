@@ -41,7 +41,14 @@ bool parseNode(const std::string& line, NodeInfo* node)
                     &node->x, &node->y, &node->w, &node->h, &node->opacity, &consumed) < 8)
         return false;
     node->type = type;
-    const std::string rest = line.substr(static_cast<size_t>(consumed));
+    std::string rest = line.substr(static_cast<size_t>(consumed));
+    // Fields after a tab: where a label's text was laid out.
+    const size_t tab = rest.rfind('\t');
+    if (tab != std::string::npos) {
+        std::sscanf(rest.c_str() + tab + 1, "textx=%f texty=%f textw=%f texth=%f", &node->textX, &node->textY,
+                    &node->textW, &node->textH);
+        rest.resize(tab);
+    }
     if (rest.rfind(" text=", 0) == 0)
         node->text = rest.substr(6);
     return true;

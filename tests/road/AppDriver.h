@@ -27,6 +27,9 @@ struct NodeInfo {
     int opacity = 0;
     std::string text;  // a label's text
     int parent = -1;   // index of the parent in the list
+    // A label's laid-out text, centre and size like the box; it reaches
+    // past the box where the text does not fit. All 0 when not given.
+    float textX = 0, textY = 0, textW = 0, textH = 0;
 };
 
 class Nodes {

@@ -29,6 +29,7 @@
 #include "quizzes/QuizBank.h"
 #include "quizzes/SceanShuaTi.h"
 #include "road/AppDriver.h"
+#include "road/RoadSteps.h"
 #include "support/Files.h"
 #include "support/GLTestContext.h"
 #include "support/TestHttpServer.h"
@@ -40,11 +41,10 @@ using roadtest::AppDriver;
 using roadtest::NodeInfo;
 using roadtest::Nodes;
 
-constexpr double kSceneWait = 90;    // a screen change, under the sanitizers
-constexpr double kLessonWait = 400;  // a whole lesson
-constexpr const char* kGxSprite = "gx::Sprite";
-constexpr const char* kGxLabel = "gx::Label";
-constexpr const char* kMenuItem = "gx::MenuItemSprite";
+using roadtest::kGxLabel;
+using roadtest::kGxSprite;
+using roadtest::kLessonWait;
+using roadtest::kSceneWait;
 
 struct Rgb {
     int r, g, b;
@@ -184,86 +184,18 @@ protected:
         EXPECT_GE(coloursIn(image, width() / 2, height() / 2, width(), height()), colours) << screen;
     }
 
-    // Waits for the node `find` picks to be shown and at rest (two reads in
-    // a row at the same place: what slides or jumps in has arrived).
     NodeInfo waitForNode(const std::function<const NodeInfo*(const Nodes&)>& find, const std::string& what)
     {
-        Nodes nodes;
-        NodeInfo node;
-        bool seen = false;
-        EXPECT_TRUE(app.waitForNodes(
-            [&](const Nodes& now) {
-                const NodeInfo* found = find(now);
-                if (!found) {
-                    seen = false;
-                    return false;
-                }
-                const bool still = seen && std::fabs(found->x - node.x) < 0.5f && std::fabs(found->y - node.y) < 0.5f &&
-                                   found->opacity == node.opacity;
-                node = *found;
-                seen = true;
-                return still;
-            },
-            kSceneWait, &nodes))
-            << what << " on " << app.scene() << "\n"
-            << nodes.texts();
-        return node;
+        return steps.waitForNode(find, what);
     }
-
-    bool inside(const NodeInfo& n) const { return n.x >= 0 && n.x < width() && n.y >= 0 && n.y < height(); }
-
-    // The top bar's item of that tag (it slides in).
-    NodeInfo topItem(int tag)
-    {
-        return waitForNode(
-            [&](const Nodes& nodes) {
-                return nodes.find([&](const NodeInfo& n) {
-                    const NodeInfo* menu = nodes.parent(n);
-                    return n.type == kMenuItem && n.tag == tag && menu && menu->tag == TopBar::kMenuTag && inside(n);
-                });
-            },
-            "top item " + std::to_string(tag));
-    }
-    void tapTopItem(int tag) { app.tap(topItem(tag)); }
-
-    // A label with the text (or a part of it), shown.
-    NodeInfo waitForLabel(const std::string& text, bool part = false)
-    {
-        return waitForNode(
-            [&](const Nodes& nodes) {
-                return nodes.find([&](const NodeInfo& n) {
-                    return n.type == kGxLabel && n.opacity >= 200 && inside(n) &&
-                           (part ? n.text.find(text) != std::string::npos : n.text == text);
-                });
-            },
-            "label " + text);
-    }
-
-    // The node of the scene with that tag (and class), shown.
+    void tapTopItem(int tag) { steps.tapTopItem(tag); }
+    NodeInfo waitForLabel(const std::string& text, bool part = false) { return steps.waitForLabel(text, part); }
     NodeInfo waitForTag(int tag, const std::string& type = std::string(), int minOpacity = 1)
     {
-        return waitForNode(
-            [&](const Nodes& nodes) {
-                return nodes.find([&](const NodeInfo& n) {
-                    return n.tag == tag && (type.empty() || n.type == type) && n.opacity >= minOpacity && inside(n);
-                });
-            },
-            "tag " + std::to_string(tag));
+        return steps.waitForTag(tag, type, minOpacity);
     }
-
-    // A chapter icon of the home page shown now, once it has faded in.
-    NodeInfo chapterIcon(int chapter)
-    {
-        return waitForNode(
-            [&](const Nodes& nodes) {
-                return nodes.find([&](const NodeInfo& n) {
-                    const NodeInfo* page = nodes.parent(n);
-                    return n.type == kGxSprite && n.tag == chapter && page && page->type == "gx::Layer" &&
-                           n.opacity == 255 && inside(n);
-                });
-            },
-            "chapter " + std::to_string(chapter));
-    }
+    NodeInfo chapterIcon(int chapter) { return steps.chapterIcon(chapter); }
+    void tapPanelIcon(int tag) { steps.tapPanelIcon(tag); }
 
     // Plays the lesson on screen by hand: taps every step's marker (or a
     // tip's button) until the lesson's end strip shows. The number of taps.
@@ -302,13 +234,6 @@ protected:
         return taps;
     }
 
-    // Opens the player's panel and taps one of its icons.
-    void tapPanelIcon(int tag)
-    {
-        app.tap(waitForTag(LessonPlayer::kShowPanelTag));
-        app.tap(waitForTag(tag));
-    }
-
     bool serverWasAskedFor(const std::string& file)
     {
         for (const auto& seen : server.requests())
@@ -318,20 +243,7 @@ protected:
     }
 
     // The question bank's question whose text the question label shows.
-    const gx::ValueMap* questionShown(const std::string& label) const
-    {
-        const auto found = bank.find("quiz");
-        if (found == bank.end() || found->second.getType() != gx::Value::Type::VECTOR)
-            return nullptr;
-        for (const gx::Value& entry : found->second.asValueVector()) {
-            if (entry.getType() != gx::Value::Type::MAP)
-                continue;
-            const std::string text = QuizQuestion::text(entry.asValueMap());
-            if (!text.empty() && label.find("] " + text + " [") != std::string::npos)
-                return &entry.asValueMap();
-        }
-        return nullptr;
-    }
+    const gx::ValueMap* questionShown(const std::string& label) const { return roadtest::questionShown(bank, label); }
 
     // The saved progress as the store's file holds it.
     gx::ValueMap savedProgress() const
@@ -346,6 +258,8 @@ protected:
     {
         ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
         *firstChapter = chapterIcon(1);
+        // The course dots slide in at the bottom.
+        steps.courseDot(1);
         const Picture home = shot("home");
         ASSERT_FALSE(home.empty());
         for (int x : {2, GetParam().width / 2, GetParam().width - 3}) {
@@ -384,19 +298,7 @@ protected:
     {
         tapTopItem(TopBar::kTagHome);
         ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-        {
-            // The second course's dot (not the top bar's item of that tag).
-            const NodeInfo dot = waitForNode(
-                [&](const Nodes& nodes) {
-                    return nodes.find([&](const NodeInfo& n) {
-                        const NodeInfo* menu = nodes.parent(n);
-                        return n.type == kMenuItem && n.tag == 2 && menu && menu->tag != TopBar::kMenuTag &&
-                               n.y > height() / 2 && inside(n);
-                    });
-                },
-                "the second course's dot");
-            app.tap(dot);
-        }
+        app.tap(steps.courseDot(2));
         app.tap(chapterIcon(1));
         ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
         app.tap(waitForLabel("Write your first SwiftUI view", true));
@@ -582,6 +484,7 @@ protected:
 
     gxtest::TestHttpServer server;
     AppDriver app;
+    roadtest::RoadSteps steps{app, static_cast<float>(GetParam().width), static_cast<float>(GetParam().height)};
     std::string folder;
     std::string settings;
     std::string pictures;

@@ -165,6 +165,45 @@ TEST_F(LabelSystemFontTest, ContentSizeFollowsTheTextOrTheBox)
     EXPECT_EQ(rasterised(), before);
 }
 
+TEST_F(LabelSystemFontTest, TextRectShowsWhereTheLinesLieAndWhatTheBoxCuts)
+{
+    const Size text = measured("Hello world", 24);
+    struct Case {
+        const char* what;
+        Size box;
+        TextHAlignment h;
+        TextVAlignment v;
+        // The rect's origin (bottom left, in the label's space).
+        float x, y;
+    };
+    const Case cases[] = {
+        {"no box: the text is the box", Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP, 0, 0},
+        {"centred in a larger box", Size(300, 100), TextHAlignment::CENTER, TextVAlignment::CENTER,
+         (300 - text.width) / 2, (100 - text.height) / 2},
+        {"right and top", Size(300, 100), TextHAlignment::RIGHT, TextVAlignment::TOP, 300 - text.width,
+         100 - text.height},
+        {"left and bottom", Size(300, 100), TextHAlignment::LEFT, TextVAlignment::BOTTOM, 0, 0},
+        // A box too low for the line: the rect reaches past it, and the
+        // label shows only what the box holds.
+        {"cut by a low box", Size(300, 10), TextHAlignment::LEFT, TextVAlignment::TOP, 0, 10 - text.height},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Label* label = Label::createWithSystemFont("Hello world", "Arial", 24, c.box, c.h, c.v);
+        const gx::Rect rect = label->getTextRect();
+        EXPECT_EQ(label->getContentSize(), c.box.equals(Size::ZERO) ? text : c.box);
+        EXPECT_NEAR(rect.size.width, text.width, 1);
+        EXPECT_NEAR(rect.size.height, text.height, 1);
+        EXPECT_NEAR(rect.origin.x, c.x, 1);
+        EXPECT_NEAR(rect.origin.y, c.y, 1);
+    }
+    // A new text is laid out anew.
+    Label* label = place("Hi");
+    EXPECT_EQ(label->getTextRect().size, measured("Hi", 24));
+    label->setString("Hello world");
+    EXPECT_EQ(label->getTextRect().size, text);
+}
+
 TEST_F(LabelSystemFontTest, ChangesAreRenderedOnceAtTheNextUse)
 {
     Label* label = place("one");

@@ -131,7 +131,7 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
         {1334, 750, "en", {88, 20}, {88, 326}, {300, 319}, {88, 260}, {300, 253}, {522, 205}, 24, 1, {320, 0}},
         {2048, 1536, "cn", {160, 60}, {160, 504}, {384, 490}, {160, 404}, {428, 390}, {720, 330}, 34, 1, {0, 0}},
         {1792, 828, "en", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, {830, 200}, 30, 0.62f, {420, 0}},
-        {2224, 1668, "cn", {160, 60}, {160, 504}, {404, 490}, {160, 404}, {440, 390}, {850, 328}, 38, 1.15f, {0, 0}},
+        {2224, 1668, "cn", {160, 60}, {160, 514}, {404, 500}, {160, 404}, {440, 390}, {850, 328}, 38, 1.15f, {0, 0}},
     };
     Global::getInstance()->progress().addTotalScore(3400);
     for (const HonourCase& c : cases) {
@@ -256,15 +256,11 @@ TEST_F(ExtraScenesTest, HonoursTextsKeepClearOfTheTreesFootAndOfEachOther)
                         box.getMaxY() <= c.first.height)
                 << label->getString();
         }
-        // Rules, score title, score, defeat title, defeat count. The two
-        // numbers stand one above the other at the layout's spacing, their
-        // line boxes a little taller than it, their digits not.
+        // Rules, score title, score, defeat title, defeat count: the two
+        // numbers' lines stand one above the other, apart too.
         for (size_t i = 0; i < boxes.size(); ++i) {
-            for (size_t j = i + 1; j < boxes.size(); ++j) {
-                if (i != 2 || j != 4)
-                    EXPECT_FALSE(overlap(boxes[i], boxes[j]))
-                        << labels[i]->getString() << " / " << labels[j]->getString();
-            }
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(overlap(boxes[i], boxes[j])) << labels[i]->getString() << " / " << labels[j]->getString();
         }
         // The trunk (with its shadow) and the grass: the first and last
         // layers of the tree.

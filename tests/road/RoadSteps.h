@@ -1,0 +1,67 @@
+// The steps a test takes on the application's screens through an AppDriver:
+// waiting for a node to be shown and at rest, and finding the top bar's
+// items, the home page's chapters, the player's panel and the question of
+// the bank a question screen shows. Failures are reported to GoogleTest
+// where they happen.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "foundation/Value.h"
+#include "road/AppDriver.h"
+
+namespace roadtest {
+
+constexpr double kSceneWait = 90;    // a screen change, under the sanitizers
+constexpr double kLessonWait = 400;  // a whole lesson
+constexpr const char* kGxSprite = "gx::Sprite";
+constexpr const char* kGxLabel = "gx::Label";
+constexpr const char* kMenuItem = "gx::MenuItemSprite";
+
+class RoadSteps {
+public:
+    // The application on a screen of width x height pixels.
+    RoadSteps(AppDriver& app, float width, float height) : _app(app), _width(width), _height(height) {}
+
+    // Waits for the node `find` picks to be shown and at rest (two reads in
+    // a row at the same place: what slides or jumps in has arrived).
+    NodeInfo waitForNode(const std::function<const NodeInfo*(const Nodes&)>& find, const std::string& what);
+
+    // Whether the node's centre lies on the screen.
+    bool inside(const NodeInfo& n) const { return n.x >= 0 && n.x < _width && n.y >= 0 && n.y < _height; }
+
+    // The top bar's item of that tag (it slides in).
+    NodeInfo topItem(int tag);
+    void tapTopItem(int tag) { _app.tap(topItem(tag)); }
+
+    // A label with the text (or a part of it), shown.
+    NodeInfo waitForLabel(const std::string& text, bool part = false);
+
+    // The node of the scene with that tag (and class), shown.
+    NodeInfo waitForTag(int tag, const std::string& type = std::string(), int minOpacity = 1);
+
+    // A chapter icon of the home page shown now, once it has faded in.
+    NodeInfo chapterIcon(int chapter);
+
+    // The home page's dot of a course (not the top bar's item of that tag),
+    // at rest.
+    NodeInfo courseDot(int course);
+
+    // Opens the player's panel and taps one of its icons.
+    void tapPanelIcon(int tag);
+
+    // Waits for the screen of that class; a failure names the screen shown.
+    bool waitForScene(const std::string& name);
+
+private:
+    AppDriver& _app;
+    float _width;
+    float _height;
+};
+
+// The question of a bank's file ("quiz" entries) whose text the question
+// label shows; null when none.
+const gx::ValueMap* questionShown(const gx::ValueMap& bank, const std::string& label);
+
+}  // namespace roadtest
