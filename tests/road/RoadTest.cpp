@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 
+#include "core/CourseModel.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Value.h"
 #include "platform/FileUtils.h"
@@ -258,8 +259,9 @@ protected:
     {
         ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
         *firstChapter = chapterIcon(1);
-        // The course dots slide in at the bottom.
-        steps.courseDot(1);
+        // The course dots jump in at the bottom one after the other: the
+        // last one at rest, all are.
+        steps.courseDot(CourseModel::kCourseCount);
         const Picture home = shot("home");
         ASSERT_FALSE(home.empty());
         for (int x : {2, GetParam().width / 2, GetParam().width - 3}) {
