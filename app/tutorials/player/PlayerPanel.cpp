@@ -19,6 +19,7 @@
 #include "tutorials/player/CurrentStep.h"
 #include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/StepTip.h"
+#include "tutorials/steps/LessonData.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
 namespace {
@@ -610,7 +611,13 @@ void PlayerPanel::openNextLesson()
     const int course = _step.downloaded() ? global->course : 1;
     if (Global::lessonNeedsDownload(course, global->chapter, global->lesson)) {
         const std::string name = global->tutorialResourceName();
-        if (!gx::FileUtils::getInstance()->isDirectoryExist(Global::lessonFolder(name))) {
+        gx::FileUtils* files = gx::FileUtils::getInstance();
+        // Unpacked but not playable: it would fail the same way every time.
+        // Out of the way, and downloaded afresh.
+        if (files->isDirectoryExist(Global::lessonFolder(name)) &&
+            !LessonData::load(*global, LessonData::Packaging::Downloaded).isPlayable())
+            Global::discardLessonFolder(name);
+        if (!files->isDirectoryExist(Global::lessonFolder(name))) {
             global->downloadAndReplaceTutorial(
                 name, dynamic_cast<gx::Label*>(sceneNode(PlayerNodes::kNextLessonLabelTag)),
                 dynamic_cast<gx::ProgressTimer*>(sceneNode(PlayerNodes::kDownloadBarTag)));

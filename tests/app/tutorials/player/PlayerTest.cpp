@@ -23,6 +23,7 @@
 #include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "text/Label.h"
 #include "tutorials/SceanSwitch.h"
@@ -490,6 +491,29 @@ TEST_F(LessonPlayerTest, TheNextLessonIsDownloadedAndOpenedFromTheEndStrip)
     ASSERT_TRUE(runUntil([this] { return player() != nullptr; }, 5.0f));
     EXPECT_TRUE(player()->downloaded());
     EXPECT_EQ(global->lesson, 2);
+}
+
+// A next lesson unpacked earlier but not playable is downloaded afresh
+// rather than opened to fail again.
+TEST_F(LessonPlayerTest, AnUnplayableNextLessonIsDownloadedAgainFromTheEndStrip)
+{
+    Global* global = Global::getInstance();
+    LessonPlayer* p = downloadSwiftUILesson();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->nextLesson(), 2);
+    const std::string next = Global::lessonFolder(global->tutorialResourceNameOf(global->chapter, 2));
+    std::filesystem::create_directories(next);
+    std::ofstream(next + "data.plist") << "<plist>steps</plist>";
+    ASSERT_TRUE(playToEnd());
+    ASSERT_TRUE(runUntil([global] { return global->panelOpen == 1; }, 8.0f));
+    run(1.0f);
+    tap(centreOf(p->getChildByTag(LessonPlayer::kEndStripTag)) + gx::Vec2(width / 2, 20));
+    ASSERT_TRUE(runUntilDownloaded([this] { return dynamic_cast<SceanSwitch*>(running()) != nullptr; }));
+    ASSERT_TRUE(runUntil([this] { return player() != nullptr; }, 5.0f));
+    EXPECT_EQ(global->lesson, 2);
+    EXPECT_NE(gxtest::fileText(next + "data.plist"), "<plist>steps</plist>");
+    EXPECT_EQ(player()->stepCount(), player()->lessonData()->stepCount());
+    EXPECT_TRUE(player()->lessonData()->isPlayable());
 }
 
 // ---- downloaded lessons ------------------------------------------------------------------------
