@@ -44,9 +44,9 @@ std::string homeFolder()
     return "/tmp";
 }
 
-// An XDG base folder: the variable when it holds an absolute path (the
-// specification says relative ones are ignored), else the fallback under
-// the home folder.
+// An XDG base folder: the variable when it holds an absolute path (XDG
+// base folders ignore relative ones), else the fallback under the home
+// folder.
 std::string xdgFolder(const char* variable, const char* fallbackUnderHome)
 {
     const char* value = environment(variable);
