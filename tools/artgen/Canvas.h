@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tools/draw/RoundedRect.h"
 #include "tools/sheetpack/SheetPacker.h"
 
 namespace artgen {
@@ -49,7 +50,7 @@ private:
 };
 
 // Path helpers (they only build the path).
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double radius);
+using draw::roundedRect;
 void circle(cairo_t* cr, double cx, double cy, double radius);
 
 // Fills the current path with a vertical gradient from `top` at y0 to

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/draw/RoundedRect.h"
 #include "tools/lessonkit/Screen.h"
 
 namespace lessonkit::screen {
@@ -27,7 +28,7 @@ struct Style {
 };
 
 void setColor(cairo_t* cr, uint32_t rgb, double alpha = 1.0);
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+using draw::roundedRect;
 void fillRounded(cairo_t* cr, const Rect& r, double radius, uint32_t rgb, double alpha = 1.0);
 void strokeRounded(cairo_t* cr, const Rect& r, double radius, uint32_t rgb, double width, double alpha = 1.0);
 void fillRect(cairo_t* cr, const Rect& r, uint32_t rgb, double alpha = 1.0);
