@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/PropertyList.h"
+#include "support/AviClip.h"
 #include "support/GLTestContext.h"
 #include "tools/ToolsFixtures.h"
 #include "tools/lessonkit/Builder.h"
@@ -242,11 +243,95 @@ const Fault kFaults[] = {
          lessonkit::writeZip(folder, {"lesson/data.plist"}, s + "/swiftui_m1_l1_14.zip");
      },
      "swiftui_m1_l1_14.zip: \"lesson/data.plist\" lies in a folder"},
-    {"MissingPreview", [](const std::string&, const std::string& s) { fs::remove(s + "/swiftuiPreview_m1l1.png"); },
-     "swiftuiPreview_m1l1.png: the preview picture of swiftui_m1_l1_14 is missing from the site"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Package, ResourceCheckFaults, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+// The previews of the lesson lists on the small course's site, its course
+// model listing a second lesson in course 2's first chapter (a picture
+// preview) and a first lesson in its second chapter (a video preview): the
+// picture and a video the build filmed lie on the site.
+class PreviewCheck : public ResourceCheck {
+protected:
+    static constexpr const char* kPicture = "swiftuiPreview_m1l2.png";
+    static constexpr const char* kVideo = "swiftuiPreview_m2l1.mp4";
+
+    void SetUp() override { freshCopy(); }
+
+    // A fresh copy of the package and the site, with the two previews.
+    void freshCopy()
+    {
+        ResourceCheck::SetUp();
+        const std::string config = package + "/config.plist";
+        host::PlistNode model = readPlist(config);
+        host::PlistNode* lessons = member(model, "swiftui_quantityOfLessonsOfLeftMenus");
+        ASSERT_NE(lessons, nullptr);
+        lessons->children[0] = host::PlistNode::makeInteger(2);
+        lessons->children[1] = host::PlistNode::makeInteger(1);
+        writePlist(config, model);
+        for (const char* file : {kPicture, kVideo})
+            fs::copy_file(std::string(GX_SITE_DIR) + "/" + file, site + "/" + file);
+    }
+
+    CheckRun checkPreviews()
+    {
+        return runCheck({"--package", package, "--sources", built + "/sources", "--site", site, "--only", "previews"},
+                        root + "/output.txt");
+    }
+
+    // A clip of the tests' own in place of the video: `frames` frames at
+    // `framesPerSecond`.
+    void replaceVideo(int frames, int framesPerSecond)
+    {
+        gxtest::AviClip clip;
+        clip.framesPerSecond = framesPerSecond;
+        clip.sampleRate = 0;
+        clip.frameColors.assign(static_cast<size_t>(frames), 0x3060C0);
+        ASSERT_TRUE(gxtest::writeAviClip(site + "/" + kVideo, clip));
+    }
+};
+
+TEST_F(PreviewCheck, PassesWhenThePictureIsThereAndTheVideoPlays)
+{
+    const CheckRun run = checkPreviews();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "resource-check: the package is complete\n");
+}
+
+TEST_F(PreviewCheck, NamesAMissingPreviewAndAVideoThatDoesNotPlay)
+{
+    const std::string video = std::string(kVideo);
+    const std::string doesNotPlay = video + ": does not play through the video player: ";
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        std::string line;  // the problem line, or its beginning when `prefix`
+        bool prefix;
+    } cases[] = {
+        {"the picture missing", [&] { fs::remove(site + "/" + kPicture); },
+         std::string(kPicture) + ": the preview of course 2 chapter 1 lesson 2 is missing from the site", false},
+        {"the video missing", [&] { fs::remove(site + "/" + kVideo); },
+         video + ": the preview of course 2 chapter 2 lesson 1 is missing from the site", false},
+        {"the video cut in half", [&] { fs::resize_file(site + "/" + kVideo, fs::file_size(site + "/" + kVideo) / 2); },
+         doesNotPlay, true},
+        {"no video at all", [&] { std::ofstream(site + "/" + kVideo, std::ios::trunc) << "<html>Not found</html>"; },
+         doesNotPlay, true},
+        {"half a second of frames", [&] { replaceVideo(10, 20); }, doesNotPlay + "its frames end at 0.5 s", false},
+        {"too long a video", [&] { replaceVideo(21, 1); }, video + ": lasts 21.0 s, not 6.0 s to 20.0 s", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshCopy();
+        c.spoil();
+        const CheckRun run = checkPreviews();
+        EXPECT_EQ(run.status, 1);
+        ASSERT_EQ(run.lines().size(), 1u) << run.output;
+        if (c.prefix)
+            EXPECT_EQ(run.lines()[0].rfind(c.line, 0), 0u) << run.output;
+        else
+            EXPECT_EQ(run.lines()[0], c.line);
+    }
+}
 
 }  // namespace resource_check_test

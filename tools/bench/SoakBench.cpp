@@ -27,6 +27,7 @@
 // (LP_NUM_THREADS=0 unless set otherwise): its worker threads' own memory,
 // over a gigabyte, would hide the application's.
 #include "tools/bench/BenchGLView.h"
+#include "tools/bench/SilentHost.h"
 #include "tools/bench/SilentSound.h"
 
 #include <malloc.h>
@@ -72,23 +73,6 @@ constexpr double kGrowthLimit = 0.05;
 // Frames of the hand-over scene on its own (after the 0.5 s cross-fade to
 // it, before the next player comes 0.8 s after it entered) before a sample.
 constexpr int kSampleAfterFrames = 10;
-
-// The host does nothing: the soak measures the engine and the players.
-class SilentHost : public HostBridge {
-public:
-    void say(const std::string&) override {}
-    void shutUp() override {}
-    void showInfo(const std::string&, const std::string&) override {}
-    void askForReview() override {}
-    void askForReviewWhenEndC3() override {}
-    void showReview() override {}
-    void sendMail(int, int) override {}
-    void showRemoteImage(const std::string&) override {}
-    void showRemoteVideo(const std::string&) override {}
-    void shareApp(const std::string&) override {}
-    void buildWebView() override {}
-    void removeWebView() override {}
-};
 
 // Every line the engine logs.
 class LogLines : public gx::LogConsole {
@@ -430,7 +414,7 @@ int main(int argc, char** argv)
     gx::setLogConsole(&logged);
 
     bench::SilentSound silence;
-    SilentHost host;
+    bench::SilentHost host;
     HostBridge::set(&host);
     Global* global = Global::getInstance();
     global->setSoundOutput(&silence);

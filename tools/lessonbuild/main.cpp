@@ -3,7 +3,8 @@
 //   lessonbuild --sources <resources> --package <dir> --site <dir> [--stamp <file>]
 //
 // Built-in lessons go into the application package, downloaded lessons into
-// the site as zip packages with their preview pictures. The stamp file lists
+// the site as zip packages, and the preview pictures the lesson lists ask
+// for into the site. The stamp file lists
 // what was written; files of an earlier run that this run no longer makes
 // are removed.
 #include <cstdio>

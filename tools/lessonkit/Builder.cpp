@@ -976,23 +976,31 @@ void runJob(LessonJob& job, const BuildOptions& options)
         const Lesson lesson = readLesson(job.path);
         job.steps = int(lesson.steps.size());
         const LessonPlace& place = job.place;
+        Image preview;
         if (place.builtIn()) {
-            for (const std::string& f : buildLesson(lesson, place, options.package).files)
+            LessonOutput out = buildLesson(lesson, place, options.package);
+            for (const std::string& f : out.files)
                 job.files.push_back(options.package + "/" + f);
-            return;
+            preview = std::move(out.preview);
+        } else {
+            const std::string name = packageName(place.course, place.chapter, place.lesson);
+            const std::string staging = options.site + "/.staging-" + name;
+            fs::remove_all(staging);
+            fs::create_directories(staging);
+            LessonOutput out = buildLesson(lesson, place, staging);
+            const std::string zipPath = options.site + "/" + name + ".zip";
+            writeZip(staging, out.files, zipPath);
+            job.files.push_back(zipPath);
+            fs::remove_all(staging);
+            preview = std::move(out.preview);
         }
-        const std::string name = packageName(place.course, place.chapter, place.lesson);
-        const std::string staging = options.site + "/.staging-" + name;
-        fs::remove_all(staging);
-        fs::create_directories(staging);
-        const LessonOutput out = buildLesson(lesson, place, staging);
-        const std::string zipPath = options.site + "/" + name + ".zip";
-        writeZip(staging, out.files, zipPath);
-        job.files.push_back(zipPath);
-        const std::string preview = options.site + "/" + previewName(place.course, place.chapter, place.lesson);
-        writePng(scaled(out.preview, 0.6), preview);
-        job.files.push_back(preview);
-        fs::remove_all(staging);
+        // The lists ask for a picture of this lesson (a video is made from
+        // the built lesson by previewvideo).
+        const std::string previewFile = previewName(place.course, place.chapter, place.lesson);
+        if (previewFile.size() > 4 && previewFile.compare(previewFile.size() - 4, 4, ".png") == 0) {
+            writePng(scaled(preview, 0.6), options.site + "/" + previewFile);
+            job.files.push_back(options.site + "/" + previewFile);
+        }
     } catch (const std::exception& e) {
         job.error = e.what();
     }

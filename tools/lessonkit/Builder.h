@@ -4,8 +4,9 @@
 // "menu<chapter>lesson<lesson>_<step>.png" and its frame sheet
 // "ani_m<chapter>l<lesson>.plist" + ".png" in the application package; for
 // every downloaded lesson a flat zip package ("data.plist", the
-// screenshots, "ani.plist" + "ani.png") and a preview picture on the
-// content-server site.
+// screenshots, "ani.plist" + "ani.png") on the content-server site; and on
+// the site the preview picture of every lesson whose preview in the lesson
+// lists is a picture (the videos are filmed by previewvideo).
 #pragma once
 
 #include <string>

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "tutorials/lists/LessonPreviews.h"
+
 namespace lessonkit {
 
 namespace {
@@ -43,8 +45,12 @@ std::string packageName(int course, int chapter, int lesson)
 
 std::string previewName(int course, int chapter, int lesson)
 {
+    const LessonPreview preview = lessonPreview(course, chapter, lesson);
+    if (preview == LessonPreview::None)
+        return "";
     char name[64];
-    std::snprintf(name, sizeof name, "%sPreview_m%dl%d.png", courseInfo(course).previewWord, chapter, lesson);
+    std::snprintf(name, sizeof name, "%sPreview_m%dl%d.%s", courseInfo(course).previewWord, chapter, lesson,
+                  preview == LessonPreview::Picture ? "png" : "mp4");
     return name;
 }
 

@@ -35,7 +35,10 @@ inline bool isBuiltIn(int course, int chapter, int lesson)
 }
 // The downloaded lesson's package name ("xcode9_m1_l26_12").
 std::string packageName(int course, int chapter, int lesson);
-// The preview picture's name on the content server ("swiftuiPreview_m1l2.png").
+// The name of the lesson's preview on the content server as the lesson lists
+// ask for it: a picture ("swiftuiPreview_m1l2.png") or a looping video
+// ("swiftuiPreview_m1l2.mp4"); empty for a lesson the lists show no preview
+// of (tutorials/lists/LessonPreviews.h).
 std::string previewName(int course, int chapter, int lesson);
 
 struct OutlineLesson {

@@ -2,7 +2,8 @@
 // the course model reads, with arrays as long as the chapters' lesson counts;
 // every lesson's step data has an entry per step in every array, targets the
 // players can hit, and names only files and frames that exist; every
-// downloaded lesson is a flat zip package on the site, with its preview.
+// downloaded lesson is a flat zip package on the site; every preview the
+// lesson lists ask for is on the site (PreviewCheck.h).
 #include <minizip/unzip.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "tools/lessonkit/Course.h"
 #include "tools/lessonkit/Lesson.h"
 #include "tools/resource-check/Check.h"
+#include "tools/resource-check/PreviewCheck.h"
 
 namespace {
 
@@ -624,19 +626,40 @@ void checkLessons(const rescheck::Inputs& in, rescheck::Problems& problems)
                 const ZipFiles files(std::move(entries), package);
                 LessonCheck(label + ": data.plist", files, shared, course.number, ch, l, false, stepCount, problems)
                     .run("data.plist");
+            }
+        }
+    }
+}
+
+// Every preview the lesson lists ask for, of every lesson config.plist
+// lists, lies on the site, and a video plays (PreviewCheck.h).
+void checkPreviews(const rescheck::Inputs& in, rescheck::Problems& problems)
+{
+    if (in.site.empty())
+        return;
+    std::vector<Course> courses;
+    rescheck::Problems ignored;
+    if (!ConfigCheck(in, ignored).run(&courses))
+        return;  // the config check says why
+    rescheck::PreviewCheck previews(in.site, problems);
+    for (const Course& course : courses) {
+        for (int ch = 1; ch <= int(course.lessons.size()); ++ch) {
+            for (int l = 1; l <= course.lessons[size_t(ch - 1)]; ++l) {
                 const std::string preview = lessonkit::previewName(course.number, ch, l);
-                if (!std::filesystem::exists(in.site + "/" + preview))
-                    problems.add(preview + ": the preview picture of " + packageName + " is missing from the site");
+                if (!preview.empty())
+                    previews.check(preview, "course " + std::to_string(course.number) + " chapter " +
+                                                std::to_string(ch) + " lesson " + std::to_string(l));
             }
         }
     }
 }
 
 const bool courseRegistered = rescheck::registerCheck("course",
-                                                [](const rescheck::Inputs& in, rescheck::Problems& problems) {
-                                                    std::vector<Course> courses;
-                                                    ConfigCheck(in, problems).run(&courses);
-                                                }) &&
-                        rescheck::registerCheck("lessons", checkLessons);
+                                                      [](const rescheck::Inputs& in, rescheck::Problems& problems) {
+                                                          std::vector<Course> courses;
+                                                          ConfigCheck(in, problems).run(&courses);
+                                                      }) &&
+                              rescheck::registerCheck("lessons", checkLessons) &&
+                              rescheck::registerCheck("previews", checkPreviews);
 
 }  // namespace

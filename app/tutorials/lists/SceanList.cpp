@@ -1,7 +1,5 @@
 #include "tutorials/lists/SceanList.h"
 
-#include <climits>
-#include <cstdlib>
 #include <new>
 
 #include "core/CourseModel.h"
@@ -20,6 +18,7 @@
 #include "scene/TransitionScene.h"
 #include "scene/actions/ActionInterval.h"
 #include "text/Label.h"
+#include "tutorials/lists/LessonPreviews.h"
 #include "tutorials/steps/LessonData.h"
 #include "ui/Button.h"
 
@@ -63,73 +62,6 @@ const LessonListRow kLessonListRows[] = {
 // 1334 and every width not listed.
 const LessonListRow kLessonListDefaultRow = {1334, 1, false, {234, -84}, {1015, 45}, {220, 45}, {70, 45},
                              {14, 45}, {950, 45}, 27, 27, 190, 280, 90, 4};
-
-// The lessons with a preview, chapter by chapter: lesson numbers and ranges
-// ("a-b"; "a+" takes every lesson from a on), and those whose preview is a
-// picture (the others are videos).
-struct PreviewChapter {
-    int course;
-    int chapter;
-    const char* shown;
-    const char* pictures;
-};
-
-const PreviewChapter kPreviews[] = {
-    {1, 3, "1-7,10,12", ""},
-    {1, 4, "1,2,6,7,9,10,12", ""},
-    {1, 5, "9-11", ""},
-    {1, 6, "2-6,8-12,17", "2-6"},
-    {1, 9, "16-20,22-24", "16-19"},
-    {2, 1, "2-4,7,8,12,14+", "2-4,7,8,14,17,18"},
-    {2, 2, "1-14,18-26,28", "12,18,19,21-26,28"},
-    {2, 3, "2-10,12-20,23-25", "2-10,15,16"},
-    {2, 4, "1-20", ""},
-    {2, 5, "4-8,11-13,15,16,18,19,23", "8,11,18,19,23"},
-    {2, 6, "1-14,18,19,21,22,24,28,29", "2-5"},
-    {2, 7, "1-4,6,8,11,13,19,22", ""},
-    {2, 8, "1,4,10,15", ""},
-    {2, 9, "1", ""},
-    {3, 7, "35", ""},
-    {3, 8, "12-19", ""},
-    {3, 9, "8,14-16,22,23,25,27,29,30,32,36,37,40,42,43,47,50,55,56,58,60,63", "8"},
-    {4, 5, "13-17", ""},
-    {4, 6, "1,2,5,7,8,19-21", ""},
-    {4, 7, "2-6,8-12,17-19", "2-6,18"},
-    {4, 9, "14,16-18", "14,16-18"},
-    {5, 1, "1,2,4-18,20,22,23", "1,4,5,23"},
-    {5, 2, "1,2,4-7,9,11,13-15,20-28", "1,4,11,14"},
-    {5, 3, "2-16", "6-12"},
-    {5, 5, "4-6,26", "4-6"},
-    {5, 6, "1-11,24-27", "1-11"},
-    {5, 7, "2-21,23-31", "4-7,26-30"},
-    {5, 8, "25,39,41", ""},
-    {5, 9, "4-6,9-11,14,15,17,19,22,25-27,29-31,34,36,40", "4,5"},
-};
-
-// Whether `lesson` is in a list of numbers and ranges as above.
-bool inLessonSet(const char* set, int lesson)
-{
-    const char* p = set;
-    while (*p) {
-        char* end = nullptr;
-        const long first = std::strtol(p, &end, 10);
-        if (end == p)
-            return false;
-        long last = first;
-        if (*end == '-') {
-            last = std::strtol(end + 1, &end, 10);
-        } else if (*end == '+') {
-            last = LONG_MAX;
-            ++end;
-        }
-        if (lesson >= first && lesson <= last)
-            return true;
-        if (*end != ',')
-            return false;
-        p = end + 1;
-    }
-    return false;
-}
 
 const gx::Color3B kTitleColor(235, 235, 235);
 const gx::Color3B kSeparatorColor(120, 120, 120);
@@ -307,14 +239,7 @@ bool SceanList::currentLessonIsPlayable()
 
 SceanList::Preview SceanList::previewOf(int course, int chapter, int lesson)
 {
-    for (const PreviewChapter& entry : kPreviews) {
-        if (entry.course != course || entry.chapter != chapter)
-            continue;
-        if (!inLessonSet(entry.shown, lesson))
-            return Preview::None;
-        return inLessonSet(entry.pictures, lesson) ? Preview::Picture : Preview::Video;
-    }
-    return Preview::None;
+    return chapterListPreview(course, chapter, lesson);
 }
 
 SceanList::Preview SceanList::previewOfRow(int lesson) const

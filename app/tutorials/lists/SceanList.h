@@ -15,6 +15,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Vec2.h"
 #include "scene/Scene.h"
+#include "tutorials/lists/LessonPreviews.h"
 #include "ui/Widget.h"
 #include "ui/extension/TableView.h"
 
@@ -33,8 +34,9 @@ public:
     bool init() override;
 
     // Which lessons of a chapter have a preview, and which of those are
-    // pictures (the others are videos).
-    enum class Preview { None, Picture, Video };
+    // pictures (the others are videos): the lesson list's table of
+    // LessonPreviews.h.
+    using Preview = LessonPreview;
     static Preview previewOf(int course, int chapter, int lesson);
 
     // ---- table ------------------------------------------------------------------

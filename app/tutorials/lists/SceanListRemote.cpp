@@ -5,6 +5,7 @@
 #include "core/DesignWidths.h"
 #include "core/Global.h"
 #include "foundation/Director.h"
+#include "tutorials/lists/LessonPreviews.h"
 
 namespace {
 
@@ -35,20 +36,6 @@ const RemoteRow kRemoteListRows[] = {
 };
 // 1334 and every width not listed: one point larger titles.
 const RemoteRow kRemoteListDefaultRow = {1334, false, false, {0, 0}, 28};
-
-// Lesson numbers with a preview, and those whose preview is a picture.
-constexpr int kPreviewLessons[] = {1, 2, 3, 4, 5, 10, 13, 15, 16, 19, 20, 21, 28, 29, 30, 31};
-constexpr int kPictureLessons[] = {2, 16, 19, 20};
-
-template <size_t N>
-bool contains(const int (&lessons)[N], int lesson)
-{
-    for (int each : lessons) {
-        if (each == lesson)
-            return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -92,9 +79,7 @@ bool SceanListRemote::isDownloadedLesson(int) const
 
 SceanList::Preview SceanListRemote::previewOfLesson(int lesson)
 {
-    if (!contains(kPreviewLessons, lesson))
-        return Preview::None;
-    return contains(kPictureLessons, lesson) ? Preview::Picture : Preview::Video;
+    return toolsChapterPreview(lesson);
 }
 
 SceanList::Preview SceanListRemote::previewOfRow(int lesson) const

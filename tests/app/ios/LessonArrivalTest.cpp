@@ -176,8 +176,9 @@ TEST_F(LessonArrivalTest, ALessonFromTheContentServerOpensInItsPlayer)
 TEST_F(LessonArrivalTest, ItsPreviewPictureComesFromTheSameServer)
 {
     Global& g = makeGlobal(gx::SystemLanguage::ENGLISH);
-    // The address as the lesson list forms it: the course's preview word.
-    const std::string file = "swiftuiPreview_m1l1.png";
+    // The address as the lesson list forms it: the course's preview word
+    // (lesson 2 of the chapter has a picture preview).
+    const std::string file = "swiftuiPreview_m1l2.png";
     const std::string site = std::string(GX_SITE_DIR) + "/" + file;
     ASSERT_TRUE(fs::exists(site));
     server.put("/site/" + file, gxtest::fileBytes(site));
