@@ -3,8 +3,10 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace previewvideo {
 
@@ -79,17 +81,18 @@ struct VideoEncoder::Pipeline {
         return GST_PAD_PROBE_OK;
     }
 
-    // The first error the pipeline reported, or empty.
-    std::string pendingError() const
+    // Whether the pipeline reported an error; the first one is kept.
+    bool failed()
     {
-        std::string text;
         while (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            if (text.empty())
-                text = messageError(message);
+            if (failure.empty())
+                failure = messageError(message);
             gst_message_unref(message);
         }
-        return text;
+        return !failure.empty();
     }
+
+    std::string failure;
 };
 
 std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::string& path, const Settings& settings, std::string* error)
@@ -126,7 +129,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::string& path, const 
     // most 5) for the screens' small text; no B-frames, so that every frame
     // decodes in its order.
     std::snprintf(description, sizeof description,
-                  "appsrc name=source format=time block=true max-bytes=%d "
+                  "appsrc name=source format=time max-bytes=%d "
                   "caps=video/x-raw,format=RGBA,width=%d,height=%d,framerate=%d/1,pixel-aspect-ratio=1/1 "
                   "! videoflip video-direction=%s ! videoconvert ! video/x-raw,format=I420 "
                   "! avenc_mpeg4 name=encoder bitrate=%d gop-size=%d max-bframes=0 qmax=5 "
@@ -163,8 +166,9 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::string& path, const 
         return nullptr;
     }
     if (gst_element_set_state(pipeline->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        const std::string reason = pipeline->pendingError();
-        *error = encoder->_partPath + ": cannot be written" + (reason.empty() ? "" : ": " + reason);
+        pipeline->failed();
+        *error =
+            encoder->_partPath + ": cannot be written" + (pipeline->failure.empty() ? "" : ": " + pipeline->failure);
         pipeline.reset();
         std::remove(encoder->_partPath.c_str());
         return nullptr;
@@ -183,9 +187,16 @@ VideoEncoder::~VideoEncoder()
 
 bool VideoEncoder::push(const uint8_t* rgba)
 {
-    if (!_pipeline)
+    if (!_pipeline || _pipeline->failed())
         return false;
     const size_t bytes = static_cast<size_t>(_settings.width) * static_cast<size_t>(_settings.height) * 4;
+    // A few frames wait for the encoder at most; a pipeline that failed
+    // takes none any more (and stops waiting).
+    while (gst_app_src_get_current_level_bytes(GST_APP_SRC(_pipeline->source)) >= kQueuedFrames * bytes) {
+        if (_pipeline->failed())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     GstBuffer* buffer = nullptr;
     if (gst_buffer_pool_acquire_buffer(_pipeline->frames, &buffer, nullptr) != GST_FLOW_OK)
         return false;
@@ -209,10 +220,10 @@ bool VideoEncoder::finish(std::string* error)
     std::string reason;
     if (_frames == 0) {
         reason = "no frames";
+    } else if (_pipeline->failed()) {
+        reason = _pipeline->failure;
     } else if (gst_app_src_end_of_stream(GST_APP_SRC(_pipeline->source)) != GST_FLOW_OK) {
-        reason = _pipeline->pendingError();
-        if (reason.empty())
-            reason = "the encoder refused the end of the video";
+        reason = "the encoder refused the end of the video";
     } else {
         GstMessage* message = gst_bus_timed_pop_filtered(
             _pipeline->bus, kFinishTimeout, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
