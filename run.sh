@@ -17,7 +17,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGX_BUILD_TESTS=OFF
 fi
-cmake --build "$build" -j "$(nproc)" --target ios-tutorials package
+cmake --build "$build" -j "$(nproc)" --target ios-tutorials package previews
 
 server_pid=
 stop_server() {
