@@ -49,6 +49,8 @@ constexpr float kTitleFade = 0.5f;
 constexpr float kMenuButtonFade = 0.1f;
 constexpr float kSmallScreenWidth = 1792.0f;
 constexpr float kSmallScreenButtonScale = 0.8f;
+// The margin of a button's name from each side, in button widths.
+constexpr float kNameMargin = 0.07f;
 constexpr float kCrossFade = 0.3f;
 const gx::Color3B kEntryColor(214, 214, 214);
 const gx::Color3B kYellowEntryColor(50, 50, 50);
@@ -159,17 +161,23 @@ void SceanShuaTi::buildMenuButtons()
         const gx::Size frame = frameSize(button);
         const float w = frame.width;
         const std::string entry = _entries[size_t(i - 1)].asString();
+        // A name keeps a margin from the tile's sides and stays on one line,
+        // shrunk where it is longer than that: a longer name neither runs
+        // from edge to edge nor wraps onto the line under it.
+        const float margin = kNameMargin * w;
+        auto addName = [&](const gx::Color3B& color, float height, gx::TextVAlignment vertical, float y) {
+            gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), color,
+                                        gx::Size(w - 2 * margin, height), gx::TextHAlignment::CENTER, vertical,
+                                        gx::Vec2::ZERO);
+            if (!name)
+                return;
+            name->enableWrap(false);
+            name->setOverflow(gx::Label::Overflow::SHRINK);
+            name->setPosition(margin, y);
+            button->addChild(name);
+        };
         if (blue) {
-            gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), kEntryColor,
-                                        gx::Size(w, 0.4f * w), gx::TextHAlignment::CENTER,
-                                        gx::TextVAlignment::BOTTOM, gx::Vec2::ZERO);
-            if (name) {
-                // A name longer than the button shrinks rather than break
-                // inside a word.
-                name->setOverflow(gx::Label::Overflow::SHRINK);
-                name->setPosition(0, 0.4f * w);
-                button->addChild(name);
-            }
+            addName(kEntryColor, 0.4f * w, gx::TextVAlignment::BOTTOM, 0.4f * w);
             const std::string number =
                 size_t(i - 1) < _counts.size() ? std::to_string(_counts[size_t(i - 1)].asInt()) : std::string();
             gx::Label* counted = makeLabel(number, static_cast<float>(_layout.countFontSize), kEntryColor,
@@ -178,13 +186,7 @@ void SceanShuaTi::buildMenuButtons()
             if (counted)
                 button->addChild(counted);
         } else {
-            gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), kYellowEntryColor,
-                                        gx::Size(w, w), gx::TextHAlignment::CENTER, gx::TextVAlignment::CENTER,
-                                        gx::Vec2::ZERO);
-            if (name) {
-                name->setOverflow(gx::Label::Overflow::SHRINK);
-                button->addChild(name);
-            }
+            addName(kYellowEntryColor, w, gx::TextVAlignment::CENTER, 0);
         }
         button->runAction(
             gx::Sequence::create(gx::DelayTime::create(kMenuButtonFade * i), gx::FadeIn::create(kMenuButtonFade)));
