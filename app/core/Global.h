@@ -161,8 +161,8 @@ public:
     static bool discardLessonFolder(const std::string& packageName);
     // Removes what lesson downloads of runs that were killed or quit left
     // in the folders the application writes, saying in the log what went:
-    // partial files of transfers (the writable and the caches
-    // folder) and, in the writable folder, the folders of an unpacking
+    // partial files of transfers (the writable and the caches folder) and,
+    // in the writable folder, the folders of an unpacking
     // (".<package>.part-*", ".<package>.old-*"), packages that were never
     // unpacked ("<package>.zip", left when a lesson showed as it arrived,
     // or by a kill before its unpacking) and resume data
