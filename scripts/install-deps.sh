@@ -30,8 +30,8 @@ PACKAGES=(
   busybox
   # the download benchmark's reference: the same package fetched and unpacked by standard tools
   curl unzip
-  # tests
-  libgtest-dev libgmock-dev
+  # tests (the layering test runs scripts/long-functions.py)
+  libgtest-dev libgmock-dev python3
   # the README's pictures, reduced (scripts/road-pictures.sh)
   pngquant
 )
