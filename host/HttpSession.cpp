@@ -4,6 +4,7 @@
 
 #include "host/DynamicLibrary.h"
 #include "host/Log.h"
+#include "host/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -1007,25 +1007,8 @@ int HttpSession::createPartialFile(const std::string& folder, std::string* path)
 
 int HttpSession::removeStalePartialFiles(const std::string& folder)
 {
-    DIR* directory = ::opendir(folder.c_str());
-    if (directory == nullptr)
-        return 0;
-    const int dirFd = ::dirfd(directory);
-    int removed = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (!isPartialFileName(entry->d_name))
-            continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;  // a link, or gone
-        struct stat info;
-        // A file a transfer still writes is locked.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    ::closedir(directory);
+    // A file a transfer still writes is held (createPartialFile).
+    const int removed = removeUnheldEntries(folder, EntryKind::File, isPartialFileName);
     if (removed > 0)
         log("HttpSession: removed %d partial download%s left in %s", removed, removed == 1 ? "" : "s",
             loggable(folder).c_str());

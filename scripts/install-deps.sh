@@ -28,10 +28,8 @@ PACKAGES=(
   fonts-dejavu-core
   # the content server that ./run.sh starts (busybox httpd: static files, range requests)
   busybox
-  # the download benchmark's reference: the same package fetched and unpacked by standard tools
-  curl unzip
-  # tests
-  libgtest-dev libgmock-dev
+  # tests (the layering test runs scripts/long-functions.py)
+  libgtest-dev libgmock-dev python3
   # the README's pictures, reduced (scripts/road-pictures.sh)
   pngquant
 )

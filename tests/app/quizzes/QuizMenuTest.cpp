@@ -169,7 +169,7 @@ TEST_F(QuizMenuTest, SubtitleStaysBelowTheButtons)
             SceanShuaTi* menu = openMenu();
             gx::Label* subtitle = nullptr;
             for (gx::Label* label : labelsUnder(menu))
-                if (label->getString() == text(1))
+                if (label->getString() == text(kTextQuizSubtitle))
                     subtitle = label;
             ASSERT_NE(subtitle, nullptr);
             float lowest = screen.height;
@@ -202,7 +202,7 @@ TEST_F(QuizMenuTest, ChineseGridHasFifteenButtonsWithTheInterviewSetSizes)
     EXPECT_EQ(textsUnder(menu->getChildByTag(21)), (std::vector<std::string>{"面试题一", "4"}));
     EXPECT_EQ(textsUnder(menu->getChildByTag(23)), (std::vector<std::string>{"面试题三", "6"}));
     EXPECT_TRUE(showsFrame(menu->getChildByTag(24), "itemBgYellow.png"));
-    EXPECT_EQ(textsUnder(menu->getChildByTag(25)), (std::vector<std::string>{text(13)}));
+    EXPECT_EQ(textsUnder(menu->getChildByTag(25)), (std::vector<std::string>{text(kTextRandomQuizButton)}));
 }
 
 TEST_F(QuizMenuTest, At1792TheButtonsAreSmallerButSpacedByTheirFullSize)
