@@ -425,6 +425,37 @@ TEST_F(HostServicesTest, AVideoPreviewPlaysItsFramesInALoop)
     EXPECT_EQ(preview->player()->moviePlayer()->state(), host::VideoPlayer::State::Paused);
 }
 
+TEST_F(HostServicesTest, AVideoPreviewRedirectedToPlainHttpElsewhereKeepsLoading)
+{
+    // The preview's address answers with a redirect to plain http on
+    // another host: the redirect is refused before it is made, once, and
+    // the preview goes on saying "Loading...".
+    gxtest::TestHttpServer server;
+    const std::string elsewhere = "http://videos.example:" + std::to_string(server.port()) + "/preview.avi";
+    gxtest::LogCapture log;
+    controller.showRemoteVideo(server.url("/goto?" + elsewhere));
+    VideoPreviewOverlay* preview = controller.previewContainer2();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(runUntil([&] { return log.contains("refused the redirect"); }));
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->picture(), nullptr);
+    ASSERT_NE(preview->loadingLabel(), nullptr);
+    EXPECT_TRUE(preview->loadingLabel()->isVisible());
+    EXPECT_EQ(preview->loadingLabel()->getString(), "Loading...");
+    std::vector<std::string> lines;  // of the video (the fixture has no close icon to load)
+    for (const std::string& line : log.lines())
+        if (line.find("VideoPlayer") != std::string::npos)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_NE(lines.front().find("refused the redirect from " + server.url("/goto?" + elsewhere) + " to " + elsewhere),
+              std::string::npos)
+        << lines.front();
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().path, "/goto?" + elsewhere);
+}
+
 class SpeechServiceTest : public HostServicesTest {
 protected:
     void SetUp() override
