@@ -26,7 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char kResumeMagic[] = "GXRESUME1\n";
-constexpr int kMaxRedirects = 10;
 const char kPartialFilePrefix[] = ".gxdownload-";
 constexpr size_t kPartialFileSuffixLength = 6;  // mkstemp's XXXXXX
 
@@ -689,9 +688,9 @@ std::unique_ptr<Transfer> afterRequest(std::unique_ptr<Transfer> t, CURLcode cod
             completeTransfer(std::move(t), HttpSession::kErrorRefused,
                              "A redirect led to an address that is neither https nor on "
                              "this machine.");
-        } else if (++t->redirects > kMaxRedirects) {
+        } else if (++t->redirects > HttpSession::kMaxRedirects) {
             completeTransfer(std::move(t), HttpSession::kErrorTooManyRedirects,
-                             "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+                             "Maximum (" + std::to_string(HttpSession::kMaxRedirects) + ") redirects followed");
         } else {
             restartRequest(t.get(), target);
             return t;
@@ -953,6 +952,11 @@ bool HttpSession::stopStalled(Transfers& running, long* wait)
     for (TaskId id : slow)
         completeTransfer(stopRunning(running, id), kErrorTimedOut, "The transfer was too slow.");
     return !idle.empty() || !slow.empty();
+}
+
+std::string HttpSession::loggableAddress(const std::string& address)
+{
+    return loggable(address);
 }
 
 bool HttpSession::isAllowedAddress(const std::string& address)

@@ -13,8 +13,8 @@ PACKAGES=(
   libtinyxml2-dev libminizip-dev libxxhash-dev uthash-dev libplist-dev
   # physics and navigation
   libbullet-dev librecast-dev
-  # network
-  libcurl4-openssl-dev ca-certificates
+  # network (libssl-dev: the tests' TLS server makes its certificates with OpenSSL)
+  libcurl4-openssl-dev ca-certificates libssl-dev
   # text
   libpango1.0-dev libcairo2-dev libfontconfig-dev
   fonts-liberation fonts-wqy-microhei fonts-hosny-amiri

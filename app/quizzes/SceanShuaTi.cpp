@@ -4,6 +4,7 @@
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
+#include "core/InterfaceLanguages.h"
 #include "core/TextIds.h"
 #include "quizzes/QuizBank.h"
 #include "quizzes/SceanCuoTi.h"
@@ -36,12 +37,18 @@ const MenuRow kMenuRows[] = {
     {0, false, 28, 22, 40, 1, 170, 670, 170, 120, 170, 600, 88, 670},
 };
 
-// The languages whose category names take 0.8 of the size; the others
-// but Chinese take 0.9.
-bool hasLongNames(const std::string& language)
-{
-    return language == "fr" || language == "es" || language == "ja";
-}
+// The share of the size that each language's category names take: the
+// longer names of French, Spanish and Japanese 0.8, the others 0.9 but
+// Chinese, whose names keep the whole size.
+constexpr PerLanguage<double> kCategoryNameShares = perLanguage<double>({
+    {"cn", 1.0},
+    {"en", 0.9},
+    {"fr", 0.8},
+    {"de", 0.9},
+    {"es", 0.8},
+    {"ar", 0.9},
+    {"ja", 0.8},
+});
 
 constexpr float kDataDelay = 0.3f;
 constexpr float kTitleDelay = 0.5f;
@@ -85,8 +92,7 @@ QuizMenuLayout SceanShuaTi::layoutFor(float width, const std::string& language)
     layout.gridY = row.gridY * a;
     layout.backX = row.backX * a;
     layout.backY = row.backY * a;
-    if (language != QuizBank::kInterviewLanguage)
-        layout.nameFontSize = static_cast<int>((hasLongNames(language) ? 0.8 : 0.9) * layout.nameFontSize);
+    layout.nameFontSize = static_cast<int>(valueForLanguage(kCategoryNameShares, language, "en") * layout.nameFontSize);
     return layout;
 }
 

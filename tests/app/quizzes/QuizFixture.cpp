@@ -93,9 +93,9 @@ std::string QuizTest::category(int n)
     return text(kTextQuizCategory1 + n - 1);
 }
 
-std::string QuizTest::text(int n)
+std::string QuizTest::text(TextId id)
 {
-    return Global::getInstance()->text(n);
+    return Global::getInstance()->text(id);
 }
 
 void QuizTest::loadBank()

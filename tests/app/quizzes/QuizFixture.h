@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/shell/ShellFixture.h"
+#include "core/TextIds.h"
 #include "foundation/Value.h"
 
 namespace gx {
@@ -46,8 +47,8 @@ protected:
                    const std::vector<gx::ValueVector>& interviewSets = {});
     // Category n's name (1 to 10) in the interface language.
     static std::string category(int n);
-    // The interface text n in the interface language.
-    static std::string text(int n);
+    // The interface text in the interface language.
+    static std::string text(TextId id);
     // Global's bank as the quiz menu loads it (the menu's loading, without
     // the menu).
     static void loadBank();

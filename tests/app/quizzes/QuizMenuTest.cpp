@@ -161,7 +161,7 @@ TEST_F(QuizMenuTest, ChineseGridHasFifteenButtonsWithTheInterviewSetSizes)
     EXPECT_EQ(textsUnder(menu->getChildByTag(21)), (std::vector<std::string>{"面试题一", "4"}));
     EXPECT_EQ(textsUnder(menu->getChildByTag(23)), (std::vector<std::string>{"面试题三", "6"}));
     EXPECT_TRUE(showsFrame(menu->getChildByTag(24), "itemBgYellow.png"));
-    EXPECT_EQ(textsUnder(menu->getChildByTag(25)), (std::vector<std::string>{text(13)}));
+    EXPECT_EQ(textsUnder(menu->getChildByTag(25)), (std::vector<std::string>{text(kTextRandomQuizButton)}));
 }
 
 TEST_F(QuizMenuTest, At1792TheButtonsAreSmallerButSpacedByTheirFullSize)

@@ -83,10 +83,10 @@ TEST_F(ResultPageTest, SeventyPercentFillsTheRingToSeventyWithItsGradeAndLine)
     EXPECT_FLOAT_EQ(ring->getPercentage(), 70);
 
     const std::vector<std::string> texts = textsUnder(page);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), text(31)), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), text(33) + "：70%"), texts.end());
-    EXPECT_EQ(textsUnder(node(1)), (std::vector<std::string>{text(34)}));
-    EXPECT_EQ(textsUnder(node(2)), (std::vector<std::string>{text(35)}));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(kTextGradeHigh)), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(kTextRightShare) + "：70%"), texts.end());
+    EXPECT_EQ(textsUnder(node(1)), (std::vector<std::string>{text(kTextBackToQuizMenu)}));
+    EXPECT_EQ(textsUnder(node(2)), (std::vector<std::string>{text(kTextNextRound)}));
     for (gx::Label* label : labelsUnder(page))
         EXPECT_EQ(label->getDisplayedOpacity(), 255) << label->getString();
 
@@ -110,8 +110,8 @@ TEST_F(ResultPageTest, NoAnswersShowAnEmptyRing)
     for (float degrees : {20.0f, 90.0f, 180.0f, 300.0f})
         EXPECT_FALSE(blueAt(ring, degrees)) << degrees;
     const std::vector<std::string> texts = textsUnder(page);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), text(29)), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), text(33) + "：0%"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(kTextGradeLow)), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(kTextRightShare) + "：0%"), texts.end());
 }
 
 TEST_F(ResultPageTest, FireworksStartAfterTwoAndAHalfSecondsUnlessThePageWasLeft)
@@ -192,9 +192,9 @@ TEST_F(ResultLayoutTest, GradeAndPercentageStayOneWholeLineEachOneAboveTheOther)
         gx::Label* grade = nullptr;
         gx::Label* rate = nullptr;
         for (gx::Label* label : labelsUnder(page)) {
-            if (label->getString() == text(29))
+            if (label->getString() == text(kTextGradeLow))
                 grade = label;
-            else if (label->getString() == text(33) + "：0%")
+            else if (label->getString() == text(kTextRightShare) + "：0%")
                 rate = label;
         }
         ASSERT_NE(grade, nullptr);

@@ -158,10 +158,10 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
             }
             EXPECT_EQ(labels[i]->getOpacity(), 255) << i;
         }
-        EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(51, c.language));
-        EXPECT_EQ(labels[1]->getString(), LocalizedTextTable::text(52, c.language));
+        EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(kTextScoringRules, c.language));
+        EXPECT_EQ(labels[1]->getString(), LocalizedTextTable::text(kTextScore, c.language));
         EXPECT_EQ(labels[2]->getString(), "3400");
-        EXPECT_EQ(labels[3]->getString(), LocalizedTextTable::text(53, c.language));
+        EXPECT_EQ(labels[3]->getString(), LocalizedTextTable::text(kTextDefeated, c.language));
         EXPECT_EQ(labels[0]->getSystemFontSize(), c.fontSize);
         EXPECT_EQ(labels[1]->getSystemFontSize(), static_cast<int>(static_cast<float>(c.fontSize) * 1.3f));
         EXPECT_EQ(labels[2]->getSystemFontSize(), static_cast<int>(static_cast<float>(c.fontSize) * 2.4f));
@@ -414,7 +414,8 @@ TEST_F(ExtraScenesTest, TipsListsTheCollectedTipsByTheirNumbers)
     // The counter: three of 120, after text 48, in the strip risen into the
     // bottom edge.
     const std::vector<std::string> texts = textsUnder(tips);
-    const std::string counter = LocalizedTextTable::text(48, "cn") + " [003/" + std::to_string(kChineseTips) + "]";
+    const std::string counter =
+        LocalizedTextTable::text(kTextTipsTitle, "cn") + " [003/" + std::to_string(kChineseTips) + "]";
     EXPECT_NE(std::find(texts.begin(), texts.end(), counter), texts.end());
     // The first row's text is drawn in its colour.
     EXPECT_TRUE(anyPixel(250, 610, 500, 690, [](const gxtest::Pixel& p) { return p.b > 150 && p.b > p.r + 80; }));
@@ -440,9 +441,9 @@ TEST_F(ExtraScenesTest, TheTipsCounter)
         SCOPED_TRACE(c.collected);
         const std::string text = SceanTips::counterText(c.collected, c.total, "en");
         if (c.counter) {
-            EXPECT_EQ(text, LocalizedTextTable::text(48, "en") + " [" + c.counter + "]");
+            EXPECT_EQ(text, LocalizedTextTable::text(kTextTipsTitle, "en") + " [" + c.counter + "]");
         } else {
-            EXPECT_EQ(text, LocalizedTextTable::text(49, "en"));
+            EXPECT_EQ(text, LocalizedTextTable::text(kTextAllTipsCollected, "en"));
         }
     }
 }
@@ -456,7 +457,8 @@ TEST_F(ExtraScenesTest, EveryTipCollectedShowsTheCongratulation)
     SceanTips* tips = startScene<SceanTips>(2048, 1536);
     EXPECT_EQ(tips->tipTexts.size(), static_cast<size_t>(kOtherTips));
     const std::vector<std::string> texts = textsUnder(tips);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), LocalizedTextTable::text(49, "en")), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), LocalizedTextTable::text(kTextAllTipsCollected, "en")),
+              texts.end());
     gx::extension::TableView* view = table(tips);
     // The tablet layout: scale 2.
     EXPECT_EQ(view->getViewSize(), gx::Size(2048 - 500, 1200));
@@ -482,7 +484,7 @@ TEST_F(ExtraScenesTest, TheCurrentLanguageIsMarked)
         EXPECT_EQ(labels[0]->getColor(), current ? gx::Color3B(35, 225, 255) : gx::Color3B(220, 220, 220));
         EXPECT_EQ(labels[0]->getPosition(), gx::Vec2(50, 0));
     }
-    EXPECT_EQ(languages->titleLabel->getString(), LocalizedTextTable::text(72, "en"));
+    EXPECT_EQ(languages->titleLabel->getString(), LocalizedTextTable::text(kTextLanguageTitle, "en"));
     EXPECT_EQ(languages->titleLabel->getPosition(), gx::Vec2(250, 615));
     EXPECT_EQ(languages->titleLabel->getOpacity(), 0);
     run(1.1f);
@@ -507,7 +509,7 @@ TEST_F(ExtraScenesTest, ATappedLanguageTakesEffectAtOnce)
     // The titles and tips of French are loaded.
     EXPECT_EQ(global->lessonTitles(1).at(0).asValueVector().at(0).asString(), "fr 1");
     EXPECT_EQ(global->tips().size(), static_cast<size_t>(kOtherTips));
-    EXPECT_EQ(languages->titleLabel->getString(), LocalizedTextTable::text(72, "fr"));
+    EXPECT_EQ(languages->titleLabel->getString(), LocalizedTextTable::text(kTextLanguageTitle, "fr"));
     // The mark moves to French.
     frame();
     EXPECT_EQ(labelsUnder(cell(languages, 2))[0]->getString(), "√ Français");
@@ -534,7 +536,7 @@ TEST_F(ExtraScenesTest, ATappedLanguageTakesEffectAtOnce)
     auto* home = runningAs<SceanIndex>();
     ASSERT_NE(home, nullptr);
     auto* title = static_cast<gx::Label*>(home->getChildByTag(SceanIndex::kTitleTag));
-    EXPECT_EQ(title->getString(), LocalizedTextTable::text(60, "fr"));
+    EXPECT_EQ(title->getString(), LocalizedTextTable::text(kTextCourse1Title, "fr"));
 }
 
 // ---- other apps ----------------------------------------------------------------------------------
@@ -552,10 +554,10 @@ TEST_F(ExtraScenesTest, OtherLanguagesListTwoAppsWithDescriptionAndBadge)
         ASSERT_NE(row, nullptr);
         const std::vector<gx::Label*> labels = labelsUnder(row);
         ASSERT_EQ(labels.size(), 2u);
-        EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(54 + static_cast<int>(i), "de"));
+        EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(kTextApp1Title + static_cast<int>(i), "de"));
         EXPECT_EQ(labels[0]->getPosition(), gx::Vec2(0, 100));
         EXPECT_EQ(labels[0]->getSystemFontName(), "Arial");
-        EXPECT_EQ(labels[1]->getString(), LocalizedTextTable::text(57 + static_cast<int>(i), "de"));
+        EXPECT_EQ(labels[1]->getString(), LocalizedTextTable::text(kTextApp1Description + static_cast<int>(i), "de"));
         EXPECT_EQ(labels[1]->getPosition(), gx::Vec2(0, 14));
         EXPECT_EQ(labels[1]->getDimensions(), gx::Size(840, 130));
         bool badge = false;
