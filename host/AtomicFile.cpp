@@ -121,7 +121,9 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        fail(error, "cannot create", temporary, errno);
+        // Said of the file being written: the temporary's name means
+        // nothing to the reader.
+        fail(error, "cannot write", path, errno);
         return false;
     }
 

@@ -16,6 +16,8 @@ namespace host {
 // is written in place, since it cannot be replaced.
 //
 // Returns false with a message in *error (when not null) on any failure.
+// A failure to write names the path once: "cannot write <path>: <reason>"
+// (or "cannot open" / "cannot replace"), never the temporary file.
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t size, unsigned mode = 0666,
                          std::string* error = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "host/DynamicLibrary.h"
 #include "host/Log.h"
+#include "host/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,7 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char kResumeMagic[] = "GXRESUME1\n";
-constexpr int kMaxRedirects = 10;
 const char kPartialFilePrefix[] = ".gxdownload-";
 constexpr size_t kPartialFileSuffixLength = 6;  // mkstemp's XXXXXX
 
@@ -689,9 +688,9 @@ std::unique_ptr<Transfer> afterRequest(std::unique_ptr<Transfer> t, CURLcode cod
             completeTransfer(std::move(t), HttpSession::kErrorRefused,
                              "A redirect led to an address that is neither https nor on "
                              "this machine.");
-        } else if (++t->redirects > kMaxRedirects) {
+        } else if (++t->redirects > HttpSession::kMaxRedirects) {
             completeTransfer(std::move(t), HttpSession::kErrorTooManyRedirects,
-                             "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+                             "Maximum (" + std::to_string(HttpSession::kMaxRedirects) + ") redirects followed");
         } else {
             restartRequest(t.get(), target);
             return t;
@@ -955,6 +954,11 @@ bool HttpSession::stopStalled(Transfers& running, long* wait)
     return !idle.empty() || !slow.empty();
 }
 
+std::string HttpSession::loggableAddress(const std::string& address)
+{
+    return loggable(address);
+}
+
 bool HttpSession::isAllowedAddress(const std::string& address)
 {
     if (!printableWithoutSpaces(address))
@@ -1007,25 +1011,8 @@ int HttpSession::createPartialFile(const std::string& folder, std::string* path)
 
 int HttpSession::removeStalePartialFiles(const std::string& folder)
 {
-    DIR* directory = ::opendir(folder.c_str());
-    if (directory == nullptr)
-        return 0;
-    const int dirFd = ::dirfd(directory);
-    int removed = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (!isPartialFileName(entry->d_name))
-            continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;  // a link, or gone
-        struct stat info;
-        // A file a transfer still writes is locked.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    ::closedir(directory);
+    // A file a transfer still writes is held (createPartialFile).
+    const int removed = removeUnheldEntries(folder, EntryKind::File, isPartialFileName);
     if (removed > 0)
         log("HttpSession: removed %d partial download%s left in %s", removed, removed == 1 ? "" : "s",
             loggable(folder).c_str());

@@ -35,6 +35,9 @@ public:
     static constexpr int kErrorRefused = 1;        // an address isAllowedAddress refuses
     static constexpr int kErrorTooManyRedirects = 47;
 
+    // The redirects a transfer follows at most.
+    static constexpr int kMaxRedirects = 10;
+
     // The inactivity limit when a request names none.
     static constexpr long kDefaultIdleTimeoutMs = 60000;
     // The floor of speed of a request that names none: 1 KiB a second over
@@ -139,6 +142,9 @@ public:
     // without spaces and without a user name. The settings' addresses obey
     // it too.
     static bool isAllowedAddress(const std::string& address);
+    // The address as a log line shows it: at most 512 bytes, control and
+    // non-ASCII bytes as '?'.
+    static std::string loggableAddress(const std::string& address);
 
     // Bodies of file transfers are written into files named ".gxdownload-"
     // and six letters or digits, mode 0600, locked while they are written.

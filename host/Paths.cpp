@@ -3,12 +3,22 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <mutex>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "host/Log.h"
 
 namespace host {
 
@@ -64,14 +74,43 @@ std::string executableFolder()
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+std::string workingFolder()
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
+    return buffer.data();
+}
+
+std::mutex overridesMutex;
+// Per variable: a relative value, and the absolute folder it was taken for.
+std::map<std::string, std::pair<std::string, std::string>> resolvedOverrides;
+
+// The override's folder as an absolute path. A relative one is taken from
+// the working directory the first time it is asked for (as the application
+// starts), and stays that folder, so that every part of the application
+// names the same one. Empty when the working directory cannot be known.
+std::string absoluteOverride(const char* variable, const char* value)
+{
+    if (value[0] == '/') return value;
+    std::lock_guard<std::mutex> lock(overridesMutex);
+    auto found = resolvedOverrides.find(variable);
+    if (found != resolvedOverrides.end() && found->second.first == value) return found->second.second;
+    const std::string cwd = workingFolder();
+    std::string folder;
+    if (cwd.empty())
+        log("Paths: %s is relative and the working directory is unknown; the default folder is used", variable);
+    else
+        folder = withSlash(cwd) + value;
+    resolvedOverrides[variable] = std::make_pair(std::string(value), folder);
+    return folder;
+}
+
 // The folder from the override variable or the XDG default, made if missing.
 std::string userFolder(const char* overrideVariable, const char* xdgVariable, const char* xdgFallback)
 {
     std::string folder;
-    if (const char* value = environment(overrideVariable))
-        folder = value;
-    else
-        folder = withSlash(xdgFolder(xdgVariable, xdgFallback)) + kApplicationId;
+    if (const char* value = environment(overrideVariable)) folder = absoluteOverride(overrideVariable, value);
+    if (folder.empty()) folder = withSlash(xdgFolder(xdgVariable, xdgFallback)) + kApplicationId;
     folder = withSlash(folder);
     createDirectories(folder, 0700);
     return folder;
@@ -139,6 +178,54 @@ bool createDirectories(const std::string& path, unsigned mode)
     }
     if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
     return isDirectory(path);
+}
+
+EntryHold::EntryHold(const std::string& path)
+{
+    // O_NONBLOCK: opening a FIFO of that name must not wait.
+    _fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (_fd >= 0 && ::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(_fd);
+        _fd = -1;
+    }
+}
+
+EntryHold::~EntryHold()
+{
+    if (_fd >= 0) ::close(_fd);
+}
+
+int removeUnheldEntries(const std::string& folder, EntryKind kind,
+                        const std::function<bool(const char* name)>& leftover)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) return 0;
+    const int dirFd = ::dirfd(directory);
+    const bool folders = kind == EntryKind::Folder;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 || !leftover(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folders ? O_DIRECTORY : 0));
+        if (fd < 0) continue;  // a link, gone, or not a folder
+        struct stat info;
+        // The lock is kept until the entry has gone.
+        if (::fstat(fd, &info) == 0 && (folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (!folders) {
+                removed += ::unlinkat(dirFd, entry->d_name, 0) == 0 ? 1 : 0;
+            } else {
+                // Links inside are removed, never followed.
+                std::error_code error;
+                std::filesystem::remove_all(withSlash(folder) + entry->d_name, error);
+                removed += error ? 0 : 1;
+            }
+        }
+        ::close(fd);
+    }
+    ::closedir(directory);
+    return removed;
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 // of them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace host {
@@ -37,6 +38,10 @@ std::string cachesFolder();
 // 0700 when missing. Ends with "/".
 std::string preferencesFolder();
 
+// The three folders above are absolute paths: a relative GX_WRITABLE_PATH,
+// GX_CACHE_PATH or GX_PREFERENCES_PATH is taken from the working directory
+// of the first time the folder is asked for (as the application starts).
+
 // True when something exists at the path (a directory counts).
 bool fileExists(const std::string& path);
 
@@ -46,5 +51,34 @@ bool isDirectory(const std::string& path);
 // Makes the directory and any missing parents, new ones with `mode`. True
 // when the directory exists afterwards.
 bool createDirectories(const std::string& path, unsigned mode = 0777);
+
+// ---- leftovers of earlier runs -------------------------------------------------
+
+// A file or folder that is being written holds an exclusive lock (flock) on
+// itself, so that a sweep of leftovers, in this process or another, passes
+// it by. The lock goes with the entry when it is renamed.
+class EntryHold {
+public:
+    // Takes the lock of the file or folder at `path` at once; holds nothing
+    // when it cannot (no such entry, a link, or held already).
+    explicit EntryHold(const std::string& path);
+    // Lets it go.
+    ~EntryHold();
+    EntryHold(const EntryHold&) = delete;
+    EntryHold& operator=(const EntryHold&) = delete;
+
+    bool held() const { return _fd >= 0; }
+
+private:
+    int _fd = -1;
+};
+
+enum class EntryKind { File, Folder };
+
+// Removes the entries right inside `folder` of that kind (a link is
+// neither) whose names `leftover` accepts and that nobody holds; a folder
+// goes with everything in it. Returns how many went.
+int removeUnheldEntries(const std::string& folder, EntryKind kind,
+                        const std::function<bool(const char* name)>& leftover);
 
 }  // namespace host

@@ -199,12 +199,13 @@ bool Preferences::synchronize()
         root.keys.push_back(entry.first);
         root.children.push_back(entry.second);
     }
+    // The error names the path and the reason ("cannot write <path>: ...").
     std::string error;
     if (!writePropertyListFile(_path, root, PlistFormat::Xml, 0600, &error)) {
         // A full disk or a read-only folder fails every write alike: said
         // once, and again only after a write has gone through.
         if (!_unwritableReported)
-            log("Preferences: cannot write %s: %s; the changes are kept until it can be", _path.c_str(), error.c_str());
+            log("Preferences: %s; the changes are kept until it can be", error.c_str());
         _unwritableReported = true;
         return false;
     }

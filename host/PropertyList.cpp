@@ -697,7 +697,12 @@ bool writePropertyListFile(const std::string& path, const PlistNode& root, Plist
                            std::string* error)
 {
     std::string encoded;
-    if (!serializePropertyList(root, format, &encoded, error)) return false;
+    std::string reason;
+    if (!serializePropertyList(root, format, &encoded, &reason)) {
+        if (error != nullptr)
+            *error = "cannot write " + path + ": " + reason;
+        return false;
+    }
     return writeFileAtomically(path, encoded.data(), encoded.size(), mode, error);
 }
 

@@ -64,7 +64,8 @@ bool serializePropertyList(const PlistNode& root, PlistFormat format, std::strin
                            std::string* error = nullptr);
 
 // Encodes the tree and replaces the file with it atomically (see
-// AtomicFile.h). False, leaving the file as it was, on any failure.
+// AtomicFile.h). False, leaving the file as it was, on any failure, with a
+// message that names the path once ("cannot write <path>: <reason>").
 bool writePropertyListFile(const std::string& path, const PlistNode& root, PlistFormat format = PlistFormat::Xml,
                            unsigned mode = 0666, std::string* error = nullptr);
 

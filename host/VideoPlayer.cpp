@@ -8,6 +8,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/HttpSession.h"
+#include "host/NameOverrides.h"
+
 namespace host {
 
 namespace {
@@ -17,23 +20,32 @@ bool startsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The host part of "scheme://host[:port]/...".
-std::string hostOf(const std::string& address, size_t schemeLength)
+// Whether an address is fetched over the network (http or https).
+bool isNetworkAddress(const std::string& address)
 {
-    const size_t start = schemeLength;
-    size_t end = address.find_first_of("/?#", start);
-    if (end == std::string::npos)
-        end = address.size();
-    std::string host = address.substr(start, end - start);
-    const size_t at = host.rfind('@');
-    if (at != std::string::npos)
-        host = host.substr(at + 1);
-    if (!host.empty() && host[0] == '[') {
-        const size_t close = host.find(']');
-        return close == std::string::npos ? host : host.substr(0, close + 1);
-    }
-    const size_t colon = host.find(':');
-    return colon == std::string::npos ? host : host.substr(0, colon);
+    const size_t separator = address.find("://");
+    if (separator == std::string::npos)
+        return false;
+    const std::string scheme = address.substr(0, separator);
+    return g_ascii_strcasecmp(scheme.c_str(), "http") == 0 || g_ascii_strcasecmp(scheme.c_str(), "https") == 0;
+}
+
+// Whether the source GStreamer takes for a network address lets its
+// redirects be checked: it can be told not to follow them.
+bool networkSourceIsCheckable(const std::string& uri)
+{
+    GstElement* probe = gst_element_make_from_uri(GST_URI_SRC, uri.c_str(), nullptr, nullptr);
+    if (!probe)
+        return false;
+    gst_object_ref_sink(probe);
+    const bool checkable = g_object_class_find_property(G_OBJECT_GET_CLASS(probe), "automatic-redirect") != nullptr;
+    gst_object_unref(probe);
+    return checkable;
+}
+
+bool isRedirectStatus(guint status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 bool initGStreamer(std::string* error)
@@ -60,12 +72,8 @@ bool isPlayableAddress(const std::string& address)
 {
     if (address.empty())
         return false;
-    if (startsWith(address, "https://"))
-        return !hostOf(address, 8).empty();
-    if (startsWith(address, "http://")) {
-        const std::string host = hostOf(address, 7);
-        return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-    }
+    if (isNetworkAddress(address))
+        return HttpSession::isAllowedAddress(address);
     if (startsWith(address, "file://"))
         return true;
     // Any other scheme is refused; what has none is a path.
@@ -76,6 +84,15 @@ struct VideoPlayer::Impl {
     GstElement* playbin = nullptr;
     GstElement* videoSink = nullptr;
     GstBus* bus = nullptr;
+    // The trust anchors of https sources; set before anything plays.
+    std::string caFile;
+
+    // Main thread: the redirects followed since open(), and the redirect
+    // that the source has just answered, from the address to the target
+    // its Location names (empty when none).
+    int redirects = 0;
+    std::string redirectFrom;
+    std::string redirectLocation;
 
     std::mutex mutex;
     Frame latest;
@@ -132,6 +149,88 @@ struct VideoPlayer::Impl {
         return GST_FLOW_OK;
     }
 
+    // On a GStreamer thread, for each source made: a network source follows
+    // no redirect (poll() checks and follows them), checks certificates
+    // and trusts the CA file when there is one.
+    static void onSourceSetup(GstElement*, GstElement* source, gpointer data)
+    {
+        const Impl* impl = static_cast<const Impl*>(data);
+        GObjectClass* kind = G_OBJECT_GET_CLASS(source);
+        if (g_object_class_find_property(kind, "automatic-redirect"))
+            g_object_set(source, "automatic-redirect", FALSE, nullptr);
+        if (g_object_class_find_property(kind, "ssl-strict"))
+            g_object_set(source, "ssl-strict", TRUE, nullptr);
+        if (!impl->caFile.empty() && g_object_class_find_property(kind, "ssl-ca-file")) {
+            g_object_set(source, "ssl-ca-file", impl->caFile.c_str(), nullptr);
+            if (g_object_class_find_property(kind, "ssl-use-system-ca-file"))
+                g_object_set(source, "ssl-use-system-ca-file", FALSE, nullptr);
+        }
+    }
+
+    // Drops the messages waiting on the bus: those of a source that has
+    // failed or been replaced.
+    void dropMessages()
+    {
+        gst_bus_set_flushing(bus, TRUE);
+        gst_bus_set_flushing(bus, FALSE);
+    }
+
+    // Notes the redirect of a response the source reports ("http-headers",
+    // posted before the error that a redirect it does not follow becomes).
+    void noteResponse(const GstStructure* response)
+    {
+        if (!response || !gst_structure_has_name(response, "http-headers"))
+            return;
+        redirectFrom.clear();
+        redirectLocation.clear();
+        guint status = 0;
+        const GValue* value = gst_structure_get_value(response, "response-headers");
+        if (!gst_structure_get_uint(response, "http-status-code", &status) || !isRedirectStatus(status) || !value ||
+            !GST_VALUE_HOLDS_STRUCTURE(value))
+            return;
+        const GstStructure* headers = gst_value_get_structure(value);
+        for (gint i = 0; i < gst_structure_n_fields(headers); ++i) {
+            const gchar* name = gst_structure_nth_field_name(headers, i);
+            const gchar* location = gst_structure_get_string(headers, name);
+            if (g_ascii_strcasecmp(name, "Location") == 0 && location)
+                redirectLocation = location;
+        }
+        const gchar* from = gst_structure_get_string(response, "uri");
+        redirectFrom = from ? from : "";
+    }
+
+    // After the source failed on a redirect: its target is fetched, in the
+    // `wanted` state, when the address rule lets it; otherwise false with
+    // the reason in *refused.
+    bool followRedirect(GstState wanted, std::string* refused)
+    {
+        const std::string from = redirectFrom;
+        gchar* joined = gst_uri_join_strings(from.c_str(), redirectLocation.c_str());
+        const std::string target = joined ? joined : "";
+        g_free(joined);
+        redirectFrom.clear();
+        redirectLocation.clear();
+        const std::string shownFrom = HttpSession::loggableAddress(from);
+        if (target.empty()) {
+            *refused = "VideoPlayer: the redirect from " + shownFrom + " has no usable address";
+        } else if (!HttpSession::isAllowedAddress(target)) {
+            *refused = "VideoPlayer: refused the redirect from " + shownFrom + " to " +
+                       HttpSession::loggableAddress(target) + ": only https, or http to this machine, is played";
+        } else if (++redirects > HttpSession::kMaxRedirects) {
+            *refused = "VideoPlayer: more than " + std::to_string(HttpSession::kMaxRedirects) +
+                       " redirects, the last from " + shownFrom;
+        } else {
+            // From the start: a playbin that failed in READY keeps the failed
+            // source and starts it again beside the new one.
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            dropMessages();
+            g_object_set(playbin, "uri", target.c_str(), nullptr);
+            gst_element_set_state(playbin, wanted);
+            return true;
+        }
+        return false;
+    }
+
     static GstFlowReturn onPreroll(GstAppSink* sink, gpointer data)
     {
         GstSample* sample = gst_app_sink_pull_preroll(sink);
@@ -184,6 +283,13 @@ std::unique_ptr<VideoPlayer> VideoPlayer::create(const Options& options, std::st
     g_object_set(impl.playbin, "video-sink", videoSink, "audio-sink", audioSink, nullptr);
     impl.videoSink = videoSink;
     impl.bus = gst_element_get_bus(impl.playbin);
+    impl.caFile = options.caFile;
+    g_signal_connect(impl.playbin, "source-setup", G_CALLBACK(&Impl::onSourceSetup), &impl);
+    if (!overrideNameLookups(options.resolve)) {
+        if (error)
+            *error = "a name lookup entry is not \"name:address\"";
+        return nullptr;
+    }
     return player;
 }
 
@@ -212,9 +318,17 @@ bool VideoPlayer::open(const std::string& fileOrAddress, std::string* error)
         }
         uri = converted;
         g_free(converted);
+    } else if (isNetworkAddress(uri) && !networkSourceIsCheckable(uri)) {
+        if (error)
+            *error = "no network source here lets its redirects be checked";
+        return false;
     }
 
-    gst_element_set_state(_impl->playbin, GST_STATE_READY);
+    gst_element_set_state(_impl->playbin, GST_STATE_NULL);
+    _impl->dropMessages();
+    _impl->redirects = 0;
+    _impl->redirectFrom.clear();
+    _impl->redirectLocation.clear();
     {
         std::lock_guard<std::mutex> lock(_impl->mutex);
         _impl->fresh = false;
@@ -303,12 +417,26 @@ void VideoPlayer::poll()
             if (_onEnd)
                 _onEnd();
             break;
+        case GST_MESSAGE_ELEMENT:
+            _impl->noteResponse(gst_message_get_structure(message));
+            break;
         case GST_MESSAGE_ERROR: {
-            GError* gerror = nullptr;
-            gst_message_parse_error(message, &gerror, nullptr);
-            const std::string text = std::string("VideoPlayer: ") + (gerror ? gerror->message : "playback failed");
-            g_clear_error(&gerror);
-            gst_element_set_state(_impl->playbin, GST_STATE_READY);
+            // A redirect is an error of the source, which follows none: its
+            // target is fetched here when the address rule lets it.
+            std::string text;
+            if (!_impl->redirectLocation.empty() &&
+                _impl->followRedirect(_state == State::Playing ? GST_STATE_PLAYING : GST_STATE_PAUSED, &text))
+                break;
+            if (text.empty()) {
+                GError* gerror = nullptr;
+                gst_message_parse_error(message, &gerror, nullptr);
+                text = std::string("VideoPlayer: ") + (gerror ? gerror->message : "playback failed");
+                g_clear_error(&gerror);
+            }
+            // The failure is said once: the other elements' errors that
+            // follow from it are dropped.
+            gst_element_set_state(_impl->playbin, GST_STATE_NULL);
+            _impl->dropMessages();
             _state = State::Stopped;
             if (_onError)
                 _onError(text);

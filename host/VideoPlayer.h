@@ -23,6 +23,14 @@ public:
         // The GStreamer sink of the sound: empty for the system's output,
         // "none" to decode the sound and drop it.
         std::string audioSink;
+        // A CA file (PEM) whose certificates become the only trust anchors
+        // of https sources, in place of the system's. Certificates and host
+        // names are checked either way.
+        std::string caFile;
+        // "name:address" entries that answer the name lookups of network
+        // sources in place of the resolver, from now on for the whole
+        // process (overrideNameLookups, NameOverrides.h).
+        std::vector<std::string> resolve;
     };
 
     struct Frame {
@@ -47,6 +55,13 @@ public:
     // without playing. False, with the reason, for another kind of address
     // or a file that is not there; a source that turns out unplayable is
     // reported to the error callback.
+    //
+    // Every address an address leads to obeys the same rule as the first
+    // (HttpSession::isAllowedAddress): the source follows no redirect by
+    // itself, and poll() checks each one's target before it is fetched,
+    // following at most HttpSession::kMaxRedirects. A refused redirect is
+    // reported to the error callback ("VideoPlayer: refused the redirect
+    // from <address> to <target>: ...") and nothing is fetched from it.
     bool open(const std::string& fileOrAddress, std::string* error = nullptr);
     void play();
     void pause();
@@ -66,7 +81,8 @@ public:
     bool takeFrame(Frame* frame);
 
     // Delivers what happened since the last call: the end of the source
-    // (the player is then stopped at its end) and errors.
+    // (the player is then stopped at its end) and errors, one per failed
+    // source; follows the redirects that the rule allows.
     void poll();
     void setOnEnd(std::function<void()> callback) { _onEnd = std::move(callback); }
     // The error's text, "VideoPlayer: <reason>".

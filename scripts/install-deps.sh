@@ -13,8 +13,8 @@ PACKAGES=(
   libtinyxml2-dev libminizip-dev libxxhash-dev uthash-dev libplist-dev
   # physics and navigation
   libbullet-dev librecast-dev
-  # network
-  libcurl4-openssl-dev ca-certificates
+  # network (libssl-dev: the tests' TLS server makes its certificates with OpenSSL)
+  libcurl4-openssl-dev ca-certificates libssl-dev
   # text
   libpango1.0-dev libcairo2-dev libfontconfig-dev
   fonts-liberation fonts-wqy-microhei fonts-hosny-amiri
@@ -28,10 +28,8 @@ PACKAGES=(
   fonts-dejavu-core
   # the content server that ./run.sh starts (busybox httpd: static files, range requests)
   busybox
-  # the download benchmark's reference: the same package fetched and unpacked by standard tools
-  curl unzip
-  # tests
-  libgtest-dev libgmock-dev
+  # tests (the layering test runs scripts/long-functions.py)
+  libgtest-dev libgmock-dev python3
   # the README's pictures, reduced (scripts/road-pictures.sh)
   pngquant
 )

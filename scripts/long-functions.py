@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 # Lists the C++ functions longer than a limit (150 lines by default) and the
 # source files longer than another (2,000 lines), in the files git tracks
-# under the given folders (default: the whole tree), longest first. A
+# under the given folders of the tree (default: all of it), longest first. A
 # function's length runs from the first line of its signature to its closing
 # brace; a lambda counts as part of the function around it. Exits with 1 when
-# it lists anything.
+# it lists anything. The tree is the checkout this script belongs to, or
+# --root; where that is no git checkout of its own, every source file in it
+# counts but those in hidden folders and in build/. The layering test runs it.
 #
 #   scripts/long-functions.py                 # the whole tree
 #   scripts/long-functions.py tools           # tools/ only
 #   scripts/long-functions.py --function-lines 100 engine
+#   scripts/long-functions.py --root /tmp/tree
 import argparse
+import itertools
 import os
+import re
 import subprocess
 import sys
 
@@ -20,87 +25,54 @@ QUALIFIERS = {"const", "noexcept", "override", "final", "mutable", "volatile", "
 ACCESS = {"public", "private", "protected"}
 
 
+# What is not code, in one pass: preprocessor lines (with their
+# continuations; the line end before one is part of the match), comments,
+# raw and plain string and character literals, and the digit separators of
+# numbers (1'000). Each branch opens with a character of its own, so that
+# the search skips every other character quickly.
+NOT_CODE = re.compile(
+    r"""\n[ \t\r\f\v]*\#(?P<pp>(?:\\\n|[^\n])*)
+      | /(?P<line>/[^\n]*)
+      | /(?P<block>\*[\s\S]*?(?:\*/|\Z))
+      | "(?P<raw>(?<=R")(?P<delim>[^(]*)\([\s\S]*?(?:\)(?P=delim)"|\Z))
+      | '(?P<separator>(?<=[0-9a-fA-F]')(?<!u8')(?=[0-9a-zA-Z]))
+      | "(?P<string>(?:\\[\s\S]|[^"\\\n])*(?:"|\n|\\?\Z))
+      | '(?P<char>(?:\\[\s\S]|[^'\\\n])*(?:'|\n|\\?\Z))
+    """,
+    re.VERBOSE,
+)
+# The tokens of a line of code: a literal's stand-in with its prefix (u8, L,
+# R, ...), identifiers and numbers whole, "::", "->" and "&&", and any other
+# character alone.
+TOKEN = re.compile(r'(?:u8R|uR|UR|LR|u8|u|U|L|R)?""|\w+|::|->|&&|[^ \t\r\f\v]')
+
+
+def stand_in(match):
+    """What stands in for a piece that is not code: as many line ends as it
+    spans, so that lines keep their numbers, and for a literal "" where it
+    starts."""
+    ends = "\n" * match.group(0).count("\n")
+    if match.group("pp") is not None:
+        return ends
+    if match.group("line") is not None or match.group("block") is not None or match.group("separator") is not None:
+        # What stands on either side stays apart.
+        return " " + ends
+    return '""' + ends
+
+
 def tokens(text):
     """The tokens of C++ source as (text, line), without comments, literals
-    and preprocessor lines. Identifiers and numbers are whole tokens; any
-    other character is a token of its own but for "::" and "->"."""
+    and preprocessor lines (a literal is one token, ""). Identifiers and
+    numbers are whole tokens; any other character is a token of its own but
+    for "::", "->" and "&&"."""
+    # A line end in front, so that a preprocessor line opens on one.
+    code = NOT_CODE.sub(stand_in, "\n" + text).split("\n")
     out = []
-    i = 0
-    n = len(text)
-    line = 1
-    at_line_start = True
-    while i < n:
-        c = text[i]
-        if c == "\n":
-            line += 1
-            at_line_start = True
-            i += 1
-            continue
-        if c in " \t\r\f\v":
-            i += 1
-            continue
-        if at_line_start and c == "#":
-            # A preprocessor line, with its continuations.
-            while i < n and text[i] != "\n":
-                if text[i] == "\\" and i + 1 < n and text[i + 1] == "\n":
-                    line += 1
-                    i += 1
-                i += 1
-            continue
-        at_line_start = False
-        if text.startswith("//", i):
-            while i < n and text[i] != "\n":
-                i += 1
-            continue
-        if text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            line += text.count("\n", i, end)
-            i = end
-            continue
-        if c == '"' or c == "'":
-            # A raw string: R"delim( ... )delim", with any prefix before R.
-            if c == '"' and i > 0 and text[i - 1] == "R":
-                open_paren = text.find("(", i)
-                closing = ")" + text[i + 1 : open_paren] + '"'
-                end = text.find(closing, open_paren)
-                end = n if end < 0 else end + len(closing)
-                line += text.count("\n", i, end)
-                i = end
-                out.append(('""', line))
-                continue
-            # A digit separator (1'000) is not a character literal.
-            if c == "'" and i > 0 and text[i - 1].isalnum() and i + 1 < n and text[i + 1].isalnum():
-                i += 1
-                continue
-            j = i + 1
-            while j < n and text[j] != c:
-                if text[j] == "\\":
-                    j += 1
-                elif text[j] == "\n":
-                    break
-                j += 1
-            out.append(('""', line))
-            i = j + 1
-            continue
-        if c.isalnum() or c == "_":
-            j = i
-            while j < n and (text[j].isalnum() or text[j] == "_"):
-                j += 1
-            word = text[i:j]
-            # A literal's prefix (u8"", L'', R"") belongs to the literal.
-            if j < n and text[j] in "\"'" and word in ("R", "u8", "u", "U", "L", "u8R", "uR", "UR", "LR"):
-                i = j  # a raw string's quote sees the R before it
-                continue
-            out.append((word, line))
-            i = j
-            continue
-        if text.startswith("::", i) or text.startswith("->", i) or text.startswith("&&", i):
-            out.append((text[i : i + 2], line))
-            i += 2
-            continue
-        out.append((c, line))
-        i += 1
+    for number in range(1, len(code)):
+        found = TOKEN.findall(code[number])
+        if '""' in code[number]:
+            found = ['""' if token.endswith('""') else token for token in found]
+        out.extend(zip(found, itertools.repeat(number)))
     return out
 
 
@@ -197,11 +169,41 @@ def functions(text):
     return found
 
 
-def tracked_files(root, folders):
-    listed = subprocess.run(
-        ["git", "-C", root, "ls-files", "-z", "--"] + (folders or ["."]), check=True, capture_output=True
-    ).stdout.decode()
-    return [path for path in listed.split("\0") if path.endswith(EXTENSIONS)]
+def git_top(root):
+    """The top folder of the git checkout `root` lies in, or None."""
+    try:
+        shown = subprocess.run(
+            ["git", "-C", root, "rev-parse", "--show-toplevel"], check=True, capture_output=True, text=True
+        )
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    return shown.stdout.strip()
+
+
+def source_files(root, folders):
+    """The source files under `folders` of `root` (all of it when none is
+    given), as paths from `root`: those git tracks when `root` is the top of
+    a checkout, else all but those in hidden folders and in build/."""
+    top = git_top(root)
+    if top and os.path.realpath(top) == os.path.realpath(root):
+        listed = subprocess.run(
+            ["git", "-C", root, "ls-files", "-z", "--"] + (folders or ["."]), check=True, capture_output=True
+        ).stdout.decode()
+        return [path for path in listed.split("\0") if path.endswith(EXTENSIONS)]
+    paths = []
+    for folder in folders or ["."]:
+        start = os.path.join(root, folder)
+        if os.path.isfile(start):
+            paths.append(os.path.normpath(folder))
+            continue
+        for here, subfolders, names in os.walk(start):
+            subfolders[:] = sorted(
+                name
+                for name in subfolders
+                if not name.startswith(".") and not (name == "build" and os.path.samefile(here, root))
+            )
+            paths.extend(os.path.relpath(os.path.join(here, name), root) for name in sorted(names))
+    return [path for path in paths if path.endswith(EXTENSIONS)]
 
 
 def main():
@@ -209,13 +211,17 @@ def main():
     parser.add_argument("folders", nargs="*", help="folders or files to scan (default: the tree)")
     parser.add_argument("--function-lines", type=int, default=150, help="longest function allowed (150)")
     parser.add_argument("--file-lines", type=int, default=2000, help="longest source file allowed (2000)")
+    parser.add_argument(
+        "--root",
+        default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+        help="the tree (default: the checkout of this script)",
+    )
     args = parser.parse_args()
-    root = subprocess.run(["git", "rev-parse", "--show-toplevel"], check=True, capture_output=True, text=True)
-    root = root.stdout.strip()
+    root = args.root
 
     long_files = []
     long_functions = []
-    for path in tracked_files(root, args.folders):
+    for path in source_files(root, args.folders):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
         count = text.count("\n") + (0 if text.endswith("\n") or not text else 1)

@@ -100,6 +100,35 @@ std::string CourseModel::packageName(int course, int chapter, int lesson)
     return name;
 }
 
+bool CourseModel::isPackageName(const std::string& name)
+{
+    for (int course = 1; course <= kCourseCount; ++course) {
+        const CourseInfo* constants = info(course);
+        // The numbers where the format's two "%d" stand; packageName then
+        // tells whether they are written as it writes them.
+        int numbers[2] = {0, 0};
+        int next = 0;
+        size_t at = 0;
+        bool fits = true;
+        for (const char* c = constants->packageFormat; *c && fits; ++c) {
+            if (c[0] == '%' && c[1] == 'd' && next < 2) {
+                size_t digits = 0;
+                for (; digits < 4 && at < name.size() && name[at] >= '0' && name[at] <= '9'; ++digits, ++at)
+                    numbers[next] = numbers[next] * 10 + (name[at] - '0');
+                fits = digits > 0;
+                ++next;
+                ++c;
+            } else {
+                fits = at < name.size() && name[at++] == *c;
+            }
+        }
+        if (fits && at == name.size() && numbers[0] >= 1 && numbers[0] <= constants->chapters && numbers[1] >= 1 &&
+            packageName(course, numbers[0], numbers[1]) == name)
+            return true;
+    }
+    return false;
+}
+
 int CourseModel::builtInLessons(int chapter)
 {
     if (chapter < 1 || chapter > kCommonChapters)

@@ -34,6 +34,9 @@ public:
     // The package name of a lesson, such as "xcode9_m3_l5_12" for course 1,
     // chapter 3, lesson 5; empty for a course outside 1 to 5.
     static std::string packageName(int course, int chapter, int lesson);
+    // Whether the name is the package name of a lesson of some course (a
+    // chapter the course has, a lesson from 1), as packageName makes it.
+    static bool isPackageName(const std::string& name);
     // The lessons of course 1 inside the package: lessons 1 to this number of
     // chapters 1 to 9 (0 for other chapters).
     static int builtInLessons(int chapter);

@@ -35,11 +35,11 @@ gx::SystemLanguage systemLanguage()
     return gx::SystemLanguage::ENGLISH;
 }
 
-// Six transfers, 45 s without a byte, the platform's floor of speed; no
-// resume data, so that a cancelled download leaves nothing behind.
+// One new downloader per lesson package, with the default hints (and the
+// platform's floor of speed).
 std::shared_ptr<gx::network::Downloader> lessonDownloader()
 {
-    return std::make_shared<gx::network::Downloader>(gx::network::DownloaderHints{6, 45, ""});
+    return std::make_shared<gx::network::Downloader>();
 }
 
 gx::ValueMap packageConfig()
@@ -89,7 +89,10 @@ Global::Global(Services services) : _services(withDefaults(std::move(services)))
     loadTutorialTitles();
 }
 
-Global::~Global() = default;
+Global::~Global()
+{
+    cancelDownload();
+}
 
 void Global::chooseLanguage()
 {

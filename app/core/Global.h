@@ -55,15 +55,14 @@ public:
         // The content servers and the other addresses (default: the
         // process's host settings, read when first needed).
         const HostSettings* settings = nullptr;
-        // Makes the downloader of one lesson package (default: the
-        // platform's time-out and floor of speed, and no resume data, so
-        // that a cancelled download leaves nothing behind).
+        // Makes the downloader of one lesson package (default: one with
+        // the default hints).
         std::function<std::shared_ptr<gx::network::Downloader>()> downloader;
     };
 
     // The singleton; the first call, as the application starts, creates it
-    // with the default services and removes what downloads of an earlier
-    // run left half-written.
+    // with the default services and removes what downloads of earlier runs
+    // left behind (removeStalePartialDownloads).
     static Global* getInstance();
 
     // A Global of its own, created as the singleton is: the interface
@@ -142,24 +141,33 @@ public:
     // through the hand-over scene. Ignored while another download runs. A
     // failed transfer shows the "Network error" alert; a package that cannot
     // be unpacked leaves no lesson folder (an older one stays), is deleted,
-    // and shows the alert too.
+    // and shows the alert too. The download goes on when the list is left,
+    // and its ring and label are then left alone; a package that arrives
+    // while a lesson player shows stays zipped.
     void downloadAndEnterTutorial(const std::string& name, gx::ProgressTimer* ring, gx::Label* label);
     // The same for the next lesson of a lesson player (the caller has set
     // chapter and lesson): unpacked and opened only while the same visit of
     // the player shows; every error shows the alert.
     void downloadAndReplaceTutorial(const std::string& name, gx::Label* label, gx::ProgressTimer* ring);
     // Ends the download that runs, if any, without a report: its partial
-    // file goes and the busy flag clears. The lesson lists call it as they
-    // are left, the application as it quits.
+    // file (and the resume data its downloader leaves) goes and the busy
+    // flag clears. The application calls it as it quits; a download goes on
+    // when the scene that started it is left.
     void cancelDownload();
     // Moves a downloaded lesson's folder out of the way and removes it, with
     // one log line, so that the lesson counts as not on the device and is
     // downloaded afresh; for a folder whose lesson cannot be played. False
     // when there is no such folder or it cannot be moved.
     static bool discardLessonFolder(const std::string& packageName);
-    // Removes the partial files of downloads that a killed or quit run left
-    // in the folders the application writes (the writable folder and the
-    // caches folder); files a running download holds stay.
+    // Removes what lesson downloads of runs that were killed or quit left
+    // in the folders the application writes, saying in the log what went:
+    // partial files of transfers (the writable and the caches folder) and,
+    // in the writable folder, the folders of an unpacking
+    // (".<package>.part-*", ".<package>.old-*"), packages that were never
+    // unpacked ("<package>.zip", left when a lesson showed as it arrived,
+    // or by a kill before its unpacking) and resume data
+    // ("<package>.zip.tmp"). Lesson folders, other names and whatever a
+    // download or an unpacking of a running application holds stay.
     static void removeStalePartialDownloads();
 
     // ---- saved progress (the current course, interview set) ------------------------
@@ -281,6 +289,8 @@ private:
     gx::ValueMap _config;
     bool _configRead = false;
     std::shared_ptr<gx::network::Downloader> _downloader;
+    // The storage path of the download that runs; empty when none does.
+    std::string _downloadPath;
     // The last downloader, once it has reported its end.
     std::shared_ptr<std::shared_ptr<gx::network::Downloader>> _finishedDownloader;
 };

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "core/InterfaceLanguages.h"
 #include "foundation/Log.h"
 #include "host/HttpSession.h"
 #include "platform/FileUtils.h"
@@ -14,6 +15,17 @@ const char* const kPackageFile = "HostSettings.plist";
 const char* const kOverrideVariable = "GX_HOST_SETTINGS";
 const char* const kStorePagesKey = "storePageAddresses";
 const char* const kOtherAppsKey = "otherApps";
+
+// The store region of each interface language.
+constexpr PerLanguage<const char*> kStoreRegions = perLanguage<const char*>({
+    {"cn", "cn"},
+    {"en", "us"},
+    {"fr", "fr"},
+    {"de", "de"},
+    {"es", "es"},
+    {"ar", "ar"},
+    {"ja", "jp"},
+});
 
 enum class Kind { ContentServer, Address, MailRecipient, Text };
 
@@ -192,11 +204,7 @@ const std::string& HostSettings::contentServer(bool isNotChinese) const
 
 std::string HostSettings::storeRegion(const std::string& language)
 {
-    if (language == "cn" || language == "fr" || language == "de" || language == "es" || language == "ar")
-        return language;
-    if (language == "ja")
-        return "jp";
-    return "us";
+    return valueForLanguage(kStoreRegions, language, "en");
 }
 
 std::string HostSettings::storePageAddress(const std::string& language) const

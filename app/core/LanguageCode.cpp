@@ -1,21 +1,25 @@
 #include "core/LanguageCode.h"
 
+namespace {
+
+// The device language that each interface language is chosen for.
+constexpr PerLanguage<gx::SystemLanguage> kDeviceLanguages = perLanguage<gx::SystemLanguage>({
+    {"cn", gx::SystemLanguage::CHINESE},
+    {"en", gx::SystemLanguage::ENGLISH},
+    {"fr", gx::SystemLanguage::FRENCH},
+    {"de", gx::SystemLanguage::GERMAN},
+    {"es", gx::SystemLanguage::SPANISH},
+    {"ar", gx::SystemLanguage::ARABIC},
+    {"ja", gx::SystemLanguage::JAPANESE},
+});
+
+}  // namespace
+
 std::string languageCodeForDevice(gx::SystemLanguage language)
 {
-    switch (language) {
-    case gx::SystemLanguage::CHINESE:
-        return "cn";
-    case gx::SystemLanguage::FRENCH:
-        return "fr";
-    case gx::SystemLanguage::GERMAN:
-        return "de";
-    case gx::SystemLanguage::SPANISH:
-        return "es";
-    case gx::SystemLanguage::JAPANESE:
-        return "ja";
-    case gx::SystemLanguage::ARABIC:
-        return "ar";
-    default:
-        return "en";
+    for (int i = 0; i < kLanguageCount; ++i) {
+        if (kDeviceLanguages[static_cast<size_t>(i)] == language)
+            return kLanguageCodes[i];
     }
+    return "en";
 }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "core/CourseModel.h"
 #include "core/GlobalSceanView.h"
 #include "core/HostSettings.h"
 #include "core/ScreenRegistry.h"
@@ -60,6 +61,21 @@ void hideRing(gx::ProgressTimer* ring)
     ring->setVisible(false);
 }
 
+// A package of a lesson, or the resume data a downloader keeps beside one.
+bool isPackageLeftover(const char* name)
+{
+    std::string stem = name;
+    const std::string resume = gx::network::DownloaderHints().tempFileNameSuffix;
+    if (!resume.empty() && stem.size() > resume.size() &&
+        stem.compare(stem.size() - resume.size(), resume.size(), resume) == 0)
+        stem.resize(stem.size() - resume.size());
+    const std::string zip = ".zip";
+    if (stem.size() <= zip.size() || stem.compare(stem.size() - zip.size(), zip.size(), zip) != 0)
+        return false;
+    stem.resize(stem.size() - zip.size());
+    return CourseModel::isPackageName(stem);
+}
+
 void openLesson()
 {
     gx::Scene* handOver = ScreenRegistry::create(Screen::Switch, 0);
@@ -99,6 +115,10 @@ struct Global::Download {
     std::string storagePath;
     std::string savedText;
     std::int64_t visitToken = 0;
+    // The lesson whose package this is, as Global named it at the start.
+    int course = 0;
+    int chapter = 0;
+    int lesson = 0;
 
     // Unpacks the zip into the lesson folder and removes the zip; false when
     // the package was refused (the zip is removed all the same).
@@ -167,7 +187,11 @@ void Global::downloadAndReplaceTutorial(const std::string& name, gx::Label* labe
 
 void Global::startDownload(const std::shared_ptr<Download>& download)
 {
+    download->course = course;
+    download->chapter = chapter;
+    download->lesson = lesson;
     download->storagePath = gx::FileUtils::getInstance()->getWritablePath() + download->name + ".zip";
+    _downloadPath = download->storagePath;
     const std::string address = contentAddress(download->name + ".zip");
     if (_finishedDownloader)
         _finishedDownloader->reset();
@@ -221,7 +245,17 @@ void Global::startDownload(const std::shared_ptr<Download>& download)
             showAlert();
     };
 
-    downloader->onFileSuccess = [this, d, showAlert, restoreAfterReplace](const gx::network::DownloadTask&) {
+    // The hand-over opens Global's current lesson: the downloaded one, also
+    // when the learner has gone elsewhere meanwhile (home names no lesson).
+    auto enterDownloadedLesson = [this](const Download& d) {
+        course = d.course;
+        chapter = d.chapter;
+        lesson = d.lesson;
+        openLesson();
+    };
+
+    downloader->onFileSuccess = [this, d, showAlert, restoreAfterReplace,
+                                 enterDownloadedLesson](const gx::network::DownloadTask&) {
         finishDownload();
         if (d->replace) {
             // Only the visit of the player that asked: otherwise the zip
@@ -235,7 +269,7 @@ void Global::startDownload(const std::shared_ptr<Download>& download)
                 showAlert();
                 return;
             }
-            openLesson();
+            enterDownloadedLesson(*d);
             return;
         }
         // The learner has opened a lesson meanwhile: the zip stays.
@@ -251,7 +285,7 @@ void Global::startDownload(const std::shared_ptr<Download>& download)
             showAlert();
             return;
         }
-        openLesson();
+        enterDownloadedLesson(*d);
     };
 
     downloader->createDownloadFileTask(address, download->storagePath, "");
@@ -260,6 +294,7 @@ void Global::startDownload(const std::shared_ptr<Download>& download)
 void Global::finishDownload()
 {
     downloading = false;
+    _downloadPath.clear();
     // The downloader is reporting its end: it goes at the next pass of the
     // main thread's queue (or with the next download, or with Global). The
     // queue holds only a weak reference, so a director that ends first
@@ -280,8 +315,12 @@ void Global::cancelDownload()
 {
     downloading = false;
     // Its transfer ends with it, reporting nothing, and takes its partial
-    // file along.
+    // file along; the resume data it leaves beside the package goes too, so
+    // that the next download of the lesson starts afresh.
     _downloader.reset();
+    if (!_downloadPath.empty())
+        ::unlink((_downloadPath + gx::network::DownloaderHints().tempFileNameSuffix).c_str());
+    _downloadPath.clear();
 }
 
 bool Global::discardLessonFolder(const std::string& packageName)
@@ -290,7 +329,8 @@ bool Global::discardLessonFolder(const std::string& packageName)
     folder.pop_back();
     // Out of the way in one step, so that the lesson is missing at once even
     // when removing its files fails or is cut short.
-    std::string aside = gx::FileUtils::getInstance()->getWritablePath() + "." + packageName + ".old-XXXXXX";
+    std::string aside = ZipExtractor::workFolderTemplate(gx::FileUtils::getInstance()->getWritablePath(), packageName,
+                                                         ZipExtractor::WorkFolder::Old);
     int error = 0;
     if (!::mkdtemp(aside.data())) {
         error = errno;
@@ -313,6 +353,14 @@ void Global::removeStalePartialDownloads()
 {
     // The lesson packages arrive in the writable folder, the previews in the
     // caches folder.
-    host::HttpSession::removeStalePartialFiles(gx::FileUtils::getInstance()->getWritablePath());
+    const std::string writable = gx::FileUtils::getInstance()->getWritablePath();
+    host::HttpSession::removeStalePartialFiles(writable);
     host::HttpSession::removeStalePartialFiles(host::cachesFolder());
+    int removed = host::removeUnheldEntries(writable, host::EntryKind::Folder, [](const char* name) {
+        return CourseModel::isPackageName(ZipExtractor::lessonOfWorkFolder(name));
+    });
+    removed += host::removeUnheldEntries(writable, host::EntryKind::File, isPackageLeftover);
+    if (removed > 0)
+        gx::log("Global: removed %d leftover%s of lesson downloads in %s", removed, removed == 1 ? "" : "s",
+                writable.c_str());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "host/Paths.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ constexpr size_t kBufferSize = 4096;
 // "Version made by" of an entry written on Unix, whose external attributes
 // then hold the file's mode in their upper half.
 constexpr unsigned long kMadeOnUnix = 3;
+
+// The marks of the work folders, by ZipExtractor::WorkFolder, and the
+// length of mkdtemp's XXXXXX after them.
+const char* const kWorkFolderMarks[] = {".part-", ".old-"};
+constexpr size_t kWorkFolderSuffixLength = 6;
 
 unzFile archive(void* handle)
 {
@@ -84,6 +90,32 @@ void removeTree(const std::string& path)
 
 }  // namespace
 
+std::string ZipExtractor::workFolderTemplate(const std::string& parent, const std::string& name, WorkFolder kind)
+{
+    std::string path = parent.empty() ? std::string(".") : parent;
+    if (path.back() != '/')
+        path += '/';
+    return path + "." + name + kWorkFolderMarks[static_cast<int>(kind)] + std::string(kWorkFolderSuffixLength, 'X');
+}
+
+std::string ZipExtractor::lessonOfWorkFolder(const std::string& folderName)
+{
+    if (folderName.size() <= kWorkFolderSuffixLength || folderName[0] != '.')
+        return std::string();
+    const size_t suffix = folderName.size() - kWorkFolderSuffixLength;
+    for (size_t i = suffix; i < folderName.size(); ++i) {
+        const char c = folderName[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return std::string();
+    }
+    for (const char* mark : kWorkFolderMarks) {
+        const size_t length = std::strlen(mark);
+        if (suffix > length + 1 && folderName.compare(suffix - length, length, mark) == 0)
+            return folderName.substr(1, suffix - length - 1);
+    }
+    return std::string();
+}
+
 ZipExtractor::~ZipExtractor()
 {
     close();
@@ -136,9 +168,13 @@ bool ZipExtractor::extractAll(const std::string& destinationFolder)
 
     // A private folder beside the destination, so that placing it is a
     // rename within one file system.
-    std::string temporary = parent + "/." + base + ".part-XXXXXX";
+    std::string temporary = workFolderTemplate(parent, base, WorkFolder::Part);
     if (!::mkdtemp(temporary.data()))
         return fail("cannot make a folder in " + parent + ": " + std::strerror(errno));
+    // Held while it is filled (and, once in place, as the lesson folder), so
+    // that a sweep of leftovers by another run of the application passes it
+    // by.
+    const host::EntryHold hold(temporary);
 
     std::uint64_t files = 0;
     if (!extractInto(temporary, &files)) {
@@ -167,7 +203,7 @@ bool ZipExtractor::extractAll(const std::string& destinationFolder)
             if (::rename(temporary.c_str(), target.c_str()) == 0)
                 return true;
         } else {
-            std::string aside = parent + "/." + base + ".old-XXXXXX";
+            std::string aside = workFolderTemplate(parent, base, WorkFolder::Old);
             if (::mkdtemp(aside.data()) && ::rename(target.c_str(), aside.c_str()) == 0) {
                 if (::rename(temporary.c_str(), target.c_str()) == 0) {
                     removeTree(aside);

@@ -42,6 +42,16 @@ public:
     // naming the archive and the reason, when the package is refused.
     bool extractAll(const std::string& destinationFolder);
 
+    // The folders unpacking makes beside a lesson folder <name>: the new
+    // copy while it is filled, ".<name>.part-XXXXXX" (held while it is, see
+    // host::EntryHold), and an older copy on its way out,
+    // ".<name>.old-XXXXXX". The mkdtemp template of one in `parent`:
+    enum class WorkFolder { Part, Old };
+    static std::string workFolderTemplate(const std::string& parent, const std::string& name, WorkFolder kind);
+    // The <name> of such a folder's name (without its parent, the X replaced
+    // by letters or digits); empty for any other name.
+    static std::string lessonOfWorkFolder(const std::string& folderName);
+
     // Entries are opened with the password when it is not empty.
     void setPassword(const std::string& password) { _password = password; }
     void setLimits(const Limits& limits) { _limits = limits; }

@@ -10,7 +10,6 @@
 
 #include "core/Global.h"
 #include "core/HostSettings.h"
-#include "core/TextIds.h"
 #include "foundation/Director.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
@@ -308,39 +307,41 @@ float AppController::alertScale() const
     return std::min(visible.width / kAlertScreenWidth, visible.height / kAlertScreenHeight);
 }
 
-void AppController::openAddress(const std::string& address)
+void AppController::openAddress(const std::string& address, Opening what)
 {
     // The desktop's handler says whether it opened the address once it has
     // ended, on a thread of its own; a failure comes to the main thread
     // while the services still run.
     std::shared_ptr<MainQueue> queue = _mainQueue;
-    auto finished = [this, queue, address](bool opened) {
+    auto finished = [this, queue, address, what](bool opened) {
         if (opened || !queue)
             return;
         std::lock_guard<std::mutex> lock(queue->mutex);
         if (queue->scheduler) {
-            queue->scheduler->performFunctionInGxThread([this, queue, address] {
+            queue->scheduler->performFunctionInGxThread([this, queue, address, what] {
                 if (queue->scheduler)
-                    cannotOpen(address);
+                    cannotOpen(address, what);
             });
         }
     };
     if (address.empty() || !host::openURL(address, finished))
-        cannotOpen(address);
+        cannotOpen(address, what);
 }
 
-void AppController::cannotOpen(const std::string& address)
+void AppController::cannotOpen(const std::string& address, Opening what)
 {
     gx::log("AppController: cannot open \"%s\"", address.c_str());
-    showFailure();
+    showFailure(what);
 }
 
-// What the learner is told when an address could not be opened: the alert of
-// a failed download ("Network error", "Please try again~").
-void AppController::showFailure()
+// A question mail that could not be sent says so as the mail composer's
+// failed result does; a page that could not be opened, that it was not.
+void AppController::showFailure(Opening what)
 {
     const Global* global = Global::getInstance();
-    showAlert(global->text(kTextNetworkError), global->text(kTextTryAgain), {hosttexts::kOkButton}, nullptr);
+    showInfo(what == Opening::QuestionMail ? hosttexts::mailFailedMessage(!global->isNotChinese)
+                                           : hosttexts::pageNotOpenedMessage(global->language),
+             "");
 }
 
 void AppController::showAlert(const std::string& title, const std::string& message,
@@ -378,7 +379,7 @@ void AppController::askForReview()
     const hosttexts::ReviewPrompt& prompt = hosttexts::reviewPrompt(Global::getInstance()->language);
     showAlert(prompt.title, prompt.message, {prompt.rateButton, prompt.otherButton}, [this](int button) {
         if (button == 0)
-            openAddress(settings().reviewPageAddress);
+            openAddress(settings().reviewPageAddress, Opening::Page);
     });
 }
 
@@ -389,7 +390,7 @@ void AppController::askForReviewWhenEndC3()
 
 void AppController::showReview()
 {
-    openAddress(settings().reviewPageAddress);
+    openAddress(settings().reviewPageAddress, Opening::Page);
 }
 
 void AppController::sendMail(int chapter, int lesson)
@@ -397,11 +398,12 @@ void AppController::sendMail(int chapter, int lesson)
     const std::string& recipient = settings().questionMailRecipient;
     if (recipient.empty()) {
         gx::log("AppController: no recipient for the question mail");
-        showFailure();
+        showFailure(Opening::QuestionMail);
         return;
     }
     const Global* global = Global::getInstance();
-    openAddress(hosttexts::questionMailAddress(recipient, !global->isNotChinese, global->course, chapter, lesson));
+    openAddress(hosttexts::questionMailAddress(recipient, !global->isNotChinese, global->course, chapter, lesson),
+                Opening::QuestionMail);
 }
 
 void AppController::showRemoteImage(const std::string& address)
@@ -471,7 +473,7 @@ void AppController::shareApp(const std::string& text)
 
 void AppController::buildWebView()
 {
-    openAddress(settings().newsPageAddress);
+    openAddress(settings().newsPageAddress, Opening::Page);
 }
 
 void AppController::removeWebView() {}

@@ -116,7 +116,9 @@ public:
     // desktop's mail handler.
     void sendMail(int chapter, int lesson) override;
     // An address that cannot be opened (no handler, or the handler fails)
-    // shows the failure alert, "Network error" / "Please try again~".
+    // shows an alert without a title: "Failed." ("邮件发送失败。") for the
+    // question mail, and for the review and news pages a message that the
+    // page could not be opened.
     // The preview picture, downloaded and shown over the scenes until a tap.
     void showRemoteImage(const std::string& address) override;
     // The preview video, played over the scenes in a loop until a tap.
@@ -141,12 +143,13 @@ private:
     float pointScale() const;
     // Design units per point of an alert.
     float alertScale() const;
+    // What an opened address is, for the alert when it cannot be opened.
+    enum class Opening { QuestionMail, Page };
     // Opens the address with the desktop's handler; when it cannot be
-    // opened, says so in the log and in the failure alert.
-    void openAddress(const std::string& address);
-    void cannotOpen(const std::string& address);
-    // The alert of a service that failed.
-    void showFailure();
+    // opened, says so in the log and in the alert of what it is.
+    void openAddress(const std::string& address, Opening what);
+    void cannotOpen(const std::string& address, Opening what);
+    void showFailure(Opening what);
     void showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
                    std::function<void(int)> callback);
 

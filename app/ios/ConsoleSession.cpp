@@ -19,6 +19,7 @@
 #include "platform/GLView.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/Sprite.h"
 #include "scene/TransitionScene.h"
 #include "text/Label.h"
 
@@ -111,7 +112,9 @@ ViewBox toViewBox(const gx::GLView& view, const gx::Node& node, const gx::Rect& 
 
 // One line per visible node: depth, class, tag, box and opacity; a label
 // adds its text and, after a tab, where its lines were laid out (which
-// reaches past the box where the text does not fit it).
+// reaches past the box where the text does not fit it); a sprite adds,
+// after a tab, where its picture is drawn (its frame without the empty
+// margins the sheet trimmed, inside the box).
 void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::string* out)
 {
     if (!node->isVisible())
@@ -130,6 +133,11 @@ void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::str
         *out += " text=" + text +
                 gx::StringUtils::format("\ttextx=%.1f texty=%.1f textw=%.1f texth=%.1f", lines.x, lines.y, lines.w,
                                         lines.h);
+    } else if (auto* sprite = dynamic_cast<gx::Sprite*>(node)) {
+        const ViewBox drawn =
+            toViewBox(view, *node, gx::Rect(sprite->getOffsetPosition(), sprite->getTextureRect().size));
+        *out += gx::StringUtils::format("\tdrawnx=%.1f drawny=%.1f drawnw=%.1f drawnh=%.1f", drawn.x, drawn.y,
+                                        drawn.w, drawn.h);
     }
     *out += "\n";
     for (gx::Node* child : node->getChildren())

@@ -1,8 +1,9 @@
 #include "ios/HostTexts.h"
 
 #include <cstdio>
-#include <map>
 #include <vector>
+
+#include "core/InterfaceLanguages.h"
 
 namespace hosttexts {
 
@@ -41,40 +42,60 @@ const char* const kChineseFixes[][2] = {
     {"重载", "崇载"},     {"重新", "崇新"},     {"重用", "崇用"},     {"QQ", "抠抠"},
 };
 
-struct Voice {
-    const char* language;
-    const char* name;
-};
-
-const Voice kVoices[] = {
-    {"cn", "cmn"}, {"en", "en-us"}, {"fr", "fr"}, {"de", "de"}, {"es", "es"}, {"ar", "ar"}, {"ja", "ja"},
-};
+// The synthesiser's voice of each language.
+constexpr PerLanguage<const char*> kVoices = perLanguage<const char*>({
+    {"cn", "cmn"},
+    {"en", "en-us"},
+    {"fr", "fr"},
+    {"de", "de"},
+    {"es", "es"},
+    {"ar", "ar"},
+    {"ja", "ja"},
+});
 
 // The platform's default speed (0.5 on its scale) in words per minute.
 constexpr int kDefaultWordsPerMinute = 175;
 
-const std::map<std::string, ReviewPrompt>& reviewPrompts()
-{
-    static const std::map<std::string, ReviewPrompt> prompts = {
-        {"cn", {"辛苦了，手指君！！!", "恭喜您点完所有的课程！\r\n再加把劲给我评个分吧：）", "去评分！", "改天吧！"}},
-        {"fr",
-         {"Toutes nos félicitations!",
-          "Tu as terminé tous les cours\u00A0! Évalue l'application pour nous aider à l'améliorer.", "Évaluer", "Non"}},
-        {"de",
-         {"Glückwunsch!", "Du hast alle Kurse abgeschlossen! Bitte bewerte die App, damit wir sie verbessern können.",
-          "Bewerte es", "NEIN"}},
-        {"es",
-         {"Felicidades", "¡Has completado todos los cursos! Califica la aplicación para mejorarla.", "Puntúalo", "No"}},
-        {"ar", {"تهانينا", "لقد أكملت جميع الدورات! يرجى تقييم التطبيق لجعله أفضل.", "قيمه", "لا"}},
-        {"ja",
-         {"おめでとう!", "すべてのコースを完了しました。 アプリをより良くするために評価してください。", "それを評価",
-          "いいえ"}},
-        {"en",
-         {"Congratulations!", "You have completed all the courses! Please rate the app to make it better.",
-          "Rate the App", "No"}},
-    };
-    return prompts;
-}
+// The review prompt keeps its first wording in every language, the French,
+// German and Spanish formal address included.
+constexpr PerLanguage<ReviewPrompt> kReviewPrompts = perLanguage<ReviewPrompt>({
+    {"cn", {"辛苦了，手指君！！!", "恭喜您点完所有的课程！\r\n再加把劲给我评个分吧：）", "去评分！", "改天吧！"}},
+    {"en",
+     {"Congratulations!", "You have completed all the courses! Please rate the app to make it better.", "Rate the App",
+      "No"}},
+    {"fr",
+     {"Toutes nos félicitations!",
+      "Vous avez terminé tous les cours\u00A0! Veuillez évaluer l'application pour l'améliorer.", "Évaluez-le", "Non"}},
+    {"de",
+     {"Glückwunsch!", "Sie haben alle Kurse abgeschlossen! Bitte bewerten Sie die App, um sie zu verbessern.",
+      "Bewerte es", "NEIN"}},
+    {"es",
+     {"Felicidades", "¡Has completado todos los cursos! Califique la aplicación para mejorarla.", "Puntúalo", "No"}},
+    {"ar", {"تهانينا", "لقد أكملت جميع الدورات! يرجى تقييم التطبيق لجعله أفضل.", "قيمه", "لا"}},
+    {"ja",
+     {"おめでとう!", "すべてのコースを完了しました。 アプリをより良くするために評価してください。", "それを評価",
+      "いいえ"}},
+});
+
+constexpr PerLanguage<const char*> kSharedMessages = perLanguage<const char*>({
+    {"cn", "分享的内容已复制到剪贴板，粘贴到任意应用即可分享。"},
+    {"en", "The text to share is on the clipboard: paste it into any app to share it."},
+    {"fr", "Le texte à partager est dans le presse-papiers\u00A0: colle-le dans l'application de ton choix."},
+    {"de", "Der Text zum Teilen ist in der Zwischenablage: Füge ihn in eine beliebige App ein."},
+    {"es", "El texto para compartir está en el portapapeles: pégalo en cualquier aplicación para compartirlo."},
+    {"ar", "تم نسخ النص إلى الحافظة: الصقه في أي تطبيق لمشاركته."},
+    {"ja", "共有するテキストをクリップボードにコピーしました。お好きなアプリに貼り付けて共有してください。"},
+});
+
+constexpr PerLanguage<const char*> kPageNotOpenedMessages = perLanguage<const char*>({
+    {"cn", "无法打开该页面。"},
+    {"en", "The page could not be opened."},
+    {"fr", "Impossible d'ouvrir la page."},
+    {"de", "Die Seite konnte nicht geöffnet werden."},
+    {"es", "No se ha podido abrir la página."},
+    {"ar", "تعذّر فتح الصفحة."},
+    {"ja", "ページを開けませんでした。"},
+});
 
 const char* const kChineseCourseTitles[] = {
     "iOS开发从入门到精通", "SwiftUI从入门到实战", "Swift语言入门实例", "Objective-C应用开发", "iOS开发中的神兵利器",
@@ -104,11 +125,7 @@ std::string spokenText(const std::string& text, bool chinese)
 
 std::string speechVoice(const std::string& language)
 {
-    for (const Voice& voice : kVoices) {
-        if (language == voice.language)
-            return voice.name;
-    }
-    return "en-us";
+    return valueForLanguage(kVoices, language, "en");
 }
 
 int speechWordsPerMinute(const std::string& language)
@@ -119,9 +136,7 @@ int speechWordsPerMinute(const std::string& language)
 
 const ReviewPrompt& reviewPrompt(const std::string& language)
 {
-    const auto& prompts = reviewPrompts();
-    const auto found = prompts.find(language);
-    return found != prompts.end() ? found->second : prompts.at("en");
+    return valueForLanguage(kReviewPrompts, language, "en");
 }
 
 const char* chineseCourseTitle(int course)
@@ -178,19 +193,19 @@ std::string sharedText(const std::string& text, const std::string& storePage)
     return text + "\n" + storePage;
 }
 
-const std::string& sharedMessage(const std::string& language)
+const char* sharedMessage(const std::string& language)
 {
-    static const std::map<std::string, std::string> messages = {
-        {"cn", "分享的内容已复制到剪贴板，粘贴到任意应用即可分享。"},
-        {"en", "The text to share is on the clipboard: paste it into any app to share it."},
-        {"fr", "Le texte à partager est dans le presse-papiers\u00A0: colle-le dans l'application de ton choix."},
-        {"de", "Der Text zum Teilen ist in der Zwischenablage: Füge ihn in eine beliebige App ein."},
-        {"es", "El texto para compartir está en el portapapeles: pégalo en cualquier aplicación para compartirlo."},
-        {"ar", "تم نسخ النص إلى الحافظة: الصقه في أي تطبيق لمشاركته."},
-        {"ja", "共有するテキストをクリップボードにコピーしました。お好きなアプリに貼り付けて共有してください。"},
-    };
-    const auto found = messages.find(language);
-    return found != messages.end() ? found->second : messages.at("en");
+    return valueForLanguage(kSharedMessages, language, "en");
+}
+
+const char* mailFailedMessage(bool chinese)
+{
+    return chinese ? "邮件发送失败。" : "Failed.";
+}
+
+const char* pageNotOpenedMessage(const std::string& language)
+{
+    return valueForLanguage(kPageNotOpenedMessages, language, "en");
 }
 
 }  // namespace hosttexts

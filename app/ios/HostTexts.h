@@ -1,6 +1,7 @@
 // What the application controller says and sends for the scenes: the spoken
 // form of a tip, the voices, the review prompt in the seven interface
-// languages, the question mail's address and the shared text. No GL.
+// languages, the question mail's address, the shared text and the messages
+// of what could not be opened. No GL.
 #pragma once
 
 #include <string>
@@ -28,7 +29,8 @@ struct ReviewPrompt {
     const char* otherButton;  // button 1: nothing
 };
 // The review prompt in the interface language (English for a code it does
-// not know).
+// not know), in the wording it was first written in: the French, German and
+// Spanish ones address the learner formally.
 const ReviewPrompt& reviewPrompt(const std::string& language);
 
 // The course's title in the Chinese question mail.
@@ -46,7 +48,14 @@ std::string percentEncoded(const std::string& text);
 // the store page, on two lines (the page alone when the text is empty).
 std::string sharedText(const std::string& text, const std::string& storePage);
 // The message that says the text is on the clipboard.
-const std::string& sharedMessage(const std::string& language);
+const char* sharedMessage(const std::string& language);
+
+// The message of a question mail that could not be sent: "邮件发送失败。" in
+// the Chinese interface, "Failed." in every other.
+const char* mailFailedMessage(bool chinese);
+// The message that says a page (the store's review page, the news page)
+// could not be opened.
+const char* pageNotOpenedMessage(const std::string& language);
 
 // The button of an information alert.
 constexpr const char* kOkButton = "Ok";

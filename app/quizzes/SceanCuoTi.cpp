@@ -151,8 +151,7 @@ void SceanCuoTi::showWrongQuestion(int n)
         return;
     }
     const gx::ValueMap& entry = _questions[size_t(n - 1)].asValueMap();
-    const int kindText = QuizQuestion::kindText(QuizQuestion::rightNumbers(entry).size() == 1 ? kSingleChoice
-                                                                                             : kMultipleChoice);
+    const int kindText = QuizQuestion::kindText(QuizQuestion::kind(entry));
     if (question) {
         question->setString(gx::StringUtils::format("[%d/%lu] %s [%s]：", n, static_cast<unsigned long>(_questions.size()),
                                                     QuizQuestion::text(entry).c_str(), global->text(kindText).c_str()));

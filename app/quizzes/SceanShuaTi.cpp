@@ -4,6 +4,7 @@
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
+#include "core/InterfaceLanguages.h"
 #include "core/TextIds.h"
 #include "quizzes/QuizBank.h"
 #include "quizzes/SceanCuoTi.h"
@@ -36,12 +37,18 @@ const MenuRow kMenuRows[] = {
     {0, false, 28, 22, 40, 1, 170, 670, 170, 120, 170, 600, 88, 670},
 };
 
-// The languages whose category names take 0.8 of the size; the others
-// but Chinese take 0.9.
-bool hasLongNames(const std::string& language)
-{
-    return language == "fr" || language == "es" || language == "ja";
-}
+// The share of the size that each language's category names take: the
+// longer names of French, Spanish and Japanese 0.8, the others 0.9 but
+// Chinese, whose names keep the whole size.
+constexpr PerLanguage<double> kCategoryNameShares = perLanguage<double>({
+    {"cn", 1.0},
+    {"en", 0.9},
+    {"fr", 0.8},
+    {"de", 0.9},
+    {"es", 0.8},
+    {"ar", 0.9},
+    {"ja", 0.8},
+});
 
 constexpr float kDataDelay = 0.3f;
 constexpr float kTitleDelay = 0.5f;
@@ -49,6 +56,8 @@ constexpr float kTitleFade = 0.5f;
 constexpr float kMenuButtonFade = 0.1f;
 constexpr float kSmallScreenWidth = 1792.0f;
 constexpr float kSmallScreenButtonScale = 0.8f;
+// The margin of a button's name from each side, in button widths.
+constexpr float kNameMargin = 0.07f;
 constexpr float kCrossFade = 0.3f;
 const gx::Color3B kEntryColor(214, 214, 214);
 const gx::Color3B kYellowEntryColor(50, 50, 50);
@@ -85,8 +94,7 @@ QuizMenuLayout SceanShuaTi::layoutFor(float width, const std::string& language)
     layout.gridY = row.gridY * a;
     layout.backX = row.backX * a;
     layout.backY = row.backY * a;
-    if (language != QuizBank::kInterviewLanguage)
-        layout.nameFontSize = static_cast<int>((hasLongNames(language) ? 0.8 : 0.9) * layout.nameFontSize);
+    layout.nameFontSize = static_cast<int>(valueForLanguage(kCategoryNameShares, language, "en") * layout.nameFontSize);
     return layout;
 }
 
@@ -159,17 +167,23 @@ void SceanShuaTi::buildMenuButtons()
         const gx::Size frame = frameSize(button);
         const float w = frame.width;
         const std::string entry = _entries[size_t(i - 1)].asString();
+        // A name keeps a margin from the tile's sides and stays on one line,
+        // shrunk where it is longer than that: a longer name neither runs
+        // from edge to edge nor wraps onto the line under it.
+        const float margin = kNameMargin * w;
+        auto addName = [&](const gx::Color3B& color, float height, gx::TextVAlignment vertical, float y) {
+            gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), color,
+                                        gx::Size(w - 2 * margin, height), gx::TextHAlignment::CENTER, vertical,
+                                        gx::Vec2::ZERO);
+            if (!name)
+                return;
+            name->enableWrap(false);
+            name->setOverflow(gx::Label::Overflow::SHRINK);
+            name->setPosition(margin, y);
+            button->addChild(name);
+        };
         if (blue) {
-            gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), kEntryColor,
-                                        gx::Size(w, 0.4f * w), gx::TextHAlignment::CENTER,
-                                        gx::TextVAlignment::BOTTOM, gx::Vec2::ZERO);
-            if (name) {
-                // A name longer than the button shrinks rather than break
-                // inside a word.
-                name->setOverflow(gx::Label::Overflow::SHRINK);
-                name->setPosition(0, 0.4f * w);
-                button->addChild(name);
-            }
+            addName(kEntryColor, 0.4f * w, gx::TextVAlignment::BOTTOM, 0.4f * w);
             const std::string number =
                 size_t(i - 1) < _counts.size() ? std::to_string(_counts[size_t(i - 1)].asInt()) : std::string();
             gx::Label* counted = makeLabel(number, static_cast<float>(_layout.countFontSize), kEntryColor,
@@ -178,13 +192,7 @@ void SceanShuaTi::buildMenuButtons()
             if (counted)
                 button->addChild(counted);
         } else {
-            gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), kYellowEntryColor,
-                                        gx::Size(w, w), gx::TextHAlignment::CENTER, gx::TextVAlignment::CENTER,
-                                        gx::Vec2::ZERO);
-            if (name) {
-                name->setOverflow(gx::Label::Overflow::SHRINK);
-                button->addChild(name);
-            }
+            addName(kYellowEntryColor, w, gx::TextVAlignment::CENTER, 0);
         }
         button->runAction(
             gx::Sequence::create(gx::DelayTime::create(kMenuButtonFade * i), gx::FadeIn::create(kMenuButtonFade)));

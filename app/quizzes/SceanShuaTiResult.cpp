@@ -164,22 +164,20 @@ void SceanShuaTiResult::showResult()
             gx::EaseOut::create(gx::ProgressTo::create(kFillSeconds, static_cast<float>(_percent)), kFillEaseRate)));
     }
 
-    // The grade stands on the ring's middle line and the percentage line
-    // hangs below the line (lower at 2048), each on one line shrunk to its
-    // box, so that a long word of a language neither wraps nor runs into the
-    // other.
+    // The grade stays on one line, shrunk to its box where a language's word
+    // is longer.
     if (gx::Label* grade = makeLabel(global->text(gradeText(_percent)), static_cast<float>(_layout.gradeFontSize),
                                      kGradeColor, gx::Size(1.2f * box.width, box.height), gx::TextHAlignment::CENTER,
-                                     gx::TextVAlignment::CENTER, gx::Vec2(0.5f, 0))) {
-        fitOnOneLine(grade);
+                                     gx::TextVAlignment::CENTER, gx::Vec2(0.5f, 0.5f))) {
+        grade->enableWrap(false);
+        grade->setOverflow(gx::Label::Overflow::SHRINK);
         grade->setOpacity(0);
         Global::addChildAt(this, grade, ringPosition.x, ringPosition.y, 0, false);
         fadeAfter(grade, kFillDelay, kFade, 255);
     }
     if (gx::Label* rate =
             makeLabel(gx::StringUtils::format("%s：%d%%", global->text(kTextRightShare).c_str(), _percent), textSize,
-                      kTextColor, box, gx::TextHAlignment::CENTER, gx::TextVAlignment::TOP, gx::Vec2(0.5f, 1))) {
-        fitOnOneLine(rate);
+                      kTextColor, box, gx::TextHAlignment::CENTER, gx::TextVAlignment::BOTTOM, gx::Vec2(0.5f, 1))) {
         rate->setOpacity(0);
         Global::addChildAt(this, rate, m, _layout.percentYShare * size.height, 0, false);
         fadeAfter(rate, kFillDelay, kFade, 255);
@@ -187,12 +185,6 @@ void SceanShuaTiResult::showResult()
 
     if (_percent >= kFireworksFrom && _percent <= 100)
         scheduleOnce(gx::scheduleSelector(&SceanShuaTiResult::startFireworks), kFireworksDelay);
-}
-
-void SceanShuaTiResult::fitOnOneLine(gx::Label* label)
-{
-    label->enableWrap(false);
-    label->setOverflow(gx::Label::Overflow::SHRINK);
 }
 
 void SceanShuaTiResult::startFireworks(float)

@@ -50,7 +50,6 @@ protected:
     void touchEnded(const gx::Vec2& location) override;
 
 private:
-    static void fitOnOneLine(gx::Label* label);
     void startFireworks(float);
 
     int _percent;

@@ -123,14 +123,20 @@ struct WriteRGB5A1 {
     }
 };
 
-// Converts every whole source pixel into a new buffer; false when out of
-// memory.
+// Where a conversion's new buffer comes from: malloc for the callers of
+// convertPixels, who free it with free; allocateBigBuffer for the uploads
+// here, which free it with freeBigBuffer once the pixels are on the GPU.
+using Allocate = void* (*)(size_t);
+
+// Converts every whole source pixel into a new buffer of `allocate`'s; false
+// when out of memory.
 template <class Read, class Write>
-bool convert(const unsigned char* data, int64_t dataLen, unsigned char** outData, int64_t* outDataLen)
+bool convert(Allocate allocate, const unsigned char* data, int64_t dataLen, unsigned char** outData,
+             int64_t* outDataLen)
 {
     const int64_t pixels = dataLen / Read::kBytes;
     const int64_t length = pixels * Write::kBytes;
-    auto* out = static_cast<unsigned char*>(allocateBigBuffer(length > 0 ? static_cast<size_t>(length) : 1));
+    auto* out = static_cast<unsigned char*>(allocate(length > 0 ? static_cast<size_t>(length) : 1));
     if (!out)
         return false;
     const unsigned char* src = data;
@@ -145,30 +151,65 @@ bool convert(const unsigned char* data, int64_t dataLen, unsigned char** outData
 // Dispatches on the target for one source; false when the target is not
 // one this source converts to (or memory ran out).
 template <class Read>
-bool convertFrom(Texture2D::PixelFormat to, const unsigned char* data, int64_t dataLen, unsigned char** outData,
-                 int64_t* outDataLen)
+bool convertFrom(Allocate allocate, Texture2D::PixelFormat to, const unsigned char* data, int64_t dataLen,
+                 unsigned char** outData, int64_t* outDataLen)
 {
     using PF = Texture2D::PixelFormat;
     switch (to) {
     case PF::RGBA8888:
-        return convert<Read, WriteRGBA8888>(data, dataLen, outData, outDataLen);
+        return convert<Read, WriteRGBA8888>(allocate, data, dataLen, outData, outDataLen);
     case PF::RGB888:
-        return convert<Read, WriteRGB888>(data, dataLen, outData, outDataLen);
+        return convert<Read, WriteRGB888>(allocate, data, dataLen, outData, outDataLen);
     case PF::RGB565:
-        return convert<Read, WriteRGB565>(data, dataLen, outData, outDataLen);
+        return convert<Read, WriteRGB565>(allocate, data, dataLen, outData, outDataLen);
     case PF::A8:
-        return convert<Read, WriteA8>(data, dataLen, outData, outDataLen);
+        return convert<Read, WriteA8>(allocate, data, dataLen, outData, outDataLen);
     case PF::I8:
-        return convert<Read, WriteI8>(data, dataLen, outData, outDataLen);
+        return convert<Read, WriteI8>(allocate, data, dataLen, outData, outDataLen);
     case PF::AI88:
-        return convert<Read, WriteAI88>(data, dataLen, outData, outDataLen);
+        return convert<Read, WriteAI88>(allocate, data, dataLen, outData, outDataLen);
     case PF::RGBA4444:
-        return convert<Read, WriteRGBA4444>(data, dataLen, outData, outDataLen);
+        return convert<Read, WriteRGBA4444>(allocate, data, dataLen, outData, outDataLen);
     case PF::RGB5A1:
-        return convert<Read, WriteRGB5A1>(data, dataLen, outData, outDataLen);
+        return convert<Read, WriteRGB5A1>(allocate, data, dataLen, outData, outDataLen);
     default:
         return false;
     }
+}
+
+// convertPixels with the new buffer from `allocate`.
+Texture2D::PixelFormat convertPixelsInto(Allocate allocate, const unsigned char* data, int64_t dataLen,
+                                         Texture2D::PixelFormat fromFormat, Texture2D::PixelFormat toFormat,
+                                         unsigned char** outData, int64_t* outDataLen)
+{
+    using PF = Texture2D::PixelFormat;
+    *outData = const_cast<unsigned char*>(data);
+    *outDataLen = dataLen;
+    if (toFormat == fromFormat || toFormat == PF::AUTO || !data || dataLen <= 0)
+        return fromFormat;
+
+    bool converted = false;
+    switch (fromFormat) {
+    case PF::RGBA8888:
+        converted = convertFrom<ReadRGBA8888>(allocate, toFormat, data, dataLen, outData, outDataLen);
+        break;
+    case PF::RGB888:
+        // A8 from colours without alpha is their luminance.
+        converted = toFormat == PF::A8
+                        ? convert<ReadRGB888, WriteA8FromLuminance>(allocate, data, dataLen, outData, outDataLen)
+                        : convertFrom<ReadRGB888>(allocate, toFormat, data, dataLen, outData, outDataLen);
+        break;
+    case PF::I8:
+        // Intensity asked for as alpha stays intensity.
+        converted = toFormat != PF::A8 && convertFrom<ReadI8>(allocate, toFormat, data, dataLen, outData, outDataLen);
+        break;
+    case PF::AI88:
+        converted = convertFrom<ReadAI88>(allocate, toFormat, data, dataLen, outData, outDataLen);
+        break;
+    default:
+        break;
+    }
+    return converted ? toFormat : fromFormat;
 }
 
 // The unpack alignment for rows of `bytesPerRow` bytes.
@@ -198,33 +239,9 @@ Texture2D::PixelFormat Texture2D::getDefaultAlphaPixelFormat()
 Texture2D::PixelFormat Texture2D::convertPixels(const unsigned char* data, int64_t dataLen, PixelFormat fromFormat,
                                                 PixelFormat toFormat, unsigned char** outData, int64_t* outDataLen)
 {
-    *outData = const_cast<unsigned char*>(data);
-    *outDataLen = dataLen;
-    if (toFormat == fromFormat || toFormat == PixelFormat::AUTO || !data || dataLen <= 0)
-        return fromFormat;
-
-    bool converted = false;
-    switch (fromFormat) {
-    case PixelFormat::RGBA8888:
-        converted = convertFrom<ReadRGBA8888>(toFormat, data, dataLen, outData, outDataLen);
-        break;
-    case PixelFormat::RGB888:
-        // A8 from colours without alpha is their luminance.
-        converted = toFormat == PixelFormat::A8
-                        ? convert<ReadRGB888, WriteA8FromLuminance>(data, dataLen, outData, outDataLen)
-                        : convertFrom<ReadRGB888>(toFormat, data, dataLen, outData, outDataLen);
-        break;
-    case PixelFormat::I8:
-        // Intensity asked for as alpha stays intensity.
-        converted = toFormat != PixelFormat::A8 && convertFrom<ReadI8>(toFormat, data, dataLen, outData, outDataLen);
-        break;
-    case PixelFormat::AI88:
-        converted = convertFrom<ReadAI88>(toFormat, data, dataLen, outData, outDataLen);
-        break;
-    default:
-        break;
-    }
-    return converted ? toFormat : fromFormat;
+    // The caller frees the new buffer with free.
+    const Allocate withMalloc = [](size_t size) { return std::malloc(size); };
+    return convertPixelsInto(withMalloc, data, dataLen, fromFormat, toFormat, outData, outDataLen);
 }
 
 // --- the texture -------------------------------------------------------------------
@@ -410,8 +427,8 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
             (format == PixelFormat::AUTO || format == PixelFormat::NONE) ? renderFormat : format;
         unsigned char* converted = nullptr;
         int64_t convertedLen = 0;
-        const PixelFormat produced =
-            convertPixels(image->getData(), image->getDataLen(), renderFormat, target, &converted, &convertedLen);
+        const PixelFormat produced = convertPixelsInto(&allocateBigBuffer, image->getData(), image->getDataLen(),
+                                                       renderFormat, target, &converted, &convertedLen);
         uploaded = initWithData(converted, convertedLen, produced, imageWidth, imageHeight,
                                 Size(static_cast<float>(imageWidth), static_cast<float>(imageHeight)));
         if (converted != image->getData())
@@ -502,7 +519,8 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     unsigned char* converted = nullptr;
     const PixelFormat wanted = getDefaultAlphaPixelFormat();
     if (wanted != PixelFormat::AUTO && wanted != PixelFormat::RGBA8888) {
-        format = convertPixels(data, dataLen, PixelFormat::RGBA8888, wanted, &converted, &dataLen);
+        format =
+            convertPixelsInto(&allocateBigBuffer, data, dataLen, PixelFormat::RGBA8888, wanted, &converted, &dataLen);
         data = converted;
     }
 

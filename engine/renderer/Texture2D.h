@@ -53,9 +53,9 @@ public:
     // stays I8). When the formats are equal, the target is AUTO, or the pair
     // is not convertible, *outData is `data` itself, *outDataLen is
     // `dataLen` and the source format is returned. Otherwise *outData is a
-    // new buffer of *outDataLen bytes from allocateBigBuffer, which the
-    // caller frees with freeBigBuffer, and the target format is returned. On out of memory the data is passed
-    // through unchanged as well.
+    // new malloc'ed buffer of *outDataLen bytes, which the caller frees with
+    // free, and the target format is returned. On out of memory the data is
+    // passed through unchanged as well.
     static PixelFormat convertPixels(const unsigned char* data, int64_t dataLen, PixelFormat fromFormat,
                                      PixelFormat toFormat, unsigned char** outData, int64_t* outDataLen);
 

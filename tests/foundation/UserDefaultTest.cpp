@@ -539,6 +539,43 @@ TEST_F(UserDefaultTest, AStoreThatCannotBeWrittenIsSaidOnceNotAtEveryWrite)
     EXPECT_EQ(onDisk("lesson").integer, 3);
 }
 
+TEST_F(UserDefaultTest, AFailedWriteNamesTheStoreOnceWithItsReason)
+{
+    const std::string folder = preferences.substr(0, preferences.size() - 1);
+    const struct Case {
+        const char* what;
+        bool fullDisk;
+        std::function<void()> spoil;  // run in the child once the store is read
+        int reason;
+    } cases[] = {
+        {"a full disk", true, [] {}, EFBIG},
+        {"a folder with a file in its place", false,
+         [folder] {
+             ::unlink((folder + "/UserDefaults.plist").c_str());
+             ::rmdir(folder.c_str());
+             std::ofstream(folder) << "not a folder";
+         },
+         ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        const bool ran = inChild(
+            [this, &c] {
+                ud->getIntegerForKey("points", 0);
+                c.spoil();
+                ud->setIntegerForKey("points", 20);
+                ud->flush();
+                return true;
+            },
+            &log, c.fullDisk);
+        ASSERT_TRUE(ran) << log;
+        EXPECT_EQ(log.substr(0, log.find('\n')), "Preferences: cannot write " + storePath + ": " +
+                                                     std::strerror(c.reason) +
+                                                     "; the changes are kept until it can be");
+    }
+}
+
 TEST_F(UserDefaultTest, OpeningTheStoreRemovesTemporariesOfKilledWriters)
 {
     pid_t gone = ::fork();

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,40 @@ TEST(PathsTest, UserFoldersFollowXdgUnlessOverridden)
         env.set(c.overrideVariable, own.c_str());
         EXPECT_EQ(c.folder(), own + "/");
         EXPECT_TRUE(host::isDirectory(own));
+    }
+}
+
+TEST(PathsTest, ARelativeOverrideIsTakenFromTheWorkingDirectory)
+{
+    const std::string root = gxtest::tempDir("paths/relative");
+    Environment env;
+    char* const previous = ::getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    char* const here = ::getcwd(nullptr, 0);
+    const std::string cwd = here ? here : "";
+    std::free(here);
+    struct Case {
+        const char* variable;
+        std::string (*folder)();
+    } cases[] = {
+        {"GX_WRITABLE_PATH", host::documentsFolder},
+        {"GX_CACHE_PATH", host::cachesFolder},
+        {"GX_PREFERENCES_PATH", host::preferencesFolder},
+    };
+    std::vector<std::string> folders;
+    for (const Case& c : cases) {
+        env.set(c.variable, (std::string("data/") + c.variable).c_str());
+        folders.push_back(c.folder());
+    }
+    ASSERT_EQ(::chdir(previous), 0);
+    std::free(previous);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        SCOPED_TRACE(cases[i].variable);
+        EXPECT_EQ(folders[i], cwd + "/data/" + cases[i].variable + "/");
+        EXPECT_TRUE(host::isDirectory(folders[i]));
+        // The folder stays the one taken at the first question.
+        EXPECT_EQ(cases[i].folder(), folders[i]);
     }
 }
 

@@ -1,17 +1,22 @@
 // The host's video player on small clips the test writes: the first frame
 // before playing, frames and sound while playing, the end, stopping and
-// seeking, and the addresses it refuses.
+// seeking, the addresses it refuses, and the redirects of addresses on an
+// http and an https server on this machine.
 #include "host/VideoPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
+#include "host/HttpSession.h"
 #include "support/AviClip.h"
 #include "support/GLTestContext.h"
+#include "support/TestHttpServer.h"
+#include "support/TestTlsServer.h"
 
 namespace video_player_test {
 
@@ -48,9 +53,14 @@ protected:
     template <class Done>
     bool waitFor(Done done)
     {
+        return waitFor(*player, done);
+    }
+    template <class Done>
+    static bool waitFor(VideoPlayer& player, Done done)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline) {
-            player->poll();
+            player.poll();
             if (done())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -143,6 +153,105 @@ TEST_F(VideoPlayerTest, OnlyFilesSecureAddressesAndTheLoopbackArePlayed)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(player->open(folder + "/missing.avi", &error));
     EXPECT_EQ(error, "no such file");
+}
+
+TEST_F(VideoPlayerTest, EveryAddressAVideoReachesIsHttpsOrOnThisMachine)
+{
+    // The clip on an http server and, through a TLS server in front of it,
+    // on an https one. "videos.example" is this machine to the player and
+    // is named by the https server's certificate, so that an address the
+    // rule let through would be fetched and seen.
+    gxtest::TestHttpServer server;
+    const std::string clipPath = clip();
+    std::ifstream in(clipPath, std::ios::binary);
+    server.put("/clip.avi", std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
+    gxtest::TestTlsServer tls(server.port(), {"localhost", "videos.example"});
+    VideoPlayer::Options options;
+    options.audioSink = "none";
+    options.caFile = folder + "/authority.pem";
+    options.resolve = {"videos.example:127.0.0.1"};
+    ASSERT_TRUE(tls.writeAuthorityFile(options.caFile));
+    std::string error;
+    std::unique_ptr<VideoPlayer> networked = VideoPlayer::create(options, &error);
+    ASSERT_NE(networked, nullptr) << error;
+    std::vector<std::string> failures;
+    networked->setOnError([&](const std::string& text) { failures.push_back(text); });
+
+    const std::string port = std::to_string(server.port());
+    const std::string elsewhere = "http://videos.example:" + port + "/clip.avi";
+    const std::string secureElsewhere = tls.url("videos.example", "/clip.avi");
+    std::vector<std::string> tooFar = {"/clip.avi"};
+    for (int i = 0; i < 11; ++i)
+        tooFar.insert(tooFar.begin(), "/redirect" + tooFar.front());
+    tooFar.pop_back();  // the clip itself is never asked for
+    const std::string refused = ": only https, or http to this machine, is played";
+    const struct Case {
+        const char* what;
+        std::string address;
+        bool plays;
+        // When it does not play: the error, or empty for GStreamer's own.
+        std::string failure;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"a redirect on this machine",
+         server.url("/goto?" + server.url("/clip.avi")),
+         true,
+         "",
+         {"/goto?" + server.url("/clip.avi"), "/clip.avi"}},
+        {"a relative redirect", server.url("/redirect/clip.avi"), true, "", {"/redirect/clip.avi", "/clip.avi"}},
+        {"a redirect to plain http elsewhere",
+         server.url("/goto?" + elsewhere),
+         false,
+         "VideoPlayer: refused the redirect from " + server.url("/goto?" + elsewhere) + " to " + elsewhere + refused,
+         {"/goto?" + elsewhere}},
+        {"https, then plain http elsewhere",
+         tls.url("localhost", "/goto?" + elsewhere),
+         false,
+         "VideoPlayer: refused the redirect from " + tls.url("localhost", "/goto?" + elsewhere) + " to " + elsewhere +
+             refused,
+         {"/goto?" + elsewhere}},
+        {"https, then https elsewhere",
+         tls.url("localhost", "/goto?" + secureElsewhere),
+         true,
+         "",
+         {"/goto?" + secureElsewhere, "/clip.avi"}},
+        {"eleven redirects", server.url(tooFar.front()), false,
+         "VideoPlayer: more than 10 redirects, the last from " + server.url(tooFar.back()), tooFar},
+        // Certificates stay checked: this one does not name the address.
+        {"https to a name the certificate does not hold", tls.url("127.0.0.1", "/clip.avi"), false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failures.clear();
+        const size_t before = server.requests().size();
+        ASSERT_TRUE(networked->open(c.address, &error)) << error;
+        VideoPlayer::Frame frame;
+        if (c.plays) {
+            ASSERT_TRUE(waitFor(*networked, [&] { return networked->takeFrame(&frame); }));
+            EXPECT_EQ(colorOf(frame), kRed);
+            EXPECT_EQ(failures, std::vector<std::string>{});
+        } else {
+            ASSERT_TRUE(waitFor(*networked, [&] { return !failures.empty(); }));
+            // Said once, whatever else the failure stopped.
+            for (int i = 0; i < 20; ++i) {
+                networked->poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_EQ(failures.size(), 1u);
+            if (!c.failure.empty()) {
+                EXPECT_EQ(failures.front(), c.failure);
+            }
+            EXPECT_FALSE(networked->takeFrame(&frame));
+        }
+        const std::vector<gxtest::TestHttpServer::Seen> all = server.requests();
+        std::vector<std::string> seen;
+        for (size_t i = before; i < all.size(); ++i)
+            seen.push_back(all[i].path);
+        // A playing source may ask for the clip again, in parts.
+        while (c.plays && seen.size() > c.seen.size() && seen.back() == "/clip.avi")
+            seen.pop_back();
+        EXPECT_EQ(seen, c.seen);
+    }
 }
 
 TEST_F(VideoPlayerTest, AnUnreadableFileIsReportedAsAnError)

@@ -36,9 +36,11 @@ std::string layerOf(const std::string& path);
 // text of the exceptions file, named `exceptionsPath` in findings) lists:
 // - a header never includes a header of a higher layer or a sibling;
 // - a .cpp file does so only where the exceptions list the include;
-// - a quoted include names its header by the path from engine/, app/ or
-//   the project root, never relative to the including file or from another
-//   folder ("lessonkit/Lesson.h" for tools/lessonkit/Lesson.h);
+// - a quoted include names its header by its path from engine/ or app/
+//   (the engine's and the application's headers) or from the project root
+//   (host/'s and the tools': "tools/lessonkit/Lesson.h", also in tools/),
+//   never relative to the including file ("../Lesson.h") or from a folder
+//   that is no include root ("lessonkit/Lesson.h");
 // - only host/ (and the tools, which stand above every layer) includes the
 //   headers of SDL, EGL, curl, Pango, Cairo, libplist, libsndfile, espeak-ng
 //   and GStreamer;

@@ -1,7 +1,11 @@
 // The layering check on small trees that break one rule each, and on the
 // project's own tree with its exceptions file as the only allowance.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -167,6 +171,87 @@ TEST(LayeringTest, SubfoldersBelongToTheirFoldersLayer)
     EXPECT_LT(layering::rankOf("host/RunLoop.h"), layering::rankOf("engine/foundation/Ref.h"));
     EXPECT_LT(layering::rankOf("engine/audio/Sound.h"), layering::rankOf("app/core/Global.h"));
     EXPECT_EQ(layering::rankOf("app/tutorials/Player.h"), layering::rankOf("app/quizzes/Bank.h"));
+}
+
+// What scripts/long-functions.py printed (its errors too) and its exit code.
+struct LengthReport {
+    int status = -1;
+    std::string output;
+};
+
+std::string shellQuoted(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+LengthReport runLengthCheck(const std::vector<std::string>& arguments)
+{
+    std::string command = shellQuoted(GX_PYTHON) + " " + shellQuoted(GX_SOURCE_DIR "/scripts/long-functions.py");
+    for (const std::string& argument : arguments)
+        command += " " + shellQuoted(argument);
+    LengthReport report;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return report;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        report.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    report.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return report;
+}
+
+// A function of `lines` lines, its signature on two of them.
+std::string functionOfLines(const std::string& name, int lines)
+{
+    std::string text = "int " + name + "(int a,\n        int b)\n{\n";
+    for (int i = 0; i < lines - 4; ++i)
+        text += "    a += b;\n";
+    return text + "}\n";
+}
+
+std::string commentLines(int lines)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "// a line\n";
+    return text;
+}
+
+// No function of the tree is over 150 lines and no source file over 2,000.
+TEST(LayeringTest, NoFunctionOrFileIsOverItsLength)
+{
+    const LengthReport tree = runLengthCheck({});
+    EXPECT_EQ(tree.status, 0) << tree.output;
+    EXPECT_EQ(tree.output, "");
+}
+
+// The length check names each function and file over its length, and only
+// those; the build folder is no part of the tree.
+TEST(LayeringTest, TheLengthCheckNamesWhatIsOverItsLength)
+{
+    const char* tmp = std::getenv("GX_TEST_TMP");
+    const std::filesystem::path root =
+        std::filesystem::path(tmp && *tmp ? tmp : std::filesystem::temp_directory_path().string()) / "lengths";
+    std::filesystem::remove_all(root);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"engine/Fits.cpp", functionOfLines("fits", 150)},
+        {"engine/Long.cpp", "// Long.\n" + functionOfLines("Long::tooLong", 151) + "\n" + functionOfLines("fits", 150)},
+        {"tools/Edge.h", commentLines(2000)},
+        {"tools/Big.h", commentLines(2001)},
+        {"build/Generated.cpp", functionOfLines("generated", 400)},
+    };
+    for (const auto& [path, text] : files) {
+        std::filesystem::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    }
+    const LengthReport report = runLengthCheck({"--root", root.string()});
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.output, "tools/Big.h: 2001 lines (file)\nengine/Long.cpp:2: Long::tooLong: 151 lines\n");
 }
 
 // The project's own tree: every upward include and every member defined away

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "TextureFixture.h"
-#include "foundation/BigBuffer.h"
 #include "foundation/Configuration.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -97,7 +96,7 @@ TEST(TexturePixelConversion, EverySupportedPairConverts)
         ASSERT_NE(out, c.source.data()) << what;
         ASSERT_EQ(outLen, int64_t(c.expected.size())) << what;
         EXPECT_EQ(Bytes(out, out + outLen), c.expected) << what;
-        gx::freeBigBuffer(out);
+        std::free(out);  // the caller's, from malloc
     }
 }
 
@@ -134,7 +133,27 @@ TEST(TexturePixelConversion, EveryWholePixelIsConvertedWithRoundedLuminance)
     ASSERT_EQ(Texture2D::convertPixels(data.data(), int64_t(data.size()), PF::RGBA8888, PF::AI88, &out, &outLen),
               PF::AI88);
     EXPECT_EQ(Bytes(out, out + outLen), (Bytes{0, 7, 1, 9, 255, 255}));
-    gx::freeBigBuffer(out);
+    std::free(out);
+}
+
+TEST(TexturePixelConversion, AConvertedPictureIsTheCallersToFreeWithFree)
+{
+    // A picture's worth of pixels, as big as the uploads' own conversions
+    // (which keep theirs apart from the heap): the buffer handed out is
+    // still one that free() takes, and it can grow as any malloc'ed block.
+    const int side = 512;
+    const Bytes picture(size_t(side) * side * 4, 0x80);
+    for (PF to : {PF::RGBA4444, PF::RGB888, PF::A8}) {
+        unsigned char* out = nullptr;
+        int64_t outLen = 0;
+        ASSERT_EQ(Texture2D::convertPixels(picture.data(), int64_t(picture.size()), PF::RGBA8888, to, &out, &outLen),
+                  to);
+        ASSERT_NE(out, picture.data());
+        auto* grown = static_cast<unsigned char*>(std::realloc(out, size_t(outLen) * 2));
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ(grown[outLen - 1], to == PF::RGBA4444 ? 0x88 : 0x80);
+        std::free(grown);
+    }
 }
 
 // ---- uploads read back --------------------------------------------------------------

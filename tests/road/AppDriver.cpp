@@ -42,11 +42,15 @@ bool parseNode(const std::string& line, NodeInfo* node)
         return false;
     node->type = type;
     std::string rest = line.substr(static_cast<size_t>(consumed));
-    // Fields after a tab: where a label's text was laid out.
+    // Fields after a tab: where a label's text was laid out, or where a
+    // sprite's picture is drawn.
     const size_t tab = rest.rfind('\t');
     if (tab != std::string::npos) {
-        std::sscanf(rest.c_str() + tab + 1, "textx=%f texty=%f textw=%f texth=%f", &node->textX, &node->textY,
-                    &node->textW, &node->textH);
+        const char* fields = rest.c_str() + tab + 1;
+        if (std::sscanf(fields, "textx=%f texty=%f textw=%f texth=%f", &node->textX, &node->textY, &node->textW,
+                        &node->textH) != 4)
+            std::sscanf(fields, "drawnx=%f drawny=%f drawnw=%f drawnh=%f", &node->drawnX, &node->drawnY,
+                        &node->drawnW, &node->drawnH);
         rest.resize(tab);
     }
     if (rest.rfind(" text=", 0) == 0)

@@ -30,6 +30,9 @@ struct NodeInfo {
     // A label's laid-out text, centre and size like the box; it reaches
     // past the box where the text does not fit. All 0 when not given.
     float textX = 0, textY = 0, textW = 0, textH = 0;
+    // Where a sprite's picture is drawn (its frame without the margins the
+    // sheet trimmed), centre and size like the box. All 0 when not given.
+    float drawnX = 0, drawnY = 0, drawnW = 0, drawnH = 0;
 };
 
 class Nodes {

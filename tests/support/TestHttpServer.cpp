@@ -1,7 +1,5 @@
 #include "support/TestHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 namespace gxtest {
 
@@ -86,19 +83,8 @@ std::string reason(int status)
 }  // namespace
 
 TestHttpServer::TestHttpServer()
-{
-    _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    if (_listener < 0 || ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(_listener, 64) != 0 || ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("the test server cannot listen on 127.0.0.1");
-    _port = ntohs(address.sin_port);
-    _acceptor = std::thread([this] { acceptLoop(); });
-}
+    : _listener(std::make_unique<LoopbackListener>("the test server", [this](int fd) { serve(fd); }))
+{}
 
 TestHttpServer::~TestHttpServer()
 {
@@ -107,19 +93,12 @@ TestHttpServer::~TestHttpServer()
         _stop = true;
     }
     _wake.notify_all();
-    _acceptor.join();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        workers.swap(_workers);
-    }
-    for (std::thread& worker : workers) worker.join();
-    ::close(_listener);
+    _listener.reset();
 }
 
 std::string TestHttpServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(_port) + path;
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::vector<unsigned char> TestHttpServer::body(size_t size, int version)
@@ -174,22 +153,6 @@ bool TestHttpServer::pause(int ms)
     std::unique_lock<std::mutex> lock(_mutex);
     _wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return _stop.load(); });
     return _stop.load();
-}
-
-void TestHttpServer::acceptLoop()
-{
-    while (!_stop) {
-        pollfd p{_listener, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        int fd = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        ++_connections;
-        std::lock_guard<std::mutex> lock(_mutex);
-        _workers.emplace_back([this, fd] {
-            serve(fd);
-            ::close(fd);
-        });
-    }
 }
 
 struct TestHttpServer::Exchange {

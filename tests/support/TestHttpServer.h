@@ -35,10 +35,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackListener.h"
 
 namespace gxtest {
 
@@ -66,7 +68,7 @@ public:
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-    uint16_t port() const { return _port; }
+    uint16_t port() const { return _listener->port(); }
     // "http://127.0.0.1:<port>" followed by the path.
     std::string url(const std::string& path) const;
 
@@ -84,10 +86,9 @@ public:
     // The requests so far, in arrival order.
     std::vector<Seen> requests();
     // Connections accepted so far.
-    int connectionCount() const { return _connections.load(); }
+    int connectionCount() const { return _listener->connectionCount(); }
 
 private:
-    void acceptLoop();
     void serve(int fd);
     // Waits up to `ms` (or until stop); true when stopping.
     bool pause(int ms);
@@ -112,18 +113,15 @@ private:
     bool answerHeld(const Exchange& exchange);
     bool answerSlow(const Exchange& exchange);
 
-    int _listener = -1;
-    uint16_t _port = 0;
     std::atomic<bool> _stop{false};
-    std::atomic<int> _connections{0};
-    std::thread _acceptor;
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::vector<std::thread> _workers;
     std::vector<Seen> _seen;
     std::map<std::string, File> _files;
     int _version = 1;
     bool _released = false;
+    // Made last: its threads use all of the above.
+    std::unique_ptr<LoopbackListener> _listener;
 };
 
 }  // namespace gxtest

@@ -112,4 +112,69 @@ TEST(AddressCheckTest, EachKindOfSourceIsReadAndNamedOnItsLine)
     EXPECT_EQ(rescheck::runChecks({"", sources, ""}, {"address"}).lines(), expected);
 }
 
+// Interface texts 36, 37, 38 and 72 and the review prompt keep the wording
+// they were first written in, formal address and all; a text the project
+// writes, under another number or in other words, still fails.
+TEST(AddressCheckTest, OnlyTheFirstWordingOfTheKeptTextsMayBeFormal)
+{
+    const std::string sources = gxtest::tempDir("address-check-kept");
+    std::filesystem::create_directories(sources + "/texts");
+    const std::string interface = sources + "/texts/interface.txt";
+    toolstest::writeText(interface,
+                         "[35 NextRound] the next round\nfr = Continuer\n\n"
+                         "[36 Downloading] downloading\nfr = Téléchargement...\nde = Wird heruntergeladen...\n"
+                         "es = Descargando...\n\n"
+                         "[37 NetworkError] title\nfr = Erreur réseau\nde = Netzwerkfehler\nes = Error de red\n\n"
+                         "[38 TryAgain] message\nfr = Veuillez réessayer ~\nde = Bitte versuchen Sie es erneut~\n"
+                         "es = Inténtalo de nuevo~\n\n"
+                         "[72 LanguageTitle] title\nfr = Veuillez sélectionner votre langue\\u00A0:\n"
+                         "de = Bitte wählen Sie Ihre Sprache:\nes = Seleccione su idioma:\n");
+    EXPECT_EQ(rescheck::runChecks({"", sources, ""}, {"address"}).lines(), std::vector<std::string>{});
+
+    // The same words under another number, and other formal words under a
+    // kept number, are the project's own.
+    ASSERT_TRUE(toolstest::replaceIn(interface, "fr = Continuer", "fr = Veuillez réessayer ~"));
+    ASSERT_TRUE(toolstest::replaceIn(interface, "es = Seleccione su idioma:", "es = Elija su idioma:"));
+    ASSERT_TRUE(toolstest::replaceIn(interface, "Bitte versuchen Sie es erneut~", "Versuchen Sie es erneut~"));
+    const std::string formally = " text addresses the learner formally ";
+    const auto at = [&](const char* line) {
+        return "texts/interface.txt:" + std::to_string(toolstest::lineOf(interface, line));
+    };
+    EXPECT_EQ(rescheck::runChecks({"", sources, ""}, {"address"}).lines(),
+              (std::vector<std::string>{
+                  at("fr = Veuillez réessayer ~") + ": the fr" + formally + "(\"Veuillez\"); the texts say \"tu\"",
+                  at("de = Versuchen Sie es erneut~") + ": the de" + formally + "(\"Sie\"); the texts say \"du\"",
+                  at("es = Elija su idioma:") + ": the es" + formally + "(\"Elija\"); the texts say \"tú\"",
+              }));
+}
+
+TEST(AddressCheckTest, TheReviewPromptKeepsItsFirstWordingAndTheOtherHostTextsAreInformal)
+{
+    const std::vector<rescheck::HostText> texts = rescheck::hostTexts();
+    // Every text of the three languages is read: the prompt's four, the
+    // shared message and the page that did not open.
+    EXPECT_EQ(texts.size(), 3u * 6u);
+    rescheck::Problems problems;
+    rescheck::checkHostTexts(texts, problems);
+    EXPECT_EQ(problems.lines(), std::vector<std::string>{});
+
+    const std::vector<rescheck::HostText> rewritten = {
+        {"review prompt message", "fr", "Vous avez fini tous les cours\u00A0! Notez l'application."},
+        {"review prompt rate button", "es", "Califique"},
+        {"shared message", "de", "Fügen Sie den Text in eine App ein."},
+        {"page not opened", "fr", "Veuillez réessayer."},
+    };
+    rescheck::checkHostTexts(rewritten, problems);
+    const std::string formally = " text addresses the learner formally ";
+    EXPECT_EQ(problems.lines(),
+              (std::vector<std::string>{
+                  "app/ios/HostTexts.cpp: review prompt message: the fr" + formally +
+                      "(\"Vous\", \"avez\", \"Notez\"); the texts say \"tu\"",
+                  "app/ios/HostTexts.cpp: review prompt rate button: the es" + formally +
+                      "(\"Califique\"); the texts say \"tú\"",
+                  "app/ios/HostTexts.cpp: shared message: the de" + formally + "(\"Sie\"); the texts say \"du\"",
+                  "app/ios/HostTexts.cpp: page not opened: the fr" + formally + "(\"Veuillez\"); the texts say \"tu\"",
+              }));
+}
+
 }  // namespace address_check_test

@@ -553,7 +553,9 @@ TEST_F(ArtLayout, QuizMenuGridFitsBetweenTitleAndSubtitle)
         const double drawn = s.w == 1792 ? 0.8 : 1.0;
         // Five to a row, spaced by the unscaled tile; three rows in Chinese.
         EXPECT_LE(r.gridX + 4 * (blue.w + r.gap) + blue.w * drawn, s.w);
-        EXPECT_GE(r.gridY - 2 * (blue.h + r.gap) - blue.h * drawn, r.subtitleY + 0.6 * r.countFont);
+        // The subtitle, centred on its place, holds two lines in most
+        // languages.
+        EXPECT_GE(r.gridY - 2 * (blue.h + r.gap) - blue.h * drawn, r.subtitleY + 1.5 * r.countFont);
         EXPECT_LE(r.gridY, r.titleY - 0.6 * r.nameFont);
         const Size back = package.frame(stem, "itemBack.png");
         EXPECT_LE(r.backX + back.w / 2, r.titleX);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/TextRules.h"
+#include "tools/draw/Pixels.h"
 
 namespace artgen {
 
@@ -87,29 +88,8 @@ sheetpack::Picture Canvas::picture(const std::string& name) const
     p.name = name;
     p.width = _width;
     p.height = _height;
-    p.rgba.resize(static_cast<size_t>(_width) * _height * 4);
-    const unsigned char* data = cairo_image_surface_get_data(_surface);
-    const int stride = cairo_image_surface_get_stride(_surface);
-    for (int y = 0; y < _height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        unsigned char* out = p.rgba.data() + static_cast<size_t>(y) * _width * 4;
-        for (int x = 0; x < _width; ++x) {
-            const uint32_t px = row[x];
-            const unsigned a = px >> 24;
-            unsigned r = (px >> 16) & 0xFF;
-            unsigned g = (px >> 8) & 0xFF;
-            unsigned b = px & 0xFF;
-            if (a != 0 && a != 255) {
-                r = std::min(255u, (r * 255 + a / 2) / a);
-                g = std::min(255u, (g * 255 + a / 2) / a);
-                b = std::min(255u, (b * 255 + a / 2) / a);
-            }
-            out[x * 4] = static_cast<unsigned char>(a ? r : 0);
-            out[x * 4 + 1] = static_cast<unsigned char>(a ? g : 0);
-            out[x * 4 + 2] = static_cast<unsigned char>(a ? b : 0);
-            out[x * 4 + 3] = static_cast<unsigned char>(a);
-        }
-    }
+    p.rgba = draw::straightRgba(cairo_image_surface_get_data(_surface), _width, _height,
+                                cairo_image_surface_get_stride(_surface));
     return p;
 }
 

@@ -2,9 +2,9 @@
 // sizes are the given ones, and presenting is left out of the timing.
 #pragma once
 
-#include <cstdio>
+#include "tools/bench/BenchSurface.h"
+
 #include <memory>
-#include <string>
 
 #include "foundation/Director.h"
 #include "foundation/Types.h"
@@ -32,17 +32,9 @@ public:
 // when no GL surface can be made.
 inline std::unique_ptr<host::Surface> startHeadlessDirector(int width, int height, const char* title)
 {
-    host::SurfaceConfig config;
-    config.width = width;
-    config.height = height;
-    config.headless = true;
-    config.title = title;
-    std::string error;
-    std::unique_ptr<host::Surface> surface = host::Surface::create(config, &error);
-    if (!surface) {
-        std::fprintf(stderr, "no GL surface: %s\n", error.c_str());
+    std::unique_ptr<host::Surface> surface = headlessSurface(width, height, title);
+    if (!surface)
         return surface;
-    }
     gx::Director* director = gx::Director::getInstance();
     auto* view = new BenchGLView(static_cast<float>(width), static_cast<float>(height));
     director->setOpenGLView(view);

@@ -1,10 +1,11 @@
 // Times the download of a 5 MB lesson package from a server on this
 // machine's loopback and its unpacking into the lesson folder, through
 // Global::downloadAndEnterTutorial as the lesson lists call it, against the
-// same transfer and unpacking by standard tools in the same run (curl
-// fetching the package from the same server into a file, then unzip
-// unpacking it into a fresh folder), and prints both medians and their
-// ratio. The benchmark runs with the application's memory set-up.
+// same transfer and unpacking done plainly in this process in the same run
+// (libcurl fetching the package from the same server into a file, then
+// minizip unpacking it into a fresh folder, with no process started on
+// either side), and prints both medians and their ratio. The benchmark runs
+// with the application's memory set-up.
 //
 //   gx_download_bench [RUNS]      RUNS downloads (5 by default)
 //
@@ -13,8 +14,9 @@
 // download and unpacking takes a second or more.
 #include "tools/bench/BenchClock.h"
 #include "tools/bench/BenchGLView.h"
-#include "tools/bench/BenchSpawn.h"
 
+#include <curl/curl.h>
+#include <minizip/unzip.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,18 +73,71 @@ bool writePackage(const std::string& path)
     return gxtest::writeZip(path, entries);
 }
 
-// The standard tools' download and unpacking of `url` into `folder` (made
-// afresh): curl into `zip`, then unzip. Its time in milliseconds, or -1.
-double timedStandardDownload(const std::string& url, const std::string& zip, const std::string& folder)
+// The reference's transfer: libcurl fetching `url` into the file `zip`,
+// each block written as it comes (libcurl's own writer).
+bool fetchWithLibcurl(const std::string& url, const std::string& zip)
+{
+    FILE* out = std::fopen(zip.c_str(), "wb");
+    if (!out)
+        return false;
+    CURL* easy = curl_easy_init();
+    bool fetched = false;
+    if (easy) {
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, out);
+        fetched = curl_easy_perform(easy) == CURLE_OK;
+        curl_easy_cleanup(easy);
+    }
+    return std::fclose(out) == 0 && fetched;
+}
+
+// The reference's unpacking: minizip writing every file of `zip` into
+// `folder`, its check of each file's CRC included.
+bool unpackWithMinizip(const std::string& zip, const std::string& folder)
+{
+    unzFile archive = unzOpen64(zip.c_str());
+    if (!archive)
+        return false;
+    std::vector<char> buffer(64 * 1024);
+    bool unpacked = unzGoToFirstFile(archive) == UNZ_OK;
+    while (unpacked) {
+        char name[256];
+        unpacked = unzGetCurrentFileInfo64(archive, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
+                   unzOpenCurrentFile(archive) == UNZ_OK;
+        if (!unpacked)
+            break;
+        FILE* out = std::fopen((folder + name).c_str(), "wb");
+        bool written = out != nullptr;
+        int read = 0;
+        while (written && (read = unzReadCurrentFile(archive, buffer.data(), unsigned(buffer.size()))) > 0)
+            written = std::fwrite(buffer.data(), 1, size_t(read), out) == size_t(read);
+        if (out)
+            written = std::fclose(out) == 0 && written;
+        // Closing the entry checks its CRC.
+        const bool checked = unzCloseCurrentFile(archive) == UNZ_OK;
+        unpacked = written && read == 0 && checked;
+        const int next = unzGoToNextFile(archive);
+        if (next == UNZ_END_OF_LIST_OF_FILE)
+            break;
+        unpacked = unpacked && next == UNZ_OK;
+    }
+    unzClose(archive);
+    return unpacked;
+}
+
+// The plain download and unpacking of `url` into `folder` (made afresh),
+// in this process: libcurl into `zip`, then minizip. Its time in
+// milliseconds, or -1.
+double timedPlainDownload(const std::string& url, const std::string& zip, const std::string& folder)
 {
     fs::remove_all(folder);
     fs::remove(zip);
     const Clock::time_point start = Clock::now();
-    const bench::Spawned curl = bench::spawnProgram({"/usr/bin/curl", "--silent", "--fail", "--output", zip, url}, {});
-    if (curl.status != 0)
+    if (!fetchWithLibcurl(url, zip))
         return -1.0;
-    const bench::Spawned unzip = bench::spawnProgram({"/usr/bin/unzip", "-qq", "-o", zip, "-d", folder}, {});
-    if (unzip.status != 0)
+    fs::create_directories(folder);
+    if (!unpackWithMinizip(zip, folder))
         return -1.0;
     return millisecondsSince(start);
 }
@@ -93,6 +148,7 @@ int main(int argc, char** argv)
 {
     // The application's memory set-up, as its main makes it.
     host::setMemoryPolicy();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     int runs = 5;
     if (argc > 2 || (argc == 2 && (runs = std::atoi(argv[1])) <= 0)) {
         std::fprintf(stderr, "usage: %s [RUNS]\n", argv[0]);
@@ -138,7 +194,7 @@ int main(int argc, char** argv)
     gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
     const std::string lesson = Global::lessonFolder(kPackage);
     std::vector<double> downloads;
-    std::vector<double> standard;
+    std::vector<double> plain;
     for (int run = 0; run < runs; ++run) {
         fs::remove_all(lesson);
         const int before = handOvers;
@@ -155,27 +211,29 @@ int main(int argc, char** argv)
         }
         downloads.push_back(took);
 
-        const double tools = timedStandardDownload(server.url(std::string("/site/") + kPackage + ".zip"),
-                                                   folder + "/standard.zip", folder + "/standard/");
-        if (tools < 0.0) {
-            std::fprintf(stderr, "gx_download_bench: curl or unzip failed\n");
+        const double reference = timedPlainDownload(server.url(std::string("/site/") + kPackage + ".zip"),
+                                                    folder + "/plain.zip", folder + "/plain/");
+        if (reference < 0.0) {
+            std::fprintf(stderr, "gx_download_bench: the libcurl transfer or the minizip unpacking failed\n");
             return 1;
         }
-        standard.push_back(tools);
+        plain.push_back(reference);
     }
     scheduler->update(0.0f);
 
     const double download = bench::median(downloads);
-    const double tools = bench::median(standard);
+    const double reference = bench::median(plain);
     std::printf("package: %zu bytes, %d files, %d runs, from 127.0.0.1\n", package.size(), kScreenshots + 1, runs);
     std::printf("gx: download + unpack            median %8.2f ms  best %8.2f ms\n", download,
                 *std::min_element(downloads.begin(), downloads.end()));
-    std::printf("curl + unzip, the same (ref)     median %8.2f ms  best %8.2f ms\n", tools,
-                *std::min_element(standard.begin(), standard.end()));
-    std::printf("ratio gx / curl + unzip: %.2fx (limit: %.0f ms)\n", tools > 0.0 ? download / tools : 0.0, kLimitMs);
+    std::printf("libcurl + minizip, plain (ref)   median %8.2f ms  best %8.2f ms\n", reference,
+                *std::min_element(plain.begin(), plain.end()));
+    std::printf("ratio gx / libcurl + minizip: %.2fx (limit: %.0f ms)\n", reference > 0.0 ? download / reference : 0.0,
+                kLimitMs);
 
     ScreenRegistry::clear();
     fs::remove_all(folder);
+    curl_global_cleanup();
     if (download >= kLimitMs) {
         std::fprintf(stderr, "gx_download_bench: a download and unpacking takes %.0f ms, not under %.0f ms\n", download,
                      kLimitMs);

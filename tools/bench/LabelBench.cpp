@@ -241,6 +241,153 @@ void drain()
     gx::ReleasePoolStack::getInstance()->getCurrentPool()->clear();
 }
 
+// Creating `count` labels and changing their texts `frames` times, each
+// beside the direct rendering of the same strings: prints the row of
+// `count` and answers whether both ratios hold the target. `nextText` moves
+// past the texts used.
+bool measureLabels(int count, int frames, DirectText& direct, long& nextText)
+{
+    // Creation up to the rendered text, against rendering the same
+    // strings.
+    std::vector<double> createTimes;
+    std::vector<double> createDirect;
+    std::vector<double> drawTimes;
+    for (int round = 0; round < kRounds; ++round) {
+        {
+            LabelScene scene;
+            LabelScene::drawFrame();
+            auto start = bench::threadCpuMilliseconds();
+            scene.addLabels(count, nextText);
+            for (gx::Label* label : scene.labels)
+                label->getContentSize();
+            createTimes.push_back(millisecondsSince(start) / count);
+            start = bench::threadCpuMilliseconds();
+            LabelScene::drawFrame();
+            drawTimes.push_back(millisecondsSince(start));
+        }
+        drain();
+        const auto start = bench::threadCpuMilliseconds();
+        for (int i = 0; i < count; ++i)
+            direct.render(textFor(nextText + i), size_t(i));
+        createDirect.push_back(millisecondsSince(start) / count);
+        direct.release();
+        nextText += count;
+    }
+
+    // A new text for every label every frame.
+    std::vector<double> changeTimes;
+    std::vector<double> changeDirect;
+    {
+        LabelScene scene(count, nextText);
+        LabelScene::drawFrame();
+        for (int i = 0; i < count; ++i)
+            direct.render(textFor(nextText + i), size_t(i));
+        for (int frame = 0; frame < frames; ++frame) {
+            nextText += count;
+            auto start = bench::threadCpuMilliseconds();
+            for (int i = 0; i < count; ++i) {
+                gx::Label* label = scene.labels[size_t(i)];
+                label->setString(textFor(nextText + i));
+                label->getContentSize();
+            }
+            changeTimes.push_back(millisecondsSince(start) / count);
+            start = bench::threadCpuMilliseconds();
+            LabelScene::drawFrame();
+            drawTimes.push_back(millisecondsSince(start));
+            start = bench::threadCpuMilliseconds();
+            for (int i = 0; i < count; ++i)
+                direct.render(textFor(nextText + i), size_t(i));
+            changeDirect.push_back(millisecondsSince(start) / count);
+        }
+    }
+    drain();
+    direct.release();
+
+    const double create = bench::median(createTimes);
+    const double createRef = bench::median(createDirect);
+    const double createRatio = pairedRatio(createTimes, createDirect);
+    const double change = bench::median(changeTimes);
+    const double changeRef = bench::median(changeDirect);
+    const double changeRatio = pairedRatio(changeTimes, changeDirect);
+    std::printf("%7d | %10.4f %10.4f %6.2f | %10.4f %10.4f %6.2f | %8.2f\n", count, create, createRef, createRatio,
+                change, changeRef, changeRatio, bench::median(drawTimes));
+    return !(createRatio > kTarget || changeRatio > kTarget);
+}
+
+// Each text in its own interface language: gx marks the Chinese, Japanese
+// and Arabic ones; the reference draws the same marked strings, marked
+// beforehand outside its timing. Prints the line and answers whether the
+// ratio holds the target.
+bool measureMarkedLabels(int count, DirectText& direct, long& nextText)
+{
+    std::string language;
+    gx::Device::setTextLanguageSource([&language] { return language; });
+    std::vector<double> createTimes;
+    std::vector<double> createDirect;
+    std::vector<double> markTimes;
+    for (int round = 0; round < kRounds; ++round) {
+        {
+            LabelScene scene;
+            LabelScene::drawFrame();
+            const double start = bench::threadCpuMilliseconds();
+            scene.addLabels(count, nextText);
+            for (int i = 0; i < count; ++i) {
+                language = languageOf(nextText + i);
+                scene.labels[size_t(i)]->getContentSize();
+            }
+            createTimes.push_back(millisecondsSince(start) / count);
+        }
+        drain();
+        std::vector<std::string> marked;
+        for (int i = 0; i < count; ++i)
+            marked.push_back(markedTextFor(nextText + i));
+        double start = bench::threadCpuMilliseconds();
+        for (int i = 0; i < count; ++i)
+            direct.render(marked[size_t(i)], size_t(i));
+        createDirect.push_back(millisecondsSince(start) / count);
+        direct.release();
+        start = bench::threadCpuMilliseconds();
+        for (int i = 0; i < count; ++i) {
+            const std::string text = textFor(nextText + i);
+            host::MarkedText out;
+            host::markText(text.c_str(), languageOf(nextText + i), &out);
+        }
+        markTimes.push_back(millisecondsSince(start) / count);
+        nextText += count;
+    }
+    gx::Device::setTextLanguageSource({});
+    const double create = bench::median(createTimes);
+    const double createRef = bench::median(createDirect);
+    const double marking = bench::median(markTimes);
+    const double ratio = pairedRatio(createTimes, createDirect);
+    std::printf("%d labels in their own languages: create %.4f ms, direct of the same marked strings %.4f ms, "
+                "ratio %.2f; marking alone %.4f ms a label (%.0f %% of a label)\n",
+                count, create, createRef, ratio, marking, 100.0 * marking / create);
+    drain();
+    return !(ratio > kTarget);
+}
+
+// Unchanging labels drawn `frames` times: prints the line and answers
+// whether they rendered no text.
+bool measureUnchangingLabels(int frames, long firstText)
+{
+    unsigned long long renderings = 0;
+    {
+        LabelScene scene(kStaticLabels, firstText);
+        LabelScene::drawFrame();
+        const unsigned long long before = gx::device_detail::textBitmapsDrawn();
+        const auto start = bench::threadCpuMilliseconds();
+        for (int frame = 0; frame < frames; ++frame)
+            LabelScene::drawFrame();
+        const double frameMs = millisecondsSince(start) / frames;
+        renderings = gx::device_detail::textBitmapsDrawn() - before;
+        std::printf("%d unchanging labels: %.3f ms a frame, %llu text renderings in %d frames\n", kStaticLabels,
+                    frameMs, renderings, frames);
+    }
+    drain();
+    return renderings == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -276,152 +423,18 @@ int main(int argc, char** argv)
     std::printf("%7s | %10s %10s %6s | %10s %10s %6s | %8s\n", "labels", "create ms", "direct ms", "ratio",
                 "change ms", "direct ms", "ratio", "draw ms");
 
-    int status = 0;
+    bool held = true;
     long nextText = 1000;
-    for (int count : args.counts) {
-        // Creation up to the rendered text, against rendering the same
-        // strings.
-        std::vector<double> createTimes;
-        std::vector<double> createDirect;
-        std::vector<double> drawTimes;
-        for (int round = 0; round < kRounds; ++round) {
-            {
-                LabelScene scene;
-                LabelScene::drawFrame();
-                auto start = bench::threadCpuMilliseconds();
-                scene.addLabels(count, nextText);
-                for (gx::Label* label : scene.labels)
-                    label->getContentSize();
-                createTimes.push_back(millisecondsSince(start) / count);
-                start = bench::threadCpuMilliseconds();
-                LabelScene::drawFrame();
-                drawTimes.push_back(millisecondsSince(start));
-            }
-            drain();
-            const auto start = bench::threadCpuMilliseconds();
-            for (int i = 0; i < count; ++i)
-                direct.render(textFor(nextText + i), size_t(i));
-            createDirect.push_back(millisecondsSince(start) / count);
-            direct.release();
-            nextText += count;
-        }
+    for (int count : args.counts)
+        held = measureLabels(count, args.frames, direct, nextText) && held;
+    held = measureMarkedLabels(args.counts.front(), direct, nextText) && held;
+    held = measureUnchangingLabels(args.frames, nextText) && held;
 
-        // A new text for every label every frame.
-        std::vector<double> changeTimes;
-        std::vector<double> changeDirect;
-        {
-            LabelScene scene(count, nextText);
-            LabelScene::drawFrame();
-            for (int i = 0; i < count; ++i)
-                direct.render(textFor(nextText + i), size_t(i));
-            for (int frame = 0; frame < args.frames; ++frame) {
-                nextText += count;
-                auto start = bench::threadCpuMilliseconds();
-                for (int i = 0; i < count; ++i) {
-                    gx::Label* label = scene.labels[size_t(i)];
-                    label->setString(textFor(nextText + i));
-                    label->getContentSize();
-                }
-                changeTimes.push_back(millisecondsSince(start) / count);
-                start = bench::threadCpuMilliseconds();
-                LabelScene::drawFrame();
-                drawTimes.push_back(millisecondsSince(start));
-                start = bench::threadCpuMilliseconds();
-                for (int i = 0; i < count; ++i)
-                    direct.render(textFor(nextText + i), size_t(i));
-                changeDirect.push_back(millisecondsSince(start) / count);
-            }
-        }
-        drain();
-        direct.release();
-
-        const double create = bench::median(createTimes);
-        const double createRef = bench::median(createDirect);
-        const double createRatio = pairedRatio(createTimes, createDirect);
-        const double change = bench::median(changeTimes);
-        const double changeRef = bench::median(changeDirect);
-        const double changeRatio = pairedRatio(changeTimes, changeDirect);
-        std::printf("%7d | %10.4f %10.4f %6.2f | %10.4f %10.4f %6.2f | %8.2f\n", count, create, createRef, createRatio,
-                    change, changeRef, changeRatio, bench::median(drawTimes));
-        if (createRatio > kTarget || changeRatio > kTarget)
-            status = 1;
-    }
-
-    // Each text in its own interface language: gx marks the Chinese,
-    // Japanese and Arabic ones; the reference draws the same marked strings,
-    // marked beforehand outside its timing.
-    {
-        const int count = args.counts.front();
-        std::string language;
-        gx::Device::setTextLanguageSource([&language] { return language; });
-        std::vector<double> createTimes;
-        std::vector<double> createDirect;
-        std::vector<double> markTimes;
-        for (int round = 0; round < kRounds; ++round) {
-            {
-                LabelScene scene;
-                LabelScene::drawFrame();
-                const double start = bench::threadCpuMilliseconds();
-                scene.addLabels(count, nextText);
-                for (int i = 0; i < count; ++i) {
-                    language = languageOf(nextText + i);
-                    scene.labels[size_t(i)]->getContentSize();
-                }
-                createTimes.push_back(millisecondsSince(start) / count);
-            }
-            drain();
-            std::vector<std::string> marked;
-            for (int i = 0; i < count; ++i)
-                marked.push_back(markedTextFor(nextText + i));
-            double start = bench::threadCpuMilliseconds();
-            for (int i = 0; i < count; ++i)
-                direct.render(marked[size_t(i)], size_t(i));
-            createDirect.push_back(millisecondsSince(start) / count);
-            direct.release();
-            start = bench::threadCpuMilliseconds();
-            for (int i = 0; i < count; ++i) {
-                const std::string text = textFor(nextText + i);
-                host::MarkedText out;
-                host::markText(text.c_str(), languageOf(nextText + i), &out);
-            }
-            markTimes.push_back(millisecondsSince(start) / count);
-            nextText += count;
-        }
-        gx::Device::setTextLanguageSource({});
-        const double create = bench::median(createTimes);
-        const double createRef = bench::median(createDirect);
-        const double marking = bench::median(markTimes);
-        const double ratio = pairedRatio(createTimes, createDirect);
-        std::printf("%d labels in their own languages: create %.4f ms, direct of the same marked strings %.4f ms, "
-                    "ratio %.2f; marking alone %.4f ms a label (%.0f %% of a label)\n",
-                    count, create, createRef, ratio, marking, 100.0 * marking / create);
-        if (ratio > kTarget)
-            status = 1;
-    }
-    drain();
-
-    // Unchanging labels render nothing.
-    {
-        LabelScene scene(kStaticLabels, nextText);
-        LabelScene::drawFrame();
-        const unsigned long long before = gx::device_detail::textBitmapsDrawn();
-        const auto start = bench::threadCpuMilliseconds();
-        for (int frame = 0; frame < args.frames; ++frame)
-            LabelScene::drawFrame();
-        const double frameMs = millisecondsSince(start) / args.frames;
-        const unsigned long long renderings = gx::device_detail::textBitmapsDrawn() - before;
-        std::printf("%d unchanging labels: %.3f ms a frame, %llu text renderings in %d frames\n", kStaticLabels,
-                    frameMs, renderings, args.frames);
-        if (renderings != 0)
-            status = 1;
-    }
-    drain();
-
-    if (status != 0)
+    if (!held)
         std::printf("FAILED: a label costs more than %.1f times the direct rendering, or unchanging labels render\n",
                     kTarget);
     director->end();
     director->mainLoop();
     drain();
-    return status;
+    return held ? 0 : 1;
 }

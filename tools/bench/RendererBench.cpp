@@ -9,6 +9,7 @@
 // and blend function go out in one draw call per staging-buffer load
 // (16,384 quads).
 #include "tools/bench/BenchArgs.h"
+#include "tools/bench/BenchSurface.h"
 
 #include <GLES2/gl2.h>
 
@@ -84,17 +85,9 @@ int main(int argc, char** argv)
     const int frames = args.frames;
     const std::vector<int>& counts = args.counts;
 
-    host::SurfaceConfig config;
-    config.width = kWidth;
-    config.height = kHeight;
-    config.headless = true;
-    config.title = "gx renderer benchmark";
-    std::string error;
-    std::unique_ptr<host::Surface> surface = host::Surface::create(config, &error);
-    if (!surface) {
-        std::fprintf(stderr, "no GL surface: %s\n", error.c_str());
+    const std::unique_ptr<host::Surface> surface = bench::headlessSurface(kWidth, kHeight, "gx renderer benchmark");
+    if (!surface)
         return 1;
-    }
 
     gx::Director* director = gx::Director::getInstance();
     gx::Configuration::getInstance()->gatherGPUInfo();

@@ -378,14 +378,11 @@ struct HandWrittenReference {
 
     bool init(const std::vector<uint8_t>& pixels, std::string* error)
     {
-        host::SurfaceConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.headless = true;
-        config.title = "hand-written reference";
-        surface = host::Surface::create(config, error);
-        if (!surface || !surface->makeCurrent())
+        surface = bench::headlessSurface(kWidth, kHeight, "hand-written reference");
+        if (!surface || !surface->makeCurrent()) {
+            *error = "no GL surface of its own";
             return false;
+        }
 
         const char* vertexSource = "attribute vec2 a_position; attribute vec2 a_texCoord; attribute vec4 a_colour;\n"
                                    "uniform vec2 u_scale;\n"

@@ -27,6 +27,7 @@
 // more or its memory set-up makes the start more than 1.1 times slower.
 #include "tools/bench/BenchClock.h"
 #include "tools/bench/BenchSpawn.h"
+#include "tools/bench/BenchSurface.h"
 
 #include <GLES2/gl2.h>
 
@@ -64,17 +65,9 @@ bench::Spawned run(const std::vector<std::string>& arguments, const std::vector<
 // The plain GL program: a surface, one cleared frame, the mark.
 int glProbe()
 {
-    host::SurfaceConfig config;
-    config.width = kWidth;
-    config.height = kHeight;
-    config.headless = true;
-    config.title = "gx_startup_bench";
-    std::string error;
-    std::unique_ptr<host::Surface> surface = host::Surface::create(config, &error);
-    if (!surface) {
-        std::fprintf(stderr, "no GL surface: %s\n", error.c_str());
+    const std::unique_ptr<host::Surface> surface = bench::headlessSurface(kWidth, kHeight, "gx_startup_bench");
+    if (!surface)
         return 1;
-    }
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.2f, 0.22f, 0.25f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

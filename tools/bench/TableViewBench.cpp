@@ -25,6 +25,7 @@
 // row count.
 #include "tools/bench/BenchArgs.h"
 #include "tools/bench/BenchClock.h"
+#include "tools/bench/BenchGLView.h"
 
 #include <GLES2/gl2.h>
 
@@ -40,7 +41,6 @@
 #include "foundation/ReleasePool.h"
 #include "host/Memory.h"
 #include "host/Surface.h"
-#include "platform/GLView.h"
 #include "renderer/Texture2D.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
@@ -60,19 +60,6 @@ constexpr double kTargetRatio = 1.1;
 
 using gx::extension::TableView;
 using gx::extension::TableViewCell;
-
-class BenchGLView : public gx::GLView {
-public:
-    BenchGLView()
-    {
-        _screenSize = gx::Size(kWidth, kHeight);
-        _designResolutionSize = gx::Size(kWidth, kHeight);
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
 
 // N rows of equal height; a new cell for every request.
 class Rows : public gx::extension::TableViewDataSource {
@@ -138,23 +125,11 @@ int main(int argc, char** argv)
     if (exitCode >= 0)
         return exitCode;
 
-    host::SurfaceConfig config;
-    config.width = kWidth;
-    config.height = kHeight;
-    config.headless = true;
-    config.title = "gx table view benchmark";
-    std::string error;
-    std::unique_ptr<host::Surface> surface = host::Surface::create(config, &error);
-    if (!surface) {
-        std::fprintf(stderr, "no GL surface: %s\n", error.c_str());
+    const std::unique_ptr<host::Surface> surface =
+        bench::startHeadlessDirector(kWidth, kHeight, "gx table view benchmark");
+    if (!surface)
         return 1;
-    }
-
     gx::Director* director = gx::Director::getInstance();
-    auto* view = new BenchGLView();
-    director->setOpenGLView(view);
-    view->release();
-    director->setProjection(gx::Director::Projection::TwoD);
 
     gx::Scene* scene = gx::Scene::create();
     director->runWithScene(scene);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "tools/draw/Pixels.h"
 #include "tools/lessonkit/screen/Drawing.h"
 #include "tools/lessonkit/screen/Painter.h"
 
@@ -332,29 +333,8 @@ Image fromSurface(cairo_surface_t* surface)
     Image image;
     image.width = cairo_image_surface_get_width(surface);
     image.height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    image.rgba.resize(size_t(image.width) * image.height * 4);
-    for (int y = 0; y < image.height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t p = row[x];
-            const unsigned a = p >> 24;
-            unsigned r = (p >> 16) & 255;
-            unsigned g = (p >> 8) & 255;
-            unsigned b = p & 255;
-            if (a != 0 && a != 255) {
-                r = (r * 255 + a / 2) / a;
-                g = (g * 255 + a / 2) / a;
-                b = (b * 255 + a / 2) / a;
-            }
-            unsigned char* out = &image.rgba[(size_t(y) * image.width + x) * 4];
-            out[0] = (unsigned char)std::min(255u, r);
-            out[1] = (unsigned char)std::min(255u, g);
-            out[2] = (unsigned char)std::min(255u, b);
-            out[3] = (unsigned char)a;
-        }
-    }
+    image.rgba = draw::straightRgba(cairo_image_surface_get_data(surface), image.width, image.height,
+                                    cairo_image_surface_get_stride(surface));
     return image;
 }
 

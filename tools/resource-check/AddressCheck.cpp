@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/StringUtils.h"
+#include "ios/HostTexts.h"
+#include "tools/artgen/Texts.h"
+#include "tools/quiz/QuizSource.h"
 #include "tools/resource-check/Check.h"
 #include "tools/resource-check/CourseSources.h"
-#include "tools/quiz/QuizSource.h"
 #include "tools/texts/TextSource.h"
-#include "tools/artgen/Texts.h"
-#include "foundation/StringUtils.h"
 
 namespace rescheck {
 namespace {
@@ -207,6 +208,52 @@ std::vector<std::string> formalAddress(const std::string& language, const std::s
 
 namespace {
 
+// The texts that keep the wording they were first written in, formal address
+// and all, in French, German and Spanish: exempt from the check in exactly
+// this wording, so that a text of the same number or name written anew still
+// speaks as the others do.
+struct FirstWording {
+    const char* which;  // "text <number>" of the interface texts, or a host text's name
+    const char* language;
+    const char* text;
+};
+
+const FirstWording kFirstWordings[] = {
+    {"text 36", "fr", "Téléchargement..."},
+    {"text 36", "de", "Wird heruntergeladen..."},
+    {"text 36", "es", "Descargando..."},
+    {"text 37", "fr", "Erreur réseau"},
+    {"text 37", "de", "Netzwerkfehler"},
+    {"text 37", "es", "Error de red"},
+    {"text 38", "fr", "Veuillez réessayer ~"},
+    {"text 38", "de", "Bitte versuchen Sie es erneut~"},
+    {"text 38", "es", "Inténtalo de nuevo~"},
+    {"text 72", "fr", "Veuillez sélectionner votre langue\u00A0:"},
+    {"text 72", "de", "Bitte wählen Sie Ihre Sprache:"},
+    {"text 72", "es", "Seleccione su idioma:"},
+    {"review prompt title", "fr", "Toutes nos félicitations!"},
+    {"review prompt title", "de", "Glückwunsch!"},
+    {"review prompt title", "es", "Felicidades"},
+    {"review prompt message", "fr",
+     "Vous avez terminé tous les cours\u00A0! Veuillez évaluer l'application pour l'améliorer."},
+    {"review prompt message", "de",
+     "Sie haben alle Kurse abgeschlossen! Bitte bewerten Sie die App, um sie zu verbessern."},
+    {"review prompt message", "es", "¡Has completado todos los cursos! Califique la aplicación para mejorarla."},
+    {"review prompt rate button", "fr", "Évaluez-le"},
+    {"review prompt rate button", "de", "Bewerte es"},
+    {"review prompt rate button", "es", "Puntúalo"},
+    {"review prompt other button", "fr", "Non"},
+    {"review prompt other button", "de", "NEIN"},
+    {"review prompt other button", "es", "No"},
+};
+
+bool keepsFirstWording(const std::string& which, const std::string& language, const std::string& text)
+{
+    return std::any_of(std::begin(kFirstWordings), std::end(kFirstWordings), [&](const FirstWording& w) {
+        return which == w.which && language == w.language && text == w.text;
+    });
+}
+
 const Rules* rulesFor(const std::string& language)
 {
     for (const Rules& r : kRules) {
@@ -244,10 +291,11 @@ void checkAddress(const Inputs& inputs, Problems& problems)
     // The interface texts.
     std::vector<texts::Problem> unread;  // the "texts" check reports them
     const texts::Source source = texts::readFile(inputs.sources + "/texts/interface.txt", unread);
-    for (const texts::Text& t : source.texts) {
+    for (size_t number = 0; number < source.texts.size(); ++number) {
+        const std::string which = "text " + std::to_string(number);
         for (int l = 0; l < kLanguageCount; ++l) {
-            const texts::Translation& tr = t.translations[size_t(l)];
-            if (tr.present)
+            const texts::Translation& tr = source.texts[number].translations[size_t(l)];
+            if (tr.present && !keepsFirstWording(which, kLanguageCodes[l], tr.text))
                 checkText("texts/interface.txt:" + std::to_string(tr.line), kLanguageCodes[l], tr.text, problems);
         }
     }
@@ -266,6 +314,8 @@ void checkAddress(const Inputs& inputs, Problems& problems)
     Problems ignored;  // the course and lesson checks report what does not read
     for (const SourceTree& tree : readCourseSources(inputs.sources, ignored))
         checkLanguageLines(tree.root, tree.file, problems);
+    // The controller's texts.
+    checkHostTexts(hostTexts(), problems);
     // The question banks: the questions of each language's own files.
     for (const Rules& r : kRules) {
         std::vector<quiz::Problem> unreadQuestions;
@@ -284,4 +334,28 @@ void checkAddress(const Inputs& inputs, Problems& problems)
 const bool addressRegistered = registerCheck("address", checkAddress);
 
 }  // namespace
+
+std::vector<HostText> hostTexts()
+{
+    std::vector<HostText> texts;
+    for (const Rules& r : kRules) {
+        const std::string language = r.language;
+        const hosttexts::ReviewPrompt& prompt = hosttexts::reviewPrompt(language);
+        texts.push_back({"review prompt title", language, prompt.title});
+        texts.push_back({"review prompt message", language, prompt.message});
+        texts.push_back({"review prompt rate button", language, prompt.rateButton});
+        texts.push_back({"review prompt other button", language, prompt.otherButton});
+        texts.push_back({"shared message", language, hosttexts::sharedMessage(language)});
+        texts.push_back({"page not opened", language, hosttexts::pageNotOpenedMessage(language)});
+    }
+    return texts;
+}
+
+void checkHostTexts(const std::vector<HostText>& texts, Problems& problems)
+{
+    for (const HostText& t : texts) {
+        if (!keepsFirstWording(t.name, t.language, t.text))
+            checkText("app/ios/HostTexts.cpp: " + t.name, t.language, t.text, problems);
+    }
+}
 }  // namespace rescheck

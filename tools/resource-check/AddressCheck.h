@@ -1,11 +1,15 @@
 // The "address" check: the French, German and Spanish texts speak to the
 // learner in one informal form, "tu", "du" and "tú", as a learning
 // application does; a formal "vous", "Sie" or "usted" is named where it
-// appears.
+// appears. The texts that keep the wording they were first written in are
+// left alone, each only in that wording: interface texts 36, 37, 38 and 72
+// and the review prompt.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "tools/resource-check/Check.h"
 
 namespace rescheck {
 
@@ -22,5 +26,22 @@ namespace rescheck {
 //   unless an article follows it ("Toque el botón", not "Toque largo").
 // Words of the allowed phrases ("rendez-vous", "chez") are not counted.
 std::vector<std::string> formalAddress(const std::string& language, const std::string& text);
+
+// A text that the application's controller holds in its code, in one
+// language.
+struct HostText {
+    std::string name;  // "review prompt message", "shared message", ...
+    std::string language;
+    std::string text;
+};
+
+// The controller's texts in French, German and Spanish: the review prompt
+// (title, message and buttons), the shared message and the message of a page
+// that could not be opened.
+std::vector<HostText> hostTexts();
+
+// Adds a problem for each of `texts` that addresses the learner formally,
+// but for the review prompt in its first wording.
+void checkHostTexts(const std::vector<HostText>& texts, Problems& problems);
 
 }  // namespace rescheck

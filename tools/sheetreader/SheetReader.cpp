@@ -10,6 +10,7 @@
 #include "foundation/Ref.h"
 #include "host/PropertyList.h"
 #include "platform/image/Image.h"
+#include "tools/draw/Pixels.h"
 
 namespace sheetreader {
 
@@ -191,13 +192,8 @@ bool readTexture(const std::string& path, Texture& out, std::string* error, bool
     default:
         break;
     }
-    if (premultiplied) {
-        for (size_t i = 0; i + 3 < texture.rgba.size(); i += 4) {
-            const unsigned a = texture.rgba[i + 3];
-            for (int k = 0; k < 3 && a; ++k)
-                texture.rgba[i + k] = static_cast<unsigned char>(std::min(255u, (texture.rgba[i + k] * 255u + a / 2) / a));
-        }
-    }
+    if (premultiplied)
+        draw::unpremultiply(texture.rgba.data(), texture.rgba.size() / 4);
     image->release();
     out = std::move(texture);
     return true;

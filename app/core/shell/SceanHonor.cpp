@@ -33,41 +33,40 @@ struct HonourRow {
     float scoreOther[2];
     float defeatChinese[2];
     float defeatOther[2];
-    // The rules' place and box: left of the grass and the trunk, below the
-    // titles.
-    float rules[4];
+    float rules[2];
     float treeScale;
     float treePosition[2];
 };
 
 const HonourRow kHonourRows[] = {
-    {2048, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30, 360, 165}, 1,
+    {2048, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30}, 1, {0, 0}},
+    {1024, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30}, 1, {0, 0}},
+    {2388, false, 2, 38, {160, 504}, {160, 404}, {380, 490}, {480, 490}, {440, 390}, {480, 390}, {160, 60}, 1.15f,
      {0, 0}},
-    {1024, true, 0, 17, {80, 252}, {80, 202}, {192, 245}, {230, 245}, {214, 195}, {230, 195}, {80, 30, 360, 165}, 1,
+    {2266, false, 2, 38, {160, 504}, {160, 404}, {392, 490}, {500, 490}, {440, 390}, {500, 390}, {160, 60}, 1.15f,
      {0, 0}},
-    {2388, false, 2, 38, {160, 514}, {160, 404}, {380, 500}, {480, 500}, {440, 390}, {480, 390}, {160, 60, 850, 328},
-     1.15f, {0, 0}},
-    {2266, false, 2, 38, {160, 514}, {160, 404}, {392, 500}, {500, 500}, {440, 390}, {500, 390}, {160, 60, 850, 328},
-     1.15f, {0, 0}},
-    {2224, false, 2, 38, {160, 514}, {160, 404}, {404, 500}, {490, 500}, {440, 390}, {490, 390}, {160, 60, 850, 328},
-     1.15f, {0, 0}},
-    {2688, false, 2, 40, {200, 532}, {200, 420}, {470, 518}, {560, 518}, {520, 406}, {560, 406}, {200, 50, 1040, 310},
-     0.9f, {450, 0}},
-    {2532, false, 2, 36, {190, 522}, {190, 420}, {412, 508}, {540, 508}, {462, 406}, {540, 406}, {190, 50, 960, 310},
-     0.9f, {360, 0}},
-    {2436, false, 2, 36, {190, 522}, {190, 420}, {412, 508}, {560, 508}, {462, 406}, {560, 406}, {190, 50, 960, 310},
-     0.9f, {360, 0}},
-    {1792, false, 2, 30, {130, 422}, {130, 320}, {322, 408}, {420, 408}, {356, 306}, {420, 306}, {130, 50, 830, 200},
-     0.62f, {420, 0}},
-    {2208, false, 2, 40, {130, 532}, {130, 420}, {374, 518}, {500, 518}, {432, 406}, {500, 406}, {130, 50, 980, 310},
-     0.9f, {320, 0}},
-    {1334, false, 1, 24, {88, 326}, {88, 260}, {235, 319}, {300, 319}, {270, 253}, {300, 253}, {88, 20, 522, 205}, 1,
+    {2224, false, 2, 38, {160, 504}, {160, 404}, {404, 490}, {490, 490}, {440, 390}, {490, 390}, {160, 60}, 1.15f,
+     {0, 0}},
+    {2688, false, 2, 40, {200, 522}, {200, 420}, {470, 508}, {560, 508}, {520, 406}, {560, 406}, {200, 50}, 0.9f,
+     {450, 0}},
+    {2532, false, 2, 36, {190, 522}, {190, 420}, {412, 508}, {540, 508}, {462, 406}, {540, 406}, {190, 50}, 0.9f,
+     {360, 0}},
+    {2436, false, 2, 36, {190, 522}, {190, 420}, {412, 508}, {560, 508}, {462, 406}, {560, 406}, {190, 50}, 0.9f,
+     {360, 0}},
+    {1792, false, 2, 30, {130, 422}, {130, 320}, {322, 408}, {420, 408}, {356, 306}, {420, 306}, {130, 50}, 0.62f,
+     {420, 0}},
+    {2208, false, 2, 40, {130, 522}, {130, 420}, {374, 508}, {500, 508}, {432, 406}, {500, 406}, {130, 50}, 0.9f,
+     {320, 0}},
+    {1334, false, 1, 24, {88, 326}, {88, 260}, {235, 319}, {300, 319}, {270, 253}, {300, 253}, {88, 20}, 1,
      {320, 0}},
 };
 // Every other width: the labels of 1334, the tree of 2048.
-const HonourRow kHonourDefaultRow = {0,          false,      1,          24,       {88, 326},  {88, 260}, {235, 319},
-                                     {300, 319}, {270, 253}, {300, 253}, {88, 20, 522, 205}, 1,         {0, 0}};
+const HonourRow kHonourDefaultRow = {0,          false,      1,          24,       {88, 326}, {88, 260}, {235, 319},
+                                     {300, 319}, {270, 253}, {300, 253}, {88, 20},  1,         {0, 0}};
 
+// The rules' box, in units of k.
+constexpr float kRulesWidth = 980;
+constexpr float kRulesHeight = 280;
 constexpr int kTreeLayers = 6;
 constexpr int kApplesOnTree = 9;
 const gx::Color3B kLabelColor(169, 169, 169);
@@ -123,8 +122,13 @@ void SceanHonor::initLayout()
     defeatTitlePosition = at(row->defeatTitle);
     scorePosition = at(chinese ? row->scoreChinese : row->scoreOther);
     defeatPosition = at(chinese ? row->defeatChinese : row->defeatOther);
-    rulesPosition = gx::Vec2(row->rules[0] * unit, row->rules[1] * unit);
-    rulesBox = gx::Size(row->rules[2] * unit, row->rules[3] * unit);
+    rulesPosition = at(row->rules);
+    // Where 980k would reach past the screen's right edge (1792, 2048), the
+    // box ends as far from that edge as it starts from the left one: a line
+    // of the rules (right-aligned in Arabic) is never drawn off the screen.
+    const float k = static_cast<float>(honourScale);
+    const float rulesWidth = rulesPosition.x + kRulesWidth * k > width ? width - 2 * rulesPosition.x : kRulesWidth * k;
+    rulesBox = gx::Size(rulesWidth, kRulesHeight * k);
     treeScale = row->treeScale;
     treePosition = gx::Vec2(row->treePosition[0], row->treePosition[1]);
 }
@@ -207,28 +211,17 @@ void SceanHonor::addLabels(int score)
         addChild(label);
         return label;
     };
-    // The number places are made for the Chinese and English titles; a
-    // longer title (German, Japanese, or Chinese in a wider font) pushes its
-    // number to the right instead of running under it.
-    auto after = [&](const gx::Label* title, const gx::Vec2& titlePosition, const gx::Vec2& place) {
-        if (!title)
-            return place;
-        const float end = titlePosition.x + title->getContentSize().width + static_cast<float>(rulesFontSize) / 4;
-        return gx::Vec2(std::max(place.x, end), place.y);
-    };
-    // The rules shrink to their box rather than run over the tree.
+    // The rules shrink where a language's text does not fit their box.
     if (gx::Label* rules =
-            addLabel(global->text(kTextScoringRules), "fonts/arial.ttf", rulesFontSize, rulesBox, rulesPosition, 11))
+            addLabel(global->text(kTextScoringRules), "fonts/arial.ttf", rulesFontSize, rulesBox, rulesPosition, 11)) {
         rules->setOverflow(gx::Label::Overflow::SHRINK);
-    const gx::Label* scoreTitle =
-        addLabel(global->text(kTextScore), "fonts/arial.ttf", titleSize, gx::Size::ZERO, scoreTitlePosition, 0);
-    addLabel(std::to_string(score), "fonts/arial.ttf", numberSize, gx::Size::ZERO,
-             after(scoreTitle, scoreTitlePosition, scorePosition), 0);
-    const gx::Label* defeatTitle =
-        addLabel(global->text(kTextDefeated), "fonts/arial.ttf", titleSize, gx::Size::ZERO, defeatTitlePosition, 0);
+        rules->setTag(kRulesTag);
+    }
+    addLabel(global->text(kTextScore), "fonts/arial.ttf", titleSize, gx::Size::ZERO, scoreTitlePosition, 0);
+    addLabel(std::to_string(score), "fonts/arial.ttf", numberSize, gx::Size::ZERO, scorePosition, 0);
+    addLabel(global->text(kTextDefeated), "fonts/arial.ttf", titleSize, gx::Size::ZERO, defeatTitlePosition, 0);
     const int r = static_cast<int>(global->random() % 10000u);
-    addLabel(std::to_string(defeatCount(score, r)), "Arial", numberSize, gx::Size::ZERO,
-             after(defeatTitle, defeatTitlePosition, defeatPosition), 0);
+    addLabel(std::to_string(defeatCount(score, r)), "Arial", numberSize, gx::Size::ZERO, defeatPosition, 0);
 }
 
 void SceanHonor::showGoldenApples(float)

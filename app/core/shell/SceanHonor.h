@@ -38,9 +38,11 @@ public:
     float treeScale = 1;
     gx::Vec2 treePosition;
 
-    // The node tags of the tree and the shower, for whoever looks at the page.
+    // The node tags of the tree, the shower and the scoring rules, for
+    // whoever looks at the page.
     static constexpr int kTreeTag = 1;
     static constexpr int kShowerTag = 2;
+    static constexpr int kRulesTag = 3;
 
 private:
     SceanHonor() = default;

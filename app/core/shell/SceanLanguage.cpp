@@ -2,7 +2,7 @@
 
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
-#include "core/LanguageCode.h"
+#include "core/InterfaceLanguages.h"
 #include "core/TextIds.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Director.h"
@@ -26,8 +26,16 @@ const ListRow kLanguageRows[] = {
 };
 const ListRow kLanguageDefaultRow = {1334, 1, false, 250, -20, 28, 560, 615, 340, 75};
 
-// The languages in their own names, in the order of the language codes.
-const char* const kLanguageNames[] = {"中文", "English", "Français", "Deutsch", "español", "عربي", "日本"};
+// The languages in their own names.
+constexpr PerLanguage<const char*> kLanguageNames = perLanguage<const char*>({
+    {"cn", "中文"},
+    {"en", "English"},
+    {"fr", "Français"},
+    {"de", "Deutsch"},
+    {"es", "español"},
+    {"ar", "عربي"},
+    {"ja", "日本"},
+});
 
 const gx::Color3B kCurrentColor(35, 225, 255);
 const gx::Color3B kOtherColor(220, 220, 220);
@@ -90,7 +98,7 @@ void SceanLanguage::fillLanguages()
 {
     languageNames.clear();
     languageCodes.clear();
-    for (size_t i = 0; i < sizeof kLanguageNames / sizeof kLanguageNames[0]; ++i) {
+    for (size_t i = 0; i < kLanguageNames.size(); ++i) {
         languageNames.emplace_back(kLanguageNames[i]);
         languageCodes.emplace_back(kLanguageCodes[i]);
     }

@@ -334,18 +334,6 @@ gx::extension::TableViewCell* SceanList::tableCellAtIndex(gx::extension::TableVi
     return cell;
 }
 
-void SceanList::onExitTransitionDidStart()
-{
-    gx::Scene::onExitTransitionDidStart();
-    Global::getInstance()->cancelDownload();
-}
-
-void SceanList::onExit()
-{
-    gx::Scene::onExit();
-    Global::getInstance()->cancelDownload();
-}
-
 void SceanList::enterLesson(gx::Scene* next)
 {
     if (!next)

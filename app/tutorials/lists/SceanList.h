@@ -4,9 +4,11 @@
 // (a picture or a video on the content server). A tap on a row opens a
 // built-in lesson or a downloaded one whose folder holds a lesson that can
 // be played, or starts the lesson's download (a folder whose lesson cannot
-// be played is removed first). Leaving the list ends a download under way.
-// The top bar's icon row with its back button stands above. Every chapter but the tools chapter (course 5, chapter 10) uses
-// this scene; that one uses SceanListRemote. Main thread only.
+// be played is removed first). A download goes on when the list is left,
+// and opens its lesson when it is done (see Global::downloadAndEnterTutorial).
+// The top bar's icon row with its back button stands above. Every chapter
+// but the tools chapter (course 5, chapter 10) uses this scene; that one uses
+// SceanListRemote. Main thread only.
 #pragma once
 
 #include <string>
@@ -47,10 +49,6 @@ public:
     void tableCellTouched(gx::extension::TableView* table, gx::extension::TableViewCell* cell) override;
 
     void onEnterTransitionDidFinish() override;
-    // Leaving the list (with or without a cross-fade) cancels the download
-    // under way: the slot is free for the next tap, wherever it comes from.
-    void onExitTransitionDidStart() override;
-    void onExit() override;
 
     // A preview button's touch: on touch-ended the host shows the preview.
     void onPreviewTouched(gx::Ref* sender, gx::ui::Widget::TouchEventType type);

@@ -2,6 +2,7 @@
 
 #include "core/CourseModel.h"
 #include "core/Global.h"
+#include "core/InterfaceLanguages.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "platform/FileUtils.h"
@@ -9,15 +10,17 @@
 
 namespace {
 
-struct TipKey {
-    const char* language;
-    const char* key;
-};
-
-const TipKey kTipKeys[] = {
-    {"en", "tip-en"}, {"fr", "tip-fr"}, {"de", "tip-de"}, {"es", "tip-es"}, {"ar", "tip-ar"}, {"ja", "tip-ja"},
-};
-const char* const kChineseTips = "tip";
+// The key of each language's explanations; a code that is none of the
+// languages reads the Chinese ones.
+constexpr PerLanguage<const char*> kTipKeys = perLanguage<const char*>({
+    {"cn", "tip"},
+    {"en", "tip-en"},
+    {"fr", "tip-fr"},
+    {"de", "tip-de"},
+    {"es", "tip-es"},
+    {"ar", "tip-ar"},
+    {"ja", "tip-ja"},
+});
 
 // The shared frame sheet of a course's downloaded lessons.
 struct SharedSheet {
@@ -108,11 +111,7 @@ gx::ValueVector readArray(const gx::ValueMap& root, const std::string& key, Entr
 
 std::string LessonData::tipKey(const std::string& language)
 {
-    for (const TipKey& row : kTipKeys) {
-        if (language == row.language)
-            return row.key;
-    }
-    return kChineseTips;
+    return valueForLanguage(kTipKeys, language, "cn");
 }
 
 bool LessonData::hasFrameAnimations(const gx::ValueVector& animations)

@@ -5,7 +5,7 @@
 namespace gx {
 namespace network {
 
-Downloader::Downloader() : Downloader(DownloaderHints{6, 45, ".tmp"}) {}
+Downloader::Downloader() : Downloader(DownloaderHints()) {}
 
 Downloader::Downloader(const DownloaderHints& hints)
 {

@@ -11,16 +11,16 @@
 namespace gx {
 namespace network {
 
-// Settings of a downloader.
+// Settings of a downloader; the defaults are {6, 45, ".tmp"}.
 struct DownloaderHints {
     // How many transfers may run at once; later tasks wait for a free place.
-    uint32_t countOfMaxProcessingTasks;
+    uint32_t countOfMaxProcessingTasks = 6;
     // Seconds without any byte arriving after which a transfer fails; 0
     // means the platform's default (60).
-    uint32_t timeoutInSeconds;
+    uint32_t timeoutInSeconds = 45;
     // Appended to the storage path to name the resume-data file; an empty
     // suffix means no resume data is read or kept.
-    std::string tempFileNameSuffix;
+    std::string tempFileNameSuffix = ".tmp";
     // A transfer that receives fewer than lowSpeedBytesPerSecond bytes a
     // second, over a period of lowSpeedPeriodMs, fails as one that times
     // out does. 0 in either means the platform's floor (1 KiB a second over
@@ -79,7 +79,7 @@ public:
 
 class Downloader {
 public:
-    // Hints {6, 45, ".tmp"}.
+    // The default hints.
     Downloader();
     explicit Downloader(const DownloaderHints& hints);
     // Stops every transfer. Interrupted file tasks leave resume data that a

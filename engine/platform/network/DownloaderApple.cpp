@@ -97,6 +97,22 @@ void writeResumeData(const std::string& path, const std::vector<unsigned char>& 
     host::writeFileAtomically(path, data.data(), data.size(), 0600);
 }
 
+// The body file of a finished file transfer, held until its report has
+// run; what is still at its path then was not taken, and goes.
+struct FinishedBody {
+    explicit FinishedBody(const std::string& bodyPath) : path(bodyPath), hold(bodyPath) {}
+    ~FinishedBody()
+    {
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+    FinishedBody(const FinishedBody&) = delete;
+    FinishedBody& operator=(const FinishedBody&) = delete;
+
+    const std::string path;
+    const host::EntryHold hold;  // let go after the unlink
+};
+
 bool readFile(const std::string& path, std::vector<unsigned char>* out)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -259,12 +275,10 @@ HttpSession::Callbacks DownloaderAppleImpl::callbacksFor(bool toFile, const std:
     }
     callbacks.complete = [weak, mainQueue, id](const HttpSession::Result& result) {
         // The body file goes with the event, whether it runs or not, unless
-        // it was put in place.
-        std::shared_ptr<const std::string> body(new std::string(result.bodyFile), [](const std::string* path) {
-            if (!path->empty())
-                ::unlink(path->c_str());
-            delete path;
-        });
+        // it was put in place. Until then it is held, also under the name it
+        // is put at, so that no sweep of leftovers (of another run of the
+        // application too) removes a file whose report is still to run.
+        std::shared_ptr<const FinishedBody> body = std::make_shared<const FinishedBody>(result.bodyFile);
         mainQueue->performFunctionInGxThread([weak, id, result, body] {
             auto self = weak.lock();
             if (!self)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "core/CourseModel.h"
 #include "platform/FileUtils.h"
@@ -281,6 +282,20 @@ TEST_F(CourseModelTest, ResourceNamesOfTheCurrentCourse)
     EXPECT_EQ(g.tutorialResourceNameOf(3, 1), "objectiveC_m3_l1_12");
     EXPECT_EQ(Global::lessonNeedsDownload(1, 1, 25), 0);
     EXPECT_EQ(Global::lessonNeedsDownload(1, 1, 26), 1);
+}
+
+TEST_F(CourseModelTest, PackageNamesAreKnownAsSuch)
+{
+    for (int course = 1; course <= CourseModel::kCourseCount; ++course) {
+        const int chapters = CourseModel::info(course)->chapters;
+        for (const auto& [chapter, lesson] : {std::pair<int, int>{1, 1}, {chapters, 9}, {3, 46}, {2, 120}})
+            EXPECT_TRUE(CourseModel::isPackageName(CourseModel::packageName(course, chapter, lesson)))
+                << course << " " << chapter << " " << lesson;
+    }
+    for (const char* name : {"", "notes", "xcode9_m0_l1_12", "xcode9_m1_l0_12", "xcode9_m10_l1_12", "xcode9_m01_l1_12",
+                             "xcode9_m1_l1_120", "xcode9_m1_l_12", "xcode9_m1_l1_12.zip", ".xcode9_m1_l1_12",
+                             "swift_m1_l1_14", "iosDevWeapons_m11_l1_13", "xcode9_m1_l12345_12"})
+        EXPECT_FALSE(CourseModel::isPackageName(name)) << name;
 }
 
 }  // namespace course_model_test

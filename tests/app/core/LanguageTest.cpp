@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/LanguageCode.h"
+#include "core/TextIds.h"
 #include "support/LogCapture.h"
 
 namespace language_test {
@@ -149,7 +150,7 @@ TEST_F(GlobalLanguageTest, ASwitchReloadsTitlesCountsAndTips)
     for (int course = 1; course <= 5; ++course)
         EXPECT_EQ(g.lessonTitles(course).size(), course == 5 ? 10u : 9u) << course;
     EXPECT_EQ(g.lessonTitles(5)[9].asValueVector()[0].asString(), "iosgithub_ar 10.1");
-    EXPECT_EQ(g.text(72), "الرجاء اختيار لغتك:");
+    EXPECT_EQ(g.text(kTextLanguageTitle), "الرجاء اختيار لغتك:");
 }
 
 }  // namespace language_test

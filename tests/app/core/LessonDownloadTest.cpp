@@ -2,8 +2,12 @@
 // package is unpacked into its lesson folder and opened through the hand-over
 // scene; a failed transfer or a bad package shows the alert, leaves no lesson
 // folder, keeps an older copy and frees the busy flag; the ring and the label
-// follow the transfer and go back afterwards, also when their scene has gone.
+// follow the transfer and go back afterwards while their scene shows, and are
+// left alone once it has gone; what downloads of earlier runs left behind is
+// removed at start.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +25,8 @@
 #include "core/HostSettings.h"
 #include "core/ScreenRegistry.h"
 #include "foundation/UserDefault.h"
+#include "host/Paths.h"
+#include "platform/FileUtils.h"
 #include "platform/network/Downloader.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Scene.h"
@@ -333,14 +339,13 @@ TEST_F(LessonDownloadTest, AStalledTransferShowsTheAlertAndFreesTheSlot)
 
 TEST_F(LessonDownloadTest, ACancelledDownloadLeavesNothingAndFreesTheSlot)
 {
+    // A server whose package carries validators, so that the downloader
+    // has resume data to leave when it is ended midway.
+    settings.contentServerOther = server.url("/hold/60000/20000?");
     Global& g = makeGlobal();
-    const std::vector<unsigned char> good = goodPackage();
-    serveHeld(good);
     g.downloadAndEnterTutorial(kPackage, ring, label);
-    // Half the package has arrived into its partial file.
-    const float half =
-        static_cast<float>(static_cast<int64_t>(good.size() / 2) * 100 / static_cast<int64_t>(good.size()));
-    ASSERT_TRUE(runUntil([&] { return ring->getPercentage() == half; }));
+    // A third of the package has arrived into its partial file.
+    ASSERT_TRUE(runUntil([&] { return ring->getPercentage() == 33.0f; }));
     EXPECT_EQ(partialFiles(documents).size(), 1u);
     g.cancelDownload();
     EXPECT_FALSE(g.downloading);
@@ -353,34 +358,133 @@ TEST_F(LessonDownloadTest, ACancelledDownloadLeavesNothingAndFreesTheSlot)
     EXPECT_TRUE(handOvers.empty());
     // Cancelling with nothing under way does nothing.
     g.cancelDownload();
-    // The next tap downloads the whole package.
+    // The next tap downloads the whole package afresh.
+    settings.contentServerOther = server.url("/site/");
     server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
     g.downloadAndEnterTutorial(kPackage, ring, label);
     ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(fs::exists(lessonFolder() + "data.plist"));
     EXPECT_EQ(handOvers, std::vector<int>{0});
+    EXPECT_EQ(server.requests().back().range, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
 }
 
-TEST_F(LessonDownloadTest, PartialFilesOfAnEarlierRunAreRemovedAtStart)
+TEST_F(LessonDownloadTest, LeftoversOfEarlierRunsAreRemovedAtStart)
 {
     const std::string caches = folder + "/caches/";
+    const std::string outside = folder + "/outside/";
     ::setenv("GX_CACHE_PATH", caches.c_str(), 1);
-    fs::create_directories(caches);
-    fs::create_directories(documents);
-    putOlderCopy();
-    for (const std::string& in : {documents, caches}) {
-        std::ofstream(in + ".gxdownload-Ab12Cd") << "part of a package";
-        std::ofstream(in + "kept.gxdownload-Ab12Cd") << "mine";
+    for (const std::string& made : {caches, documents, outside})
+        fs::create_directories(made);
+    const std::string lesson = kPackage;
+    enum Kind { File, Folder, LinkToFile, LinkToFolder };
+    const struct Case {
+        const char* what;
+        std::string name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        // What runs that were killed or quit leave.
+        {"a partial transfer", ".gxdownload-Ab12Cd", File, true},
+        {"an unpacking cut short", "." + lesson + ".part-Zx81Qa", Folder, true},
+        {"an older copy on its way out", "." + lesson + ".old-0aB9zZ", Folder, true},
+        {"a package never unpacked", lesson + ".zip", File, true},
+        {"a package of the tools chapter", "iosDevWeapons_m10_l3_13.zip", File, true},
+        {"resume data", kOtherPackage + std::string(".zip.tmp"), File, true},
+        // What stays.
+        {"a lesson folder", lesson, Folder, false},
+        {"a user's zip", "notes.zip", File, false},
+        {"a zip named like no lesson", "xcode9_m0_l1_12.zip", File, false},
+        {"a folder named like a package", "Swift_m1_l2_14.zip", Folder, false},
+        {"a file named like an unpacking", "." + lesson + ".part-Zx81Qb", File, false},
+        {"an unpacking of no lesson", ".photos.part-Zx81Qa", Folder, false},
+        {"another suffix", "." + lesson + ".part-Zx81", Folder, false},
+        {"a user's partial file", "kept.gxdownload-Ab12Cd", File, false},
+        {"a link named like a package", "Swift_m1_l3_14.zip", LinkToFile, false},
+        {"a link named like an unpacking", "." + lesson + ".part-Link12", LinkToFolder, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = documents + c.name;
+        switch (c.kind) {
+        case File:
+            std::ofstream(path) << c.what;
+            break;
+        case Folder:
+            fs::create_directories(path + "/inner");
+            std::ofstream(path + "/data.plist") << c.what;
+            break;
+        case LinkToFile:
+            std::ofstream(outside + "target") << "the user's";
+            fs::create_symlink(outside + "target", path);
+            break;
+        case LinkToFolder:
+            fs::create_directories(outside + "tree");
+            std::ofstream(outside + "tree/data.plist") << "the user's";
+            fs::create_symlink(outside + "tree", path);
+            break;
+        }
     }
-    std::ofstream(zipPath()) << "a zip left by a download";
+    // The caches folder loses only partial transfers; nothing outside the
+    // two folders is looked at.
+    std::ofstream(caches + ".gxdownload-Ab12Cd") << "part of a preview";
+    std::ofstream(caches + lesson + ".zip") << "not a download's";
+    std::ofstream(folder + "/" + lesson + ".zip") << "not a download's";
+    // What another running application writes or unpacks is held.
+    const std::string heldZip = documents + "objectiveC_m4_l2_12.zip";
+    const std::string heldUnpacking = documents + "." + lesson + ".part-Held12";
+    std::ofstream(heldZip) << "arriving";
+    fs::create_directories(heldUnpacking);
+    auto holdZip = std::make_unique<host::EntryHold>(heldZip);
+    auto holdUnpacking = std::make_unique<host::EntryHold>(heldUnpacking);
+    ASSERT_TRUE(holdZip->held() && holdUnpacking->held());
+
+    gxtest::LogCapture log;
     Global::removeStalePartialDownloads();
-    ::unsetenv("GX_CACHE_PATH");
-    for (const std::string& in : {documents, caches}) {
-        EXPECT_FALSE(fs::exists(in + ".gxdownload-Ab12Cd")) << in;
-        EXPECT_TRUE(fs::exists(in + "kept.gxdownload-Ab12Cd")) << in;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(!fs::exists(fs::symlink_status(documents + c.name)), c.removed);
     }
-    EXPECT_EQ(gxtest::fileText(lessonFolder() + "data.plist"), "older");
-    EXPECT_TRUE(fs::exists(zipPath()));
+    EXPECT_EQ(gxtest::fileText(documents + lesson + "/data.plist"), "a lesson folder");
+    EXPECT_EQ(gxtest::fileText(outside + "target"), "the user's");
+    EXPECT_EQ(gxtest::fileText(outside + "tree/data.plist"), "the user's");
+    EXPECT_FALSE(fs::exists(caches + ".gxdownload-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(caches + lesson + ".zip"));
+    EXPECT_TRUE(fs::exists(folder + "/" + lesson + ".zip"));
+    EXPECT_TRUE(fs::exists(heldZip));
+    EXPECT_TRUE(fs::exists(heldUnpacking));
+    EXPECT_TRUE(log.contains("Global: removed 5 leftovers of lesson downloads in " + documents));
+
+    // Once let go, they are leftovers too.
+    holdZip.reset();
+    holdUnpacking.reset();
+    Global::removeStalePartialDownloads();
+    EXPECT_FALSE(fs::exists(heldZip));
+    EXPECT_FALSE(fs::exists(heldUnpacking));
+    ::unsetenv("GX_CACHE_PATH");
+}
+
+TEST_F(LessonDownloadTest, ARelativeWritableFolderIsTakenFromTheWorkingDirectory)
+{
+    // The learner starts the application with GX_WRITABLE_PATH=documents.
+    char* const previous = ::getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    ::setenv("GX_WRITABLE_PATH", "documents", 1);
+    Global& g = makeGlobal();
+    server.put(std::string("/site/") + kPackage + ".zip", goodPackage());
+    g.downloadAndEnterTutorial(kPackage, ring, label);
+    const bool idle = runUntilIdle();
+    // The list asks for the folder of a downloaded lesson the same way.
+    const bool listed = gx::FileUtils::getInstance()->isDirectoryExist(Global::lessonFolder(kPackage));
+    ::setenv("GX_WRITABLE_PATH", documents.c_str(), 1);
+    ASSERT_EQ(::chdir(previous), 0);
+    std::free(previous);
+    ASSERT_TRUE(idle);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(gxtest::fileText(lessonFolder() + "data.plist"), "<plist>steps</plist>");
+    EXPECT_FALSE(fs::exists(zipPath()));
+    EXPECT_EQ(handOvers, std::vector<int>{0});
+    EXPECT_TRUE(bridge.calls.empty());
 }
 
 TEST_F(LessonDownloadTest, ALessonFolderIsDiscardedWhole)

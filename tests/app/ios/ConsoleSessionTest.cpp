@@ -20,9 +20,12 @@
 #include "foundation/Log.h"
 #include "host/RunLoop.h"
 #include "ios/ConsoleSession.h"
+#include "renderer/Texture2D.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/SceneViewFixture.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrame.h"
 
 namespace console_session_test {
 
@@ -39,6 +42,20 @@ protected:
         gx::LayerColor* layer = gx::LayerColor::create(gx::Color4B(20, 40, 60, 255), 100, 50);
         layer->setTag(7);
         scene->addChild(layer);
+        // A picture whose sheet trimmed its empty margins: 20 x 10 drawn of
+        // a 40 x 30 frame, 5 right of and 3 below the frame's centre.
+        std::vector<uint8_t> texels(20 * 10 * 4, 255);
+        auto* texture = new gx::Texture2D();
+        ASSERT_TRUE(texture->initWithData(texels.data(), static_cast<int64_t>(texels.size()),
+                                          gx::Texture2D::PixelFormat::RGBA8888, 20, 10, gx::Size(20, 10)));
+        texture->autorelease();
+        gx::Sprite* picture = gx::Sprite::createWithSpriteFrame(gx::SpriteFrame::createWithTexture(
+            texture, gx::Rect(0, 0, 20, 10), false, gx::Vec2(5, -3), gx::Size(40, 30)));
+        ASSERT_NE(picture, nullptr);
+        picture->setAnchorPoint(gx::Vec2::ZERO);
+        picture->setPosition(200, 100);
+        picture->setTag(8);
+        scene->addChild(picture);
         director->runWithScene(scene);
         frame();
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -143,6 +160,11 @@ TEST_F(ConsoleSessionTest, CommandsAreAnsweredFromTheMainThreadUntilThePeerLeave
     const std::string layer =
         "1 gx::LayerColor tag=7 x=50.0 y=" + std::to_string(kHeight - 25) + ".0 w=100.0 h=50.0 opacity=255\n";
     EXPECT_NE(nodes.find(layer), std::string::npos) << nodes;
+    // The sprite's box is its frame; after a tab, where its picture is drawn.
+    const std::string picture = "1 gx::Sprite tag=8 x=220.0 y=" + std::to_string(kHeight - 115) +
+                                ".0 w=40.0 h=30.0 opacity=255\tdrawnx=225.0 drawny=" + std::to_string(kHeight - 112) +
+                                ".0 drawnw=20.0 drawnh=10.0\n";
+    EXPECT_NE(nodes.find(picture), std::string::npos) << nodes;
     EXPECT_EQ(nodes.substr(nodes.size() - 13), "end of nodes\n");
 
     // The engine's own commands and the main thread's log lines share the

@@ -181,35 +181,42 @@ TEST_F(HostServicesTest, TheQuestionMailIsAMailtoAddressForTheDesktop)
     EXPECT_EQ(addresses[0].rfind("mailto:questions@ios-tutorials.example?subject=", 0), 0u);
 }
 
-TEST_F(HostServicesTest, AskAndRateUsSayWhenTheAddressCannotBeOpened)
+// Nothing opens the address: the question mail says it failed as a mail
+// that could not be sent does, the review and news pages that the page could
+// not be opened; an alert without a title.
+TEST_F(HostServicesTest, AskRateUsAndTheNewsSayWhenTheAddressCannotBeOpened)
 {
     const std::string failing = folder + "/failing-opener";
     std::ofstream(failing) << "#!/bin/sh\nexit 3\n";  // no handler for the address
     ::chmod(failing.c_str(), 0755);
+    const std::string missing = folder + "/no-such-opener";
     const auto rateFromThePrompt = [this] {
         controller.askForReview();
         frame();
         tap(middle(shown<AlertOverlay>().at(0)->buttonRect(0)));
     };
+    const auto askWithoutRecipient = [this] {
+        settings.questionMailRecipient.clear();
+        controller.sendMail(3, 12);
+        settings.questionMailRecipient = "questions@ios-tutorials.example";
+    };
+    const std::string pageNotOpened = "The page could not be opened.";
     struct Case {
         const char* what;
         std::string opener;
         std::string language;
         std::function<void()> service;
-        const char* title;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {"ask, no opener", folder + "/no-such-opener", "en", [this] { controller.sendMail(3, 12); }, "Network error",
-         "Please try again~"},
-        {"ask, the opener fails", failing, "en", [this] { controller.sendMail(3, 12); }, "Network error",
-         "Please try again~"},
-        {"rate us, no opener", folder + "/no-such-opener", "cn", [this] { controller.showReview(); }, "网络异常",
-         "请您重新尝试~"},
-        {"rate us, the opener fails", failing, "en", [this] { controller.showReview(); }, "Network error",
-         "Please try again~"},
-        {"the review prompt's rate button, the opener fails", failing, "en", rateFromThePrompt, "Network error",
-         "Please try again~"},
+        {"ask, no opener", missing, "en", [this] { controller.sendMail(3, 12); }, "Failed."},
+        {"ask, the opener fails", failing, "cn", [this] { controller.sendMail(3, 12); }, "邮件发送失败。"},
+        {"ask, no recipient", folder + "/opener", "fr", askWithoutRecipient, "Failed."},
+        {"rate us, no opener", missing, "cn", [this] { controller.showReview(); }, "无法打开该页面。"},
+        {"rate us, the opener fails", failing, "en", [this] { controller.showReview(); }, pageNotOpened},
+        {"the review prompt's rate button, the opener fails", failing, "en", rateFromThePrompt, pageNotOpened},
+        {"the news page, the opener fails", failing, "es", [this] { controller.buildWebView(); },
+         "No se ha podido abrir la página."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,9 +226,9 @@ TEST_F(HostServicesTest, AskAndRateUsSayWhenTheAddressCannotBeOpened)
         c.service();
         ASSERT_TRUE(runUntil([this] { return !shown<AlertOverlay>().empty(); })) << "no alert";
         AlertOverlay* alert = shown<AlertOverlay>()[0];
-        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->title(), "");
         EXPECT_EQ(alert->message(), c.message);
-        EXPECT_TRUE(log.contains("AppController: cannot open"));
+        EXPECT_TRUE(log.contains("AppController: cannot open") || log.contains("AppController: no recipient"));
         frame();
         tap(middle(alert->buttonRect(0)));
         EXPECT_TRUE(shown<AlertOverlay>().empty());
@@ -416,6 +423,37 @@ TEST_F(HostServicesTest, AVideoPreviewPlaysItsFramesInALoop)
     tap(gx::Vec2(kWidth / 2.0f, kHeight / 2.0f));
     EXPECT_FALSE(preview->isVisible());
     EXPECT_EQ(preview->player()->moviePlayer()->state(), host::VideoPlayer::State::Paused);
+}
+
+TEST_F(HostServicesTest, AVideoPreviewRedirectedToPlainHttpElsewhereKeepsLoading)
+{
+    // The preview's address answers with a redirect to plain http on
+    // another host: the redirect is refused before it is made, once, and
+    // the preview goes on saying "Loading...".
+    gxtest::TestHttpServer server;
+    const std::string elsewhere = "http://videos.example:" + std::to_string(server.port()) + "/preview.avi";
+    gxtest::LogCapture log;
+    controller.showRemoteVideo(server.url("/goto?" + elsewhere));
+    VideoPreviewOverlay* preview = controller.previewContainer2();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(runUntil([&] { return log.contains("refused the redirect"); }));
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->picture(), nullptr);
+    ASSERT_NE(preview->loadingLabel(), nullptr);
+    EXPECT_TRUE(preview->loadingLabel()->isVisible());
+    EXPECT_EQ(preview->loadingLabel()->getString(), "Loading...");
+    std::vector<std::string> lines;  // of the video (the fixture has no close icon to load)
+    for (const std::string& line : log.lines())
+        if (line.find("VideoPlayer") != std::string::npos)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_NE(lines.front().find("refused the redirect from " + server.url("/goto?" + elsewhere) + " to " + elsewhere),
+              std::string::npos)
+        << lines.front();
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().path, "/goto?" + elsewhere);
 }
 
 class SpeechServiceTest : public HostServicesTest {

@@ -1,6 +1,6 @@
 // What the application controller says and sends: the spoken form of a tip,
-// the review prompt in seven languages, the question mail's address and the
-// shared text.
+// the review prompt in seven languages, the question mail's address, the
+// shared text and the messages of a failed mail or page.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -54,32 +54,44 @@ TEST(SpokenTextTest, TheChineseInterfaceReplacesWhatItsVoiceMisreads)
     }
 }
 
-TEST(ReviewPromptTest, EveryLanguageHasItsOwn)
+// The prompt in its first wording, word for word: the Chinese line break is
+// CR LF, the French "!" follows a no-break space, and French, German and
+// Spanish address the learner formally.
+TEST(ReviewPromptTest, EveryLanguageHasItsOwnWordForWord)
 {
     const struct {
         const char* language;
-        const char* title;
-        const char* rate;
-        const char* other;
+        ReviewPrompt prompt;
     } cases[] = {
-        {"cn", "辛苦了，手指君！！!", "去评分！", "改天吧！"},
-        {"fr", "Toutes nos félicitations!", "Évaluer", "Non"},
-        {"de", "Glückwunsch!", "Bewerte es", "NEIN"},
-        {"es", "Felicidades", "Puntúalo", "No"},
-        {"ar", "تهانينا", "قيمه", "لا"},
-        {"ja", "おめでとう!", "それを評価", "いいえ"},
-        {"en", "Congratulations!", "Rate the App", "No"},
-        {"xx", "Congratulations!", "Rate the App", "No"},
+        {"cn", {"辛苦了，手指君！！!", "恭喜您点完所有的课程！\r\n再加把劲给我评个分吧：）", "去评分！", "改天吧！"}},
+        {"fr",
+         {"Toutes nos félicitations!",
+          "Vous avez terminé tous les cours\u00A0! Veuillez évaluer l'application pour l'améliorer.", "Évaluez-le",
+          "Non"}},
+        {"de",
+         {"Glückwunsch!", "Sie haben alle Kurse abgeschlossen! Bitte bewerten Sie die App, um sie zu verbessern.",
+          "Bewerte es", "NEIN"}},
+        {"es",
+         {"Felicidades", "¡Has completado todos los cursos! Califique la aplicación para mejorarla.", "Puntúalo",
+          "No"}},
+        {"ar", {"تهانينا", "لقد أكملت جميع الدورات! يرجى تقييم التطبيق لجعله أفضل.", "قيمه", "لا"}},
+        {"ja",
+         {"おめでとう!", "すべてのコースを完了しました。 アプリをより良くするために評価してください。", "それを評価",
+          "いいえ"}},
+        {"en",
+         {"Congratulations!", "You have completed all the courses! Please rate the app to make it better.",
+          "Rate the App", "No"}},
+        {"xx",
+         {"Congratulations!", "You have completed all the courses! Please rate the app to make it better.",
+          "Rate the App", "No"}},
     };
     for (const auto& c : cases) {
         const ReviewPrompt& prompt = reviewPrompt(c.language);
-        EXPECT_STREQ(prompt.title, c.title) << c.language;
-        EXPECT_STREQ(prompt.rateButton, c.rate) << c.language;
-        EXPECT_STREQ(prompt.otherButton, c.other) << c.language;
+        EXPECT_STREQ(prompt.title, c.prompt.title) << c.language;
+        EXPECT_STREQ(prompt.message, c.prompt.message) << c.language;
+        EXPECT_STREQ(prompt.rateButton, c.prompt.rateButton) << c.language;
+        EXPECT_STREQ(prompt.otherButton, c.prompt.otherButton) << c.language;
     }
-    EXPECT_STREQ(reviewPrompt("cn").message, "恭喜您点完所有的课程！\r\n再加把劲给我评个分吧：）");
-    EXPECT_STREQ(reviewPrompt("fr").message,
-                 "Tu as terminé tous les cours\u00A0! Évalue l'application pour nous aider à l'améliorer.");
 }
 
 TEST(QuestionMailTest, TheAddressIsAMailtoWithEncodedSubjectAndBody)
@@ -129,7 +141,19 @@ TEST(ShareTest, TheTextAndTheStorePageAndAMessageInEveryLanguage)
     for (const char* language : {"cn", "en", "fr", "de", "es", "ar", "ja"})
         messages.insert(sharedMessage(language));
     EXPECT_EQ(messages.size(), 7u);
-    EXPECT_EQ(sharedMessage("xx"), sharedMessage("en"));
+    EXPECT_STREQ(sharedMessage("xx"), sharedMessage("en"));
+}
+
+TEST(FailureMessageTest, AFailedMailAndAPageThatDidNotOpen)
+{
+    EXPECT_STREQ(mailFailedMessage(true), "邮件发送失败。");
+    EXPECT_STREQ(mailFailedMessage(false), "Failed.");
+    std::set<std::string> messages;
+    for (const char* language : {"cn", "en", "fr", "de", "es", "ar", "ja"})
+        messages.insert(pageNotOpenedMessage(language));
+    EXPECT_EQ(messages.size(), 7u);
+    EXPECT_STREQ(pageNotOpenedMessage("de"), "Die Seite konnte nicht geöffnet werden.");
+    EXPECT_STREQ(pageNotOpenedMessage("xx"), pageNotOpenedMessage("en"));
 }
 
 }  // namespace host_texts_test

@@ -80,11 +80,11 @@ TEST_F(InterviewTest, ARevealCostsOneCreditOnceAndShowsAgainForFree)
 {
     Global* global = Global::getInstance();
     open(1);
-    EXPECT_EQ(answerTitle(), text(15) + ":[50]");
+    EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + ":[50]");
     EXPECT_EQ(node(kAnswer)->getOpacity(), 255);
     tapTag(kAnswer);
     EXPECT_EQ(global->answerViewCredits(), 49);
-    EXPECT_EQ(answerTitle(), text(15) + ":[49]");
+    EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + ":[49]");
     EXPECT_EQ(node(kAnswer)->getOpacity(), 50);
     run(0.35f);
     EXPECT_EQ(label(kShown)->getOpacity(), 255);
@@ -118,9 +118,9 @@ TEST_F(InterviewTest, WithoutCreditsTheAnswerStaysHidden)
         global->useAnswerViewCredit();
     open(2);
     EXPECT_EQ(node(kAnswer)->getOpacity(), 50);
-    EXPECT_EQ(answerTitle(), text(15) + ":[0]");
+    EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + ":[0]");
     tapTag(kAnswer);
-    EXPECT_EQ(textOf(kMessage), text(22));
+    EXPECT_EQ(textOf(kMessage), text(kTextNoAnswerCredits));
     run(0.65f);
     EXPECT_EQ(label(kShown)->getOpacity(), 0);
     EXPECT_FALSE(global->isInterviewAnswerOpen(1));

@@ -78,7 +78,7 @@ TEST_F(PracticeTest, RoundsOfTenEndOnTheResultPageAndTheCategoryStartsOver)
     run(0.1f);
     EXPECT_NE(node(1), nullptr);
     EXPECT_NE(node(2), nullptr);
-    EXPECT_EQ(textsUnder(node(2)), (std::vector<std::string>{text(35)}));
+    EXPECT_EQ(textsUnder(node(2)), (std::vector<std::string>{text(kTextNextRound)}));
 }
 
 TEST_F(PracticeTest, ARoundLeftAndResumedAfterARestartKeepsItsQuestionAndCounts)
@@ -96,7 +96,7 @@ TEST_F(PracticeTest, ARoundLeftAndResumedAfterARestartKeepsItsQuestionAndCounts)
     restartStore();
     open();
     EXPECT_EQ(questionLabel().rfind("[10/10] Q10", 0), 0u) << questionLabel();
-    EXPECT_EQ(textOf(20), text(27) + ": 7     " + text(28) + ": 2");
+    EXPECT_EQ(textOf(20), text(kTextCorrect) + ": 7     " + text(kTextIncorrect) + ": 2");
     answer(true);
     settle();
     auto* result = runningAs<SceanShuaTiResult>();

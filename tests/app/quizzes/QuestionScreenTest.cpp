@@ -50,7 +50,8 @@ protected:
     int submitOpacity() { return node(kSubmit)->getOpacity(); }
     std::string scoreLine(int right, int wrong)
     {
-        return text(27) + ": " + std::to_string(right) + "     " + text(28) + ": " + std::to_string(wrong);
+        return text(kTextCorrect) + ": " + std::to_string(right) + "     " + text(kTextIncorrect) + ": " +
+               std::to_string(wrong);
     }
 
     SceanDaTi* screen = nullptr;
@@ -58,7 +59,7 @@ protected:
 
 TEST_F(QuestionScreenTest, AQuestionShowsItsNumberTypeAndOptions)
 {
-    EXPECT_EQ(textOf(kQuestion), "[1/4] Which keyword declares a constant? [" + text(21) + "]");
+    EXPECT_EQ(textOf(kQuestion), "[1/4] Which keyword declares a constant? [" + text(kTextOneAnswer) + "]");
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(option(n)->getString(), std::to_string(n) + ". " + std::string(1, char('A' + n - 1)) + " ");
         EXPECT_TRUE(gx::Color3B(option(n)->getTextColor()) == kUnselected);
@@ -66,8 +67,8 @@ TEST_F(QuestionScreenTest, AQuestionShowsItsNumberTypeAndOptions)
     }
     EXPECT_EQ(submitOpacity(), 50);
     EXPECT_EQ(node(kShare)->getOpacity(), 255);
-    EXPECT_EQ(textsUnder(node(kSubmit)), (std::vector<std::string>{text(23)}));
-    EXPECT_EQ(textsUnder(node(kShare)), (std::vector<std::string>{text(26)}));
+    EXPECT_EQ(textsUnder(node(kSubmit)), (std::vector<std::string>{text(kTextSubmit)}));
+    EXPECT_EQ(textsUnder(node(kShare)), (std::vector<std::string>{text(kTextShare)}));
     EXPECT_EQ(textOf(kScore), scoreLine(0, 0));
 
     tapTag(kShare);
@@ -89,7 +90,7 @@ TEST_F(QuestionScreenTest, OneAnswerKindsKeepOneOptionSelected)
 
     // Submit while disabled: text 24 blinks in, out and in, 0.2 s each.
     tapTag(kSubmit);
-    EXPECT_EQ(textOf(kScore), text(24));
+    EXPECT_EQ(textOf(kScore), text(kTextNoAnswerChosen));
     EXPECT_EQ(label(kScore)->getOpacity(), 0);
     run(0.2f);
     EXPECT_GT(label(kScore)->getOpacity(), 230);
@@ -97,7 +98,7 @@ TEST_F(QuestionScreenTest, OneAnswerKindsKeepOneOptionSelected)
     EXPECT_LT(label(kScore)->getOpacity(), 25);
     run(0.25f);
     EXPECT_EQ(label(kScore)->getOpacity(), 255);
-    EXPECT_EQ(textOf(kScore), text(24));
+    EXPECT_EQ(textOf(kScore), text(kTextNoAnswerChosen));
     EXPECT_EQ(screen->current(), 1);
     // Selecting brings the score line back.
     tapOption(1);
@@ -110,13 +111,13 @@ TEST_F(QuestionScreenTest, SeveralAnswersNeedTwoSelectedAndAllMustBeRight)
     tapOption(2);
     tapTag(kSubmit);  // question 1 right: 5 points
     EXPECT_EQ(screen->current(), 2);
-    EXPECT_EQ(textOf(kQuestion), "[2/4] Which are value types? [" + text(20) + "]");
+    EXPECT_EQ(textOf(kQuestion), "[2/4] Which are value types? [" + text(kTextSeveralAnswers) + "]");
     EXPECT_EQ(textOf(kScore), scoreLine(1, 0));
 
     tapOption(1);
     EXPECT_EQ(submitOpacity(), 50);
     tapTag(kSubmit);
-    EXPECT_EQ(textOf(kScore), text(25));
+    EXPECT_EQ(textOf(kScore), text(kTextTooFewAnswersChosen));
     tapOption(2);
     tapOption(3);
     EXPECT_EQ(screen->selectedOptions(), (std::vector<int>{1, 2, 3}));
@@ -139,7 +140,7 @@ TEST_F(QuestionScreenTest, TrueFalseShowsTwoOptionsAndTheEmptyPlacesTakeNoTouch)
     screen = SceanDaTi::create();
     show(screen);
     wait(1.2f);
-    EXPECT_EQ(textOf(kQuestion), "[3/4] Structs are copied on assignment. [" + text(21) + "]");
+    EXPECT_EQ(textOf(kQuestion), "[3/4] Structs are copied on assignment. [" + text(kTextOneAnswer) + "]");
     EXPECT_EQ(option(3)->getString(), "");
     EXPECT_EQ(option(4)->getString(), "");
     // Where options 3 and 4 would be.
@@ -180,7 +181,7 @@ TEST_F(QuestionScreenTest, TheSubmitButtonFadesInToTheStateOfTheSelection)
     show(fresh);
     EXPECT_LT(submitOpacity(), 50);
     tapTag(kSubmit);
-    EXPECT_EQ(textOf(kScore), text(24));
+    EXPECT_EQ(textOf(kScore), text(kTextNoAnswerChosen));
     EXPECT_EQ(fresh->current(), 1);
     tapOption(2);
     run(1.2f);

@@ -102,8 +102,8 @@ TEST_F(QuizBankTest, TheChineseMenuAddsTheInterviewSetsWithTheirSizes)
     ASSERT_EQ(entries.size(), 15u);
     EXPECT_EQ(entries[10].asString(), "面试题一");
     EXPECT_EQ(entries[12].asString(), "面试题三");
-    EXPECT_EQ(entries[13].asString(), text(12));
-    EXPECT_EQ(entries[14].asString(), text(13));
+    EXPECT_EQ(entries[13].asString(), text(kTextWrongBookButton));
+    EXPECT_EQ(entries[14].asString(), text(kTextRandomQuizButton));
     const gx::ValueVector counts = QuizBank::load("quiz.plist").menuCounts("cn");
     ASSERT_EQ(counts.size(), 13u);
     EXPECT_EQ(counts[3].asInt(), 1);
@@ -114,8 +114,8 @@ TEST_F(QuizBankTest, TheChineseMenuAddsTheInterviewSetsWithTheirSizes)
     useLanguage("en");
     const gx::ValueVector english = QuizBank::menuEntries("en");
     ASSERT_EQ(english.size(), 12u);
-    EXPECT_EQ(english[10].asString(), text(12));
-    EXPECT_EQ(english[11].asString(), text(13));
+    EXPECT_EQ(english[10].asString(), text(kTextWrongBookButton));
+    EXPECT_EQ(english[11].asString(), text(kTextRandomQuizButton));
 }
 
 TEST_F(QuizBankTest, AMissingFileOrQuestionArrayGivesAnEmptyBankSaidOnce)

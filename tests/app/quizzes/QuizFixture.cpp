@@ -1,7 +1,5 @@
 #include "QuizFixture.h"
 
-#include <algorithm>
-#include <functional>
 #include <utility>
 
 #include "core/Global.h"
@@ -10,9 +8,7 @@
 #include "foundation/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "quizzes/QuizBank.h"
-#include "scene/Camera.h"
 #include "scene/TransitionScene.h"
-#include "support/GLTestContext.h"
 #include "text/Label.h"
 
 namespace quiztest {
@@ -93,9 +89,9 @@ std::string QuizTest::category(int n)
     return text(kTextQuizCategory1 + n - 1);
 }
 
-std::string QuizTest::text(int n)
+std::string QuizTest::text(TextId id)
 {
-    return Global::getInstance()->text(n);
+    return Global::getInstance()->text(id);
 }
 
 void QuizTest::loadBank()
@@ -138,60 +134,6 @@ void QuizTest::show(gx::Scene* scene)
     else
         director->replaceScene(scene);
     settle();
-}
-
-InkBox QuizTest::inkOf(gx::Label* shown)
-{
-    gx::Scene* scene = running();
-    struct Holder {
-        gx::Node* node;
-        uint8_t opacity;
-        bool cascades;
-    };
-    std::vector<Holder> holders;
-    for (gx::Node* n = shown->getParent(); n != nullptr && n != scene; n = n->getParent())
-        holders.push_back({n, n->getOpacity(), n->isCascadeOpacityEnabled()});
-    std::vector<std::pair<gx::Node*, bool>> hidden;
-    std::function<void(gx::Node*)> hide = [&](gx::Node* node) {
-        for (gx::Node* child : node->getChildren()) {
-            const bool holder =
-                std::any_of(holders.begin(), holders.end(), [child](const Holder& h) { return h.node == child; });
-            if (holder) {
-                hide(child);
-            } else if (child != shown && !dynamic_cast<gx::Camera*>(child)) {
-                hidden.push_back({child, child->isVisible()});
-                child->setVisible(false);
-            }
-        }
-    };
-    hide(scene);
-    for (const Holder& holder : holders) {
-        holder.node->setCascadeOpacityEnabled(false);
-        holder.node->setOpacity(0);
-    }
-    frame(kFrame);
-    const std::vector<gxtest::Pixel> pixels = gxtest::GLTestContext::readRect(0, 0, kSurface, kSurface);
-    for (const Holder& holder : holders) {
-        holder.node->setOpacity(holder.opacity);
-        holder.node->setCascadeOpacityEnabled(holder.cascades);
-    }
-    for (const auto& node : hidden)
-        node.first->setVisible(node.second);
-
-    // The cleared frame.
-    const gxtest::Pixel background = pixels[0];
-    InkBox ink;
-    for (int y = 0; y < kSurface; ++y) {
-        for (int x = 0; x < kSurface; ++x) {
-            if (gxtest::near(pixels[static_cast<size_t>(y) * kSurface + x], background, 40))
-                continue;
-            ink.left = std::min(ink.left, x * width / kSurface);
-            ink.right = std::max(ink.right, (x + 1) * width / kSurface);
-            ink.bottom = std::min(ink.bottom, y * height / kSurface);
-            ink.top = std::max(ink.top, (y + 1) * height / kSurface);
-        }
-    }
-    return ink;
 }
 
 void QuizTest::settle(float seconds)

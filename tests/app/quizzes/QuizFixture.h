@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/shell/ShellFixture.h"
+#include "core/TextIds.h"
 #include "foundation/Value.h"
 
 namespace gx {
@@ -17,13 +18,6 @@ class Node;
 }  // namespace gx
 
 namespace quiztest {
-
-// Where something left ink, in design units.
-struct InkBox {
-    float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
-    bool empty() const { return right < left; }
-    float height() const { return top - bottom; }
-};
 
 // A bank question: its text, options ("0" for an absent one), right list
 // and tags.
@@ -34,6 +28,8 @@ gx::Value question(const std::string& text, std::vector<std::string> answers, co
 gx::Value trueFalse(const std::string& text, const std::string& right, std::vector<std::string> tags);
 gx::Value single(const std::string& text, const std::string& right, std::vector<std::string> tags);
 gx::Value multiple(const std::string& text, const std::string& right, std::vector<std::string> tags);
+
+using shelltest::InkBox;
 
 class QuizTest : public shelltest::ShellTest {
 protected:
@@ -46,8 +42,8 @@ protected:
                    const std::vector<gx::ValueVector>& interviewSets = {});
     // Category n's name (1 to 10) in the interface language.
     static std::string category(int n);
-    // The interface text n in the interface language.
-    static std::string text(int n);
+    // The interface text in the interface language.
+    static std::string text(TextId id);
     // Global's bank as the quiz menu loads it (the menu's loading, without
     // the menu).
     static void loadBank();
@@ -62,10 +58,6 @@ protected:
     // Replaces the running scene with `scene` and waits until the cross-fade
     // into it (or any other) has ended.
     void show(gx::Scene* scene);
-    // Where `shown`'s text left ink in a frame drawn with nothing of the
-    // running scene shown but that label (the nodes it sits in drawn
-    // transparent), on the cleared black frame.
-    InkBox inkOf(gx::Label* shown);
     // Frames until no transition runs, at most `seconds`.
     void settle(float seconds = 2.0f);
     // Ends the store and opens it again from its file, as a restart does.

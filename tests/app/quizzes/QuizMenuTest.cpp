@@ -4,6 +4,8 @@
 // button leads.
 #include "QuizFixture.h"
 
+#include <algorithm>
+
 #include "core/Global.h"
 #include "quizzes/SceanCuoTi.h"
 #include "quizzes/SceanDaTi.h"
@@ -111,12 +113,16 @@ TEST_F(QuizMenuTest, EnglishGridHasTwelveButtonsInRowsOfFiveWithNamesAndCounts)
     EXPECT_EQ(fresh->getChildByTag(22)->getOpacity(), 0);
 }
 
-TEST_F(QuizMenuTest, NamesStayWholeInsideTheirButtons)
+// Each name on one line inside its box, shrunk where it is longer, and
+// clear of its tile's sides: in the languages of the longer names, on the
+// phone and the tablet.
+TEST_F(QuizMenuTest, NamesStayOnOneLineInsideTheirButtons)
 {
     const struct {
         const char* language;
         float width, height;
-    } cases[] = {{"ja", 1334, 750}, {"ja", 2048, 1536}, {"de", 1334, 750}, {"ar", 2048, 1536}};
+    } cases[] = {{"ja", 1334, 750}, {"ja", 2048, 1536}, {"de", 1334, 750},
+                 {"ar", 1334, 750}, {"ar", 2048, 1536}, {"fr", 1792, 828}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(static_cast<int>(c.width)));
         useLanguage(c.language);
@@ -127,20 +133,55 @@ TEST_F(QuizMenuTest, NamesStayWholeInsideTheirButtons)
             ASSERT_NE(button, nullptr);
             gx::Label* name = labelsUnder(button).at(0);
             SCOPED_TRACE(name->getString());
-            const gx::Rect own = name->getBoundingBox();
-            const gx::Vec2 from = button->convertToWorldSpace(own.origin);
-            const gx::Vec2 to = button->convertToWorldSpace(own.origin + gx::Vec2(own.size.width, own.size.height));
-            const InkBox ink = inkOf(name);
+            const float w = spriteFrame(i <= 10 ? "itemBgBlue.png" : "itemBgYellow.png")->getRect().size.width;
+            const InkBox ink = textInk(name);
             ASSERT_FALSE(ink.empty());
-            // Inside the box, to a surface pixel (a few design units).
-            const float slack = c.width / kSurface;
-            EXPECT_GE(ink.left, from.x - slack);
-            EXPECT_LE(ink.right, to.x + slack);
-            EXPECT_GE(ink.bottom, from.y - slack);
-            EXPECT_LE(ink.top, to.y + slack);
-            // The Japanese category names are single words: one line each.
-            if (std::string(c.language) == "ja" && i <= 10)
-                EXPECT_LT(ink.height(), 1.4f * menu->layout().nameFontSize * button->getScale());
+            // Inside its box.
+            const gx::Size box = name->getContentSize();
+            EXPECT_GE(ink.left, 0);
+            EXPECT_LE(ink.right, box.width);
+            EXPECT_GE(ink.bottom, 0);
+            EXPECT_LE(ink.top, box.height);
+            // One line.
+            EXPECT_LT(ink.height(), 1.4f * static_cast<float>(menu->layout().nameFontSize));
+            // Clear of the tile's sides, in the tile's space.
+            const float x = name->getPositionX();
+            EXPECT_GE(x + ink.left, 0.05f * w);
+            EXPECT_LE(x + ink.right, 0.95f * w);
+        }
+        endDirector();
+        drain();
+        director = gx::Director::getInstance();
+    }
+}
+
+// The subtitle's two lines stand below the last row of buttons, clear of
+// them, on every phone (their rows reach lowest there) and the tablet.
+TEST_F(QuizMenuTest, SubtitleStaysBelowTheButtons)
+{
+    const gx::Size screens[] = {{1334, 750}, {1792, 828}, {2208, 1242}, {2436, 1125},
+                                {2532, 1170}, {2688, 1242}, {2048, 1536}};
+    for (const gx::Size& screen : screens) {
+        for (const char* language : {"ja", "de", "cn"}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(static_cast<int>(screen.width)));
+            useLanguage(language);
+            openScreen(screen.width, screen.height);
+            SceanShuaTi* menu = openMenu();
+            gx::Label* subtitle = nullptr;
+            for (gx::Label* label : labelsUnder(menu))
+                if (label->getString() == text(kTextQuizSubtitle))
+                    subtitle = label;
+            ASSERT_NE(subtitle, nullptr);
+            float lowest = screen.height;
+            for (int tag = 11; gx::Node* button = menu->getChildByTag(tag); ++tag)
+                lowest = std::min(lowest, button->getPositionY() - button->getContentSize().height * button->getScale());
+            const InkBox ink = textInk(subtitle);
+            ASSERT_FALSE(ink.empty());
+            const float bottom = subtitle->getPositionY() - subtitle->getContentSize().height / 2;
+            EXPECT_LE(bottom + ink.top, lowest - 4) << bottom + ink.top << " / " << lowest;
+            endDirector();
+            drain();
+            director = gx::Director::getInstance();
         }
     }
 }
@@ -161,7 +202,7 @@ TEST_F(QuizMenuTest, ChineseGridHasFifteenButtonsWithTheInterviewSetSizes)
     EXPECT_EQ(textsUnder(menu->getChildByTag(21)), (std::vector<std::string>{"面试题一", "4"}));
     EXPECT_EQ(textsUnder(menu->getChildByTag(23)), (std::vector<std::string>{"面试题三", "6"}));
     EXPECT_TRUE(showsFrame(menu->getChildByTag(24), "itemBgYellow.png"));
-    EXPECT_EQ(textsUnder(menu->getChildByTag(25)), (std::vector<std::string>{text(13)}));
+    EXPECT_EQ(textsUnder(menu->getChildByTag(25)), (std::vector<std::string>{text(kTextRandomQuizButton)}));
 }
 
 TEST_F(QuizMenuTest, At1792TheButtonsAreSmallerButSpacedByTheirFullSize)

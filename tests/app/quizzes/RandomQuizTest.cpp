@@ -51,7 +51,7 @@ TEST_F(RandomQuizTest, TenDistinctQuestionsOfTheWholeBankTheLastOneIncluded)
     EXPECT_EQ(numbers, (std::vector<int>{14, 1, 4, 6, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(std::set<int>(numbers.begin(), numbers.end()).size(), 10u);
     EXPECT_EQ(textsUnder(node(3)), (std::vector<std::string>{"Share"}));
-    EXPECT_EQ(textOf(20), text(27) + ": 0     " + text(28) + ": 0");
+    EXPECT_EQ(textOf(20), text(kTextCorrect) + ": 0     " + text(kTextIncorrect) + ": 0");
     for (int n = 1; n <= 10; ++n) {
         EXPECT_EQ(textOf(11).rfind("[" + std::to_string(n) + "/10] Q" + std::to_string(numbers[size_t(n - 1)]) + " [", 0), 0u)
             << textOf(11);

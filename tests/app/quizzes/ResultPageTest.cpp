@@ -83,10 +83,10 @@ TEST_F(ResultPageTest, SeventyPercentFillsTheRingToSeventyWithItsGradeAndLine)
     EXPECT_FLOAT_EQ(ring->getPercentage(), 70);
 
     const std::vector<std::string> texts = textsUnder(page);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), text(31)), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), text(33) + "：70%"), texts.end());
-    EXPECT_EQ(textsUnder(node(1)), (std::vector<std::string>{text(34)}));
-    EXPECT_EQ(textsUnder(node(2)), (std::vector<std::string>{text(35)}));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(kTextGradeHigh)), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(kTextRightShare) + "：70%"), texts.end());
+    EXPECT_EQ(textsUnder(node(1)), (std::vector<std::string>{text(kTextBackToQuizMenu)}));
+    EXPECT_EQ(textsUnder(node(2)), (std::vector<std::string>{text(kTextNextRound)}));
     for (gx::Label* label : labelsUnder(page))
         EXPECT_EQ(label->getDisplayedOpacity(), 255) << label->getString();
 
@@ -110,8 +110,8 @@ TEST_F(ResultPageTest, NoAnswersShowAnEmptyRing)
     for (float degrees : {20.0f, 90.0f, 180.0f, 300.0f})
         EXPECT_FALSE(blueAt(ring, degrees)) << degrees;
     const std::vector<std::string> texts = textsUnder(page);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), text(29)), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), text(33) + "：0%"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(kTextGradeLow)), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(kTextRightShare) + "：0%"), texts.end());
 }
 
 TEST_F(ResultPageTest, FireworksStartAfterTwoAndAHalfSecondsUnlessThePageWasLeft)
@@ -175,47 +175,90 @@ TEST_F(ResultPageTest, ContinueStartsTheNextRoundOrANewRandomQuiz)
 
 using ResultLayoutTest = QuizTest;
 
-TEST_F(ResultLayoutTest, GradeAndPercentageStayOneWholeLineEachOneAboveTheOther)
+// The grade centred on the ring's middle in a box 1.2 times the back
+// button's frame wide and as high, kept on one line and shrunk to the box;
+// the percentage line hanging from the same point (from 0.58 H at 2048) in a
+// box of the frame's size, its text centred on the box's bottom edge. In
+// every language, with the widest line (100 %) and the longest grade of
+// German, Arabic and Japanese (below 50 %): each text inside its box, the percentage on
+// one line and below the grade.
+TEST_F(ResultLayoutTest, GradeAndPercentageStandInTheirBoxesOneAboveTheOther)
 {
-    const struct {
-        const char* language;
+    struct Case {
+        std::string language;
         float width, height;
-    } cases[] = {{"de", 1334, 750},  {"de", 2048, 1536}, {"ja", 1334, 750},  {"ja", 2048, 1536}, {"ar", 1334, 750},
-                 {"ar", 2048, 1536}, {"de", 1792, 828},  {"es", 2436, 1125}, {"cn", 2048, 1536}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(static_cast<int>(c.width)));
+        int percent;
+    };
+    std::vector<Case> cases;
+    for (const char* language : {"cn", "en", "fr", "de", "es", "ar", "ja"}) {
+        cases.push_back({language, 1334, 750, 100});
+        cases.push_back({language, 2048, 1536, 100});
+    }
+    for (const char* language : {"de", "ar", "ja"}) {
+        cases.push_back({language, 1334, 750, 0});
+        cases.push_back({language, 2048, 1536, 0});
+    }
+    // The other sizes of the hd sheet, in the languages of the longest lines.
+    for (const char* language : {"de", "ar", "fr"}) {
+        cases.push_back({language, 1792, 828, 100});
+        cases.push_back({language, 2436, 1125, 100});
+        cases.push_back({language, 2224, 1668, 100});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language + " " + std::to_string(static_cast<int>(c.width)) + " " + std::to_string(c.percent) +
+                     "%");
         useLanguage(c.language);
         openScreen(c.width, c.height);
-        SceanShuaTiResult* page = SceanShuaTiResult::create(0, SceanShuaTiResult::kPractice);
+        SceanShuaTiResult* page = SceanShuaTiResult::create(c.percent, SceanShuaTiResult::kPractice);
         show(page);
-        run(1.2f);
+        wait(1.2f);
         gx::Label* grade = nullptr;
         gx::Label* rate = nullptr;
         for (gx::Label* label : labelsUnder(page)) {
-            if (label->getString() == text(29))
+            if (label->getString() == text(SceanShuaTiResult::gradeText(c.percent)))
                 grade = label;
-            else if (label->getString() == text(33) + "：0%")
+            else if (label->getString() == text(kTextRightShare) + "：" + std::to_string(c.percent) + "%")
                 rate = label;
         }
         ASSERT_NE(grade, nullptr);
         ASSERT_NE(rate, nullptr);
+        const gx::Size frame = spriteFrame("buttonBgSmall.png")->getRect().size;
+        const float m = static_cast<float>(static_cast<int>(c.width / 2));
+        EXPECT_EQ(grade->getAnchorPoint(), gx::Vec2(0.5f, 0.5f));
+        EXPECT_EQ(grade->getPosition(), gx::Vec2(m, 0.6f * c.height));
+        EXPECT_EQ(grade->getDimensions(), gx::Size(1.2f * frame.width, frame.height));
+        EXPECT_EQ(grade->getHorizontalAlignment(), gx::TextHAlignment::CENTER);
+        EXPECT_EQ(grade->getVerticalAlignment(), gx::TextVAlignment::CENTER);
+        EXPECT_EQ(grade->getOverflow(), gx::Label::Overflow::SHRINK);
+        EXPECT_FALSE(grade->isWrapEnabled());
+        EXPECT_EQ(rate->getAnchorPoint(), gx::Vec2(0.5f, 1));
+        EXPECT_EQ(rate->getPosition(), gx::Vec2(m, (c.width == 2048 ? 0.58f : 0.6f) * c.height));
+        EXPECT_EQ(rate->getDimensions(), frame);
+        EXPECT_EQ(rate->getHorizontalAlignment(), gx::TextHAlignment::CENTER);
+        EXPECT_EQ(rate->getVerticalAlignment(), gx::TextVAlignment::BOTTOM);
+        EXPECT_EQ(rate->getOverflow(), gx::Label::Overflow::NONE);
+
         const InkBox gradeInk = inkOf(grade);
         const InkBox rateInk = inkOf(rate);
-        // Each inside its box, to a surface pixel (a few design units), and
-        // less high than its box: one line, not two cut by the box.
-        const float pixel = c.height / kSurface;
+        // Each inside its box, to a surface pixel (a few design units).
+        const float pixelX = c.width / kSurface;
+        const float pixelY = c.height / kSurface;
         for (const auto& [label, ink] : {std::make_pair(grade, gradeInk), std::make_pair(rate, rateInk)}) {
             SCOPED_TRACE(label->getString());
             ASSERT_FALSE(ink.empty());
             const gx::Rect box = label->getBoundingBox();
-            EXPECT_GE(ink.left, box.getMinX() - c.width / kSurface);
-            EXPECT_LE(ink.right, box.getMaxX() + c.width / kSurface);
-            EXPECT_GE(ink.bottom, box.getMinY() - pixel);
-            EXPECT_LE(ink.top, box.getMaxY() + pixel);
-            EXPECT_LE(ink.height(), box.size.height - pixel);
+            EXPECT_GE(ink.left, box.getMinX() - pixelX);
+            EXPECT_LE(ink.right, box.getMaxX() + pixelX);
+            EXPECT_GE(ink.bottom, box.getMinY() - pixelY);
+            EXPECT_LE(ink.top, box.getMaxY() + pixelY);
         }
+        // One line: less high than two lines of its size.
+        EXPECT_LT(rateInk.height(), 1.2f * rate->getSystemFontSize());
         // The percentage line below the grade.
         EXPECT_LT(rateInk.top, gradeInk.bottom);
+        endDirector();
+        drain();
+        director = gx::Director::getInstance();
     }
 }
 

@@ -57,17 +57,17 @@ TEST_F(WrongBookTest, RevealingSpendsOneCreditOnceAndLastsAcrossARestart)
     for (const gx::Value& n : book->numbers())
         numbers.push_back(n.asInt());
     EXPECT_EQ(numbers, (std::vector<int>{2, 4, 5}));
-    EXPECT_EQ(textOf(kQuestion), "[1/3] Two [" + text(21) + "]：");
+    EXPECT_EQ(textOf(kQuestion), "[1/3] Two [" + text(kTextOneAnswer) + "]：");
     EXPECT_EQ(textOf(12), "1. A ");
-    EXPECT_EQ(answerTitle(), text(15) + " [50]");
+    EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + " [50]");
     EXPECT_EQ(node(kAnswer)->getOpacity(), 255);
-    EXPECT_EQ(textsUnder(node(kRemove)), (std::vector<std::string>{text(17)}));
-    EXPECT_EQ(textsUnder(node(kNext)), (std::vector<std::string>{text(19)}));
+    EXPECT_EQ(textsUnder(node(kRemove)), (std::vector<std::string>{text(kTextRemoveQuestion)}));
+    EXPECT_EQ(textsUnder(node(kNext)), (std::vector<std::string>{text(kTextNextQuestion)}));
 
     tapTag(kAnswer);
     Global* global = Global::getInstance();
     EXPECT_EQ(global->answerViewCredits(), 49);
-    EXPECT_EQ(answerTitle(), text(15) + "[49]");
+    EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + "[49]");
     EXPECT_EQ(textOf(13), "√ 2. B ");
     EXPECT_TRUE(gx::Color3B(label(13)->getTextColor()) == kRight);
     EXPECT_EQ(textOf(12), "1. A ");
@@ -83,7 +83,7 @@ TEST_F(WrongBookTest, RevealingSpendsOneCreditOnceAndLastsAcrossARestart)
     EXPECT_EQ(textOf(13), "√ 2. B ");
     EXPECT_EQ(node(kAnswer)->getOpacity(), 50);
     tapTag(kNext);
-    EXPECT_EQ(textOf(kQuestion), "[2/3] Four [" + text(20) + "]：");
+    EXPECT_EQ(textOf(kQuestion), "[2/3] Four [" + text(kTextSeveralAnswers) + "]：");
     EXPECT_EQ(textOf(12), "1. A ");
     EXPECT_EQ(node(kAnswer)->getOpacity(), 255);
     tapTag(kAnswer);
@@ -97,9 +97,9 @@ TEST_F(WrongBookTest, WithoutCreditsTheAnswerButtonIsDimAndSaysSo)
     spendAllCredits();
     open();
     EXPECT_EQ(node(kAnswer)->getOpacity(), 50);
-    EXPECT_EQ(answerTitle(), text(15) + " [0]");
+    EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + " [0]");
     tapTag(kAnswer);
-    EXPECT_EQ(textOf(kMessage), text(22));
+    EXPECT_EQ(textOf(kMessage), text(kTextNoAnswerCredits));
     EXPECT_EQ(label(kMessage)->getOpacity(), 0);
     run(0.65f);
     EXPECT_EQ(label(kMessage)->getOpacity(), 255);
@@ -116,21 +116,21 @@ TEST_F(WrongBookTest, RemovingShowsTheNextQuestionAndTheLastRemovalEmptiesTheBoo
     tapTag(kRemove);
     EXPECT_FALSE(global->isInWrongBook(2));
     EXPECT_EQ(book->current(), 1);
-    EXPECT_EQ(textOf(kQuestion), "[1/2] Four [" + text(20) + "]：");
+    EXPECT_EQ(textOf(kQuestion), "[1/2] Four [" + text(kTextSeveralAnswers) + "]：");
     tapTag(kNext);
-    EXPECT_EQ(textOf(kQuestion), "[2/2] Five [" + text(21) + "]：");
+    EXPECT_EQ(textOf(kQuestion), "[2/2] Five [" + text(kTextOneAnswer) + "]：");
     EXPECT_EQ(textOf(14), "");
     tapTag(kNext);
     EXPECT_EQ(book->current(), 1);
     tapTag(kNext);
     tapTag(kRemove);  // the last position: back to the first
     EXPECT_EQ(book->current(), 1);
-    EXPECT_EQ(textOf(kQuestion), "[1/1] Four [" + text(20) + "]：");
+    EXPECT_EQ(textOf(kQuestion), "[1/1] Four [" + text(kTextSeveralAnswers) + "]：");
 
     const gx::Vec2 removeAt = node(kRemove)->getPosition() + gx::Vec2(20, 20);
     tapTag(kRemove);
     EXPECT_FALSE(global->isInWrongBook(4));
-    EXPECT_EQ(textOf(kQuestion), text(14));
+    EXPECT_EQ(textOf(kQuestion), text(kTextEmptyWrongBook));
     for (int tag : {kAnswer, kRemove, kNext, 12, 13})
         EXPECT_EQ(node(tag)->getPosition(), gx::Vec2(-1000, -1000)) << tag;
     EXPECT_EQ(label(12)->getOpacity(), 0);
@@ -143,7 +143,7 @@ TEST_F(WrongBookTest, RemovingShowsTheNextQuestionAndTheLastRemovalEmptiesTheBoo
 
     // The next visit: an empty book from the start, with only the way back.
     book = open();
-    EXPECT_EQ(textOf(kQuestion), text(14));
+    EXPECT_EQ(textOf(kQuestion), text(kTextEmptyWrongBook));
     EXPECT_EQ(node(kAnswer), nullptr);
     EXPECT_TRUE(book->numbers().empty());
 }

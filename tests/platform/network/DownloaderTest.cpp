@@ -3,6 +3,7 @@
 
 #include "foundation/Director.h"
 #include "foundation/Scheduler.h"
+#include "host/Paths.h"
 
 #include "support/TestHttpServer.h"
 
@@ -206,6 +207,24 @@ TEST_F(DownloaderTest, ReplacesAnExistingFileAndUsesTheWritableFolderForRelative
     EXPECT_EQ(events.successes.size(), 2u);
     EXPECT_EQ(readFile(path("out.bin")), TestHttpServer::body(1000));
     EXPECT_EQ(readFile(folder / "documents" / "lessons" / "a.zip"), TestHttpServer::body(2000));
+}
+
+TEST_F(DownloaderTest, AFinishedFileIsHeldUntilItsReportHasRun)
+{
+    // A sweep of leftovers, by another run of the application too, passes
+    // by a file whose report (which unpacks a lesson package) still runs.
+    Events events;
+    Downloader& downloader = newDownloader(events);
+    bool heldInReport = false;
+    downloader.onFileSuccess = [&](const DownloadTask& task) {
+        heldInReport = fs::exists(task.storagePath) && !host::EntryHold(task.storagePath).held();
+        events.successes.push_back(task.identifier);
+    };
+    downloader.createDownloadFileTask(server.url("/body/5000"), path("lesson.zip"), "held");
+    ASSERT_TRUE(pumpUntil([&] { return events.ends() == 1; }));
+    pumpFor(20);
+    EXPECT_TRUE(heldInReport);
+    EXPECT_TRUE(host::EntryHold(path("lesson.zip")).held());
 }
 
 TEST_F(DownloaderTest, InvalidArgumentsAreReportedInsideTheCall)

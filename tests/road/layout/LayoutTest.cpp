@@ -1,9 +1,11 @@
 // The screens of the road in each of the seven interface languages at a
 // phone's and a tablet's size: no label's text runs outside its box or the
-// screen, and no two labels' texts cover each other, save where the design
-// lays one over the other (kDesignedOverlays). The boxes and the laid-out
-// texts are those the debug console's `nodes` command gives; one run of the
-// application per language and size visits every screen.
+// screen, no two labels' texts cover each other, and no label's text runs
+// over a picture (a sprite: a button, an icon, a tile) it is not drawn on,
+// save where the design lays one over the other (kDesignedOverlays). A
+// label is drawn on the pictures it is a child of. The boxes and the
+// laid-out texts are those the debug console's `nodes` command gives; one
+// run of the application per language and size visits every screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shell/SceanHonor.h"
 #include "core/shell/SceanIndex.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Value.h"
@@ -33,6 +36,7 @@
 #include "support/GLTestContext.h"
 #include "tutorials/lists/SceanList.h"
 #include "tutorials/player/LessonPlayer.h"
+#include "tutorials/player/PlayerNodes.h"
 
 namespace layout_test {
 
@@ -68,22 +72,94 @@ std::string describe(const NodeInfo& label)
     return "\"" + label.text + "\"" + place;
 }
 
-// Two labels that the design lays over each other, on a screen (its name
-// starts with `screen`), and why.
+std::string describePicture(const NodeInfo& picture)
+{
+    char place[160];
+    std::snprintf(place, sizeof place, "%s tag %d (box %.0fx%.0f at %.0f,%.0f; drawn %.0fx%.0f at %.0f,%.0f)",
+                  picture.type.c_str(), picture.tag, picture.w, picture.h, picture.x, picture.y, picture.drawnW,
+                  picture.drawnH, picture.drawnX, picture.drawnY);
+    return place;
+}
+
+// What a label's text is laid over: another label or a picture.
+bool isPicture(const NodeInfo& n)
+{
+    return n.type == "gx::Sprite" || n.type == "gx::ProgressTimer" || n.type == "gx::ui::Button" ||
+           n.type == "gx::ui::ImageView" || n.type == "gx::ui::Scale9Sprite";
+}
+
+// A label's text and something else that the design lays over each other,
+// on a screen (its name starts with `screen`), and why.
 struct DesignedOverlay {
     const char* screen;
     const char* why;
-    bool (*matches)(const NodeInfo& a, const NodeInfo& b);
+    bool (*matches)(const Nodes& nodes, const NodeInfo& label, const NodeInfo& other);
 };
 
-// None today: no screen of the road lays one label over another, so every
-// overlap of two labels' texts is a fault.
-const std::vector<DesignedOverlay> kDesignedOverlays = {};
+bool allDigits(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
-bool designedOverlay(const std::string& screen, const NodeInfo& a, const NodeInfo& b)
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+const std::vector<DesignedOverlay> kDesignedOverlays = {
+    {"SceanHonor",
+     "the Chinese titles end in a full-width colon, whose empty right half their numbers' places reach into",
+     [](const Nodes&, const NodeInfo& label, const NodeInfo& other) {
+         const float overlap = label.textX + label.textW / 2 - (other.textX - other.textW / 2);
+         return endsWith(label.text, "：") && allDigits(other.text) && overlap <= 0.4f * label.textH;
+     }},
+    {"SceanHonor", "the scoring rules run across the tree's foot, which is drawn dark for them",
+     [](const Nodes& nodes, const NodeInfo& label, const NodeInfo& other) {
+         const NodeInfo* layer = nodes.parent(other);
+         return label.tag == SceanHonor::kRulesTag && layer && layer->tag == SceanHonor::kTreeTag;
+     }},
+    {"result", "the grade and the percentage line stand in the ring's hole",
+     [](const Nodes&, const NodeInfo& label, const NodeInfo& other) {
+         // The ring's stroke is its outer tenth: the hole is the circle of
+         // 0.4 of its side around its centre.
+         const float radius = 0.4f * std::min(other.w, other.h);
+         const Box text = boxOf(label.textX, label.textY, label.textW, label.textH);
+         for (float x : {text.left, text.right})
+             for (float y : {text.top, text.bottom})
+                 if (std::hypot(x - other.x, y - other.y) > radius)
+                     return false;
+         return isPicture(other);
+     }},
+    {"lesson step", "a step's tip bubble and its text stand on the step's screenshot",
+     [](const Nodes& nodes, const NodeInfo& label, const NodeInfo& other) {
+         const NodeInfo* bubble = nodes.parent(label);
+         return other.tag == PlayerNodes::kScreenshotTag && bubble && bubble->tag == PlayerNodes::kTipBubbleTag;
+     }},
+};
+
+bool designedOverlay(const std::string& screen, const Nodes& nodes, const NodeInfo& label, const NodeInfo& other)
 {
     for (const DesignedOverlay& overlay : kDesignedOverlays)
-        if (screen.rfind(overlay.screen, 0) == 0 && (overlay.matches(a, b) || overlay.matches(b, a)))
+        if (screen.rfind(overlay.screen, 0) == 0 &&
+            (overlay.matches(nodes, label, other) || (other.type == kGxLabel && overlay.matches(nodes, other, label))))
+            return true;
+    return false;
+}
+
+// Where a picture is drawn: its frame without trimmed margins where the
+// console gave it, else its box.
+Box drawnBox(const NodeInfo& picture)
+{
+    if (picture.drawnW > 0 && picture.drawnH > 0)
+        return boxOf(picture.drawnX, picture.drawnY, picture.drawnW, picture.drawnH);
+    return boxOf(picture.x, picture.y, picture.w, picture.h);
+}
+
+// Whether `ancestor` is `node`'s parent, or its parent's, and so on.
+bool drawnOn(const Nodes& nodes, const NodeInfo& node, const NodeInfo& ancestor)
+{
+    for (const NodeInfo* n = nodes.parent(node); n; n = nodes.parent(*n))
+        if (n == &ancestor)
             return true;
     return false;
 }
@@ -93,10 +169,14 @@ bool designedOverlay(const std::string& screen, const NodeInfo& a, const NodeInf
 std::vector<std::string> layoutFaults(const std::string& screen, const Nodes& nodes, float width, float height)
 {
     std::vector<const NodeInfo*> labels;
-    for (const NodeInfo& n : nodes.all())
+    std::vector<const NodeInfo*> pictures;
+    for (const NodeInfo& n : nodes.all()) {
         if (n.type == kGxLabel && n.opacity > 0 && n.textW > 0 && n.textH > 0 &&
             n.text.find_first_not_of(' ') != std::string::npos)
             labels.push_back(&n);
+        else if (isPicture(n) && n.opacity > 0 && n.w > 0 && n.h > 0)
+            pictures.push_back(&n);
+    }
     std::vector<std::string> faults;
     std::vector<Box> shown;
     for (const NodeInfo* label : labels) {
@@ -112,34 +192,59 @@ std::vector<std::string> layoutFaults(const std::string& screen, const Nodes& no
             faults.push_back(screen + ": runs off the screen: " + describe(*label));
         shown.push_back(drawn);
     }
-    for (size_t i = 0; i < labels.size(); ++i)
-        for (size_t j = i + 1; j < labels.size(); ++j) {
-            const Box both = intersection(shown[i], shown[j]);
-            if (both.width() > kSlack && both.height() > kSlack && !designedOverlay(screen, *labels[i], *labels[j]))
+    auto covers = [](const Box& a, const Box& b) {
+        const Box both = intersection(a, b);
+        return both.width() > kSlack && both.height() > kSlack;
+    };
+    for (size_t i = 0; i < labels.size(); ++i) {
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            if (covers(shown[i], shown[j]) && !designedOverlay(screen, nodes, *labels[i], *labels[j]))
                 faults.push_back(screen + ": overlap: " + describe(*labels[i]) + " and " + describe(*labels[j]));
-        }
+        for (const NodeInfo* picture : pictures)
+            if (covers(shown[i], drawnBox(*picture)) &&
+                !drawnOn(nodes, *labels[i], *picture) && !designedOverlay(screen, nodes, *labels[i], *picture))
+                faults.push_back(screen + ": runs over a picture: " + describe(*labels[i]) + " and " +
+                                 describePicture(*picture));
+    }
     return faults;
 }
 
 // The check itself, on boxes made up for it.
-TEST(LayoutCheck, FindsTextOutsideItsBoxOrTheScreenAndOverlaps)
+TEST(LayoutCheck, FindsTextOutsideItsBoxOrTheScreenOverlapsAndTextOverPictures)
 {
-    auto label = [](const char* text, float x, float y, float w, float h, float tw, float th) {
+    auto node = [](const std::string& type, int opacity, float x, float y, float w, float h) {
         NodeInfo n;
-        n.type = kGxLabel;
-        n.opacity = 255;
-        n.text = text;
-        n.x = n.textX = x;
-        n.y = n.textY = y;
+        n.type = type;
+        n.opacity = opacity;
+        n.x = x;
+        n.y = y;
         n.w = w;
         n.h = h;
+        return n;
+    };
+    auto label = [&](const char* text, float x, float y, float w, float h, float tw, float th, int parent = -1) {
+        NodeInfo n = node(kGxLabel, 255, x, y, w, h);
+        n.text = text;
+        n.textX = x;
+        n.textY = y;
         n.textW = tw;
         n.textH = th;
+        n.parent = parent;
+        return n;
+    };
+    auto picture = [&](float x, float y, float w, float h, int opacity = 255) {
+        return node("gx::Sprite", opacity, x, y, w, h);
+    };
+    auto trimmed = [](NodeInfo n, float x, float y, float w, float h) {
+        n.drawnX = x;
+        n.drawnY = y;
+        n.drawnW = w;
+        n.drawnH = h;
         return n;
     };
     struct Example {
         const char* what;
-        std::vector<NodeInfo> labels;
+        std::vector<NodeInfo> nodes;
         const char* fault;  // what the one fault says; null: none
     };
     const Example examples[] = {
@@ -162,10 +267,34 @@ TEST(LayoutCheck, FindsTextOutsideItsBoxOrTheScreenAndOverlaps)
         {"an empty label over another",
          {label("a", 100, 100, 80, 40, 80, 40), label(" ", 100, 100, 80, 40, 80, 40)},
          nullptr},
+        // A button and the label drawn on it, as its child.
+        {"a label on its own button", {picture(100, 100, 120, 120), label("a", 100, 100, 100, 40, 90, 30, 0)}, nullptr},
+        // Two lines of a text under a row of buttons, the first line's top
+        // cutting into the buttons' bottom edge.
+        {"text cutting into a button above it",
+         {picture(100, 100, 120, 120), label("a", 150, 180, 200, 50, 200, 50)},
+         "runs over a picture"},
+        {"a label on another button than its own",
+         {picture(100, 100, 120, 120), picture(300, 100, 120, 120), label("a", 300, 100, 100, 40, 90, 30, 0)},
+         "runs over a picture"},
+        // A box over the button, its text beside it.
+        {"a box over a button, its text clear of it",
+         {picture(100, 100, 120, 120), label("a", 200, 100, 200, 40, 40, 30)},
+         nullptr},
+        {"a faded-out picture under a text", {picture(100, 100, 120, 120, 0), label("a", 100, 100, 80, 40, 80, 40)},
+         nullptr},
+        // The picture's frame is larger than what it draws (the sheet
+        // trimmed its empty margins): what is drawn counts.
+        {"a text over a picture's empty margin",
+         {trimmed(picture(100, 100, 120, 120), 80, 100, 40, 120), label("a", 140, 100, 30, 40, 30, 40)},
+         nullptr},
+        {"a text over what a trimmed picture draws",
+         {trimmed(picture(100, 100, 120, 120), 80, 100, 40, 120), label("a", 100, 100, 30, 40, 30, 40)},
+         "runs over a picture"},
     };
     for (const Example& c : examples) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> faults = layoutFaults("screen", Nodes(c.labels), 400, 300);
+        const std::vector<std::string> faults = layoutFaults("screen", Nodes(c.nodes), 400, 300);
         if (!c.fault) {
             EXPECT_TRUE(faults.empty()) << faults.front();
             continue;

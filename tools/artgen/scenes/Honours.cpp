@@ -7,8 +7,10 @@
 // The scene scales and places the tree node per screen: the 1334 canvas at
 // (320, 0) at scale 1, the hd canvas from 0.62 (1792) to 1.15 (tablets), at
 // up to 450 units from the left. The crown stays right of the score texts
-// and inside the screen at all of these, and clear of the scoring rules at
-// the bottom; only the trunk runs behind them.
+// and inside the screen at all of these. The scoring rules, light grey, run
+// across the tree's foot below the crown (the trunk, its shadow and the
+// grass): the foot stands in the crown's shade, dark enough behind every
+// line of the rules that they read as clearly as on the bare background.
 #include <cmath>
 #include <cstdio>
 
@@ -84,16 +86,16 @@ void trunk(cairo_t* cr, const Tree& t)
     setColor(cr, Color::rgb(20, 24, 28, 0.35));
     cairo_fill(cr);
 
-    const Color bark = Color::rgb(124, 84, 52);
+    const Color bark = Color::rgb(66, 46, 34);
     cairo_move_to(cr, x - base * 1.6, ground);
     cairo_curve_to(cr, x - base, ground - t.ry * 0.1, x - top, ground - t.ry * 0.5, x - top, t.cy + t.ry * 0.2);
     cairo_line_to(cr, x + top, t.cy + t.ry * 0.2);
     cairo_curve_to(cr, x + top, ground - t.ry * 0.5, x + base, ground - t.ry * 0.1, x + base * 1.6, ground);
     cairo_close_path(cr);
     cairo_pattern_t* gradient = cairo_pattern_create_linear(x - base, 0, x + base, 0);
-    cairo_pattern_add_color_stop_rgb(gradient, 0, 0.42, 0.28, 0.18);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, 0.19, 0.13, 0.10);
     cairo_pattern_add_color_stop_rgb(gradient, 0.5, bark.r, bark.g, bark.b);
-    cairo_pattern_add_color_stop_rgb(gradient, 1, 0.33, 0.21, 0.13);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, 0.16, 0.11, 0.08);
     cairo_set_source(cr, gradient);
     cairo_fill(cr);
     cairo_pattern_destroy(gradient);
@@ -125,22 +127,8 @@ void grass(cairo_t* cr, const Tree& t)
                        x + 3 * unit, ground);
         cairo_close_path(cr);
     }
-    setColor(cr, Color::rgb(78, 150, 74));
+    setColor(cr, Color::rgb(36, 72, 42));
     cairo_fill(cr);
-    // A few flowers among the blades.
-    for (int i = 0; i < 6; ++i) {
-        const double x = t.cx + (random.next() * 2 - 1) * t.rx * 0.7;
-        const double y = ground - (10 + random.next() * 16) * unit;
-        for (int p = 0; p < 5; ++p) {
-            const double a = p * 2 * M_PI / 5;
-            circle(cr, x + std::cos(a) * 4 * unit, y + std::sin(a) * 4 * unit, 3.2 * unit);
-        }
-        setColor(cr, i % 2 ? Color::rgb(250, 250, 245) : Color::rgb(255, 206, 84));
-        cairo_fill(cr);
-        circle(cr, x, y, 2.2 * unit);
-        setColor(cr, Color::rgb(240, 140, 40));
-        cairo_fill(cr);
-    }
 }
 
 // An apple of radius r centred on (x, y): red, or gold with a halo.

@@ -7,9 +7,12 @@
 // The menu's tiles are square: the scene sets a blue tile's name above its
 // 0.4 line and its count below, and a yellow tile's name in the middle of a
 // square of the tile's width; rows of five, three rows, fit between the
-// title and the subtitle (128 units at 1334; 186 on the hd sheet, which 1792
-// draws at 0.8). The plates carry dark titles; the result page's ring holds
-// the grade and the percentage above the buttons.
+// title and the subtitle, which holds two lines in most languages (120
+// units at 1334; 176 on the hd sheet, which 1792 draws at 0.8). The line
+// between name and count runs a little below the 0.4 line, under the
+// name's descenders and above the count's digits. The plates carry dark
+// titles; the result page's ring holds the grade and the percentage above
+// the buttons.
 #include <cmath>
 
 #include "tools/artgen/Art.h"
@@ -29,7 +32,7 @@ sheetpack::Picture backButton(const Context& c)
 
 sheetpack::Picture tile(const Context& c, bool blue)
 {
-    const double side = c.pick(128, 186, 186);
+    const double side = c.pick(120, 176, 176);
     Canvas canvas(static_cast<int>(side), static_cast<int>(side));
     cairo_t* cr = canvas.cr();
     const double r = side * 0.14;
@@ -43,7 +46,7 @@ sheetpack::Picture tile(const Context& c, bool blue)
     cairo_stroke(cr);
     if (blue) {
         // The line between the name above and the count below.
-        const double y = side * 0.6;
+        const double y = side * 0.62;
         cairo_move_to(cr, side * 0.2, y);
         cairo_line_to(cr, side * 0.8, y);
         setColor(cr, style::kWhite.withAlpha(0.25));

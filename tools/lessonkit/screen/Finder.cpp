@@ -17,17 +17,11 @@ void Painter::finderWindow()
     const std::vector<std::string> parts = splitOn(get("finder"), '|');
     const Rect win{770, 100, 520, 280};
     note("finder", win);
-    shadow(_cr, win, 10, 24);
-    fillRounded(_cr, win, 10, 0xFFFFFF);
-    cairo_save(_cr);
-    roundedRect(_cr, win.x, win.y, win.w, win.h, 10);
-    cairo_clip(_cr);
-    fillRect(_cr, Rect{win.x, win.y, win.w, 40}, 0xF3F2F7);
-    fillRect(_cr, Rect{win.x, win.y + 40, 140, win.h - 40}, kSidebar);
-    cairo_restore(_cr);
+    windowFrame(win, 10,
+                {{Rect{win.x, win.y, win.w, 40}, 0xF3F2F7}, {Rect{win.x, win.y + 40, 140, win.h - 40}, kSidebar}},
+                win.x + 18, win.y + 20);
     line(_cr, win.x, win.y + 40.5, win.x + win.w, win.y + 40.5, kSeparator);
     line(_cr, win.x + 140.5, win.y + 40, win.x + 140.5, win.y + win.h, kSeparator);
-    trafficLights(win.x + 18, win.y + 20);
     const std::string path = parts.empty() ? "" : parts[0];
     const std::string folder = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     text(_cr, win.x + 160, win.y + 20, "\xe2\x80\xb9  \xe2\x80\xba   " + folder, Style{kSans, 14, true, 0x1D1D1F});

@@ -22,11 +22,7 @@ void Painter::instrumentsWindow()
 {
     const Rect win{0, kMenuBarHeight, kDesignWidth, kDesignHeight - kMenuBarHeight};
     fillRect(_cr, win, 0xFFFFFF);
-    // The toolbar.
-    const double cy = (kMenuBarHeight + kToolbarBottom) / 2;
-    fillRect(_cr, Rect{0, kMenuBarHeight, kDesignWidth, kToolbarBottom - kMenuBarHeight}, 0xF7F7F8);
-    line(_cr, 0, kToolbarBottom - 0.5, kDesignWidth, kToolbarBottom - 0.5, kSeparator);
-    trafficLights(22, cy);
+    const double cy = screenToolbar();
     const std::string rec = get("recording");
     const Rect record{100, cy - 14, 28, 28};
     if (rec == "no") {
@@ -163,9 +159,7 @@ void Painter::templateChooser()
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0xECECEE);
     const Rect s{237, kToolbarBottom + 20, 860, 540};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     Style h{kSans, 15, true, 0x1D1D1F};
     text(_cr, s.x + 24, s.y + 30, "Choose a profiling template for: " + _lesson.project.name, h);
     const char* templates[] = {"Blank",       "Activity Monitor", "Allocations", "Animation Hitches",

@@ -19,18 +19,13 @@ void Painter::organizerWindow()
 {
     const Rect win{60, 64, 1214, 660};
     note("organizer", win);
-    shadow(_cr, win, 12, 24);
-    fillRounded(_cr, win, 12, 0xFFFFFF);
-    cairo_save(_cr);
-    roundedRect(_cr, win.x, win.y, win.w, win.h, 12);
-    cairo_clip(_cr);
     const double sideW = 200;
-    fillRect(_cr, Rect{win.x, win.y, sideW, win.h}, 0xEEEEF1);
-    fillRect(_cr, Rect{win.x + sideW, win.y, win.w - sideW, 52}, 0xF7F7F8);
-    cairo_restore(_cr);
+    windowFrame(
+        win, 12,
+        {{Rect{win.x, win.y, sideW, win.h}, 0xEEEEF1}, {Rect{win.x + sideW, win.y, win.w - sideW, 52}, 0xF7F7F8}},
+        win.x + 20, win.y + 26);
     line(_cr, win.x + sideW + 0.5, win.y, win.x + sideW + 0.5, win.y + win.h, kSeparator);
     line(_cr, win.x + sideW, win.y + 52.5, win.x + win.w, win.y + 52.5, kSeparator);
-    trafficLights(win.x + 20, win.y + 26);
     Style title{kSans, 14, true, 0x1D1D1F};
     text(_cr, win.x + sideW + 20, win.y + 26, "Archives", title);
     // The sidebar.
@@ -132,9 +127,7 @@ void Painter::distributeSheet(const Rect& win)
 {
     const Rect s{win.x + win.w / 2 - 330, win.y + 52, 660, 470};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     const std::string status = get("distribute-status");
     Style h{kSans, 15, true, 0x1D1D1F};
     Style dim{kSans, 12, false, kSecondary};

@@ -40,9 +40,7 @@ void Painter::addPackageSheet()
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
     const Rect s{117, kToolbarBottom, 1100, 600};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     // The collections.
     const Rect side{s.x + 1, s.y + 1, 200, s.h - 58};
     fillRect(_cr, side, 0xEDEDF0);
@@ -140,9 +138,7 @@ void Painter::packageProductsSheet()
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
     const Rect s{267, kToolbarBottom, 800, 330};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     const std::string name = packageName();
     text(_cr, s.x + 24, s.y + 28, "Choose Package Products for " + name + ":", Style{kSans, 14, true, 0x1D1D1F});
     const Rect table{s.x + 24, s.y + 50, s.w - 48, 170};

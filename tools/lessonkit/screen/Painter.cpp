@@ -95,4 +95,34 @@ void Painter::trafficLights(double x, double cy)
     }
 }
 
+void Painter::windowFrame(const Rect& win, double radius, std::initializer_list<Band> bands, double lightsX,
+                          double lightsY)
+{
+    shadow(_cr, win, radius, 24);
+    fillRounded(_cr, win, radius, 0xFFFFFF);
+    cairo_save(_cr);
+    roundedRect(_cr, win.x, win.y, win.w, win.h, radius);
+    cairo_clip(_cr);
+    for (const Band& band : bands)
+        fillRect(_cr, band.rect, band.rgb);
+    cairo_restore(_cr);
+    trafficLights(lightsX, lightsY);
+}
+
+double Painter::screenToolbar()
+{
+    fillRect(_cr, Rect{0, kMenuBarHeight, kDesignWidth, kToolbarBottom - kMenuBarHeight}, 0xF7F7F8);
+    line(_cr, 0, kToolbarBottom - 0.5, kDesignWidth, kToolbarBottom - 0.5, kSeparator);
+    const double cy = (kMenuBarHeight + kToolbarBottom) / 2;
+    trafficLights(22, cy);
+    return cy;
+}
+
+void Painter::sheetPanel(const Rect& s, double radius, double spread)
+{
+    shadow(_cr, s, radius, spread);
+    fillRounded(_cr, s, radius, 0xF6F6F7);
+    strokeRounded(_cr, s, radius, 0xC8C8CC, 1);
+}
+
 }  // namespace lessonkit::screen

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -98,11 +99,27 @@ private:
         std::string prefix;
     };
 
-    // Painter.cpp: the painter's state, its element map and the window frame.
+    // A band of colour within a window's rounded corners: a title bar, a
+    // sidebar.
+    struct Band {
+        Rect rect;
+        uint32_t rgb;
+    };
+
+    // Painter.cpp: the painter's state, its element map and the window frames.
     std::string get(const std::string& key) const;
     std::string appName(const std::string& name) const { return name.empty() ? _lesson.firstApp : name; }
     void note(const std::string& name, const Rect& r);
     void trafficLights(double x, double cy);
+    // A window over the desktop: its shadow, its white body with rounded
+    // corners, the bands within them, and its traffic lights, the first
+    // centred at (lightsX, lightsY).
+    void windowFrame(const Rect& win, double radius, std::initializer_list<Band> bands, double lightsX, double lightsY);
+    // The toolbar of a window that fills the screen below the menu bar, with
+    // its traffic lights; answers the toolbar's middle.
+    double screenToolbar();
+    // A sheet or dialog over a window: its shadow, its light body and edge.
+    void sheetPanel(const Rect& s, double radius = 10, double spread = 20);
 
     // MenuBar.cpp: the desktop and its menu bar.
     void desktop();

@@ -17,9 +17,7 @@ void Painter::schemeSheet()
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
     const Rect s{237, kToolbarBottom, 860, 520};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     Style title{kSans, 13, false, 0x1D1D1F};
     iconProject(_cr, s.x + 20, s.y + 22);
     text(_cr, s.x + 42, s.y + 22, _lesson.project.name + "  \xe2\x80\xba  " + get("destination"), title);

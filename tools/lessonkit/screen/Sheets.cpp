@@ -18,9 +18,7 @@ Rect Painter::sheetFrame(const std::string& heading)
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
     const Rect s{237, kToolbarBottom, 860, 560};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     Style h{kSans, 15, true, 0x1D1D1F};
     text(_cr, s.x + 24, s.y + 30, heading, h);
     return s;
@@ -311,9 +309,7 @@ void Painter::alertSheet()
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
     const Rect s{427, kToolbarBottom, 480, 190};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     xcodeIcon(_cr, s.x + 52, s.y + 52, 56);
     Style t{kSans, 14, true, 0x1D1D1F};
     Style m{kSans, 12.5, false, 0x3A3A3C};
@@ -344,9 +340,7 @@ void Painter::saveFileSheet()
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
     const Rect s{347, kToolbarBottom, 640, 318};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     Style label{kSans, 13, false, 0x1D1D1F};
     const double labelRight = s.x + 170;
     const double fieldX = s.x + 182;

@@ -69,9 +69,7 @@ void Painter::commitSheet()
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
     const Rect s{137, kToolbarBottom, 1060, 600};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     std::vector<std::pair<std::string, const char*>> files;
     for (const std::string& f : splitOn(get("modified"), ','))
         files.emplace_back(f, "M");
@@ -164,9 +162,7 @@ void Painter::newBranchSheet()
     fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
     const Rect s{407, kToolbarBottom, 520, 170};
     note("sheet", s);
-    shadow(_cr, s, 10, 20);
-    fillRounded(_cr, s, 10, 0xF6F6F7);
-    strokeRounded(_cr, s, 10, 0xC8C8CC, 1);
+    sheetPanel(s);
     Style h{kSans, 13.5, true, 0x1D1D1F};
     text(_cr, s.x + 24, s.y + 30,
          "Create a branch from \xe2\x80\x9c" + get("current-branch") + "\xe2\x80\x9d:", h);
@@ -207,9 +203,7 @@ void Painter::cloneDialog()
 {
     const Rect s{317, 110, 700, 420};
     note("sheet", s);
-    shadow(_cr, s, 12, 24);
-    fillRounded(_cr, s, 12, 0xF6F6F7);
-    strokeRounded(_cr, s, 12, 0xC8C8CC, 1);
+    sheetPanel(s, 12, 24);
     const std::string url = get("clone-url");
     searchField(Rect{s.x + 20, s.y + 20, s.w - 40, 30}, url, "Search or enter repository URL",
                 get("focus") == "url", "field:Repository URL");

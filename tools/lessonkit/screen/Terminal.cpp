@@ -14,15 +14,8 @@ namespace lessonkit::screen {
 void Painter::terminalWindow()
 {
     const Rect win{90, 54, 1154, 660};
-    shadow(_cr, win, 10, 24);
-    fillRounded(_cr, win, 10, 0xFFFFFF);
-    cairo_save(_cr);
-    roundedRect(_cr, win.x, win.y, win.w, win.h, 10);
-    cairo_clip(_cr);
-    fillRect(_cr, Rect{win.x, win.y, win.w, 30}, 0xECECEE);
-    cairo_restore(_cr);
+    windowFrame(win, 10, {{Rect{win.x, win.y, win.w, 30}, 0xECECEE}}, win.x + 18, win.y + 15);
     line(_cr, win.x, win.y + 30.5, win.x + win.w, win.y + 30.5, kSeparator);
-    trafficLights(win.x + 18, win.y + 15);
     Style title{kSans, 13, true, 0x4B4B50};
     text(_cr, win.x + win.w / 2, win.y + 15, _lesson.project.name + " \xe2\x80\x94 -zsh \xe2\x80\x94 120\xc3\x97" "36",
          title, Align::Center);

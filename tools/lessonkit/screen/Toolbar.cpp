@@ -13,11 +13,7 @@ namespace lessonkit::screen {
 
 void Painter::toolbar()
 {
-    const Rect bar{0, kMenuBarHeight, kDesignWidth, kToolbarBottom - kMenuBarHeight};
-    fillRect(_cr, bar, 0xF7F7F8);
-    line(_cr, 0, kToolbarBottom - 0.5, kDesignWidth, kToolbarBottom - 0.5, kSeparator);
-    const double cy = (kMenuBarHeight + kToolbarBottom) / 2;
-    trafficLights(22, cy);
+    const double cy = screenToolbar();
     iconSidebar(_cr, 104, cy, 0x5F5F63);
     note("toolbar.navigator", Rect{90, cy - 14, 28, 28});
     const bool running = get("running") == "yes";

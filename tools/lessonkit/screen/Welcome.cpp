@@ -14,16 +14,9 @@ void Painter::welcomeWindow()
 {
     const Rect win{217, 120, 900, 520};
     note("welcome", win);
-    shadow(_cr, win, 12, 24);
-    fillRounded(_cr, win, 12, 0xFFFFFF);
     // The recent projects on the right.
-    cairo_save(_cr);
-    roundedRect(_cr, win.x, win.y, win.w, win.h, 12);
-    cairo_clip(_cr);
-    fillRect(_cr, Rect{win.x + 580, win.y, 320, win.h}, 0xF3F2F7);
-    cairo_restore(_cr);
+    windowFrame(win, 12, {{Rect{win.x + 580, win.y, 320, win.h}, 0xF3F2F7}}, win.x + 20, win.y + 20);
     line(_cr, win.x + 580.5, win.y, win.x + 580.5, win.y + win.h, kSeparator);
-    trafficLights(win.x + 20, win.y + 20);
     const double cx = win.x + 290;
     xcodeIcon(_cr, cx, win.y + 130, 120);
     Style title{kSans, 32, true, 0x1D1D1F};

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/Global.h"
 #include "core/HostSettings.h"
+#include "core/InterfaceLanguages.h"
 #include "core/LocalizedTextTable.h"
 #include "core/shell/Blogs.h"
 #include "core/shell/SceanHonor.h"
@@ -126,12 +128,17 @@ struct HonourCase {
 
 TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
 {
+    // The rules' box is 980k x 280k, but for the screens it would run past
+    // (1792, 2048), where it ends as far from the right edge as it starts
+    // from the left one.
     const HonourCase cases[] = {
-        {1334, 750, "cn", {88, 20}, {88, 326}, {235, 319}, {88, 260}, {270, 253}, {522, 205}, 24, 1, {320, 0}},
-        {1334, 750, "en", {88, 20}, {88, 326}, {300, 319}, {88, 260}, {300, 253}, {522, 205}, 24, 1, {320, 0}},
-        {2048, 1536, "cn", {160, 60}, {160, 504}, {384, 490}, {160, 404}, {428, 390}, {720, 330}, 34, 1, {0, 0}},
-        {1792, 828, "en", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, {830, 200}, 30, 0.62f, {420, 0}},
-        {2224, 1668, "cn", {160, 60}, {160, 514}, {404, 500}, {160, 404}, {440, 390}, {850, 328}, 38, 1.15f, {0, 0}},
+        {1334, 750, "cn", {88, 20}, {88, 326}, {235, 319}, {88, 260}, {270, 253}, {980, 280}, 24, 1, {320, 0}},
+        {1334, 750, "en", {88, 20}, {88, 326}, {300, 319}, {88, 260}, {300, 253}, {980, 280}, 24, 1, {320, 0}},
+        {2048, 1536, "cn", {160, 60}, {160, 504}, {384, 490}, {160, 404}, {428, 390}, {1728, 560}, 34, 1, {0, 0}},
+        {2048, 1536, "de", {160, 60}, {160, 504}, {460, 490}, {160, 404}, {460, 390}, {1728, 560}, 34, 1, {0, 0}},
+        {1792, 828, "en", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, {1532, 560}, 30, 0.62f, {420, 0}},
+        {2224, 1668, "cn", {160, 60}, {160, 504}, {404, 490}, {160, 404}, {440, 390}, {1960, 560}, 38, 1.15f, {0, 0}},
+        {2688, 1242, "ja", {200, 50}, {200, 522}, {560, 508}, {200, 420}, {560, 406}, {1960, 560}, 40, 0.9f, {450, 0}},
     };
     Global::getInstance()->progress().addTotalScore(3400);
     for (const HonourCase& c : cases) {
@@ -149,25 +156,24 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
         }
         run(1.1f);
         for (size_t i = 0; i < 5; ++i) {
-            // A number moves right of a title longer than its place allows.
-            if (i == 2 || i == 4) {
-                EXPECT_EQ(labels[i]->getPositionY(), targets[i].y) << i;
-                EXPECT_GE(labels[i]->getPositionX(), targets[i].x) << i;
-            } else {
-                EXPECT_EQ(labels[i]->getPosition(), targets[i]) << i;
-            }
+            EXPECT_EQ(labels[i]->getPosition(), targets[i]) << i;
             EXPECT_EQ(labels[i]->getOpacity(), 255) << i;
+            EXPECT_EQ(labels[i]->getAnchorPoint(), gx::Vec2(0, 0)) << i;
+            EXPECT_EQ(labels[i]->getVerticalAlignment(), gx::TextVAlignment::BOTTOM) << i;
         }
-        EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(51, c.language));
-        EXPECT_EQ(labels[1]->getString(), LocalizedTextTable::text(52, c.language));
+        EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(kTextScoringRules, c.language));
+        EXPECT_EQ(labels[1]->getString(), LocalizedTextTable::text(kTextScore, c.language));
         EXPECT_EQ(labels[2]->getString(), "3400");
-        EXPECT_EQ(labels[3]->getString(), LocalizedTextTable::text(53, c.language));
+        EXPECT_EQ(labels[3]->getString(), LocalizedTextTable::text(kTextDefeated, c.language));
         EXPECT_EQ(labels[0]->getSystemFontSize(), c.fontSize);
         EXPECT_EQ(labels[1]->getSystemFontSize(), static_cast<int>(static_cast<float>(c.fontSize) * 1.3f));
         EXPECT_EQ(labels[2]->getSystemFontSize(), static_cast<int>(static_cast<float>(c.fontSize) * 2.4f));
         EXPECT_EQ(labels[4]->getSystemFontName(), "Arial");
         EXPECT_EQ(labels[0]->getDimensions(), c.rulesBox);
         EXPECT_EQ(labels[0]->getOverflow(), gx::Label::Overflow::SHRINK);
+        // The titles and numbers have no box: each is as large as its text.
+        for (size_t i = 1; i < 5; ++i)
+            EXPECT_EQ(labels[i]->getDimensions(), gx::Size::ZERO) << i;
         gx::Node* tree = honours->getChildByTag(SceanHonor::kTreeTag);
         ASSERT_NE(tree, nullptr);
         EXPECT_FLOAT_EQ(tree->getScale(), c.treeScale);
@@ -179,97 +185,113 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
     }
 }
 
-TEST_F(ExtraScenesTest, HonoursNumbersStandClearOfLongerTitles)
+// The design sizes of the ten screens.
+const gx::Size kHonourScreens[] = {{1334, 750},  {1792, 828},  {2208, 1242}, {2436, 1125}, {2532, 1170},
+                                   {2688, 1242}, {2048, 1536}, {2224, 1668}, {2266, 1488}, {2388, 1668}};
+
+// Each title's ink ends before its number's begins, in every language: the
+// numbers' places are fixed, the titles' lengths are the language's (the
+// Chinese titles' closing full-width colons reach under their numbers'
+// places, their dots stay left of them). The 2388 screen leaves every title
+// the least room for its size; the phone, the smallest.
+TEST_F(ExtraScenesTest, HonoursTitlesEndBeforeTheirNumbers)
 {
     Global::getInstance()->progress().addTotalScore(3400);
-    const struct {
-        float width, height;
-        const char* language;
-    } cases[] = {{1334, 750, "de"}, {1334, 750, "ja"}, {1334, 750, "fr"}, {2048, 1536, "ja"}, {1792, 828, "fr"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.width)) + " " + c.language);
-        useLanguage(c.language);
-        SceanHonor* honours = startScene<SceanHonor>(c.width, c.height);
-        const std::vector<gx::Label*> labels = honourLabels(honours);
-        ASSERT_EQ(labels.size(), 5u);
-        run(1.1f);
-        for (size_t title : {size_t(1), size_t(3)}) {
-            const float titleEnd = labels[title]->getPositionX() + labels[title]->getContentSize().width;
-            EXPECT_GT(labels[title + 1]->getPositionX(), titleEnd) << title;
-            // Still on the title's line.
-            EXPECT_LT(std::abs(labels[title + 1]->getPositionY() - labels[title]->getPositionY()), 20.0f) << title;
+    for (const gx::Size& screen : {gx::Size(2388, 1668), gx::Size(1334, 750)}) {
+        openScreen(screen.width, screen.height);
+        for (const char* language : kLanguageCodes) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(screen.width)) + " " + language);
+            useLanguage(language);
+            SceanHonor* honours = SceanHonor::create();
+            ASSERT_NE(honours, nullptr);
+            const std::vector<gx::Label*> labels = honourLabels(honours);
+            ASSERT_EQ(labels.size(), 5u);
+            for (size_t title : {size_t(1), size_t(3)}) {
+                gx::Label* name = labels[title];
+                gx::Label* number = labels[title + 1];
+                const float end = name->getPositionX() + textInk(name).right;
+                const float begin = number->getPositionX() + textInk(number).left;
+                EXPECT_LT(end, begin) << name->getString();
+            }
+            drain();
         }
-        endDirector();
-        drain();
-        director = gx::Director::getInstance();
     }
 }
 
-// Where a sprite's trimmed frame is drawn, in the scene's space.
-gx::Rect drawnBox(const gx::Sprite* sprite)
+// Relative luminance of a colour, and the contrast of two luminances (1 to
+// 21), as the accessibility guidelines define them.
+double luminance(const gxtest::Pixel& p)
 {
-    const gx::Size size = sprite->getSpriteFrame()->getRect().size;
-    const gx::Vec2 from = sprite->convertToWorldSpace(sprite->getOffsetPosition());
-    const gx::Vec2 to = sprite->convertToWorldSpace(sprite->getOffsetPosition() + gx::Vec2(size.width, size.height));
-    return gx::Rect(from.x, from.y, to.x - from.x, to.y - from.y);
+    auto linear = [](uint8_t c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
 }
 
-// Whether two boxes share more than an edge.
-bool overlap(const gx::Rect& a, const gx::Rect& b)
+double contrast(double a, double b)
 {
-    return std::min(a.getMaxX(), b.getMaxX()) > std::max(a.getMinX(), b.getMinX()) + 0.5f &&
-           std::min(a.getMaxY(), b.getMaxY()) > std::max(a.getMinY(), b.getMinY()) + 0.5f;
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-TEST_F(ExtraScenesTest, HonoursTextsKeepClearOfTheTreesFootAndOfEachOther)
+// The five texts once risen into place, phone and tablet in the languages of
+// the longer texts, the other screens each in one of them: no two texts'
+// ink touches, each stays on the screen, and wherever the rules' lines run
+// (over the trunk and the grass, which they cross on most screens) what
+// lies behind them contrasts with their grey as a large text needs (3:1).
+TEST_F(ExtraScenesTest, HonoursTextsStandApartAndTheRulesReadOverTheTree)
 {
     // A score whose defeat count has six digits.
     Global::getInstance()->progress().addTotalScore(3400);
-    struct Screen {
-        float width, height;
-    };
-    // The phone and the tablet in the languages of longer texts, the other
-    // screens each in one of them.
-    std::vector<std::pair<Screen, std::string>> cases;
-    for (const Screen& screen : {Screen{1334, 750}, Screen{2048, 1536}}) {
-        for (const char* language : {"de", "ja", "ar", "en", "cn"})
+    std::vector<std::pair<gx::Size, std::string>> cases;
+    for (const gx::Size& screen : {gx::Size(1334, 750), gx::Size(2048, 1536)}) {
+        for (const char* language : {"de", "ja", "ar", "fr", "cn"})
             cases.push_back({screen, language});
     }
-    const Screen others[] = {{1792, 828},  {2208, 1242}, {2436, 1125}, {2532, 1170},
-                             {2688, 1242}, {2224, 1668}, {2266, 1488}, {2388, 1668}};
-    const char* const languages[] = {"de", "ar", "ja"};
-    for (size_t i = 0; i < std::size(others); ++i)
-        cases.push_back({others[i], languages[i % 3]});
+    const char* const languages[] = {"ja", "cn", "de", "ar"};
+    for (size_t i = 0; i < std::size(kHonourScreens); ++i) {
+        if (kHonourScreens[i].width != 1334 && kHonourScreens[i].width != 2048)
+            cases.push_back({kHonourScreens[i], languages[i % 4]});
+    }
+    const double text = luminance({169, 169, 169, 255});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.first.width)) + " " + c.second);
         useLanguage(c.second);
         SceanHonor* honours = startScene<SceanHonor>(c.first.width, c.first.height);
-        // The labels have risen into place.
         run(1.2f, 0.2f);
         const std::vector<gx::Label*> labels = honourLabels(honours);
         ASSERT_EQ(labels.size(), 5u);
-        std::vector<gx::Rect> boxes;
+        std::vector<InkBox> inks;
         for (gx::Label* label : labels) {
-            const gx::Rect box = label->getBoundingBox();
-            boxes.push_back(box);
-            EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 && box.getMaxX() <= c.first.width &&
-                        box.getMaxY() <= c.first.height)
+            inks.push_back(inkOf(label));
+            const InkBox& ink = inks.back();
+            ASSERT_FALSE(ink.empty()) << label->getString();
+            EXPECT_TRUE(ink.left >= 0 && ink.bottom >= 0 && ink.right <= width && ink.top <= height)
                 << label->getString();
         }
-        // Rules, score title, score, defeat title, defeat count: the two
-        // numbers' lines stand one above the other, apart too.
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            for (size_t j = i + 1; j < boxes.size(); ++j)
-                EXPECT_FALSE(overlap(boxes[i], boxes[j])) << labels[i]->getString() << " / " << labels[j]->getString();
+        for (size_t i = 0; i < inks.size(); ++i) {
+            for (size_t j = i + 1; j < inks.size(); ++j) {
+                const bool apart = inks[i].right <= inks[j].left || inks[j].right <= inks[i].left ||
+                                   inks[i].top <= inks[j].bottom || inks[j].top <= inks[i].bottom;
+                EXPECT_TRUE(apart) << labels[i]->getString() << " / " << labels[j]->getString();
+            }
         }
-        // The trunk (with its shadow) and the grass: the first and last
-        // layers of the tree.
-        gx::Node* tree = honours->getChildByTag(SceanHonor::kTreeTag);
-        ASSERT_NE(tree, nullptr);
-        for (size_t layer : {size_t(0), size_t(5)}) {
-            const gx::Rect foot = drawnBox(static_cast<gx::Sprite*>(tree->getChildren().at(layer)));
-            EXPECT_FALSE(overlap(boxes[0], foot)) << "layer " << layer + 1;
+
+        // Behind the rules' lines, the tree and the background alone.
+        for (gx::Label* label : labels)
+            label->setVisible(false);
+        frame(kFrame);
+        const gx::Rect lines = labels[0]->getTextRect();
+        const gx::Vec2 from = labels[0]->convertToWorldSpace(lines.origin);
+        const gx::Vec2 to = labels[0]->convertToWorldSpace(lines.origin + gx::Vec2(lines.size.width, lines.size.height));
+        const std::vector<gxtest::Pixel> pixels = gxtest::GLTestContext::readRect(0, 0, kSurface, kSurface);
+        double worst = 21;
+        for (int y = static_cast<int>(from.y / height * kSurface); y < static_cast<int>(to.y / height * kSurface); ++y) {
+            for (int x = static_cast<int>(from.x / width * kSurface); x < static_cast<int>(to.x / width * kSurface);
+                 ++x)
+                worst = std::min(worst, contrast(text, luminance(pixels[static_cast<size_t>(y) * kSurface + x])));
         }
+        EXPECT_GE(worst, 3.0);
         endDirector();
         drain();
         director = gx::Director::getInstance();
@@ -414,7 +436,8 @@ TEST_F(ExtraScenesTest, TipsListsTheCollectedTipsByTheirNumbers)
     // The counter: three of 120, after text 48, in the strip risen into the
     // bottom edge.
     const std::vector<std::string> texts = textsUnder(tips);
-    const std::string counter = LocalizedTextTable::text(48, "cn") + " [003/" + std::to_string(kChineseTips) + "]";
+    const std::string counter =
+        LocalizedTextTable::text(kTextTipsTitle, "cn") + " [003/" + std::to_string(kChineseTips) + "]";
     EXPECT_NE(std::find(texts.begin(), texts.end(), counter), texts.end());
     // The first row's text is drawn in its colour.
     EXPECT_TRUE(anyPixel(250, 610, 500, 690, [](const gxtest::Pixel& p) { return p.b > 150 && p.b > p.r + 80; }));
@@ -440,9 +463,9 @@ TEST_F(ExtraScenesTest, TheTipsCounter)
         SCOPED_TRACE(c.collected);
         const std::string text = SceanTips::counterText(c.collected, c.total, "en");
         if (c.counter) {
-            EXPECT_EQ(text, LocalizedTextTable::text(48, "en") + " [" + c.counter + "]");
+            EXPECT_EQ(text, LocalizedTextTable::text(kTextTipsTitle, "en") + " [" + c.counter + "]");
         } else {
-            EXPECT_EQ(text, LocalizedTextTable::text(49, "en"));
+            EXPECT_EQ(text, LocalizedTextTable::text(kTextAllTipsCollected, "en"));
         }
     }
 }
@@ -456,7 +479,8 @@ TEST_F(ExtraScenesTest, EveryTipCollectedShowsTheCongratulation)
     SceanTips* tips = startScene<SceanTips>(2048, 1536);
     EXPECT_EQ(tips->tipTexts.size(), static_cast<size_t>(kOtherTips));
     const std::vector<std::string> texts = textsUnder(tips);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), LocalizedTextTable::text(49, "en")), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), LocalizedTextTable::text(kTextAllTipsCollected, "en")),
+              texts.end());
     gx::extension::TableView* view = table(tips);
     // The tablet layout: scale 2.
     EXPECT_EQ(view->getViewSize(), gx::Size(2048 - 500, 1200));
@@ -482,7 +506,7 @@ TEST_F(ExtraScenesTest, TheCurrentLanguageIsMarked)
         EXPECT_EQ(labels[0]->getColor(), current ? gx::Color3B(35, 225, 255) : gx::Color3B(220, 220, 220));
         EXPECT_EQ(labels[0]->getPosition(), gx::Vec2(50, 0));
     }
-    EXPECT_EQ(languages->titleLabel->getString(), LocalizedTextTable::text(72, "en"));
+    EXPECT_EQ(languages->titleLabel->getString(), LocalizedTextTable::text(kTextLanguageTitle, "en"));
     EXPECT_EQ(languages->titleLabel->getPosition(), gx::Vec2(250, 615));
     EXPECT_EQ(languages->titleLabel->getOpacity(), 0);
     run(1.1f);
@@ -507,7 +531,7 @@ TEST_F(ExtraScenesTest, ATappedLanguageTakesEffectAtOnce)
     // The titles and tips of French are loaded.
     EXPECT_EQ(global->lessonTitles(1).at(0).asValueVector().at(0).asString(), "fr 1");
     EXPECT_EQ(global->tips().size(), static_cast<size_t>(kOtherTips));
-    EXPECT_EQ(languages->titleLabel->getString(), LocalizedTextTable::text(72, "fr"));
+    EXPECT_EQ(languages->titleLabel->getString(), LocalizedTextTable::text(kTextLanguageTitle, "fr"));
     // The mark moves to French.
     frame();
     EXPECT_EQ(labelsUnder(cell(languages, 2))[0]->getString(), "√ Français");
@@ -534,7 +558,7 @@ TEST_F(ExtraScenesTest, ATappedLanguageTakesEffectAtOnce)
     auto* home = runningAs<SceanIndex>();
     ASSERT_NE(home, nullptr);
     auto* title = static_cast<gx::Label*>(home->getChildByTag(SceanIndex::kTitleTag));
-    EXPECT_EQ(title->getString(), LocalizedTextTable::text(60, "fr"));
+    EXPECT_EQ(title->getString(), LocalizedTextTable::text(kTextCourse1Title, "fr"));
 }
 
 // ---- other apps ----------------------------------------------------------------------------------
@@ -552,10 +576,10 @@ TEST_F(ExtraScenesTest, OtherLanguagesListTwoAppsWithDescriptionAndBadge)
         ASSERT_NE(row, nullptr);
         const std::vector<gx::Label*> labels = labelsUnder(row);
         ASSERT_EQ(labels.size(), 2u);
-        EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(54 + static_cast<int>(i), "de"));
+        EXPECT_EQ(labels[0]->getString(), LocalizedTextTable::text(kTextApp1Title + static_cast<int>(i), "de"));
         EXPECT_EQ(labels[0]->getPosition(), gx::Vec2(0, 100));
         EXPECT_EQ(labels[0]->getSystemFontName(), "Arial");
-        EXPECT_EQ(labels[1]->getString(), LocalizedTextTable::text(57 + static_cast<int>(i), "de"));
+        EXPECT_EQ(labels[1]->getString(), LocalizedTextTable::text(kTextApp1Description + static_cast<int>(i), "de"));
         EXPECT_EQ(labels[1]->getPosition(), gx::Vec2(0, 14));
         EXPECT_EQ(labels[1]->getDimensions(), gx::Size(840, 130));
         bool badge = false;

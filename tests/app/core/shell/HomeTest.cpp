@@ -167,7 +167,7 @@ TEST_F(HomeTest, TheCurrentCoursesIconsAndDotFadeIn)
     run(0.8f);
     EXPECT_EQ(icon(home, 3, 9)->getOpacity(), 255);
     auto* title = static_cast<gx::Label*>(home->getChildByTag(SceanIndex::kTitleTag));
-    EXPECT_EQ(title->getString(), LocalizedTextTable::text(62, "cn"));
+    EXPECT_EQ(title->getString(), LocalizedTextTable::text(kTextCourse3Title, "cn"));
 }
 
 TEST_F(HomeTest, RingsShowTheFinishedLessonsOfEveryPage)
@@ -347,7 +347,7 @@ TEST_F(HomeTest, SwipesTurnThePagesAndSaveTheCourse)
     EXPECT_EQ(layer->getPositionX(), -1334);
     EXPECT_EQ(Global::getInstance()->course, 2);
     EXPECT_EQ(Global::getInstance()->savedCourseNumber(), 2);
-    EXPECT_EQ(title->getString(), LocalizedTextTable::text(61, "cn"));
+    EXPECT_EQ(title->getString(), LocalizedTextTable::text(kTextCourse2Title, "cn"));
     EXPECT_EQ(home->getChildByTag(SceanIndex::kDotsTag)->getChildByTag(2)->getOpacity(), 255);
     EXPECT_EQ(home->getChildByTag(SceanIndex::kDotsTag)->getChildByTag(1)->getOpacity(), 40);
 
@@ -387,7 +387,7 @@ TEST_F(HomeTest, ADotShowsItsCourse)
     EXPECT_EQ(Global::getInstance()->savedCourseNumber(), 4);
     // The title drops in again.
     auto* title = static_cast<gx::Label*>(home->getChildByTag(SceanIndex::kTitleTag));
-    EXPECT_EQ(title->getString(), LocalizedTextTable::text(63, "cn"));
+    EXPECT_EQ(title->getString(), LocalizedTextTable::text(kTextCourse4Title, "cn"));
     EXPECT_FLOAT_EQ(title->getPositionY(), 750 - 200);
 }
 
@@ -396,7 +396,7 @@ TEST_F(HomeTest, OtherLanguagesLoadTheirOwnSheets)
     useLanguage("fr");
     SceanIndex* home = startHome(2436, 1125);
     auto* title = static_cast<gx::Label*>(home->getChildByTag(SceanIndex::kTitleTag));
-    EXPECT_EQ(title->getString(), LocalizedTextTable::text(60, "fr"));
+    EXPECT_EQ(title->getString(), LocalizedTextTable::text(kTextCourse1Title, "fr"));
     gx::SpriteFrame* icon = spriteFrame("icon1.png");
     ASSERT_NE(icon, nullptr);
     const std::string texture = director->getTextureCache()->getTextureFilePath(icon->getTexture());

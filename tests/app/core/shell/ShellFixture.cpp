@@ -1,6 +1,8 @@
 #include "ShellFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "core/CourseModel.h"
@@ -10,7 +12,10 @@
 #include "foundation/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/Camera.h"
+#include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
 #include "support/TestGLView.h"
@@ -192,6 +197,86 @@ gxtest::Pixel ShellTest::pixelAt(float x, float y) const
     const int px = static_cast<int>(x / width * kSurface);
     const int py = static_cast<int>(y / height * kSurface);
     return gxtest::GLTestContext::readPixel(px < kSurface ? px : kSurface - 1, py < kSurface ? py : kSurface - 1);
+}
+
+InkBox ShellTest::inkOf(gx::Label* shown)
+{
+    gx::Scene* scene = running();
+    struct Holder {
+        gx::Node* node;
+        uint8_t opacity;
+        bool cascades;
+    };
+    std::vector<Holder> holders;
+    for (gx::Node* n = shown->getParent(); n != nullptr && n != scene; n = n->getParent())
+        holders.push_back({n, n->getOpacity(), n->isCascadeOpacityEnabled()});
+    std::vector<std::pair<gx::Node*, bool>> hidden;
+    std::function<void(gx::Node*)> hide = [&](gx::Node* node) {
+        for (gx::Node* child : node->getChildren()) {
+            const bool holder =
+                std::any_of(holders.begin(), holders.end(), [child](const Holder& h) { return h.node == child; });
+            if (holder) {
+                hide(child);
+            } else if (child != shown && !dynamic_cast<gx::Camera*>(child)) {
+                hidden.push_back({child, child->isVisible()});
+                child->setVisible(false);
+            }
+        }
+    };
+    hide(scene);
+    for (const Holder& holder : holders) {
+        holder.node->setCascadeOpacityEnabled(false);
+        holder.node->setOpacity(0);
+    }
+    frame(kFrame);
+    const std::vector<gxtest::Pixel> pixels = gxtest::GLTestContext::readRect(0, 0, kSurface, kSurface);
+    for (const Holder& holder : holders) {
+        holder.node->setOpacity(holder.opacity);
+        holder.node->setCascadeOpacityEnabled(holder.cascades);
+    }
+    for (const auto& node : hidden)
+        node.first->setVisible(node.second);
+
+    // The cleared frame.
+    const gxtest::Pixel background = pixels[0];
+    InkBox ink;
+    for (int y = 0; y < kSurface; ++y) {
+        for (int x = 0; x < kSurface; ++x) {
+            if (gxtest::near(pixels[static_cast<size_t>(y) * kSurface + x], background, 40))
+                continue;
+            ink.left = std::min(ink.left, x * width / kSurface);
+            ink.right = std::max(ink.right, (x + 1) * width / kSurface);
+            ink.bottom = std::min(ink.bottom, y * height / kSurface);
+            ink.top = std::max(ink.top, (y + 1) * height / kSurface);
+        }
+    }
+    return ink;
+}
+
+InkBox ShellTest::textInk(gx::Label* label)
+{
+    const gx::Size size = label->getContentSize();
+    gx::Texture2D* texture = label->getTextSprite() ? label->getTextSprite()->getTexture() : nullptr;
+    InkBox ink;
+    if (!texture)
+        return ink;
+    const int wide = texture->getPixelsWide();
+    const int high = texture->getPixelsHigh();
+    const std::vector<gxtest::Pixel> texels = gxtest::GLTestContext::readTexture(texture->getName(), wide, high);
+    const float unitX = size.width / static_cast<float>(wide);
+    const float unitY = size.height / static_cast<float>(high);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        if (texels[i].a < 40)
+            continue;
+        // Row 0 is the bitmap's top.
+        const float x = static_cast<float>(i % static_cast<size_t>(wide));
+        const float row = static_cast<float>(i / static_cast<size_t>(wide));
+        ink.left = std::min(ink.left, x * unitX);
+        ink.right = std::max(ink.right, (x + 1) * unitX);
+        ink.bottom = std::min(ink.bottom, size.height - (row + 1) * unitY);
+        ink.top = std::max(ink.top, size.height - row * unitY);
+    }
+    return ink;
 }
 
 gx::Scene* ShellTest::running() const

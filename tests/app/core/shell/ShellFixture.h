@@ -57,6 +57,13 @@ public:
     std::vector<std::string> effects;
 };
 
+// Where something left ink, in design units.
+struct InkBox {
+    float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
+    bool empty() const { return right < left; }
+    float height() const { return top - bottom; }
+};
+
 // A screen of the layers above the shell (lists, players, quiz menu, the
 // hand-over scene): an empty scene that knows which screen it stands for
 // and what it was made with.
@@ -112,6 +119,14 @@ protected:
 
     // The surface's pixel at a point in design units.
     gxtest::Pixel pixelAt(float x, float y) const;
+    // Where a label's rendered text has ink, read from its texture at full
+    // resolution, in the label's own space (units, y up); empty when nothing
+    // was rendered.
+    static InkBox textInk(gx::Label* label);
+    // Where `shown`'s text left ink in a frame drawn with nothing of the
+    // running scene shown but that label (the nodes it sits in drawn
+    // transparent), on the cleared frame.
+    InkBox inkOf(gx::Label* shown);
 
     // The running scene, once no transition runs.
     gx::Scene* running() const;

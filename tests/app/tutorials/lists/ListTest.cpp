@@ -13,6 +13,7 @@
 
 #include "core/Global.h"
 #include "core/HostSettings.h"
+#include "core/TextIds.h"
 #include "core/shell/SceanIndex.h"
 #include "core/shell/TopBar.h"
 #include "platform/FileUtils.h"
@@ -23,6 +24,7 @@
 #include "support/TestHttpServer.h"
 #include "support/ZipWriter.h"
 #include "text/Label.h"
+#include "tutorials/SceanSwitch.h"
 #include "tutorials/lists/SceanList.h"
 #include "tutorials/lists/SceanListRemote.h"
 #include "tutorials/steps/LessonData.h"
@@ -51,8 +53,18 @@ protected:
     void TearDown() override
     {
         Global* global = Global::getInstance();
+        // A download outlives its list, not the test.
+        global->cancelDownload();
         global->setHostSettings(nullptr);
-        global->downloading = false;
+        global->lessonPlayerActive = false;
+        // The row's bar and title of a list that has gone; an action the
+        // download started on the bar would keep it alive.
+        for (gx::Node* node : {static_cast<gx::Node*>(rowBar), static_cast<gx::Node*>(rowTitle)}) {
+            if (node) {
+                node->stopAllActions();
+                node->release();
+            }
+        }
         ShellTest::TearDown();
     }
 
@@ -187,8 +199,69 @@ protected:
         return count;
     }
 
+    std::vector<unsigned char> lessonPackage()
+    {
+        return package({{"data.plist", "<plist>steps</plist>"}, {"step1.png", std::string(40000, 'p'), false}});
+    }
+
+    // Opens the list of course 2, chapter 1 and taps lesson 3, whose package
+    // the server sends as `delivery` says; returns once part of it has
+    // arrived. The row's bar and title are kept for the test to look at.
+    SceanList* startDownloadInList(const gxtest::TestHttpServer::Delivery& delivery)
+    {
+        Global* global = Global::getInstance();
+        global->course = 2;
+        lessonName = global->tutorialResourceNameOf(1, 3);
+        server.put("/cn/" + lessonName + ".zip", lessonPackage(), delivery);
+        SceanList* list = openList(2, 1);
+        run(1.0f);
+        gx::extension::TableViewCell* cell = row(list, 2);
+        rowBar = childOf<gx::ProgressTimer>(cell, SceanList::kDownloadBarTag);
+        rowTitle = childOf<gx::Label>(cell, SceanList::kTitleTag);
+        EXPECT_TRUE(rowBar && rowTitle);
+        if (!rowBar || !rowTitle) {
+            rowBar = nullptr;
+            rowTitle = nullptr;
+            return list;
+        }
+        rowBar->retain();
+        rowTitle->retain();
+        tap(rowCentre(list, 2));
+        EXPECT_TRUE(global->downloading);
+        EXPECT_TRUE(runUntil([&] { return partialFiles() == 1; }));
+        return list;
+    }
+
+    // Home through the top bar's back button; the list goes.
+    void goHome()
+    {
+        TopBar* bar = TopBar::getInstance();
+        tap(bar->listBackX, bar->listBackY);
+        run(0.5f);
+        ASSERT_NE(runningAs<SceanIndex>(), nullptr);
+        drain();
+        frame();
+        ASSERT_TRUE(rowBar && rowTitle);
+        EXPECT_FALSE(rowBar->isRunning());
+        EXPECT_FALSE(rowTitle->isRunning());
+    }
+
+    // A package held by the server after 20000 bytes, until released.
+    static gxtest::TestHttpServer::Delivery heldHalfway()
+    {
+        gxtest::TestHttpServer::Delivery held;
+        held.stopAfter = 20000;
+        held.holdAtStop = true;
+        return held;
+    }
+
+    std::string zipPath(const std::string& name) const { return folder + "/documents/" + name + ".zip"; }
+
     gxtest::TestHttpServer server;
     HostSettings settings;
+    std::string lessonName;
+    gx::ProgressTimer* rowBar = nullptr;
+    gx::Label* rowTitle = nullptr;
 };
 
 // ---- layout -------------------------------------------------------------------------------------
@@ -575,48 +648,103 @@ TEST_F(ListTest, TheToolsChapterDownloadsOrOpensEveryLessonAsADownload)
 
 // ---- leaving --------------------------------------------------------------------------------------
 
-TEST_F(ListTest, LeavingTheListEndsItsDownloadAndFreesTheSlot)
+TEST_F(ListTest, ADownloadGoesOnAfterTheListAndOpensItsLesson)
+{
+    stubScreens();
+    // The hand-over scene itself, in front of the stub players.
+    ScreenRegistry::set(Screen::Switch, [](int mode) -> gx::Scene* {
+        SceanSwitch* handOver = SceanSwitch::create();
+        if (handOver)
+            handOver->mode = mode;
+        return handOver;
+    });
+    Global* global = Global::getInstance();
+    startDownloadInList(heldHalfway());
+    goHome();
+    EXPECT_TRUE(global->downloading);
+    // Home names no lesson, and the learner may look at another chapter.
+    EXPECT_EQ(global->lesson, 0);
+    global->course = 3;
+    global->chapter = 2;
+
+    server.release();
+    SceanSwitch* handOver = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (handOver = runningAs<SceanSwitch>()) != nullptr; }));
+    EXPECT_EQ(handOver->mode, 0);
+    EXPECT_FALSE(global->downloading);
+    EXPECT_TRUE(fs::exists(lessonFolder(lessonName) + "data.plist"));
+    EXPECT_FALSE(fs::exists(zipPath(lessonName)));
+    // The row of the list that has gone was left as it was.
+    EXPECT_EQ(rowTitle->getString(), global->text(kTextDownloading));
+    EXPECT_TRUE(rowBar->isVisible());
+    ASSERT_TRUE(runUntil([&] {
+        auto* player = runningAs<StubScreen>();
+        return player && player->screen == Screen::DownloadedLessonPlayer;
+    }));
+    // The downloaded lesson, whatever was shown meanwhile.
+    EXPECT_EQ(global->course, 2);
+    EXPECT_EQ(global->chapter, 1);
+    EXPECT_EQ(global->lesson, 3);
+    EXPECT_TRUE(bridge.calls.empty());
+}
+
+TEST_F(ListTest, AFailureAfterTheListHasGoneShowsTheAlertAndFreesTheSlot)
 {
     stubScreens();
     Global* global = Global::getInstance();
-    global->course = 2;
-    const std::string held = global->tutorialResourceNameOf(1, 3);
-    const std::string next = global->tutorialResourceNameOf(1, 4);
-    const std::vector<unsigned char> bytes =
-        package({{"data.plist", "<plist>steps</plist>"}, {"step1.png", std::string(40000, 'p'), false}});
-    gxtest::TestHttpServer::Delivery stalled;
-    stalled.stopAfter = 20000;
-    stalled.holdAtStop = true;
-    server.put("/cn/" + held + ".zip", bytes, stalled);
-    server.put("/cn/" + next + ".zip", bytes);
+    // The server says more than it sends: once released, the transfer fails.
+    gxtest::TestHttpServer::Delivery shortOfItsLength = heldHalfway();
+    shortOfItsLength.lengthSaid = 1 << 20;
+    startDownloadInList(shortOfItsLength);
+    goHome();
 
-    SceanList* list = openList(2, 1);
-    run(1.0f);
-    tap(rowCentre(list, 2));
-    ASSERT_TRUE(global->downloading);
-    ASSERT_TRUE(runUntil([&] { return partialFiles() == 1; }));
-
-    // Home through the top bar's back button.
-    TopBar* bar = TopBar::getInstance();
-    tap(bar->listBackX, bar->listBackY);
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return !global->downloading; }));
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{"info " + global->text(kTextTryAgain)});
+    // Home stays; the row of the list that has gone is not touched.
     run(0.5f);
-    ASSERT_NE(runningAs<SceanIndex>(), nullptr);
-    EXPECT_FALSE(global->downloading);
-    EXPECT_EQ(partialFiles(), 0u);
-    EXPECT_FALSE(fs::exists(lessonFolder(held)));
+    EXPECT_NE(runningAs<SceanIndex>(), nullptr);
+    EXPECT_EQ(rowTitle->getString(), global->text(kTextDownloading));
+    EXPECT_TRUE(rowBar->isVisible());
+    EXPECT_FALSE(fs::exists(lessonFolder(lessonName)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/documents/"), fs::directory_iterator()), 0);
 
-    // Back in the list, another lesson downloads at once.
+    // The slot is free: back in the list, the lesson downloads at once.
+    server.put("/cn/" + lessonName + ".zip", lessonPackage());
     director->replaceScene(SceanList::create());
     run(1.0f);
-    tap(rowCentre(runningAs<SceanList>(), 3));
+    tap(rowCentre(runningAs<SceanList>(), 2));
     ASSERT_TRUE(runUntil([&] {
         auto* shown = runningAs<StubScreen>();
         return shown && shown->screen == Screen::Switch;
     }));
-    ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[1].path, "/cn/" + next + ".zip");
-    EXPECT_TRUE(fs::exists(lessonFolder(next) + "data.plist"));
-    EXPECT_TRUE(bridge.calls.empty()) << "no alert for a download the learner left";
+    EXPECT_EQ(runningAs<StubScreen>()->argument, 0);
+    EXPECT_TRUE(fs::exists(lessonFolder(lessonName) + "data.plist"));
+}
+
+TEST_F(ListTest, APackageThatArrivesWhileALessonShowsStaysZipped)
+{
+    stubScreens();
+    Global* global = Global::getInstance();
+    global->course = 2;
+    writeLesson(global->tutorialResourceNameOf(1, 2), 4);
+    SceanList* list = startDownloadInList(heldHalfway());
+    // Lesson 2 is on the device: its player opens while lesson 3 arrives.
+    tap(rowCentre(list, 1));
+    run(0.5f);
+    auto* player = runningAs<StubScreen>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->screen, Screen::DownloadedLessonPlayer);
+    global->lessonPlayerActive = true;  // as a player sets it while it shows
+
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return !global->downloading; }));
+    run(0.5f);
+    EXPECT_EQ(running(), player);
+    EXPECT_EQ(global->lesson, 2);
+    EXPECT_TRUE(fs::exists(zipPath(lessonName)));
+    EXPECT_FALSE(fs::exists(lessonFolder(lessonName)));
+    EXPECT_TRUE(bridge.calls.empty());
 }
 
 TEST_F(ListTest, GoingHomeLeavesNothingOfTheListBehind)

@@ -600,7 +600,8 @@ TEST_F(LessonPlayerTest, ALessonThatCannotBePlayedSaysSoAndReturnsToTheList)
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(runUntil([this] { return dynamic_cast<StubScreen*>(running()) != nullptr; }, 3.0f));
         EXPECT_EQ(dynamic_cast<StubScreen*>(running())->screen, static_cast<int>(Screen::LessonList));
-        EXPECT_NE(std::find(bridge.calls.begin(), bridge.calls.end(), "info " + global->text(38)), bridge.calls.end());
+        EXPECT_NE(std::find(bridge.calls.begin(), bridge.calls.end(), "info " + global->text(kTextTryAgain)),
+                  bridge.calls.end());
         EXPECT_FALSE(global->lessonPlayerActive);
         EXPECT_TRUE(std::filesystem::exists(lessonFolder + "data.plist")) << "the lesson's files stay";
     }
