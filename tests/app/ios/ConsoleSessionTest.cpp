@@ -69,8 +69,9 @@ protected:
         session.stop();
         // The leaving of the peer is posted to the main loop: it runs while
         // this test's objects are still there.
-        if (started)
+        if (started) {
             EXPECT_TRUE(runUntil([this] { return closed; }));
+        }
         if (fds[0] >= 0)
             ::close(fds[0]);
         gxtest::SceneViewTest::TearDown();
