@@ -111,7 +111,8 @@ std::string userFolder(const char* overrideVariable, const char* xdgVariable, co
     std::string folder;
     if (const char* value = environment(overrideVariable)) folder = absoluteOverride(overrideVariable, value);
     if (folder.empty()) folder = withSlash(xdgFolder(xdgVariable, xdgFallback)) + kApplicationId;
-    folder = withSlash(folder);
+    // "w/../w2" names w2 alone: no folder w is made on the way.
+    folder = withSlash(std::filesystem::path(folder).lexically_normal().string());
     createDirectories(folder, 0700);
     return folder;
 }

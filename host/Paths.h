@@ -41,6 +41,8 @@ std::string preferencesFolder();
 // The three folders above are absolute paths: a relative GX_WRITABLE_PATH,
 // GX_CACHE_PATH or GX_PREFERENCES_PATH is taken from the working directory
 // of the first time the folder is asked for (as the application starts).
+// They are normalised as written, before anything is made: "." and ".."
+// steps go ("./w/../w2/" is w2 in the working directory, and makes no w).
 
 // True when something exists at the path (a directory counts).
 bool fileExists(const std::string& path);

@@ -46,6 +46,38 @@ private:
     std::map<std::string, std::pair<bool, std::string>> _saved;
 };
 
+// Makes a folder the working directory while it exists, then puts the
+// previous one back.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& folder)
+    {
+        char* const previous = ::getcwd(nullptr, 0);
+        _previous = previous ? previous : "";
+        std::free(previous);
+        if (!_previous.empty() && ::chdir(folder.c_str()) == 0) {
+            char* const here = ::getcwd(nullptr, 0);
+            _path = here ? here : "";
+            std::free(here);
+        }
+    }
+    ~WorkingDirectory()
+    {
+        if (!_previous.empty()) {
+            EXPECT_EQ(::chdir(_previous.c_str()), 0);
+        }
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+    // The folder as the system names it; empty when it was not entered.
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _previous;
+    std::string _path;
+};
+
 unsigned modeOf(const std::string& path)
 {
     struct stat st {};
@@ -89,12 +121,7 @@ TEST(PathsTest, ARelativeOverrideIsTakenFromTheWorkingDirectory)
 {
     const std::string root = gxtest::tempDir("paths/relative");
     Environment env;
-    char* const previous = ::getcwd(nullptr, 0);
-    ASSERT_NE(previous, nullptr);
-    ASSERT_EQ(::chdir(root.c_str()), 0);
-    char* const here = ::getcwd(nullptr, 0);
-    const std::string cwd = here ? here : "";
-    std::free(here);
+    std::string cwd;
     struct Case {
         const char* variable;
         std::string (*folder)();
@@ -104,18 +131,51 @@ TEST(PathsTest, ARelativeOverrideIsTakenFromTheWorkingDirectory)
         {"GX_PREFERENCES_PATH", host::preferencesFolder},
     };
     std::vector<std::string> folders;
-    for (const Case& c : cases) {
-        env.set(c.variable, (std::string("data/") + c.variable).c_str());
-        folders.push_back(c.folder());
+    {
+        const WorkingDirectory inRoot(root);
+        cwd = inRoot.path();
+        ASSERT_FALSE(cwd.empty());
+        for (const Case& c : cases) {
+            env.set(c.variable, (std::string("data/") + c.variable).c_str());
+            folders.push_back(c.folder());
+        }
     }
-    ASSERT_EQ(::chdir(previous), 0);
-    std::free(previous);
     for (size_t i = 0; i < folders.size(); ++i) {
         SCOPED_TRACE(cases[i].variable);
         EXPECT_EQ(folders[i], cwd + "/data/" + cases[i].variable + "/");
         EXPECT_TRUE(host::isDirectory(folders[i]));
         // The folder stays the one taken at the first question.
         EXPECT_EQ(cases[i].folder(), folders[i]);
+    }
+}
+
+TEST(PathsTest, AnOverrideWithDotStepsMakesOnlyTheFolderItNames)
+{
+    const std::string root = gxtest::tempDir("paths/normalised");
+    Environment env;
+    const WorkingDirectory inRoot(root);
+    const std::string& cwd = inRoot.path();
+    ASSERT_FALSE(cwd.empty());
+    // Each case names its own folders, since a relative value is resolved
+    // once per variable.
+    struct Case {
+        const char* variable;
+        std::string (*folder)();
+        std::string value;
+        std::string expected;  // under the working directory
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"GX_WRITABLE_PATH", host::documentsFolder, "./w/../w2/", "w2/", {"w"}},
+        {"GX_CACHE_PATH", host::cachesFolder, "c/./d/../../e/f", "e/f/", {"c", "c/d"}},
+        {"GX_PREFERENCES_PATH", host::preferencesFolder, cwd + "/p/q/..//r/.", "p/r/", {"p/q"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        env.set(c.variable, c.value.c_str());
+        EXPECT_EQ(c.folder(), cwd + "/" + c.expected);
+        EXPECT_TRUE(host::isDirectory(cwd + "/" + c.expected));
+        for (const std::string& absent : c.absent)
+            EXPECT_FALSE(host::fileExists(cwd + "/" + absent)) << absent;
     }
 }
 
