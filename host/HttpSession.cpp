@@ -119,17 +119,6 @@ bool printableWithoutSpaces(const std::string& text)
     return !text.empty();
 }
 
-// An address as a log line may show it: what is not printable ASCII becomes
-// "?", so that no address can begin a line of its own.
-std::string loggable(const std::string& text)
-{
-    std::string out = text.substr(0, 512);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
-            c = '?';
-    return out;
-}
-
 std::string lower(std::string text)
 {
     for (char& c : text)
@@ -952,11 +941,6 @@ bool HttpSession::stopStalled(Transfers& running, long* wait)
     for (TaskId id : slow)
         completeTransfer(stopRunning(running, id), kErrorTimedOut, "The transfer was too slow.");
     return !idle.empty() || !slow.empty();
-}
-
-std::string HttpSession::loggableAddress(const std::string& address)
-{
-    return loggable(address);
 }
 
 bool HttpSession::isAllowedAddress(const std::string& address)

@@ -142,9 +142,6 @@ public:
     // without spaces and without a user name. The settings' addresses obey
     // it too.
     static bool isAllowedAddress(const std::string& address);
-    // The address as a log line shows it: at most 512 bytes, control and
-    // non-ASCII bytes as '?'.
-    static std::string loggableAddress(const std::string& address);
 
     // Bodies of file transfers are written into files named ".gxdownload-"
     // and six letters or digits, mode 0600, locked while they are written.

@@ -47,4 +47,13 @@ void log(const char* format, ...)
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+std::string loggable(const std::string& text)
+{
+    std::string out = text.substr(0, 512);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            c = '?';
+    return out;
+}
+
 }  // namespace host

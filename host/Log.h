@@ -2,6 +2,8 @@
 // log), one line at a time.
 #pragma once
 
+#include <string>
+
 namespace host {
 
 // Receives one line, without its newline. May be called from any thread.
@@ -16,5 +18,10 @@ LogSink getLogSink();
 // "Class: message". Callable from any thread. Never pass outside text as the
 // format: log it with "%s".
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Outside text (an address, a server's words) as a log line may show it: at
+// most 512 bytes, and every byte that is not printable ASCII as '?', so that
+// it can neither steer the terminal nor begin a line of its own.
+std::string loggable(const std::string& text);
 
 }  // namespace host

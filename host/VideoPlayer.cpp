@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "host/HttpSession.h"
+#include "host/Log.h"
 #include "host/NameOverrides.h"
 
 namespace host {
@@ -93,6 +94,9 @@ struct VideoPlayer::Impl {
     int redirects = 0;
     std::string redirectFrom;
     std::string redirectLocation;
+    // Main thread: the source has failed. It stays as it is, fetching
+    // nothing more, until the next open().
+    bool failed = false;
 
     std::mutex mutex;
     Frame latest;
@@ -210,12 +214,12 @@ struct VideoPlayer::Impl {
         g_free(joined);
         redirectFrom.clear();
         redirectLocation.clear();
-        const std::string shownFrom = HttpSession::loggableAddress(from);
+        const std::string shownFrom = loggable(from);
         if (target.empty()) {
             *refused = "VideoPlayer: the redirect from " + shownFrom + " has no usable address";
         } else if (!HttpSession::isAllowedAddress(target)) {
-            *refused = "VideoPlayer: refused the redirect from " + shownFrom + " to " +
-                       HttpSession::loggableAddress(target) + ": only https, or http to this machine, is played";
+            *refused = "VideoPlayer: refused the redirect from " + shownFrom + " to " + loggable(target) +
+                       ": only https, or http to this machine, is played";
         } else if (++redirects > HttpSession::kMaxRedirects) {
             *refused = "VideoPlayer: more than " + std::to_string(HttpSession::kMaxRedirects) +
                        " redirects, the last from " + shownFrom;
@@ -327,6 +331,7 @@ bool VideoPlayer::open(const std::string& fileOrAddress, std::string* error)
     gst_element_set_state(_impl->playbin, GST_STATE_NULL);
     _impl->dropMessages();
     _impl->redirects = 0;
+    _impl->failed = false;
     _impl->redirectFrom.clear();
     _impl->redirectLocation.clear();
     {
@@ -341,18 +346,24 @@ bool VideoPlayer::open(const std::string& fileOrAddress, std::string* error)
 
 void VideoPlayer::play()
 {
+    if (_impl->failed)
+        return;
     gst_element_set_state(_impl->playbin, GST_STATE_PLAYING);
     _state = State::Playing;
 }
 
 void VideoPlayer::pause()
 {
+    if (_impl->failed)
+        return;
     gst_element_set_state(_impl->playbin, GST_STATE_PAUSED);
     _state = State::Paused;
 }
 
 void VideoPlayer::stop()
 {
+    if (_impl->failed)
+        return;
     gst_element_set_state(_impl->playbin, GST_STATE_PAUSED);
     gst_element_seek_simple(_impl->playbin, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
@@ -361,6 +372,8 @@ void VideoPlayer::stop()
 
 void VideoPlayer::seek(double seconds)
 {
+    if (_impl->failed)
+        return;
     const auto nanoseconds = static_cast<gint64>(seconds * 1e9);
     gst_element_seek_simple(_impl->playbin, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
@@ -430,13 +443,15 @@ void VideoPlayer::poll()
             if (text.empty()) {
                 GError* gerror = nullptr;
                 gst_message_parse_error(message, &gerror, nullptr);
-                text = std::string("VideoPlayer: ") + (gerror ? gerror->message : "playback failed");
+                // Often the server's own words: its reason phrase.
+                text = "VideoPlayer: " + (gerror ? loggable(gerror->message) : std::string("playback failed"));
                 g_clear_error(&gerror);
             }
             // The failure is said once: the other elements' errors that
             // follow from it are dropped.
             gst_element_set_state(_impl->playbin, GST_STATE_NULL);
             _impl->dropMessages();
+            _impl->failed = true;
             _state = State::Stopped;
             if (_onError)
                 _onError(text);

@@ -62,7 +62,10 @@ public:
     // following at most HttpSession::kMaxRedirects. A refused redirect is
     // reported to the error callback ("VideoPlayer: refused the redirect
     // from <address> to <target>: ...") and nothing is fetched from it.
+    // The redirects are counted afresh from each open().
     bool open(const std::string& fileOrAddress, std::string* error = nullptr);
+    // After an error these four do nothing until the next open(): a source
+    // that failed is not fetched again.
     void play();
     void pause();
     // Back to the start, nothing playing; the source stays open.
@@ -85,7 +88,8 @@ public:
     // source; follows the redirects that the rule allows.
     void poll();
     void setOnEnd(std::function<void()> callback) { _onEnd = std::move(callback); }
-    // The error's text, "VideoPlayer: <reason>".
+    // The error's text, "VideoPlayer: <reason>"; what the reason quotes of
+    // the server or of an address is filtered as loggable() does.
     void setOnError(std::function<void(const std::string&)> callback) { _onError = std::move(callback); }
 
     struct Impl;

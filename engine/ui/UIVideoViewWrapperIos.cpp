@@ -15,14 +15,17 @@ UIVideoViewWrapperIos::~UIVideoViewWrapperIos()
 {
     cleanUp();
     _videoPlayer = nullptr;
-    if (_texture) {
-        _texture->release();
-        _texture = nullptr;
-    }
 }
 
 void UIVideoViewWrapperIos::cleanUp()
 {
+    // The last frame goes with the player: a new source shows nothing
+    // until its own first frame.
+    if (_texture) {
+        _texture->release();
+        _texture = nullptr;
+    }
+    _frameSerial = 0;
     if (!_moviePlayer)
         return;
     _moviePlayer->setOnEnd(nullptr);

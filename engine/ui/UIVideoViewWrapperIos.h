@@ -49,8 +49,8 @@ public:
     void setFrame(int left, int top, int width, int height);
     Rect getFrame() const;
     // Source kind 1: an address; anything else: a file path. Replaces the
-    // current source; a source that cannot be opened is logged and leaves
-    // no player.
+    // current source and drops its last frame; a source that cannot be
+    // opened is logged and leaves no player.
     void setURL(int sourceKind, const std::string& url);
     void setFullScreenEnabled(bool enabled);
     bool isFullScreenEnabled() const;
@@ -68,7 +68,8 @@ public:
 
     // Takes the newest frame into the texture and delivers what happened.
     void update();
-    // The latest frame (RGBA), null before the first one.
+    // The latest frame (RGBA) of the current source, null before its first
+    // one.
     Texture2D* getTexture() const { return _texture; }
     host::VideoPlayer* moviePlayer() const { return _moviePlayer.get(); }
 

@@ -35,4 +35,24 @@ TEST(HostLogTest, LinesReachTheSinkWithoutNewlineOrStandardErrorWithoutOne)
     host::setLogSink(previous);
 }
 
+TEST(HostLogTest, OutsideTextIsLoggedWithoutControlOrNonAsciiBytes)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"printable ASCII stays", "Not Found (404), URL: http://127.0.0.1/a?b=c",
+         "Not Found (404), URL: http://127.0.0.1/a?b=c"},
+        {"escape, bell and backspace", "Go\x1b[2J\x07\b\baway", "Go?[2J???away"},
+        {"line ends, tab and delete", "one\r\ntwo\tthree\x7f", "one??two?three?"},
+        {"UTF-8, byte by byte", "caf\xc3\xa9", "caf??"},
+        {"a NUL inside", std::string("a\0b", 3), "a?b"},
+        {"cut at 512 bytes", std::string(600, 'x'), std::string(512, 'x')},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::loggable(c.text), c.shown) << c.what;
+}
+
 }  // namespace log_test

@@ -14,6 +14,7 @@
 
 #include "host/HttpSession.h"
 #include "support/AviClip.h"
+#include "support/Files.h"
 #include "support/GLTestContext.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTlsServer.h"
@@ -49,16 +50,16 @@ protected:
         return path;
     }
 
-    // Polls until `done` or five seconds pass.
+    // Polls until `done` or `seconds` pass.
     template <class Done>
     bool waitFor(Done done)
     {
         return waitFor(*player, done);
     }
     template <class Done>
-    static bool waitFor(VideoPlayer& player, Done done)
+    static bool waitFor(VideoPlayer& player, Done done, int seconds = 5)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             player.poll();
             if (done())
@@ -251,6 +252,52 @@ TEST_F(VideoPlayerTest, EveryAddressAVideoReachesIsHttpsOrOnThisMachine)
         while (c.plays && seen.size() > c.seen.size() && seen.back() == "/clip.avi")
             seen.pop_back();
         EXPECT_EQ(seen, c.seen);
+    }
+}
+
+TEST_F(VideoPlayerTest, AFailedSourceIsSaidOnceWithoutControlBytesAndNotFetchedAgainUntilOpened)
+{
+    // A server that refuses the clip with a reason phrase that would steer
+    // a terminal, and an address that redirects to itself for ever.
+    gxtest::TestHttpServer server;
+    gxtest::TestHttpServer::Delivery refusal;
+    refusal.status = "403 Go\x1b[2J\x07\b\baway";
+    server.put("/refused.avi", gxtest::fileBytes(clip()), refusal);
+    const struct Case {
+        const char* what;
+        std::string address;
+        size_t requests;  // per open
+        std::string failure;
+    } cases[] = {
+        {"a refusal", server.url("/refused.avi"), 1, "VideoPlayer: Go?[2J???away"},
+        {"a redirect loop", server.url("/loop/clip.avi"), 11,
+         "VideoPlayer: more than 10 redirects, the last from " + server.url("/loop/clip.avi")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = server.requests().size();
+        for (size_t open = 1; open <= 2; ++open) {
+            errors.clear();
+            ASSERT_TRUE(player->open(c.address));
+            ASSERT_TRUE(waitFor([&] { return !errors.empty(); }));
+            EXPECT_EQ(errors, std::vector<std::string>{c.failure});
+            EXPECT_EQ(server.requests().size(), before + open * c.requests);
+
+            // What a preview does when it is closed, or played again: the
+            // source that failed stays as it is.
+            player->stop();
+            player->pause();
+            player->seek(0.1);
+            player->play();
+            EXPECT_EQ(player->state(), VideoPlayer::State::Stopped);
+            // Nothing more is asked for, nor said (given a few seconds to
+            // show itself, far more than a request takes; once a case).
+            if (open == 1) {
+                EXPECT_FALSE(waitFor(
+                    *player, [&] { return server.requests().size() > before + c.requests || errors.size() > 1; }, 3));
+                EXPECT_EQ(errors.size(), 1u);
+            }
+        }
     }
 }
 

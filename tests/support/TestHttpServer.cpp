@@ -257,7 +257,8 @@ bool TestHttpServer::answer(const Exchange& exchange)
         }
     }
 
-    const bool plain = isFile && file.delivery.sendLength && file.delivery.lengthSaid < 0 && file.delivery.stopAfter < 0;
+    const bool plain = isFile && file.delivery.status == "200 OK" && file.delivery.sendLength &&
+                       file.delivery.lengthSaid < 0 && file.delivery.stopAfter < 0;
     if (plain && exchange.ranged && exchange.ifRange.empty())
         return answerPart(exchange, file);
     if (isFile)
@@ -282,6 +283,8 @@ bool TestHttpServer::answer(const Exchange& exchange)
         exchange.simple(302, "Location: " + exchange.path.substr(std::strlen("/redirect")) + "\r\n", "moved");
     } else if (kind == "goto") {
         exchange.simple(302, "Location: " + exchange.query + "\r\n", "moved");
+    } else if (kind == "loop") {
+        exchange.simple(302, "Location: " + exchange.target + "\r\n", "moved");
     } else if (kind == "stall" || kind == "hold") {
         return answerHeld(exchange);
     } else if (kind == "slow") {
@@ -318,7 +321,9 @@ bool TestHttpServer::answerFile(const Exchange& exchange, const File& file, bool
     const Delivery& d = file.delivery;
     const size_t size = file.bytes.size();
     const size_t stop = d.stopAfter < 0 ? size : std::min(size, static_cast<size_t>(d.stopAfter));
-    std::string headers = plain ? "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\n" : "HTTP/1.1 200 OK\r\n";
+    std::string headers = "HTTP/1.1 " + d.status + "\r\n";
+    if (plain)
+        headers += "Accept-Ranges: bytes\r\n";
     if (d.sendLength)
         headers +=
             "Content-Length: " + std::to_string(d.lengthSaid < 0 ? static_cast<int64_t>(size) : d.lengthSaid) + "\r\n";

@@ -16,6 +16,7 @@
 //   /status/C           status C with a short text body
 //   /redirect/P         302 to the path /P
 //   /goto?U             302 to U exactly
+//   /loop/P             302 to itself, every time
 //   /stall/N/M          says N bytes, sends M, then sends nothing more
 //   /slow/N/K/T         N bytes in K pieces, T ms apart
 //   /hold/N/M           says N bytes (with validators), sends M, waits for
@@ -24,7 +25,7 @@
 //                       for /body/N
 //   any path given to put()
 //                       the bytes put there, sent as the Delivery says; a
-//                       plain delivery (the true length, whole) also
+//                       plain delivery (200, the true length, whole) also
 //                       answers "Range: bytes=S-" and "bytes=S-E" without
 //                       If-Range with a 206 of that part, as a static
 //                       server does
@@ -60,6 +61,9 @@ public:
         // At the stop: wait for release() and send the rest (true), or close
         // the connection (false).
         bool holdAtStop = false;
+        // The status line after "HTTP/1.1 ", sent as it stands (the reason
+        // phrase may hold any byte but CR and LF).
+        std::string status = "200 OK";
     };
 
     TestHttpServer();
@@ -79,7 +83,7 @@ public:
     // Lets held bodies go on.
     void release();
     // Serves `bytes` at `path` (such as "/site/lesson.zip") from now on,
-    // with status 200.
+    // with the delivery's status (200 unless it says otherwise).
     void put(const std::string& path, std::vector<unsigned char> bytes, const Delivery& delivery);
     void put(const std::string& path, std::vector<unsigned char> bytes) { put(path, std::move(bytes), Delivery()); }
 

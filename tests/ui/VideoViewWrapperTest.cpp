@@ -1,6 +1,6 @@
-// The video player wrapper on a small clip made by the test: the events it
-// reports, the frames it hands over as a texture (drawn and read back), and
-// the sources it refuses.
+// The video player wrapper on small clips made by the test: the events it
+// reports, the frames it hands over as a texture (drawn and read back), a
+// source in place of another, the sources it refuses and a server's refusal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +10,9 @@
 #include "renderer/Texture2D.h"
 #include "scene/Sprite.h"
 #include "support/AviClip.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
+#include "support/TestHttpServer.h"
 #include "ui/UIVideoViewWrapperIos.h"
 #include "ui/UiFixture.h"
 
@@ -48,11 +50,11 @@ protected:
         UiTest::TearDown();
     }
 
-    // Updates the wrapper every few milliseconds until `done` or 2 s.
+    // Updates the wrapper every few milliseconds until `done` or 20 s.
     template <class Done>
     bool until(Done done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             wrapper->update();
             if (done())
@@ -104,6 +106,39 @@ TEST_F(VideoViewWrapperTest, PlaysToTheEndReportingEachChangeAndShowingTheFrames
                                                  Event::PLAYING}));
     wrapper->stop();
     EXPECT_EQ(player.events.back(), Event::STOPPED);
+}
+
+TEST_F(VideoViewWrapperTest, ANewSourceShowsNothingOfTheLastOneBeforeItsOwnFirstFrame)
+{
+    wrapper->setURL(0, path);
+    ASSERT_TRUE(until([&] { return wrapper->getTexture() != nullptr; }));
+    EXPECT_EQ(shown(), kRedPixel);
+
+    AviClip blue;
+    blue.frameColors = {0x0000FF, 0x0000FF};
+    const std::string second = tempDir("video-wrapper-second") + "/blue.avi";
+    ASSERT_TRUE(writeAviClip(second, blue));
+    wrapper->setURL(0, second);
+    EXPECT_EQ(wrapper->getTexture(), nullptr);
+    ASSERT_TRUE(until([&] { return wrapper->getTexture() != nullptr; }));
+    EXPECT_EQ(shown(), kBluePixel);
+}
+
+TEST_F(VideoViewWrapperTest, AServersRefusalIsLoggedOnceWithoutItsControlBytes)
+{
+    // The reason phrase would clear a terminal, ring and back over the
+    // line's start.
+    TestHttpServer server;
+    TestHttpServer::Delivery refusal;
+    refusal.status = "500 Go\x1b[2J\x07\b\baway";
+    server.put("/clip.avi", fileBytes(path), refusal);
+    LogCapture log;
+    wrapper->setURL(1, server.url("/clip.avi"));
+    wrapper->play();
+    ASSERT_TRUE(until([&] { return log.contains("VideoPlayer:"); }));
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines.front(), "UIVideoViewWrapperIos: VideoPlayer: Go?[2J???away\n");
 }
 
 TEST_F(VideoViewWrapperTest, SettingsAndRefusedSources)

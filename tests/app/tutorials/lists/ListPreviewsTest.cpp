@@ -1,7 +1,8 @@
 // The previews of a lesson list as the learner opens them: the row's preview
 // button, the application controller's preview drawn over the list, and the
-// picture or the video the build made for the site, served on 127.0.0.1.
-// What shows is read back from the screen; a tap closes each preview.
+// picture or the video the build made for the site, served on 127.0.0.1; a
+// video held back by the server, and videos the server refuses. What shows
+// is read back from the screen; a tap closes each preview.
 #include "app/core/shell/ShellFixture.h"
 
 #include <chrono>
@@ -17,7 +18,9 @@
 #include "ios/HostOverlay.h"
 #include "platform/image/Image.h"
 #include "support/Files.h"
+#include "support/LogCapture.h"
 #include "support/TestHttpServer.h"
+#include "text/Label.h"
 #include "tutorials/lists/SceanList.h"
 #include "ui/extension/TableView.h"
 
@@ -56,9 +59,9 @@ protected:
     }
 
     // Serves the site's file where the content server's address leads.
-    void serve(const std::string& file)
+    void serve(const std::string& file, const gxtest::TestHttpServer::Delivery& delivery = {})
     {
-        server.put("/site/" + file, gxtest::fileBytes(std::string(GX_SITE_DIR) + "/" + file));
+        server.put("/site/" + file, gxtest::fileBytes(std::string(GX_SITE_DIR) + "/" + file), delivery);
     }
 
     // Opens the chapter's lesson list and lets its table rise into place.
@@ -161,6 +164,109 @@ TEST_F(ListPreviewsTest, AVideoPreviewPlaysTheLessonsVideoUntilATap)
     frame(kFrame);
     EXPECT_TRUE(gxtest::near(pixelAt(width / 2, height / 2), listShown, 2))
         << pixelAt(width / 2, height / 2) << " " << listShown;
+}
+
+TEST_F(ListPreviewsTest, ASecondVideoPreviewShowsLoadingUntilItsOwnFirstFrame)
+{
+    // Course 2, chapter 2: lessons 1 and 2 have video previews. The server
+    // holds the second video back until the test lets it go.
+    serve("swiftuiPreview_m2l1.mp4");
+    const std::string second = "swiftuiPreview_m2l2.mp4";
+    gxtest::TestHttpServer::Delivery held;
+    held.stopAfter = 0;
+    held.holdAtStop = true;
+    serve(second, held);
+    SceanList* list = openList(2, 2);
+    tapPreviewButton(list, 1);
+    VideoPreviewOverlay* preview = controller.previewContainer2();
+    ASSERT_NE(preview, nullptr);
+    // A point of the picture's area away from "Loading...": the lesson's
+    // light screen while the first video plays, the dark veil without it.
+    const gx::Rect area = preview->pictureArea();
+    const gx::Vec2 point(area.getMidX(), area.getMinY() + area.size.height / 4.0f);
+    auto lit = [&] { return brightness(pixelAt(point.x, point.y)) > 150; };
+    ASSERT_TRUE(runUntil([&] { return preview->picture() != nullptr && lit(); }));
+    tap(width / 2, height / 2);
+    EXPECT_FALSE(preview->isVisible());
+
+    // The second preview: nothing but the veil and "Loading..." while its
+    // video has not come, in every frame drawn until the server has been
+    // asked for it and for a few frames after.
+    tapPreviewButton(list, 2);
+    EXPECT_TRUE(preview->isVisible());
+    frame(kFrame);
+    int stale = 0;
+    auto loadingOnly = [&] {
+        if (preview->picture() != nullptr || lit())
+            ++stale;
+        return preview->loadingLabel() && preview->loadingLabel()->isVisible();
+    };
+    ASSERT_TRUE(runUntil([&] { return loadingOnly() && server.requests().back().path == "/site/" + second; }));
+    for (int i = 0; i < 10; ++i) {
+        frame(kFrame);
+        EXPECT_TRUE(loadingOnly());
+    }
+    EXPECT_EQ(stale, 0) << "frames that showed the previous video";
+
+    // Let go, the second video shows.
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return preview->picture() != nullptr && lit(); }));
+    tap(width / 2, height / 2);
+}
+
+TEST_F(ListPreviewsTest, AFailedVideoPreviewShowsLoadingOnlyAndClosingItFetchesNothing)
+{
+    // Course 2, chapter 2, its content server under /loop/: lesson 1's video
+    // redirects to itself for ever; lesson 2's is refused with a reason
+    // phrase that would clear a terminal, ring and back over the line's
+    // start. Each is opened, and closed, twice.
+    settings.contentServerOther = server.url("/loop/site/");
+    gxtest::TestHttpServer::Delivery refusal;
+    refusal.status = "403 Go\x1b[2J\x07\b\baway";
+    const std::string refused = "swiftuiPreview_m2l2.mp4";
+    server.put("/loop/site/" + refused, gxtest::fileBytes(std::string(GX_SITE_DIR) + "/" + refused), refusal);
+    SceanList* list = openList(2, 2);
+    const struct Case {
+        int lesson;
+        size_t requests;  // per open
+        std::string line;
+    } cases[] = {
+        {1, 11,
+         "UIVideoViewWrapperIos: VideoPlayer: more than 10 redirects, the last from " +
+             server.url("/loop/site/swiftuiPreview_m2l1.mp4") + "\n"},
+        {2, 1, "UIVideoViewWrapperIos: VideoPlayer: Go?[2J???away\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lesson);
+        gxtest::LogCapture log;
+        auto said = [&] {
+            std::vector<std::string> lines;
+            for (const std::string& line : log.lines())
+                if (line.find("VideoPlayer") != std::string::npos)
+                    lines.push_back(line);
+            return lines;
+        };
+        const size_t before = server.requests().size();
+        for (size_t open = 1; open <= 2; ++open) {
+            tapPreviewButton(list, c.lesson);
+            VideoPreviewOverlay* preview = controller.previewContainer2();
+            ASSERT_NE(preview, nullptr);
+            ASSERT_TRUE(runUntil([&] { return said().size() == open; }));
+            EXPECT_EQ(server.requests().size(), before + open * c.requests);
+            frame(kFrame);
+            EXPECT_TRUE(preview->isVisible());
+            EXPECT_EQ(preview->picture(), nullptr);
+            ASSERT_NE(preview->loadingLabel(), nullptr);
+            EXPECT_TRUE(preview->loadingLabel()->isVisible());
+
+            // Closed, the preview leaves its failed video as it is.
+            tap(width / 2, height / 2);
+            EXPECT_FALSE(preview->isVisible());
+            EXPECT_EQ(preview->player()->moviePlayer()->state(), host::VideoPlayer::State::Stopped);
+        }
+        EXPECT_EQ(said(), std::vector<std::string>(2, c.line));
+        EXPECT_EQ(server.requests().size(), before + 2 * c.requests);
+    }
 }
 
 }  // namespace list_previews_test
