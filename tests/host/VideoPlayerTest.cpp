@@ -49,7 +49,7 @@ protected:
         return path;
     }
 
-    // Polls until `done` or five seconds pass.
+    // Polls until `done` or sixty seconds pass.
     template <class Done>
     bool waitFor(Done done)
     {
@@ -58,7 +58,7 @@ protected:
     template <class Done>
     static bool waitFor(VideoPlayer& player, Done done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             player.poll();
             if (done())

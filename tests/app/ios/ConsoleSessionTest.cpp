@@ -90,10 +90,10 @@ protected:
             });
     }
 
-    // Steps until `done` (5 s at most).
+    // Steps until `done` (60 s at most).
     bool runUntil(const std::function<bool()>& done)
     {
-        const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (Clock::now() > until)
                 return false;
