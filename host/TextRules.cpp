@@ -1,6 +1,9 @@
 #include "host/TextRules.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include <pango/pango.h>
 
 namespace host {
 
@@ -31,25 +34,6 @@ std::vector<Char> decode(const char* text)
         i += length;
     }
     return chars;
-}
-
-void encode(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The language part of a code, in lower case: "ar" of "ar_EG".
@@ -186,7 +170,63 @@ void joinLatinTerms(const std::vector<Char>& chars, size_t begin, size_t end, st
     }
 }
 
+// The direction of the first strong letter of text[0, length), or neutral.
+// The layout finds paragraph directions with pango_find_base_dir, which
+// Pango asks newer code not to call; the same call gives the same answer.
+PangoDirection firstStrongDirection(const char* text, int length)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const PangoDirection direction = pango_find_base_dir(text, length);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return direction;
+}
+
+// Puts the characters of a line in display order (rule L2 of the
+// bidirectional algorithm): from the highest level down to the lowest odd
+// one, every run at that level or above is turned round.
+void reorder(std::vector<ShownCharacter>& line)
+{
+    int highest = 0;
+    int lowestOdd = 127;
+    for (const ShownCharacter& c : line) {
+        highest = std::max(highest, c.level);
+        if (c.level % 2 == 1)
+            lowestOdd = std::min(lowestOdd, c.level);
+    }
+    for (int level = highest; level >= lowestOdd; --level) {
+        auto run = line.begin();
+        while (run != line.end()) {
+            if (run->level < level) {
+                ++run;
+                continue;
+            }
+            auto end = std::find_if(run, line.end(), [level](const ShownCharacter& c) { return c.level < level; });
+            std::reverse(run, end);
+            run = end;
+        }
+    }
+}
+
 }  // namespace
+
+void appendUTF8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 bool isRightToLeftLanguage(const std::string& language)
 {
@@ -254,10 +294,10 @@ bool markText(const char* utf8, const std::string& language, MarkedText* out)
         const size_t offset = chars[i].offset;
         const size_t next = i + 1 < chars.size() ? chars[i + 1].offset : length;
         if (rightToLeftBefore[i]) {
-            encode(kRightToLeftMark, marked.text);
+            appendUTF8(kRightToLeftMark, marked.text);
             marked.marks.push_back(offset);
         } else if (joinBefore[i]) {
-            encode(kWordJoiner, marked.text);
+            appendUTF8(kWordJoiner, marked.text);
             marked.marks.push_back(offset);
         }
         marked.text.append(utf8 + offset, next - offset);
@@ -266,6 +306,62 @@ bool markText(const char* utf8, const std::string& language, MarkedText* out)
         return false;
     *out = std::move(marked);
     return true;
+}
+
+std::vector<std::vector<ShownCharacter>> shownParagraphs(const char* utf8, const std::string& language)
+{
+    std::vector<std::vector<ShownCharacter>> paragraphs;
+    if (utf8 == nullptr || !g_utf8_validate(utf8, -1, nullptr))
+        return paragraphs;
+    MarkedText marked;
+    const bool isMarked = markText(utf8, language, &marked);
+    const std::string text = isMarked ? marked.text : std::string(utf8);
+    // The offsets in `text` of the marks markText put in.
+    std::vector<size_t> inserted;
+    for (size_t k = 0; isMarked && k < marked.marks.size(); ++k)
+        inserted.push_back(marked.marks[k] + k * kMarkLength);
+
+    // Paragraphs and their directions as the layout finds them: a paragraph
+    // without a strong letter takes the direction of the one before it, the
+    // first such one the direction of the text's first strong letter.
+    const int length = static_cast<int>(text.size());
+    PangoDirection previous = firstStrongDirection(text.c_str(), length);
+    if (previous == PANGO_DIRECTION_NEUTRAL)
+        previous = PANGO_DIRECTION_WEAK_LTR;  // a context's own direction
+    for (int start = 0;;) {
+        int delimiter = 0;
+        int next = 0;
+        const char* paragraph = text.c_str() + start;
+        pango_find_paragraph_boundary(paragraph, length - start, &delimiter, &next);
+        PangoDirection direction = firstStrongDirection(paragraph, delimiter);
+        if (direction == PANGO_DIRECTION_NEUTRAL)
+            direction = previous;
+        else
+            previous = direction;
+        guint8* levels = pango_log2vis_get_embedding_levels(paragraph, delimiter, &direction);
+
+        std::vector<ShownCharacter> line;
+        size_t index = 0;
+        for (const char* p = paragraph; p < paragraph + delimiter; p = g_utf8_next_char(p), ++index) {
+            ShownCharacter c;
+            c.typed = g_utf8_get_char(p);
+            c.level = levels[index];
+            gunichar mirror = 0;
+            c.shown = c.level % 2 == 1 && g_unichar_get_mirror_char(c.typed, &mirror) ? mirror : c.typed;
+            const auto offset = static_cast<size_t>(p - text.c_str());
+            c.inserted = std::binary_search(inserted.begin(), inserted.end(), offset);
+            c.offset = isMarked ? marked.sourceOffset(offset) : offset;
+            c.drawn = g_unichar_type(c.typed) != G_UNICODE_FORMAT;
+            line.push_back(c);
+        }
+        g_free(levels);
+        reorder(line);
+        paragraphs.push_back(std::move(line));
+        if (next == delimiter)
+            break;  // the last paragraph: no separator follows it
+        start += next;
+    }
+    return paragraphs;
 }
 
 }  // namespace host

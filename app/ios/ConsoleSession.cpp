@@ -22,6 +22,7 @@
 #include "scene/Sprite.h"
 #include "scene/TransitionScene.h"
 #include "text/Label.h"
+#include "ui/extension/ScrollView.h"
 
 struct PendingScreenshot {
     std::string path;
@@ -110,11 +111,27 @@ ViewBox toViewBox(const gx::GLView& view, const gx::Node& node, const gx::Rect& 
     return {(left + right) / 2, (top + bottom) / 2, right - left, bottom - top};
 }
 
+const char* scrollDirection(gx::extension::ScrollView::Direction direction)
+{
+    switch (direction) {
+    case gx::extension::ScrollView::Direction::HORIZONTAL:
+        return "horizontal";
+    case gx::extension::ScrollView::Direction::VERTICAL:
+        return "vertical";
+    case gx::extension::ScrollView::Direction::BOTH:
+        return "both";
+    default:
+        return "none";
+    }
+}
+
 // One line per visible node: depth, class, tag, box and opacity; a label
 // adds its text and, after a tab, where its lines were laid out (which
 // reaches past the box where the text does not fit it); a sprite adds,
 // after a tab, where its picture is drawn (its frame without the empty
-// margins the sheet trimmed, inside the box).
+// margins the sheet trimmed, inside the box); a scroll view that clips its
+// content adds, after a tab, the area it shows (its view size at its place;
+// its box is its content's size) and the directions it scrolls in.
 void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::string* out)
 {
     if (!node->isVisible())
@@ -138,6 +155,10 @@ void describeVisible(const gx::GLView& view, gx::Node* node, int depth, std::str
             toViewBox(view, *node, gx::Rect(sprite->getOffsetPosition(), sprite->getTextureRect().size));
         *out += gx::StringUtils::format("\tdrawnx=%.1f drawny=%.1f drawnw=%.1f drawnh=%.1f", drawn.x, drawn.y,
                                         drawn.w, drawn.h);
+    } else if (auto* scroll = dynamic_cast<gx::extension::ScrollView*>(node); scroll && scroll->isClippingToBounds()) {
+        const ViewBox shown = toViewBox(view, *node, gx::Rect(gx::Vec2::ZERO, scroll->getViewSize()));
+        *out += gx::StringUtils::format("\tviewx=%.1f viewy=%.1f vieww=%.1f viewh=%.1f scrolls=%s", shown.x, shown.y,
+                                        shown.w, shown.h, scrollDirection(scroll->getDirection()));
     }
     *out += "\n";
     for (gx::Node* child : node->getChildren())

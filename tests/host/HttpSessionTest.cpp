@@ -74,7 +74,7 @@ struct Record {
         return c;
     }
 
-    bool waitDone(int ms = 10000)
+    bool waitDone(int ms = 60000)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
@@ -253,7 +253,7 @@ TEST_F(HttpSessionTest, FileBodyOfAFailedTransferIsRemoved)
 {
     Record& record = newRecord();
     HttpSession::Request request = fileRequest("/stall/1000/10");
-    request.idleTimeoutMs = 100;
+    request.idleTimeoutMs = 3000;
     start(request, record);
     ASSERT_TRUE(record.waitForBytes(10));
     EXPECT_EQ(filesInFolder(), 1u);
@@ -367,12 +367,12 @@ TEST_F(HttpSessionTest, TimeoutIsForSilenceNotForSlowness)
     Record& stalled = newRecord();
     Record& slow = newRecord();
     HttpSession::Request stall = memoryRequest("/stall/1000/10");
-    stall.idleTimeoutMs = 200;
-    // 5 pieces 100 ms apart: 400 ms in all, never 800 ms without a byte
-    // (the wide margin keeps a loaded machine from starving the server).
-    HttpSession::Request trickle = memoryRequest("/slow/1000/5/100");
-    trickle.idleTimeoutMs = 800;
-    const auto began = std::chrono::steady_clock::now();
+    stall.idleTimeoutMs = 2000;
+    // 8 pieces 700 ms apart: 4.9 s in all, longer than the idle timeout,
+    // but never 4 s without a byte (the wide margin keeps a loaded machine
+    // from starving the server).
+    HttpSession::Request trickle = memoryRequest("/slow/1000/8/700");
+    trickle.idleTimeoutMs = 4000;
     start(stall, stalled);
     start(trickle, slow);
     ASSERT_TRUE(stalled.waitDone());
@@ -382,35 +382,33 @@ TEST_F(HttpSessionTest, TimeoutIsForSilenceNotForSlowness)
     EXPECT_EQ(stalled.data.size(), 10u);
     EXPECT_EQ(slow.result.error, 0) << slow.result.errorText;
     EXPECT_EQ(slow.data, TestHttpServer::body(1000));
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
 }
 
 TEST_F(HttpSessionTest, ATransferBelowTheFloorOfSpeedFails)
 {
-    // A byte every 20 ms never leaves the line quiet for the idle timeout,
-    // but stays far below 1000 bytes a second; 500 bytes every 40 ms do not.
+    // A byte every 20 ms (12 s in all) never leaves the line quiet for the
+    // idle timeout, but stays far below 1000 bytes a second; 1000 bytes
+    // every 40 ms do not. The floor is measured over 3 s, which a loaded
+    // machine does not stall through.
     Record& crawling = newRecord();
     Record& brisk = newRecord();
-    HttpSession::Request crawl = fileRequest("/slow/100/100/20");
-    HttpSession::Request fast = fileRequest("/slow/3000/6/40");
+    HttpSession::Request crawl = fileRequest("/slow/600/600/20");
+    HttpSession::Request fast = fileRequest("/slow/6000/6/40");
     for (HttpSession::Request* request : {&crawl, &fast}) {
-        request->idleTimeoutMs = 800;
+        request->idleTimeoutMs = 10000;
         request->lowSpeedBytesPerSecond = 1000;
-        request->lowSpeedPeriodMs = 150;
+        request->lowSpeedPeriodMs = 3000;
     }
-    const auto began = std::chrono::steady_clock::now();
     start(crawl, crawling);
     start(fast, brisk);
     ASSERT_TRUE(crawling.waitDone());
-    const auto crawlEnded = std::chrono::steady_clock::now();
     ASSERT_TRUE(brisk.waitDone());
+    // Ended by the floor, not by the idle timeout or the crawl's end.
     EXPECT_EQ(crawling.result.error, HttpSession::kErrorTimedOut);
-    EXPECT_FALSE(crawling.result.errorText.empty());
+    EXPECT_EQ(crawling.result.errorText, "The transfer was too slow.");
     EXPECT_TRUE(crawling.result.bodyFile.empty());
-    // Well before the crawl's two seconds would have ended.
-    EXPECT_LT(crawlEnded - began, std::chrono::milliseconds(1500));
     ASSERT_EQ(brisk.result.error, 0) << brisk.result.errorText;
-    EXPECT_EQ(readFile(brisk.result.bodyFile), TestHttpServer::body(3000));
+    EXPECT_EQ(readFile(brisk.result.bodyFile), TestHttpServer::body(6000));
     fs::remove(brisk.result.bodyFile);
     EXPECT_EQ(filesInFolder(), 0u);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -152,6 +153,88 @@ TEST(ArabicTextTest, OnlyRightToLeftTextInARightToLeftLanguageTurns)
         host::TextLayout layout(c.text, latinFont(), c.given, c.language);
         EXPECT_EQ(layout.getAlignment(), c.taken) << c.text << " " << c.language;
     }
+}
+
+// The drawn characters of each paragraph, from left to right, as the line
+// shows them.
+std::vector<std::string> shownText(const char* text, const std::string& language)
+{
+    std::vector<std::string> lines;
+    for (const std::vector<host::ShownCharacter>& paragraph : host::shownParagraphs(text, language)) {
+        lines.emplace_back();
+        for (const host::ShownCharacter& c : paragraph) {
+            if (c.drawn)
+                host::appendUTF8(c.shown, lines.back());
+        }
+    }
+    return lines;
+}
+
+TEST(ArabicTextTest, CharactersStandWhereTheLineShowsThem)
+{
+    const struct {
+        const char* text;
+        const char* language;
+        std::vector<std::string> shown;
+    } cases[] = {
+        // A sign between an Arabic letter and a Latin one runs right to
+        // left with the Arabic; a mark keeps it with the Latin term.
+        {"ا @State ب", "ar", {"ب State@ ا"}},
+        {"ا \u200E@State ب", "ar", {"ب @State ا"}},
+        {"ا use_frameworks! ب", "ar", {"ب !use_frameworks ا"}},
+        {"ا use_frameworks!\u200E ب", "ar", {"ب use_frameworks! ا"}},
+        // Right to left, brackets are drawn mirrored.
+        {"ا (ب)", "ar", {"(ب) ا"}},
+        {"ا [x] ب", "ar", {"ب [x] ا"}},
+        // After Arabic letters, digits are Arabic numbers: the percent sign
+        // stands on their left.
+        {"ا 86% ب", "ar", {"ب %86 ا"}},
+        // The language's mark makes a paragraph that starts with Latin run
+        // right to left; without it the first letter decides.
+        {"@State ا", "ar", {"ا State@"}},
+        {"@State ا", "en", {"@State ا"}},
+        // A paragraph without a letter takes the direction of the one
+        // before it, the first one that of the text's first letter.
+        {"ب\n?!", "ar", {"ب", "!?"}},
+        {"x\n?!", "ar", {"x", "?!"}},
+        {"?!\nب", "ar", {"!?", "ب"}},
+        {"", "ar", {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownText(c.text, c.language), c.shown) << c.text << " " << c.language;
+}
+
+TEST(ArabicTextTest, ShownCharactersKeepTheirPlaceInTheSource)
+{
+    // "\u200Fا x)": the mark the language put in, the letter, the space and
+    // the bracket at the right-to-left level, drawn mirrored; the Latin
+    // letter at the level above.
+    const auto paragraphs = host::shownParagraphs("ا x)", "ar");
+    ASSERT_EQ(paragraphs.size(), 1u);
+    const std::vector<host::ShownCharacter>& line = paragraphs[0];
+    const struct {
+        char32_t typed, shown;
+        size_t offset;
+        int level;
+        bool inserted, drawn;
+    } expected[] = {
+        {')', '(', 4, 1, false, true},
+        {'x', 'x', 3, 2, false, true},
+        {' ', ' ', 2, 1, false, true},
+        {0x0627, 0x0627, 0, 1, false, true},
+        {0x200F, 0x200F, 0, 1, true, false},
+    };
+    ASSERT_EQ(line.size(), std::size(expected));
+    for (size_t i = 0; i < line.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(line[i].typed, expected[i].typed);
+        EXPECT_EQ(line[i].shown, expected[i].shown);
+        EXPECT_EQ(line[i].offset, expected[i].offset);
+        EXPECT_EQ(line[i].level, expected[i].level);
+        EXPECT_EQ(line[i].inserted, expected[i].inserted);
+        EXPECT_EQ(line[i].drawn, expected[i].drawn);
+    }
+    EXPECT_TRUE(host::shownParagraphs("\xff", "ar").empty());
 }
 
 TEST(TextMarksTest, MarksGoWhereTheRulesSayAndOffsetsMapBack)

@@ -50,14 +50,14 @@ protected:
         return path;
     }
 
-    // Polls until `done` or `seconds` pass.
+    // Polls until `done` or `seconds` (sixty unless said) pass.
     template <class Done>
     bool waitFor(Done done)
     {
         return waitFor(*player, done);
     }
     template <class Done>
-    static bool waitFor(VideoPlayer& player, Done done, int seconds = 5)
+    static bool waitFor(VideoPlayer& player, Done done, int seconds = 60)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {

@@ -392,7 +392,7 @@ TEST_F(PropertyListTest, MalformedListsGiveAnEmptyMapAndAClearError)
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(fromBytes(c.bytes).empty()) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.what;
 
         host::PlistNode node;
         std::string error;

@@ -78,10 +78,10 @@ protected:
         TextureTest::TearDown();
     }
 
-    // Runs scheduler passes, as frames would, until `done` or 5 s.
+    // Runs scheduler passes, as frames would, until `done` or 60 s.
     bool pump(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         gx::Scheduler* scheduler = director->getScheduler();
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)

@@ -42,15 +42,22 @@ bool parseNode(const std::string& line, NodeInfo* node)
         return false;
     node->type = type;
     std::string rest = line.substr(static_cast<size_t>(consumed));
-    // Fields after a tab: where a label's text was laid out, or where a
-    // sprite's picture is drawn.
+    // Fields after a tab: where a label's text was laid out, where a
+    // sprite's picture is drawn, or what a scroll view shows.
     const size_t tab = rest.rfind('\t');
     if (tab != std::string::npos) {
         const char* fields = rest.c_str() + tab + 1;
+        char scrolls[16] = {};
         if (std::sscanf(fields, "textx=%f texty=%f textw=%f texth=%f", &node->textX, &node->textY, &node->textW,
-                        &node->textH) != 4)
-            std::sscanf(fields, "drawnx=%f drawny=%f drawnw=%f drawnh=%f", &node->drawnX, &node->drawnY,
-                        &node->drawnW, &node->drawnH);
+                        &node->textH) != 4 &&
+            std::sscanf(fields, "drawnx=%f drawny=%f drawnw=%f drawnh=%f", &node->drawnX, &node->drawnY, &node->drawnW,
+                        &node->drawnH) != 4 &&
+            std::sscanf(fields, "viewx=%f viewy=%f vieww=%f viewh=%f scrolls=%15s", &node->viewX, &node->viewY,
+                        &node->viewW, &node->viewH, scrolls) == 5) {
+            const std::string direction = scrolls;
+            node->scrollsX = direction == "horizontal" || direction == "both";
+            node->scrollsY = direction == "vertical" || direction == "both";
+        }
         rest.resize(tab);
     }
     if (rest.rfind(" text=", 0) == 0)

@@ -33,6 +33,11 @@ struct NodeInfo {
     // Where a sprite's picture is drawn (its frame without the margins the
     // sheet trimmed), centre and size like the box. All 0 when not given.
     float drawnX = 0, drawnY = 0, drawnW = 0, drawnH = 0;
+    // The area a scroll view that clips its content shows (its view size at
+    // its place), centre and size like the box, and whether it scrolls
+    // across and up and down. All 0 and false when not given.
+    float viewX = 0, viewY = 0, viewW = 0, viewH = 0;
+    bool scrollsX = false, scrollsY = false;
 };
 
 class Nodes {

@@ -864,6 +864,44 @@ TEST(ScreenElements, AToggleIsOnOrOff)
     EXPECT_FALSE(leftEndIsGreen("off"));
 }
 
+// The Background Modes ticked are those named, commas in their names and
+// all ("Audio, AirPlay, and Picture in Picture"); the others stay empty.
+TEST(ScreenElements, BackgroundModesTickTheModesNamed)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-background-modes");
+    const Lesson lesson = readLesson(writeTemp(dir, "demo.lesson", smallLesson()));
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"document", "project-settings"},
+             {"settings-tab", "Signing & Capabilities"},
+             {"capabilities", "Background Modes"},
+             {"background-modes", "Audio, AirPlay, and Picture in Picture|Background fetch"}}) {
+        checkScreenChange(k, v, lesson, lesson.file, 1);
+        input.state[k] = v;
+    }
+    ElementMap map;
+    const Image image = renderScreen(input, &map);
+    // The box is the left 20 units of the checkbox's place; a ticked one is
+    // filled blue.
+    const auto ticked = [&](const std::string& mode) {
+        Rect r;
+        EXPECT_TRUE(map.find("checkbox:" + mode, &r)) << mode;
+        int blue = 0;
+        for (int y = int(r.y); y < int(r.y + r.h); ++y)
+            for (int x = int(r.x); x < int(r.x + 20); ++x) {
+                const unsigned char* p = &image.rgba[(size_t(y) * image.width + size_t(x)) * 4];
+                blue += p[2] > 180 && p[0] < 60 && p[1] < 140 ? 1 : 0;
+            }
+        return blue > 100;
+    };
+    EXPECT_TRUE(ticked("Audio, AirPlay, and Picture in Picture"));
+    EXPECT_TRUE(ticked("Background fetch"));
+    EXPECT_FALSE(ticked("Location updates"));
+    EXPECT_FALSE(ticked("Remote notifications"));
+}
+
 // Shapes, sized symbols and images, a slider, and a form under a navigation
 // title: drawn where their names say, filled or hollow as written.
 TEST(ScreenElements, ShapesControlsAndForms)

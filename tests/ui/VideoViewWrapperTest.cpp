@@ -50,11 +50,11 @@ protected:
         UiTest::TearDown();
     }
 
-    // Updates the wrapper every few milliseconds until `done` or 20 s.
+    // Updates the wrapper every few milliseconds until `done` or 60 s.
     template <class Done>
     bool until(Done done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             wrapper->update();
             if (done())

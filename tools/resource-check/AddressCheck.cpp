@@ -335,18 +335,25 @@ const bool addressRegistered = registerCheck("address", checkAddress);
 
 }  // namespace
 
+std::vector<HostText> hostTexts(const std::string& language)
+{
+    const hosttexts::ReviewPrompt& prompt = hosttexts::reviewPrompt(language);
+    return {
+        {"review prompt title", language, prompt.title},
+        {"review prompt message", language, prompt.message},
+        {"review prompt rate button", language, prompt.rateButton},
+        {"review prompt other button", language, prompt.otherButton},
+        {"shared message", language, hosttexts::sharedMessage(language)},
+        {"page not opened", language, hosttexts::pageNotOpenedMessage(language)},
+    };
+}
+
 std::vector<HostText> hostTexts()
 {
     std::vector<HostText> texts;
     for (const Rules& r : kRules) {
-        const std::string language = r.language;
-        const hosttexts::ReviewPrompt& prompt = hosttexts::reviewPrompt(language);
-        texts.push_back({"review prompt title", language, prompt.title});
-        texts.push_back({"review prompt message", language, prompt.message});
-        texts.push_back({"review prompt rate button", language, prompt.rateButton});
-        texts.push_back({"review prompt other button", language, prompt.otherButton});
-        texts.push_back({"shared message", language, hosttexts::sharedMessage(language)});
-        texts.push_back({"page not opened", language, hosttexts::pageNotOpenedMessage(language)});
+        const std::vector<HostText> language = hostTexts(r.language);
+        texts.insert(texts.end(), language.begin(), language.end());
     }
     return texts;
 }

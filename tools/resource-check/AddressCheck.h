@@ -35,9 +35,11 @@ struct HostText {
     std::string text;
 };
 
-// The controller's texts in French, German and Spanish: the review prompt
-// (title, message and buttons), the shared message and the message of a page
-// that could not be opened.
+// The controller's texts in one language: the review prompt (title, message
+// and buttons), the shared message and the message of a page that could not
+// be opened.
+std::vector<HostText> hostTexts(const std::string& language);
+// The same in French, German and Spanish.
 std::vector<HostText> hostTexts();
 
 // Adds a problem for each of `texts` that addresses the learner formally,

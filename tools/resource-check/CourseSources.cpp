@@ -47,4 +47,31 @@ std::vector<SourceTree> readCourseSources(const std::string& sources, Problems& 
     return trees;
 }
 
+std::vector<TextNode> textNodes(const SourceTree& tree)
+{
+    std::vector<TextNode> texts;
+    int step = 0;
+    for (const lessonkit::Node& entry : tree.root.children) {
+        if (tree.lesson) {
+            if (entry.key == "step" || entry.key == "end") {
+                ++step;
+                const bool closing = entry.key == "end";
+                texts.push_back({&entry, closing ? "the closing screen" : "step " + std::to_string(step), closing});
+            }
+        } else if (entry.key == "title") {
+            texts.push_back({&entry, "the course title"});
+        } else if (entry.key == "tip") {
+            texts.push_back({&entry, "a tip"});
+        } else if (entry.key == "chapter") {
+            for (const lessonkit::Node& c : entry.children) {
+                if (c.key == "title")
+                    texts.push_back({&c, "the title of chapter " + entry.value});
+                else if (c.key == "lesson")
+                    texts.push_back({&c, "the title of lesson " + inQuotes(c.value)});
+            }
+        }
+    }
+    return texts;
+}
+
 }  // namespace rescheck

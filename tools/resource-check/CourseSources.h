@@ -23,4 +23,17 @@ struct SourceTree {
 // is left out.
 std::vector<SourceTree> readCourseSources(const std::string& sources, Problems& problems);
 
+// A node of a source tree whose language lines are one text the learner
+// reads, and what that text is: "the course title", "a tip", "the title of
+// chapter 2", "the title of lesson \"state\"" in an outline; "step 3" (the
+// step's explanation) or "the closing screen" in a lesson.
+struct TextNode {
+    const lessonkit::Node* node = nullptr;
+    std::string what;
+    bool optional = false;  // the closing screen's texts may all be left out
+};
+
+// The texts of an outline or a lesson, in the order of the file.
+std::vector<TextNode> textNodes(const SourceTree& tree);
+
 }  // namespace rescheck

@@ -84,38 +84,21 @@ void checkOutline(const SourceTree& tree, Problems& problems)
 {
     bool title = false;
     for (const Node& entry : tree.root.children) {
-        if (entry.key == "title") {
-            title = true;
-            checkLanguages(entry, tree.file, "the course title", false, problems);
-        } else if (entry.key == "tip") {
-            checkLanguages(entry, tree.file, "a tip", false, problems);
-        } else if (entry.key == "chapter") {
-            const Node* chapterTitle = entry.child("title");
-            if (!chapterTitle)
-                problems.add(lessonkit::where(tree.file, entry.line) + ": chapter " + entry.value + " has no title");
-            for (const Node& c : entry.children) {
-                if (c.key == "title")
-                    checkLanguages(c, tree.file, "the title of chapter " + entry.value, false, problems);
-                else if (c.key == "lesson")
-                    checkLanguages(c, tree.file, "the title of lesson " + inQuotes(c.value), false, problems);
-            }
-        }
+        title |= entry.key == "title";
+        if (entry.key == "chapter" && !entry.child("title"))
+            problems.add(lessonkit::where(tree.file, entry.line) + ": chapter " + entry.value + " has no title");
     }
     if (!title)
         problems.add(tree.file + ": the course has no title");
 }
 
-void checkLesson(const SourceTree& tree, Problems& problems)
+void checkTreeTexts(const SourceTree& tree, Problems& problems)
 {
-    int number = 0;
-    for (const Node& entry : tree.root.children) {
-        if (entry.key != "step" && entry.key != "end")
-            continue;
-        ++number;
-        const bool closing = entry.key == "end";
-        const std::string what = closing ? "the closing screen" : "step " + std::to_string(number);
-        checkLanguages(entry, tree.file, what + "'s explanation", closing, problems);
-        checkSpeechHints(entry, tree.file, what, problems);
+    for (const TextNode& text : textNodes(tree)) {
+        checkLanguages(*text.node, tree.file, tree.lesson ? text.what + "'s explanation" : text.what, text.optional,
+                       problems);
+        if (tree.lesson)
+            checkSpeechHints(*text.node, tree.file, text.what, problems);
     }
 }
 
@@ -159,10 +142,9 @@ void checkQuestionFiles(const std::string& sources, Problems& problems)
 void checkAllLanguages(const Inputs& inputs, Problems& problems)
 {
     for (const SourceTree& tree : readCourseSources(inputs.sources, problems)) {
-        if (tree.lesson)
-            checkLesson(tree, problems);
-        else
+        if (!tree.lesson)
             checkOutline(tree, problems);
+        checkTreeTexts(tree, problems);
     }
     checkArtTexts(inputs.sources, problems);
     checkQuestionFiles(inputs.sources, problems);

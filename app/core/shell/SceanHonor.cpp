@@ -8,6 +8,7 @@
 #include "core/Global.h"
 #include "core/GlobalSceanView.h"
 #include "core/TextIds.h"
+#include "core/shell/TextEdge.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Director.h"
 #include "renderer/TextureCache.h"
@@ -123,12 +124,8 @@ void SceanHonor::initLayout()
     scorePosition = at(chinese ? row->scoreChinese : row->scoreOther);
     defeatPosition = at(chinese ? row->defeatChinese : row->defeatOther);
     rulesPosition = at(row->rules);
-    // Where 980k would reach past the screen's right edge (1792, 2048), the
-    // box ends as far from that edge as it starts from the left one: a line
-    // of the rules (right-aligned in Arabic) is never drawn off the screen.
     const float k = static_cast<float>(honourScale);
-    const float rulesWidth = rulesPosition.x + kRulesWidth * k > width ? width - 2 * rulesPosition.x : kRulesWidth * k;
-    rulesBox = gx::Size(rulesWidth, kRulesHeight * k);
+    rulesBox = gx::Size(kRulesWidth * k, kRulesHeight * k);
     treeScale = row->treeScale;
     treePosition = gx::Vec2(row->treePosition[0], row->treePosition[1]);
 }
@@ -211,11 +208,16 @@ void SceanHonor::addLabels(int score)
         addChild(label);
         return label;
     };
-    // The rules shrink where a language's text does not fit their box.
+    // The rules shrink where a language's text does not fit their box. At
+    // 1024, 1792 and 2048 the box reaches past the screen's right edge: a
+    // right-aligned text (Arabic) would end off the screen, so there its box
+    // ends as far from that edge as it starts from the left one.
     if (gx::Label* rules =
             addLabel(global->text(kTextScoringRules), "fonts/arial.ttf", rulesFontSize, rulesBox, rulesPosition, 11)) {
         rules->setOverflow(gx::Label::Overflow::SHRINK);
         rules->setTag(kRulesTag);
+        if (TextEdge::keepBefore(rules, gx::Director::getInstance()->getVisibleSize().width))
+            rulesBox = rules->getDimensions();
     }
     addLabel(global->text(kTextScore), "fonts/arial.ttf", titleSize, gx::Size::ZERO, scoreTitlePosition, 0);
     addLabel(std::to_string(score), "fonts/arial.ttf", numberSize, gx::Size::ZERO, scorePosition, 0);

@@ -4,6 +4,7 @@
 #include "core/GlobalSceanView.h"
 #include "core/InterfaceLanguages.h"
 #include "core/TextIds.h"
+#include "core/shell/TextEdge.h"
 #include "core/shell/TopBar.h"
 #include "foundation/Director.h"
 #include "scene/Sprite.h"
@@ -152,6 +153,10 @@ gx::extension::TableViewCell* SceanLanguage::tableCellAtIndex(gx::extension::Tab
         label->setColor(current ? kCurrentColor : kOtherColor);
         label->setAnchorPoint(gx::Vec2(0, 0));
         label->setPosition(50, 0);
+        // The box reaches 50 past the table's right edge: a name aligned
+        // right (Arabic in the Arabic interface) would end where the table
+        // no longer shows it, so its box ends 50 before that edge instead.
+        TextEdge::keepBefore(label, layout.tableWidth);
         cell->addChild(label);
     }
     if (gx::Sprite* separator =

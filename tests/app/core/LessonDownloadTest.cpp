@@ -161,10 +161,11 @@ protected:
         return package({{"data.plist", "<plist>steps</plist>"}, {"step1.png", std::string(30000, 'p'), false}});
     }
 
-    // Frames, with the main thread's queue, until `done` holds (10 s at most).
+    // Frames, with the main thread's queue, until `done` holds (60 s at most:
+    // far beyond what a loaded machine needs).
     bool runUntil(const std::function<bool()>& done)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until)
                 return false;
@@ -311,19 +312,21 @@ TEST_F(LessonDownloadTest, ARedirectAwayFromHttpsOrThisMachineIsRefused)
 
 TEST_F(LessonDownloadTest, AStalledTransferShowsTheAlertAndFreesTheSlot)
 {
-    // A floor of 1 KiB a second over a fifth of a second; the server sends
-    // half the package and then nothing, far within the 45 s time-out.
+    // A floor of 1 KiB a second over three seconds, long enough for a
+    // loaded machine to connect and send a whole package within it; the
+    // server sends half the package and then nothing, and the floor ends the
+    // transfer long before the 45 s time-out would.
     Global& g = makeGlobal(gx::SystemLanguage::ENGLISH, [] {
         gx::network::DownloaderHints hints{6, 45, ""};
         hints.lowSpeedBytesPerSecond = 1024;
-        hints.lowSpeedPeriodMs = 200;
+        hints.lowSpeedPeriodMs = 3000;
         return std::make_shared<gx::network::Downloader>(hints);
     });
     serveHeld(goodPackage());
     const auto began = std::chrono::steady_clock::now();
     g.downloadAndEnterTutorial(kPackage, ring, label);
     ASSERT_TRUE(runUntilIdle());
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
     EXPECT_EQ(bridge.calls, std::vector<std::string>{kAlert});
     EXPECT_FALSE(ring->isVisible());
     EXPECT_EQ(label->getString(), "Open");

@@ -35,6 +35,7 @@ TEST(TextTableTest, TextsAreKeptAsTheyStand)
         const char* text;
     } cases[] = {
         {kTextQuizTitle, "en", "600 questions to improve your iOS development skills:"},
+        {kTextQuizTitle, "cn", "一千道题彻底夯实您的iOS开发技能，并为面试保驾护航："},
         {kTextQuizSubtitle, "en", "Items: The place to show failed items.\nRandom: 10 random questions."},
         {kTextQuizSubtitle, "cn", "错题集：收集答错的题目并提供答案     随机答题：解答十道随机试题"},
         {kTextQuizCategory1, "en", "Grammar"},

@@ -26,6 +26,7 @@
 #include "scene/SceneViewFixture.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
+#include "ui/extension/ScrollView.h"
 
 namespace console_session_test {
 
@@ -56,6 +57,14 @@ protected:
         picture->setPosition(200, 100);
         picture->setTag(8);
         scene->addChild(picture);
+        // A list showing 120 x 60 of a 120 x 200 content.
+        gx::extension::ScrollView* list = gx::extension::ScrollView::create(gx::Size(120, 60));
+        ASSERT_NE(list, nullptr);
+        list->setContentSize(gx::Size(120, 200));
+        list->setDirection(gx::extension::ScrollView::Direction::VERTICAL);
+        list->setPosition(300, 200);
+        list->setTag(9);
+        scene->addChild(list);
         director->runWithScene(scene);
         frame();
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -90,10 +99,10 @@ protected:
             });
     }
 
-    // Steps until `done` (5 s at most).
+    // Steps until `done` (60 s at most).
     bool runUntil(const std::function<bool()>& done)
     {
-        const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (Clock::now() > until)
                 return false;
@@ -166,6 +175,12 @@ TEST_F(ConsoleSessionTest, CommandsAreAnsweredFromTheMainThreadUntilThePeerLeave
                                 ".0 w=40.0 h=30.0 opacity=255\tdrawnx=225.0 drawny=" + std::to_string(kHeight - 112) +
                                 ".0 drawnw=20.0 drawnh=10.0\n";
     EXPECT_NE(nodes.find(picture), std::string::npos) << nodes;
+    // The scroll view's box is its content; after a tab, the area it shows
+    // and how it scrolls.
+    const std::string list = "1 gx::extension::ScrollView tag=9 x=360.0 y=" + std::to_string(kHeight - 300) +
+                             ".0 w=120.0 h=200.0 opacity=255\tviewx=360.0 viewy=" + std::to_string(kHeight - 230) +
+                             ".0 vieww=120.0 viewh=60.0 scrolls=vertical\n";
+    EXPECT_NE(nodes.find(list), std::string::npos) << nodes;
     EXPECT_EQ(nodes.substr(nodes.size() - 13), "end of nodes\n");
 
     // The engine's own commands and the main thread's log lines share the

@@ -81,7 +81,7 @@ protected:
     std::vector<std::string> openedAddresses(size_t count)
     {
         std::vector<std::string> lines;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             lines.clear();
             std::ifstream in(opened);

@@ -1,9 +1,11 @@
 // The screens of the road in each of the seven interface languages at a
-// phone's and a tablet's size: no label's text runs outside its box or the
-// screen, no two labels' texts cover each other, and no label's text runs
-// over a picture (a sprite: a button, an icon, a tile) it is not drawn on,
-// save where the design lays one over the other (kDesignedOverlays). A
-// label is drawn on the pictures it is a child of. The boxes and the
+// phone's and a tablet's size: no label's text runs outside its box, the
+// screen, or across its scrolling out of the area a scroll view (a table)
+// holding it shows; no two labels' texts cover each other, and no label's
+// text runs over a picture (a sprite: a button, an icon, a tile) it is not
+// drawn on, save where the design lays one over the other
+// (kDesignedOverlays). A label is drawn on the pictures it is a child of.
+// The boxes and the
 // laid-out texts are those the debug console's `nodes` command gives; one
 // run of the application per language and size visits every screen.
 #include <gtest/gtest.h>
@@ -164,6 +166,35 @@ bool drawnOn(const Nodes& nodes, const NodeInfo& node, const NodeInfo& ancestor)
     return false;
 }
 
+// The scroll views that hold a node and clip it to the area they show:
+// its parent, its parent's parent and so on.
+std::vector<const NodeInfo*> scrollViewsHolding(const Nodes& nodes, const NodeInfo& node)
+{
+    std::vector<const NodeInfo*> views;
+    for (const NodeInfo* n = nodes.parent(node); n; n = nodes.parent(*n))
+        if (n->viewW > 0 && n->viewH > 0)
+            views.push_back(n);
+    return views;
+}
+
+// Whether what is drawn of a text leaves the area a scroll view shows on an
+// axis it does not scroll along: the part that leaves is never shown. Along
+// its scrolling, a row partly scrolled out is what a list shows.
+bool leavesScrollView(const Box& drawn, const NodeInfo& view)
+{
+    const Box shown = boxOf(view.viewX, view.viewY, view.viewW, view.viewH);
+    return (!view.scrollsX && (drawn.left < shown.left - kSlack || drawn.right > shown.right + kSlack)) ||
+           (!view.scrollsY && (drawn.top < shown.top - kSlack || drawn.bottom > shown.bottom + kSlack));
+}
+
+std::string describeScrollView(const NodeInfo& view)
+{
+    char place[160];
+    std::snprintf(place, sizeof place, "%s tag %d (shows %.0fx%.0f at %.0f,%.0f)", view.type.c_str(), view.tag,
+                  view.viewW, view.viewH, view.viewX, view.viewY);
+    return place;
+}
+
 // What is wrong with the labels of a screen of width x height pixels: one
 // line per fault.
 std::vector<std::string> layoutFaults(const std::string& screen, const Nodes& nodes, float width, float height)
@@ -190,6 +221,10 @@ std::vector<std::string> layoutFaults(const std::string& screen, const Nodes& no
         if (drawn.left < -kSlack || drawn.top < -kSlack || drawn.right > width + kSlack ||
             drawn.bottom > height + kSlack)
             faults.push_back(screen + ": runs off the screen: " + describe(*label));
+        for (const NodeInfo* view : scrollViewsHolding(nodes, *label))
+            if (leavesScrollView(drawn, *view))
+                faults.push_back(screen + ": runs out of its scroll view: " + describe(*label) + " in " +
+                                 describeScrollView(*view));
         shown.push_back(drawn);
     }
     auto covers = [](const Box& a, const Box& b) {
@@ -210,7 +245,7 @@ std::vector<std::string> layoutFaults(const std::string& screen, const Nodes& no
 }
 
 // The check itself, on boxes made up for it.
-TEST(LayoutCheck, FindsTextOutsideItsBoxOrTheScreenOverlapsAndTextOverPictures)
+TEST(LayoutCheck, FindsTextOutsideItsBoxTheScreenOrItsScrollViewOverlapsAndTextOverPictures)
 {
     auto node = [](const std::string& type, int opacity, float x, float y, float w, float h) {
         NodeInfo n;
@@ -235,11 +270,29 @@ TEST(LayoutCheck, FindsTextOutsideItsBoxOrTheScreenOverlapsAndTextOverPictures)
     auto picture = [&](float x, float y, float w, float h, int opacity = 255) {
         return node("gx::Sprite", opacity, x, y, w, h);
     };
+    // The label's text at its box's right end.
+    auto alignedRight = [](NodeInfo n) {
+        n.textX = n.x + n.w / 2 - n.textW / 2;
+        return n;
+    };
     auto trimmed = [](NodeInfo n, float x, float y, float w, float h) {
         n.drawnX = x;
         n.drawnY = y;
         n.drawnW = w;
         n.drawnH = h;
+        return n;
+    };
+    // A scroll view showing 200 x 100 around (200, 150) whose content
+    // (its box, as the console gives it) is larger, scrolling up and down
+    // or across; the labels after it are its content's.
+    auto scrollView = [&](bool across) {
+        NodeInfo n = node("gx::extension::TableView", 255, 200, 200, 200, 200);
+        n.viewX = 200;
+        n.viewY = 150;
+        n.viewW = 200;
+        n.viewH = 100;
+        n.scrollsX = across;
+        n.scrollsY = !across;
         return n;
     };
     struct Example {
@@ -291,6 +344,26 @@ TEST(LayoutCheck, FindsTextOutsideItsBoxOrTheScreenOverlapsAndTextOverPictures)
         {"a text over what a trimmed picture draws",
          {trimmed(picture(100, 100, 120, 120), 80, 100, 40, 120), label("a", 100, 100, 30, 40, 30, 40)},
          "runs over a picture"},
+        {"a row's text inside the area its table shows",
+         {scrollView(false), label("a", 200, 150, 180, 40, 160, 30, 0)},
+         nullptr},
+        // A row's box reaches past the table's right edge and its text,
+        // aligned right in it, ends there: on the screen, cut by the table.
+        {"a row's text past the right edge of its table",
+         {scrollView(false), alignedRight(label("a", 230, 150, 200, 40, 40, 30, 0))},
+         "runs out of its scroll view"},
+        {"a row's text past the left edge of its table",
+         {scrollView(false), label("a", 120, 150, 80, 40, 80, 30, 0)},
+         "runs out of its scroll view"},
+        // Rows partly scrolled out at the top and the bottom of a list.
+        {"rows partly scrolled out of a list",
+         {scrollView(false), label("a", 200, 100, 180, 40, 160, 30, 0), label("b", 200, 200, 180, 40, 160, 30, 0)},
+         nullptr},
+        {"a text past the bottom of a view that scrolls across",
+         {scrollView(true), label("a", 200, 200, 180, 40, 160, 30, 0)},
+         "runs out of its scroll view"},
+        // A text beside a table, not in it.
+        {"a text outside a table it is not in", {scrollView(false), label("a", 200, 250, 180, 40, 160, 30)}, nullptr},
     };
     for (const Example& c : examples) {
         SCOPED_TRACE(c.what);

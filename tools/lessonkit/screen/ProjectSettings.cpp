@@ -19,7 +19,7 @@ namespace lessonkit::screen {
 // Capabilities shows automatic signing ("auto-signing"), the team
 // ("team"), the bundle identifier and the capabilities added
 // ("capabilities", separated by ","; Background Modes ticks the modes in
-// "background-modes").
+// "background-modes", separated by "|", for the modes' names hold commas).
 void Painter::projectSettings(double left, double right, double bottom)
 {
     const double top = kToolbarBottom;
@@ -362,7 +362,7 @@ void Painter::signingSettings(const Rect& content)
         note("capability:" + capability, Rect{content.x + 16, y - 14, content.w - 32, 28});
         y += 32;
         if (capability == "Background Modes") {
-            const std::vector<std::string> ticked = splitOn(get("background-modes"), ',');
+            const std::vector<std::string> ticked = splitOn(get("background-modes"), '|');
             text(_cr, labelRight, y, "Modes", l, Align::Right);
             for (const char* mode :
                  {"Audio, AirPlay, and Picture in Picture", "Location updates", "Voice over IP",

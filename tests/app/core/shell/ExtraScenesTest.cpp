@@ -128,15 +128,14 @@ struct HonourCase {
 
 TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
 {
-    // The rules' box is 980k x 280k, but for the screens it would run past
-    // (1792, 2048), where it ends as far from the right edge as it starts
-    // from the left one.
+    // The rules' box is 980k x 280k (for right-aligned text at the screens
+    // it would run past, see below).
     const HonourCase cases[] = {
         {1334, 750, "cn", {88, 20}, {88, 326}, {235, 319}, {88, 260}, {270, 253}, {980, 280}, 24, 1, {320, 0}},
         {1334, 750, "en", {88, 20}, {88, 326}, {300, 319}, {88, 260}, {300, 253}, {980, 280}, 24, 1, {320, 0}},
-        {2048, 1536, "cn", {160, 60}, {160, 504}, {384, 490}, {160, 404}, {428, 390}, {1728, 560}, 34, 1, {0, 0}},
-        {2048, 1536, "de", {160, 60}, {160, 504}, {460, 490}, {160, 404}, {460, 390}, {1728, 560}, 34, 1, {0, 0}},
-        {1792, 828, "en", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, {1532, 560}, 30, 0.62f, {420, 0}},
+        {2048, 1536, "cn", {160, 60}, {160, 504}, {384, 490}, {160, 404}, {428, 390}, {1960, 560}, 34, 1, {0, 0}},
+        {2048, 1536, "de", {160, 60}, {160, 504}, {460, 490}, {160, 404}, {460, 390}, {1960, 560}, 34, 1, {0, 0}},
+        {1792, 828, "en", {130, 50}, {130, 422}, {420, 408}, {130, 320}, {420, 306}, {1960, 560}, 30, 0.62f, {420, 0}},
         {2224, 1668, "cn", {160, 60}, {160, 504}, {404, 490}, {160, 404}, {440, 390}, {1960, 560}, 38, 1.15f, {0, 0}},
         {2688, 1242, "ja", {200, 50}, {200, 522}, {560, 508}, {200, 420}, {560, 406}, {1960, 560}, 40, 0.9f, {450, 0}},
     };
@@ -182,6 +181,57 @@ TEST_F(ExtraScenesTest, HonoursLabelsAndTreeStandWhereTheLayoutSays)
         endDirector();
         drain();
         director = gx::Director::getInstance();
+    }
+}
+
+// The rules keep their box of 980k x 280k wherever their text is aligned
+// left, also where the box reaches past the screen's right edge (1024,
+// 1792, 2048): each rule stays on its own line there. Right-aligned rules
+// (Arabic) in such a box would end off the screen: theirs ends as far from
+// the right edge as it starts from the left one. Elsewhere the Arabic rules
+// keep the box too.
+TEST_F(ExtraScenesTest, HonoursRulesKeepTheirBoxUnlessRightAlignedTextWouldLeaveTheScreen)
+{
+    const struct {
+        float width, height;
+        const char* language;
+        gx::Size box;
+    } cases[] = {
+        {1024, 768, "en", {980, 280}},        {1024, 768, "fr", {980, 280}},
+        {1024, 768, "es", {980, 280}},        {1792, 828, "en", {1960, 560}},
+        {1792, 828, "fr", {1960, 560}},       {1792, 828, "es", {1960, 560}},
+        {2048, 1536, "en", {1960, 560}},      {2048, 1536, "fr", {1960, 560}},
+        {2048, 1536, "es", {1960, 560}},      {1024, 768, "ar", {1024 - 160, 280}},
+        {1792, 828, "ar", {1792 - 260, 560}}, {2048, 1536, "ar", {2048 - 320, 560}},
+        {2436, 1125, "ar", {1960, 560}},      {1334, 750, "ar", {980, 280}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.width)) + " " + c.language);
+        useLanguage(c.language);
+        openScreen(c.width, c.height);
+        SceanHonor* honours = SceanHonor::create();
+        ASSERT_NE(honours, nullptr);
+        gx::Label* rules = honourLabels(honours).at(0);
+        EXPECT_EQ(rules->getDimensions(), c.box);
+        EXPECT_EQ(honours->rulesBox, c.box);
+        const gx::Rect lines = rules->getTextRect();
+        const float x = rules->getPositionX();
+        EXPECT_GE(x + lines.getMinX(), 0);
+        EXPECT_LE(x + lines.getMaxX(), c.width);
+        if (std::string(c.language) == "ar") {
+            // Aligned right: the lines end at the box's right edge.
+            EXPECT_NEAR(lines.getMaxX(), c.box.width, 1);
+        } else {
+            // Aligned left, one line per paragraph: as high as the text
+            // laid out without a box.
+            EXPECT_EQ(lines.getMinX(), 0);
+            gx::Label* unwrapped =
+                gx::Label::createWithSystemFont(rules->getString(), "fonts/arial.ttf", rules->getSystemFontSize(),
+                                                gx::Size::ZERO, gx::TextHAlignment::LEFT, gx::TextVAlignment::BOTTOM);
+            ASSERT_NE(unwrapped, nullptr);
+            EXPECT_NEAR(lines.size.height, unwrapped->getTextRect().size.height, 1);
+        }
+        drain();
     }
 }
 
@@ -514,6 +564,51 @@ TEST_F(ExtraScenesTest, TheCurrentLanguageIsMarked)
     EXPECT_EQ(table(languages)->getPosition(), gx::Vec2(250, 10));
     // The title is drawn in white.
     EXPECT_TRUE(anyPixel(250, 600, 450, 650, [](const gxtest::Pixel& p) { return p.r > 180 && p.g > 180; }));
+}
+
+// Every row's name lies inside the width the table shows. Each row's box
+// is the table's width from 50 on, which reaches 50 past the table; the
+// name aligned right in it (Arabic in the Arabic interface) gets a box that
+// ends 50 before the table's edge instead.
+TEST_F(ExtraScenesTest, EveryLanguageRowReadsWholeInsideTheTable)
+{
+    const struct {
+        float width, height;
+        const char* language;
+    } cases[] = {{1334, 750, "ar"}, {2048, 1536, "ar"}, {2436, 1125, "ar"}, {1334, 750, "en"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.width)) + " " + c.language);
+        useLanguage(c.language);
+        SceanLanguage* languages = startScene<SceanLanguage>(c.width, c.height);
+        run(1.0f);
+        gx::extension::TableView* view = table(languages);
+        ASSERT_NE(view, nullptr);
+        const gx::Rect shown = view->getViewRect();
+        for (ssize_t i = 0; i < 7; ++i) {
+            gx::extension::TableViewCell* row = cell(languages, i);
+            ASSERT_NE(row, nullptr) << i;
+            gx::Label* label = labelsUnder(row).at(0);
+            SCOPED_TRACE(label->getString());
+            const bool rightAligned = c.language == std::string("ar") && i == 5;
+            const float width = languages->layout.tableWidth - (rightAligned ? 100 : 0);
+            EXPECT_EQ(label->getDimensions(), gx::Size(width, languages->layout.rowHeight));
+            EXPECT_EQ(label->getPosition(), gx::Vec2(50, 0));
+            // The laid-out text and its ink, on the screen.
+            const gx::Rect lines = label->getTextRect();
+            const InkBox ink = textInk(label);
+            ASSERT_FALSE(ink.empty());
+            const float left = label->convertToWorldSpace(gx::Vec2(std::min(lines.getMinX(), ink.left), 0)).x;
+            const float right = label->convertToWorldSpace(gx::Vec2(std::max(lines.getMaxX(), ink.right), 0)).x;
+            EXPECT_GE(left, shown.getMinX());
+            EXPECT_LE(right, shown.getMaxX());
+            if (rightAligned) {
+                EXPECT_NEAR(right, shown.getMaxX() - 50, 2);
+            }
+        }
+        endDirector();
+        drain();
+        director = gx::Director::getInstance();
+    }
 }
 
 TEST_F(ExtraScenesTest, ATappedLanguageTakesEffectAtOnce)
