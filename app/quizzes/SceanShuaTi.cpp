@@ -56,8 +56,6 @@ constexpr float kTitleFade = 0.5f;
 constexpr float kMenuButtonFade = 0.1f;
 constexpr float kSmallScreenWidth = 1792.0f;
 constexpr float kSmallScreenButtonScale = 0.8f;
-// The margin of a button's name from each side, in button widths.
-constexpr float kNameMargin = 0.07f;
 constexpr float kCrossFade = 0.3f;
 const gx::Color3B kEntryColor(214, 214, 214);
 const gx::Color3B kYellowEntryColor(50, 50, 50);
@@ -167,19 +165,14 @@ void SceanShuaTi::buildMenuButtons()
         const gx::Size frame = frameSize(button);
         const float w = frame.width;
         const std::string entry = _entries[size_t(i - 1)].asString();
-        // A name keeps a margin from the tile's sides and stays on one line,
-        // shrunk where it is longer than that: a longer name neither runs
-        // from edge to edge nor wraps onto the line under it.
-        const float margin = kNameMargin * w;
+        // A name is centred in a box as wide as the button and wraps there
+        // as any label does, at the menu's name size.
         auto addName = [&](const gx::Color3B& color, float height, gx::TextVAlignment vertical, float y) {
-            gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), color,
-                                        gx::Size(w - 2 * margin, height), gx::TextHAlignment::CENTER, vertical,
-                                        gx::Vec2::ZERO);
+            gx::Label* name = makeLabel(entry, static_cast<float>(_layout.nameFontSize), color, gx::Size(w, height),
+                                        gx::TextHAlignment::CENTER, vertical, gx::Vec2::ZERO);
             if (!name)
                 return;
-            name->enableWrap(false);
-            name->setOverflow(gx::Label::Overflow::SHRINK);
-            name->setPosition(margin, y);
+            name->setPosition(0, y);
             button->addChild(name);
         };
         if (blue) {

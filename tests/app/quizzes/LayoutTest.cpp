@@ -59,6 +59,7 @@ TEST(QuizLayoutTest, MenuNamesShrinkByLanguage)
     } cases[] = {
         {1334, "cn", 28, 22, 40, 600}, {1334, "fr", 22, 22, 40, 600}, {1334, "de", 25, 22, 40, 600},
         {2048, "cn", 46, 36, 60, 1200}, {2048, "es", 36, 36, 60, 1200}, {2688, "ja", 38, 38, 105, 1020},
+        {2048, "ar", 41, 36, 60, 1200}, {1792, "en", 34, 32, 16, 670},  {2208, "fr", 34, 35, 70, 1020},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + c.language);

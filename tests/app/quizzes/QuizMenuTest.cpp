@@ -113,46 +113,92 @@ TEST_F(QuizMenuTest, EnglishGridHasTwelveButtonsInRowsOfFiveWithNamesAndCounts)
     EXPECT_EQ(fresh->getChildByTag(22)->getOpacity(), 0);
 }
 
-// Each name on one line inside its box, shrunk where it is longer, and
-// clear of its tile's sides: in the languages of the longer names, on the
-// phone and the tablet.
-TEST_F(QuizMenuTest, NamesStayOnOneLineInsideTheirButtons)
+// Every name at the menu's name size, centred in a box as wide as its
+// button (blue: 0.4 of the width high, above the count; yellow: square),
+// the longest names of French, Arabic and Japanese ("Multimédia",
+// "تعدد المسارات", "セキュリティ") as large as their neighbours: on one line
+// at their own size, inside their tile, on the phone, the 1792 phone that
+// draws the tiles smaller, the tablet and the widest phone.
+TEST_F(QuizMenuTest, NamesTakeTheNameSizeInBoxesAsWideAsTheirButtons)
 {
     const struct {
         const char* language;
         float width, height;
-    } cases[] = {{"ja", 1334, 750}, {"ja", 2048, 1536}, {"de", 1334, 750},
-                 {"ar", 1334, 750}, {"ar", 2048, 1536}, {"fr", 1792, 828}};
+    } cases[] = {{"fr", 1334, 750}, {"ar", 1334, 750}, {"ja", 1334, 750}, {"de", 1334, 750},
+                 {"fr", 2048, 1536}, {"ar", 2048, 1536}, {"ja", 2048, 1536}, {"cn", 2048, 1536},
+                 {"ar", 1792, 828}, {"ar", 2688, 1242}, {"cn", 2688, 1242}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(static_cast<int>(c.width)));
         useLanguage(c.language);
         openScreen(c.width, c.height);
         SceanShuaTi* menu = openMenu();
-        for (int i = 1; i <= 12; ++i) {
+        const int size = menu->layout().nameFontSize;
+        const int buttons = static_cast<int>(menu->menuEntries().size());
+        for (int i = 1; i <= buttons; ++i) {
             gx::Node* button = menu->getChildByTag(10 + i);
             ASSERT_NE(button, nullptr);
             gx::Label* name = labelsUnder(button).at(0);
             SCOPED_TRACE(name->getString());
-            const float w = spriteFrame(i <= 10 ? "itemBgBlue.png" : "itemBgYellow.png")->getRect().size.width;
+            const bool blue = i <= buttons - 2;
+            const gx::Size tile = spriteFrame(blue ? "itemBgBlue.png" : "itemBgYellow.png")->getRect().size;
+            const float w = tile.width;
+            EXPECT_FLOAT_EQ(name->getSystemFontSize(), static_cast<float>(size));
+            // The box, to the whole pixel its bitmap takes.
+            EXPECT_NEAR(name->getContentSize().width, w, 1.0f);
+            EXPECT_NEAR(name->getContentSize().height, blue ? 0.4f * w : w, 1.0f);
+            EXPECT_EQ(name->getPosition(), gx::Vec2(0, blue ? 0.4f * w : 0));
+            // The text as large as the same text set alone at that size.
+            gx::Label* alone = gx::Label::createWithSystemFont(name->getString(), QuizScene::kFont,
+                                                               static_cast<float>(size));
+            const gx::Rect text = name->getTextRect();
+            EXPECT_NEAR(text.size.width, alone->getContentSize().width, 1.0f);
+            EXPECT_NEAR(text.size.height, alone->getContentSize().height, 1.0f);
+            // Inside its box and its tile, in the tile's space.
             const InkBox ink = textInk(name);
             ASSERT_FALSE(ink.empty());
-            // Inside its box.
-            const gx::Size box = name->getContentSize();
+            const gx::Vec2 at = name->getPosition();
             EXPECT_GE(ink.left, 0);
-            EXPECT_LE(ink.right, box.width);
+            EXPECT_LE(ink.right, w);
             EXPECT_GE(ink.bottom, 0);
-            EXPECT_LE(ink.top, box.height);
-            // One line.
-            EXPECT_LT(ink.height(), 1.4f * static_cast<float>(menu->layout().nameFontSize));
-            // Clear of the tile's sides, in the tile's space.
-            const float x = name->getPositionX();
-            EXPECT_GE(x + ink.left, 0.05f * w);
-            EXPECT_LE(x + ink.right, 0.95f * w);
+            EXPECT_LE(ink.top, name->getContentSize().height);
+            EXPECT_LE(at.y + ink.top, tile.height);
+            // A blue tile's name above its count.
+            if (blue) {
+                const InkBox count = textInk(labelsUnder(button).at(1));
+                ASSERT_FALSE(count.empty());
+                EXPECT_LT(count.top, at.y + ink.bottom);
+            }
         }
         endDirector();
         drain();
         director = gx::Director::getInstance();
     }
+}
+
+// A name wider than its button wraps at the button's width, at the same
+// size: two lines, each as wide as the word in it, inside the tile.
+TEST_F(QuizMenuTest, ANameWiderThanItsButtonWraps)
+{
+    englishBank();
+    openScreen(1334, 750);
+    SceanShuaTi* menu = openMenu();
+    gx::Label* name = labelsUnder(menu->getChildByTag(22)).at(0);
+    const float size = static_cast<float>(menu->layout().nameFontSize);
+    const gx::Size tile = spriteFrame("itemBgYellow.png")->getRect().size;
+    gx::Label* word = gx::Label::createWithSystemFont(name->getString(), QuizScene::kFont, size);
+    const gx::Size line = word->getContentSize();
+    ASSERT_GT(2 * line.width, tile.width);
+    name->setString(name->getString() + " " + name->getString());
+    const gx::Rect text = name->getTextRect();
+    EXPECT_FLOAT_EQ(name->getSystemFontSize(), size);
+    EXPECT_NEAR(text.size.width, line.width, 1.0f);
+    EXPECT_NEAR(text.size.height, 2 * line.height, 2.0f);
+    const InkBox ink = textInk(name);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.left, 0);
+    EXPECT_LE(ink.right, tile.width);
+    EXPECT_GE(ink.bottom, 0);
+    EXPECT_LE(ink.top, tile.height);
 }
 
 // The subtitle's two lines stand below the last row of buttons, clear of

@@ -4,15 +4,18 @@
 // the small and large button plates) and the result page
 // (SceanShuaTiResult: the button plate and the grey and blue rings).
 //
-// The menu's tiles are square: the scene sets a blue tile's name above its
-// 0.4 line and its count below, and a yellow tile's name in the middle of a
-// square of the tile's width; rows of five, three rows, fit between the
-// title and the subtitle, which holds two lines in most languages (120
-// units at 1334; 176 on the hd sheet, which 1792 draws at 0.8). The line
-// between name and count runs a little below the 0.4 line, under the
-// name's descenders and above the count's digits. The plates carry dark
-// titles; the result page's ring holds the grade and the percentage above
-// the buttons.
+// The menu's tiles are wider than high: the scene sets a name centred in a
+// box the tile's width, a blue tile's above its 0.4-width line with the
+// count below, a yellow tile's in the middle of a square of the tile's
+// width, which puts it at about the blue names' height. Every name of every
+// language stands on one line at its full size (176 units wide at 1334, 280
+// on the hd sheet, which 1792 draws at 0.8); rows of five, three rows, fit
+// between the title and the subtitle, which holds two lines in most
+// languages (120 and 176 high). The line between name and count runs a
+// little below the 0.4-width line, under the name's descenders and above
+// the count's digits; a yellow tile shows three dots where a blue one shows
+// its count. The plates carry dark titles; the result page's ring holds the
+// grade and the percentage above the buttons.
 #include <cmath>
 
 #include "tools/artgen/Art.h"
@@ -32,26 +35,35 @@ sheetpack::Picture backButton(const Context& c)
 
 sheetpack::Picture tile(const Context& c, bool blue)
 {
-    const double side = c.pick(120, 176, 176);
-    Canvas canvas(static_cast<int>(side), static_cast<int>(side));
+    const double w = c.pick(176, 280, 280);
+    const double h = c.pick(120, 176, 176);
+    Canvas canvas(static_cast<int>(w), static_cast<int>(h));
     cairo_t* cr = canvas.cr();
-    const double r = side * 0.14;
+    const double r = h * 0.14;
     const Color color = blue ? Color::rgb(44, 92, 182) : style::kAmber;
-    roundedRect(cr, 1, 1, side - 2, side - 2, r);
-    fillVertical(cr, color.shade(0.16), color.shade(-0.14), 1, side - 1);
+    roundedRect(cr, 1, 1, w - 2, h - 2, r);
+    fillVertical(cr, color.shade(0.16), color.shade(-0.14), 1, h - 1);
     cairo_new_path(cr);
-    roundedRect(cr, 2, 2, side - 4, side - 4, r - 1);
+    roundedRect(cr, 2, 2, w - 4, h - 4, r - 1);
     setColor(cr, style::kWhite.withAlpha(0.22));
-    cairo_set_line_width(cr, std::max(1.0, side / 90));
+    cairo_set_line_width(cr, std::max(1.0, h / 90));
     cairo_stroke(cr);
     if (blue) {
         // The line between the name above and the count below.
-        const double y = side * 0.62;
-        cairo_move_to(cr, side * 0.2, y);
-        cairo_line_to(cr, side * 0.8, y);
+        const double y = h - w * 0.38;
+        cairo_move_to(cr, w * 0.2, y);
+        cairo_line_to(cr, w * 0.8, y);
         setColor(cr, style::kWhite.withAlpha(0.25));
-        cairo_set_line_width(cr, std::max(1.0, side / 100));
+        cairo_set_line_width(cr, std::max(1.0, h / 100));
         cairo_stroke(cr);
+    } else {
+        // Three dots where a blue tile's count stands; they point no way,
+        // which suits both directions of reading.
+        const double radius = w * 0.018;
+        for (int dot = -1; dot <= 1; ++dot)
+            circle(cr, w / 2 + dot * radius * 4, h - w * 0.33, radius);
+        setColor(cr, Color::rgb(50, 50, 50).withAlpha(0.55));
+        cairo_fill(cr);
     }
     return canvas.picture("");
 }
