@@ -7,6 +7,12 @@
 
 namespace host {
 
+bool isWhiteSpace(char32_t c)
+{
+    return (c >= 9 && c <= 13) || c == 32 || c == 133 || c == 160 || c == 5760 || (c >= 8192 && c <= 8202) ||
+           c == 8232 || c == 8233 || c == 8239 || c == 8287 || c == 12288;
+}
+
 namespace {
 
 constexpr char32_t kWordJoiner = 0x2060;
@@ -54,12 +60,6 @@ bool isParagraphSeparator(char32_t c)
     return c == '\n' || c == '\r' || c == 0x85 || c == 0x2029;
 }
 
-bool isSpace(char32_t c)
-{
-    return (c >= 9 && c <= 13) || c == 32 || c == 133 || c == 160 || c == 5760 || (c >= 8192 && c <= 8202) ||
-           c == 8232 || c == 8233 || c == 8239 || c == 8287 || c == 12288;
-}
-
 // Hebrew, Arabic, Syriac, Thaana, N'Ko and their presentation forms, less
 // the Arabic-Indic digits (which do not set a direction).
 bool isRightToLeftLetter(char32_t c)
@@ -83,7 +83,7 @@ bool isAlphanumeric(char32_t c)
 // nor a control character.
 bool isTermCharacter(char32_t c)
 {
-    return c > 32 && c < 0x0590 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !isSpace(c);
+    return c > 32 && c < 0x0590 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !isWhiteSpace(c);
 }
 
 enum class Kind { Other, Hiragana, Katakana, Kanji, Alphanumeric };
@@ -137,7 +137,7 @@ bool japaneseJoins(char32_t before, char32_t after)
     // Okurigana and particles stay with what they follow, but for a space
     // or the punctuation that ends a phrase.
     if (b == Kind::Hiragana)
-        return !isSpace(before) && !endsPhrase(before);
+        return !isWhiteSpace(before) && !endsPhrase(before);
     if (a == Kind::Other)
         return false;
     if (a == b && (a == Kind::Katakana || a == Kind::Kanji))

@@ -15,6 +15,10 @@ namespace host {
 // written right to left (Arabic, Hebrew, Persian, Urdu).
 bool isRightToLeftLanguage(const std::string& language);
 
+// Unicode's white space (spaces of every width, tabs, line and paragraph
+// separators).
+bool isWhiteSpace(char32_t c);
+
 // Appends a character (a code point up to U+10FFFF) to UTF-8 text.
 void appendUTF8(char32_t c, std::string& out);
 

@@ -71,12 +71,6 @@ ShownText showText(const std::string& text)
     return shown;
 }
 
-bool isWhiteSpace(char32_t c)
-{
-    return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // Letters, digits and punctuation of the right-to-left scripts.
 bool isRightToLeftCharacter(char32_t c)
 {
@@ -85,7 +79,7 @@ bool isRightToLeftCharacter(char32_t c)
 
 bool separatesTerms(const PlacedCharacter& c)
 {
-    return isWhiteSpace(c.typed) || (isRightToLeftCharacter(c.typed) && isDrawn(c));
+    return host::isWhiteSpace(c.typed) || (isRightToLeftCharacter(c.typed) && isDrawn(c));
 }
 
 // The ")" that closes the "(" at `open` within [open, end), or `end`.
