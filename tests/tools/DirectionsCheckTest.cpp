@@ -1,7 +1,8 @@
-// The "directions" check: Latin terms in Arabic texts that a right-to-left
-// line turns round or tears apart are caught, with the term as typed and as
-// shown; the same terms with their left-to-right marks, and the Arabic
-// sentence's own quotes, parentheses and full stops around them, pass. Every
+// The "directions" check: Latin terms in Arabic texts, and runs of words
+// with Latin letters between Arabic ones, that a right-to-left line turns
+// round or tears apart are caught, with the term or run as typed and as
+// shown; the same with their left-to-right marks, and the Arabic sentence's
+// own quotes, parentheses and full stops around them, pass. Every
 // kind of source is read and named on its line, and the project's own
 // Arabic texts pass.
 #include <gtest/gtest.h>
@@ -95,6 +96,41 @@ TEST(DirectionsCheckTest, QuotesAndParenthesesOfTheSentenceAreNotTheTerms)
         {"استدعِ delete(at:) لحذف العنصر", {}},
         {"استدعِ \u200E.font(.largeTitle)\u200E هنا", {}},
         {"استدعِ .font(.largeTitle) هنا", {{".font(.largeTitle)", "font(.largeTitle)."}}},
+    };
+    expectMisread(cases);
+}
+
+TEST(DirectionsCheckTest, RunsOfWordsWithLatinLettersReadAsTyped)
+{
+    const TermCase cases[] = {
+        // A number before a word is an Arabic quantity, and the line puts the
+        // word before it; a mark before the number keeps the run in order.
+        {"يُحسب 1843 - year أولًا ثم تُدرج نتيجته", {{"1843 - year", "year - 1843"}}},
+        {"يُحسب \u200E1843 - year أولًا ثم تُدرج نتيجته", {}},
+        {"ردّ الخادم بـ 201 Created، وفُكّ ترميز المهمة", {{"201 Created", "Created 201"}}},
+        {"ردّ الخادم بـ \u200E201 Created، وفُكّ ترميز المهمة", {}},
+        {"يعرض التطبيق «0 s» والزر Start.", {{"0 s", "s 0"}}},
+        {"يعرض التطبيق «\u200E0 s\u200E» والزر Start.", {}},
+        {"وبالفرنسية 2 juin 2025. أنت تحدد الأجزاء", {{"2 juin 2025", "juin 2025 2"}}},
+        {"وبالفرنسية \u200E2 juin 2025. أنت تحدد الأجزاء", {}},
+        // A run that starts with a letter reads as typed.
+        {"تُكتب بالإنجليزية Jun 2, 2025 وبالفرنسية", {}},
+        {"ردّ الخادم بـ Created 201 ثم", {}},
+        // Digits and operators alone may read right to left, as Arabic
+        // writes its sums.
+        {"في الأعداد الصحيحة 24 + 16 = 40 دائمًا", {}},
+        {"في الأعداد الصحيحة \u200E24 + 16 = 40\u200E دائمًا", {}},
+        // A RIGHT-TO-LEFT MARK ends a run as an Arabic letter does.
+        {"تأتي من Square:\u200F 3 × 3 = 9.0.", {}},
+        // The Arabic words' own signs at a run's edges are not the run's.
+        {"استخدم أنماط النص: .largeTitle و.title", {{".largeTitle", "largeTitle."}, {".title", "title."}}},
+        {"الضرب أولًا يعطي النتيجة الصحيحة: part * 100 / total.", {}},
+        {"سطر واحد هذه المرة: «Search: swift»، بعد 300 مللي ثانية", {}},
+        {"حزمًا مبنية مسبقًا لهذا الـ Mac (تُسمّى bottles) وثبّت", {}},
+        {"تعني nil «لا كائن».", {}},
+        {"انقر على زر «Run» (أو اضغط \u200E⌘R\u200E)، فيبني", {}},
+        // A term that is turned round is named, not the run around it.
+        {"اكتب carthage update --platform iOS! ثم", {{"iOS!", "!carthage update --platform iOS"}}},
     };
     expectMisread(cases);
 }

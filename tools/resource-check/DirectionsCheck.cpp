@@ -22,6 +22,7 @@ namespace {
 const char* const kArabic = "ar";
 constexpr size_t kNotDrawn = static_cast<size_t>(-1);
 constexpr char32_t kLeftToRightMark = 0x200E;
+constexpr char32_t kRightToLeftMark = 0x200F;
 
 // The signs that end an Arabic sentence or clause with a Latin term before
 // them: a full stop, a colon, an ellipsis ("5.8.1، 5.8.2…").
@@ -77,9 +78,27 @@ bool isRightToLeftCharacter(char32_t c)
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
 }
 
+bool isArabic(const PlacedCharacter& c)
+{
+    return isRightToLeftCharacter(c.typed) && isDrawn(c);
+}
+
 bool separatesTerms(const PlacedCharacter& c)
 {
-    return host::isWhiteSpace(c.typed) || (isRightToLeftCharacter(c.typed) && isDrawn(c));
+    return host::isWhiteSpace(c.typed) || isArabic(c);
+}
+
+// The Arabic sentence's letters and punctuation and the marks that make a
+// stretch of it right to left.
+bool separatesRuns(const PlacedCharacter& c)
+{
+    return c.typed == kRightToLeftMark || isArabic(c);
+}
+
+bool isLatinLetter(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+           (c >= 0x1E00 && c <= 0x1EFF);
 }
 
 // The ")" that closes the "(" at `open` within [open, end), or `end`.
@@ -106,22 +125,41 @@ bool isClosing(const std::vector<PlacedCharacter>& chars, size_t begin, size_t c
     return false;
 }
 
-// Narrows [begin, end) to the term: without the sentence's full stop, colon
-// or ellipsis at its end (unless a LEFT-TO-RIGHT MARK after it closes the
-// term), then without the quotes and parentheses at its edges that belong
-// to the sentence. Marks at the edges are passed over.
+// Marks, and the spaces around the words of a run.
+bool isPassedOver(const PlacedCharacter& c)
+{
+    return !isDrawn(c) || host::isWhiteSpace(c.typed);
+}
+
+// A sign of the Arabic sentence at the edge of a run, a space between it and
+// the run's words: at the start one that ends the Arabic words before the
+// run (": .largeTitle"), at the end one that opens the Arabic words after it
+// ("Mac (", "nil «").
+bool isSentenceSignAtRunEdge(char32_t c, bool atEnd)
+{
+    if (atEnd)
+        return c == '(' || c == 0xAB;
+    return isSentenceEnd(c) || c == ',' || c == ';' || c == '!' || c == '?' || c == 0xBB;
+}
+
+// Narrows [begin, end) to the term or run: without the sentence's full
+// stop, colon or ellipsis at its end (unless a LEFT-TO-RIGHT MARK after it
+// closes the term), then without the quotes and parentheses at its edges
+// that belong to the sentence, and a run without the signs the Arabic words
+// around it have at its edges. Marks and spaces at the edges are passed
+// over.
 void trimSentencePunctuation(const std::vector<PlacedCharacter>& chars, size_t& begin, size_t& end)
 {
     size_t last = end;
     bool closed = false;
-    while (last > begin && !isDrawn(chars[last - 1]))
+    while (last > begin && isPassedOver(chars[last - 1]))
         closed |= chars[--last].typed == kLeftToRightMark;
     if (last > begin && !closed && isSentenceEnd(chars[last - 1].typed))
         end = last - 1;
     for (bool trimmed = true; trimmed;) {
-        while (begin < end && !isDrawn(chars[begin]))
+        while (begin < end && isPassedOver(chars[begin]))
             ++begin;
-        while (end > begin && !isDrawn(chars[end - 1]))
+        while (end > begin && isPassedOver(chars[end - 1]))
             --end;
         if (begin == end)
             return;
@@ -141,6 +179,12 @@ void trimSentencePunctuation(const std::vector<PlacedCharacter>& chars, size_t& 
                 trimmed = false;
             }
         } else if (chars[end - 1].typed == ')' && !isClosing(chars, begin, end - 1)) {
+            --end;
+        } else if (end - begin > 1 && host::isWhiteSpace(chars[begin + 1].typed) &&
+                   isSentenceSignAtRunEdge(chars[begin].typed, false)) {
+            ++begin;
+        } else if (end - begin > 1 && host::isWhiteSpace(chars[end - 2].typed) &&
+                   isSentenceSignAtRunEdge(chars[end - 1].typed, true)) {
             --end;
         } else {
             trimmed = false;
@@ -191,28 +235,66 @@ void checkTerm(const ShownText& text, size_t begin, size_t end, std::vector<Misr
         misread.push_back({typed, shown});
 }
 
-}  // namespace
-
-std::vector<MisreadTerm> misreadTerms(const std::string& text)
+// The stretches [begin, end) of a paragraph that `separates` has none of,
+// the longest there are, in the order of the text.
+template <typename Separates>
+std::vector<std::pair<size_t, size_t>> stretches(const std::vector<PlacedCharacter>& chars, Separates separates)
 {
-    std::vector<MisreadTerm> misread;
-    const ShownText shown = showText(text);
-    const std::vector<PlacedCharacter>& chars = shown.chars;
+    std::vector<std::pair<size_t, size_t>> found;
     size_t i = 0;
     while (i < chars.size()) {
-        if (separatesTerms(chars[i])) {
+        if (separates(chars[i])) {
             ++i;
             continue;
         }
         size_t end = i + 1;
-        while (end < chars.size() && !separatesTerms(chars[end]) && chars[end].paragraph == chars[i].paragraph)
+        while (end < chars.size() && !separates(chars[end]) && chars[end].paragraph == chars[i].paragraph)
             ++end;
-        size_t begin = i;
+        found.push_back({i, end});
         i = end;
-        trimSentencePunctuation(chars, begin, end);
-        checkTerm(shown, begin, end, misread);
     }
-    return misread;
+    return found;
+}
+
+}  // namespace
+
+std::vector<MisreadTerm> misreadTerms(const std::string& text)
+{
+    const ShownText shown = showText(text);
+    const std::vector<PlacedCharacter>& chars = shown.chars;
+    // Each term, and each run of words between Arabic ones that holds a
+    // Latin letter ("1843 - year", "2 juin 2025"), whose terms all read as
+    // typed: by where it starts.
+    std::vector<std::pair<size_t, MisreadTerm>> misread;
+    std::vector<size_t> misreadAt;  // the terms' starts, ascending
+    for (auto [begin, end] : stretches(chars, separatesTerms)) {
+        std::vector<MisreadTerm> term;
+        trimSentencePunctuation(chars, begin, end);
+        checkTerm(shown, begin, end, term);
+        for (MisreadTerm& t : term) {
+            misread.push_back({begin, std::move(t)});
+            misreadAt.push_back(begin);
+        }
+    }
+    for (const auto& [first, last] : stretches(chars, separatesRuns)) {
+        const auto term = std::lower_bound(misreadAt.begin(), misreadAt.end(), first);
+        const bool termsRead = term == misreadAt.end() || *term >= last;
+        size_t begin = first;
+        size_t end = last;
+        trimSentencePunctuation(chars, begin, end);
+        const bool latin = std::any_of(chars.begin() + std::ptrdiff_t(begin), chars.begin() + std::ptrdiff_t(end),
+                                       [](const PlacedCharacter& c) { return isLatinLetter(c.typed); });
+        std::vector<MisreadTerm> run;
+        if (termsRead && latin)
+            checkTerm(shown, begin, end, run);
+        for (MisreadTerm& r : run)
+            misread.push_back({begin, std::move(r)});
+    }
+    std::stable_sort(misread.begin(), misread.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<MisreadTerm> inOrder;
+    for (auto& m : misread)
+        inOrder.push_back(std::move(m.second));
+    return inOrder;
 }
 
 namespace {

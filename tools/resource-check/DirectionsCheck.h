@@ -22,6 +22,15 @@
 // Arabic does: the term's drawn characters, mirrored where a right-to-left
 // level mirrors them, must stand next to one another on screen in the order
 // they were typed. Invisible marks and joiners are left out on both sides.
+//
+// Every run of words between Arabic letters and RIGHT-TO-LEFT MARKs (Arabic
+// punctuation counts as Arabic) that holds a Latin letter is checked the
+// same way, less the same punctuation at its ends and the sentence's sign
+// before a space at its edges (": " before it, " (" or " «" after it), when
+// its terms all read as typed: a number before a word ("1843 - year", "201 Created") is taken for
+// a quantity of the Arabic sentence and shown after it; a LEFT-TO-RIGHT MARK
+// before the number keeps the run in order. Runs of digits and signs alone
+// ("24 + 16 = 40") are the sentence's own and may read right to left.
 #pragma once
 
 #include <string>
@@ -30,14 +39,14 @@
 namespace rescheck {
 
 struct MisreadTerm {
-    std::string typed;  // the term's characters as typed, without marks
-    // What the line shows from the leftmost of the term's characters to the
+    std::string typed;  // the term's or run's characters as typed, without marks
+    // What the line shows from the leftmost of its characters to the
     // rightmost, other characters between them included.
     std::string shown;
 };
 
-// The terms of an Arabic text (UTF-8) that the application shows in
-// another order, in the order of the text; each paragraph laid out as one
+// The terms and runs of an Arabic text (UTF-8) that the application shows
+// in another order, in the order of the text; each paragraph laid out as one
 // line.
 std::vector<MisreadTerm> misreadTerms(const std::string& text);
 
