@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -97,6 +98,14 @@ struct VideoPlayer::Impl {
     // Main thread: the source has failed. It stays as it is, fetching
     // nothing more, until the next open().
     bool failed = false;
+    // Main thread: the source is fetched over the network.
+    bool network = false;
+    // Main thread: a network source paused while it was still loading was
+    // taken down; play() starts it afresh.
+    bool dropped = false;
+    // The source has sent the end of what it fetched since it last started
+    // or moved (set on its streaming thread).
+    std::atomic<bool> sourceDone{false};
 
     std::mutex mutex;
     Frame latest;
@@ -158,7 +167,12 @@ struct VideoPlayer::Impl {
     // and trusts the CA file when there is one.
     static void onSourceSetup(GstElement*, GstElement* source, gpointer data)
     {
-        const Impl* impl = static_cast<const Impl*>(data);
+        Impl* impl = static_cast<Impl*>(data);
+        impl->sourceDone = false;
+        if (GstPad* pad = gst_element_get_static_pad(source, "src")) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Impl::onSourceEvent, impl, nullptr);
+            gst_object_unref(pad);
+        }
         GObjectClass* kind = G_OBJECT_GET_CLASS(source);
         if (g_object_class_find_property(kind, "automatic-redirect"))
             g_object_set(source, "automatic-redirect", FALSE, nullptr);
@@ -169,6 +183,37 @@ struct VideoPlayer::Impl {
             if (g_object_class_find_property(kind, "ssl-use-system-ca-file"))
                 g_object_set(source, "ssl-use-system-ca-file", FALSE, nullptr);
         }
+    }
+
+    // On the source's streaming thread: notes whether it has fetched all
+    // there is, until it starts again or moves (a seek).
+    static GstPadProbeReturn onSourceEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS)
+            static_cast<Impl*>(data)->sourceDone = true;
+        else if (event && (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP || GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT))
+            static_cast<Impl*>(data)->sourceDone = false;
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Whether the network source is still being fetched, or the first
+    // frame (the preroll) has not come yet.
+    bool loading() const
+    {
+        return !sourceDone || gst_element_get_state(playbin, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC;
+    }
+
+    // Takes everything down to nothing at all: the source closes its
+    // connection and asks for nothing more. The messages of what was taken
+    // down are dropped.
+    void takeDown()
+    {
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        dropMessages();
+        sourceDone = false;
+        redirectFrom.clear();
+        redirectLocation.clear();
     }
 
     // Drops the messages waiting on the bus: those of a source that has
@@ -226,8 +271,7 @@ struct VideoPlayer::Impl {
         } else {
             // From the start: a playbin that failed in READY keeps the failed
             // source and starts it again beside the new one.
-            gst_element_set_state(playbin, GST_STATE_NULL);
-            dropMessages();
+            takeDown();
             g_object_set(playbin, "uri", target.c_str(), nullptr);
             gst_element_set_state(playbin, wanted);
             return true;
@@ -328,12 +372,11 @@ bool VideoPlayer::open(const std::string& fileOrAddress, std::string* error)
         return false;
     }
 
-    gst_element_set_state(_impl->playbin, GST_STATE_NULL);
-    _impl->dropMessages();
+    _impl->takeDown();
     _impl->redirects = 0;
     _impl->failed = false;
-    _impl->redirectFrom.clear();
-    _impl->redirectLocation.clear();
+    _impl->dropped = false;
+    _impl->network = isNetworkAddress(uri);
     {
         std::lock_guard<std::mutex> lock(_impl->mutex);
         _impl->fresh = false;
@@ -348,6 +391,9 @@ void VideoPlayer::play()
 {
     if (_impl->failed)
         return;
+    // A source taken down starts afresh from here (the playbin's address:
+    // the last one it was sent to).
+    _impl->dropped = false;
     gst_element_set_state(_impl->playbin, GST_STATE_PLAYING);
     _state = State::Playing;
 }
@@ -356,14 +402,28 @@ void VideoPlayer::pause()
 {
     if (_impl->failed)
         return;
-    gst_element_set_state(_impl->playbin, GST_STATE_PAUSED);
     _state = State::Paused;
+    if (_impl->dropped)
+        return;
+    // A network source still loading is not left fetching (nor retrying a
+    // server that stalls) while nothing plays.
+    if (_impl->network && _impl->loading()) {
+        _impl->takeDown();
+        _impl->dropped = true;
+        return;
+    }
+    gst_element_set_state(_impl->playbin, GST_STATE_PAUSED);
 }
 
 void VideoPlayer::stop()
 {
     if (_impl->failed)
         return;
+    if (_impl->dropped) {
+        // Already nothing: play() starts it afresh, at its start.
+        _state = State::Stopped;
+        return;
+    }
     gst_element_set_state(_impl->playbin, GST_STATE_PAUSED);
     gst_element_seek_simple(_impl->playbin, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
@@ -372,7 +432,7 @@ void VideoPlayer::stop()
 
 void VideoPlayer::seek(double seconds)
 {
-    if (_impl->failed)
+    if (_impl->failed || _impl->dropped)
         return;
     const auto nanoseconds = static_cast<gint64>(seconds * 1e9);
     gst_element_seek_simple(_impl->playbin, GST_FORMAT_TIME,
@@ -449,8 +509,7 @@ void VideoPlayer::poll()
             }
             // The failure is said once: the other elements' errors that
             // follow from it are dropped.
-            gst_element_set_state(_impl->playbin, GST_STATE_NULL);
-            _impl->dropMessages();
+            _impl->takeDown();
             _impl->failed = true;
             _state = State::Stopped;
             if (_onError)

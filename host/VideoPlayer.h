@@ -45,6 +45,7 @@ public:
     // Null, with the reason in `error`, when GStreamer or its playbin is
     // not there.
     static std::unique_ptr<VideoPlayer> create(const Options& options = Options(), std::string* error = nullptr);
+    // Takes everything down where it is, fetching nothing more.
     ~VideoPlayer();
 
     VideoPlayer(const VideoPlayer&) = delete;
@@ -67,9 +68,15 @@ public:
     // After an error these four do nothing until the next open(): a source
     // that failed is not fetched again.
     void play();
+    // A network source that is still loading (its first frame has not come,
+    // or it is still being fetched) is taken down: it fetches nothing more,
+    // and the next play() starts it afresh from its start. Any other source
+    // stays where it is.
     void pause();
-    // Back to the start, nothing playing; the source stays open.
+    // Back to the start, nothing playing; the source stays open (a source
+    // that pause() took down stays down).
     void stop();
+    // Nothing while a source is taken down.
     void seek(double seconds);
 
     State state() const { return _state; }

@@ -28,9 +28,10 @@ void UIVideoViewWrapperIos::cleanUp()
     _frameSerial = 0;
     if (!_moviePlayer)
         return;
+    // Let go where it is: going back to the start first would have the
+    // source fetched again.
     _moviePlayer->setOnEnd(nullptr);
     _moviePlayer->setOnError(nullptr);
-    _moviePlayer->stop();
     _moviePlayer.reset();
 }
 

@@ -301,6 +301,72 @@ TEST_F(VideoPlayerTest, AFailedSourceIsSaidOnceWithoutControlBytesAndNotFetchedA
     }
 }
 
+TEST_F(VideoPlayerTest, ANetworkSourcePausedWhileLoadingFetchesNothingMoreUntilPlayedAfresh)
+{
+    // The server stalls on the clip, the connection open, until the test
+    // lets it go on: before its first byte, while the player plays, or
+    // halfway, the player paused at its first frame.
+    const std::vector<unsigned char> bytes = gxtest::fileBytes(clip());
+    const struct Case {
+        const char* what;
+        int64_t stallAfter;
+        bool playing;
+    } cases[] = {
+        {"playing, before the first frame", 0, true},
+        {"at the first frame, halfway fetched", static_cast<int64_t>(bytes.size() / 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gxtest::TestHttpServer server;
+        gxtest::TestHttpServer::Delivery stalled;
+        stalled.stopAfter = c.stallAfter;
+        stalled.holdAtStop = true;
+        server.put("/clip.avi", bytes, stalled);
+        ends = 0;
+        ASSERT_TRUE(player->open(server.url("/clip.avi")));
+        if (c.playing)
+            player->play();
+        VideoPlayer::Frame frame;
+        ASSERT_TRUE(
+            waitFor([&] { return c.playing ? server.requestsFor("/clip.avi") > 0 : player->takeFrame(&frame); }));
+
+        // Paused, it hangs up, which only a source taken down does: one that
+        // went on would wait for the server (which gives up first, and it
+        // would then ask again).
+        player->pause();
+        EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
+        ASSERT_TRUE(waitFor([&] { return server.abandoned() == 1; }));
+        EXPECT_EQ(server.requestsFor("/clip.avi"), 1u);
+        player->seek(0.2);
+        player->stop();
+        EXPECT_EQ(player->state(), VideoPlayer::State::Stopped);
+
+        // Played, it asks afresh and plays from the start to the end.
+        player->play();
+        ASSERT_TRUE(waitFor([&] { return server.requestsFor("/clip.avi") == 2; }));
+        server.release();
+        uint32_t first = 0;
+        ASSERT_TRUE(waitFor([&] {
+            if (first == 0 && player->takeFrame(&frame))
+                first = colorOf(frame);
+            return ends > 0;
+        }));
+        EXPECT_EQ(first, kRed);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+
+    // A source fetched to its end stays where it is when paused.
+    gxtest::TestHttpServer server;
+    server.put("/clip.avi", bytes);
+    ends = 0;
+    ASSERT_TRUE(player->open(server.url("/clip.avi")));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return ends > 0; }));
+    player->pause();
+    EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
+    EXPECT_NEAR(player->position(), 0.5, 0.06);
+}
+
 TEST_F(VideoPlayerTest, AnUnreadableFileIsReportedAsAnError)
 {
     // Bytes no demuxer claims. (An AVI cut off inside its header is not

@@ -130,6 +130,13 @@ std::vector<TestHttpServer::Seen> TestHttpServer::requests()
     return _seen;
 }
 
+size_t TestHttpServer::requestsFor(const std::string& target)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return static_cast<size_t>(
+        std::count_if(_seen.begin(), _seen.end(), [&](const Seen& seen) { return seen.path == target; }));
+}
+
 void TestHttpServer::put(const std::string& path, std::vector<unsigned char> bytes, const Delivery& delivery)
 {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -140,7 +147,11 @@ bool TestHttpServer::waitForRelease(int fd, bool releasable)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxWaitMs);
     for (;;) {
-        if (peerClosed(fd) || std::chrono::steady_clock::now() > until) return false;
+        if (peerClosed(fd)) {
+            ++_abandoned;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > until) return false;
         std::unique_lock<std::mutex> lock(_mutex);
         if (_stop) return false;
         if (releasable && _released) return true;

@@ -89,6 +89,12 @@ public:
 
     // The requests so far, in arrival order.
     std::vector<Seen> requests();
+    // How many of them asked for `target` (a path with its query, as Seen
+    // has it).
+    size_t requestsFor(const std::string& target);
+    // Answers held back (a stall, a hold, a held delivery) whose client
+    // went away while they waited.
+    int abandoned() const { return _abandoned.load(); }
     // Connections accepted so far.
     int connectionCount() const { return _listener->connectionCount(); }
 
@@ -118,6 +124,7 @@ private:
     bool answerSlow(const Exchange& exchange);
 
     std::atomic<bool> _stop{false};
+    std::atomic<int> _abandoned{0};
     std::mutex _mutex;
     std::condition_variable _wake;
     std::vector<Seen> _seen;

@@ -35,13 +35,19 @@ protected:
         UiTest::SetUp();
         if (HasFatalFailure())
             return;
-        host::VideoPlayer::Options options;
-        options.audioSink = "none";
-        wrapper = std::make_unique<UIVideoViewWrapperIos>(&player, options);
+        wrapper = makeWrapper();
         AviClip clip;
         clip.frameColors = {0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF};
         path = tempDir("video-wrapper") + "/clip.avi";
         ASSERT_TRUE(writeAviClip(path, clip));
+    }
+
+    // Its players drop the sound.
+    std::unique_ptr<UIVideoViewWrapperIos> makeWrapper()
+    {
+        host::VideoPlayer::Options options;
+        options.audioSink = "none";
+        return std::make_unique<UIVideoViewWrapperIos>(&player, options);
     }
 
     void TearDown() override
@@ -139,6 +145,43 @@ TEST_F(VideoViewWrapperTest, AServersRefusalIsLoggedOnceWithoutItsControlBytes)
     const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines.front(), "UIVideoViewWrapperIos: VideoPlayer: Go?[2J???away\n");
+}
+
+TEST_F(VideoViewWrapperTest, APlayedAddressLetGoIsNotFetchedAgain)
+{
+    // The clip played to its end from the server, then let go: for another
+    // address, or with the wrapper (as the application quits).
+    TestHttpServer server;
+    server.put("/played.avi", fileBytes(path));
+    AviClip blue;
+    blue.frameColors = std::vector<uint32_t>(6, 0x0000FF);
+    const std::string next = tempDir("video-wrapper-next") + "/blue.avi";
+    ASSERT_TRUE(writeAviClip(next, blue));
+    server.put("/next.avi", fileBytes(next));
+    for (const bool wrapperGoes : {false, true}) {
+        SCOPED_TRACE(wrapperGoes ? "the wrapper let go" : "another address");
+        player.events.clear();
+        wrapper->setURL(1, server.url("/played.avi"));
+        wrapper->play();
+        ASSERT_TRUE(until([&] { return !player.events.empty() && player.events.back() == Event::COMPLETED; }));
+        const size_t asked = server.requestsFor("/played.avi");
+        const size_t nextAsked = server.requestsFor("/next.avi");
+
+        if (wrapperGoes) {
+            wrapper.reset();
+            wrapper = makeWrapper();
+        }
+        player.events.clear();
+        wrapper->setURL(1, server.url("/next.avi"));
+        wrapper->play();
+        // A request of the player let go would have been sent as it went,
+        // before the new address was asked for; the new video played to its
+        // end has been fetched whole since.
+        ASSERT_TRUE(until([&] { return !player.events.empty() && player.events.back() == Event::COMPLETED; }));
+        EXPECT_GT(server.requestsFor("/next.avi"), nextAsked);
+        EXPECT_EQ(shown(), kBluePixel);
+        EXPECT_EQ(server.requestsFor("/played.avi"), asked);
+    }
 }
 
 TEST_F(VideoViewWrapperTest, SettingsAndRefusedSources)

@@ -101,9 +101,39 @@ protected:
 
     static int brightness(const Pixel& p) { return (p.r + p.g + p.b) / 3; }
 
+    // Course 2, chapter 2, whose lessons 1 and 2 have video previews: the
+    // server sends the first video whole and holds the second back, not a
+    // byte of it, until the test lets it go. Opens the list and taps lesson
+    // 1's preview button; videoPreview is the preview that opens.
+    SceanList* openTwoVideos()
+    {
+        serve(kFirstVideo);
+        gxtest::TestHttpServer::Delivery held;
+        held.stopAfter = 0;
+        held.holdAtStop = true;
+        serve(kSecondVideo, held);
+        SceanList* list = openList(2, 2);
+        tapPreviewButton(list, 1);
+        videoPreview = controller.previewContainer2();
+        return list;
+    }
+
+    // Whether a point of the video preview's picture area away from
+    // "Loading..." is lit: the lesson's light screen while a video plays,
+    // the dark veil without it.
+    bool lit()
+    {
+        const gx::Rect area = videoPreview->pictureArea();
+        return brightness(pixelAt(area.getMidX(), area.getMinY() + area.size.height / 4.0f)) > 150;
+    }
+
+    static constexpr const char* kFirstVideo = "swiftuiPreview_m2l1.mp4";
+    static constexpr const char* kSecondVideo = "swiftuiPreview_m2l2.mp4";
+
     gxtest::TestHttpServer server;
     HostSettings settings;
     AppController controller;
+    VideoPreviewOverlay* videoPreview = nullptr;
 };
 
 TEST_F(ListPreviewsTest, APicturePreviewShowsTheLessonsPictureUntilATap)
@@ -168,23 +198,9 @@ TEST_F(ListPreviewsTest, AVideoPreviewPlaysTheLessonsVideoUntilATap)
 
 TEST_F(ListPreviewsTest, ASecondVideoPreviewShowsLoadingUntilItsOwnFirstFrame)
 {
-    // Course 2, chapter 2: lessons 1 and 2 have video previews. The server
-    // holds the second video back until the test lets it go.
-    serve("swiftuiPreview_m2l1.mp4");
-    const std::string second = "swiftuiPreview_m2l2.mp4";
-    gxtest::TestHttpServer::Delivery held;
-    held.stopAfter = 0;
-    held.holdAtStop = true;
-    serve(second, held);
-    SceanList* list = openList(2, 2);
-    tapPreviewButton(list, 1);
-    VideoPreviewOverlay* preview = controller.previewContainer2();
+    SceanList* list = openTwoVideos();
+    VideoPreviewOverlay* preview = videoPreview;
     ASSERT_NE(preview, nullptr);
-    // A point of the picture's area away from "Loading...": the lesson's
-    // light screen while the first video plays, the dark veil without it.
-    const gx::Rect area = preview->pictureArea();
-    const gx::Vec2 point(area.getMidX(), area.getMinY() + area.size.height / 4.0f);
-    auto lit = [&] { return brightness(pixelAt(point.x, point.y)) > 150; };
     ASSERT_TRUE(runUntil([&] { return preview->picture() != nullptr && lit(); }));
     tap(width / 2, height / 2);
     EXPECT_FALSE(preview->isVisible());
@@ -201,7 +217,8 @@ TEST_F(ListPreviewsTest, ASecondVideoPreviewShowsLoadingUntilItsOwnFirstFrame)
             ++stale;
         return preview->loadingLabel() && preview->loadingLabel()->isVisible();
     };
-    ASSERT_TRUE(runUntil([&] { return loadingOnly() && server.requests().back().path == "/site/" + second; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return loadingOnly() && server.requests().back().path == std::string("/site/") + kSecondVideo; }));
     for (int i = 0; i < 10; ++i) {
         frame(kFrame);
         EXPECT_TRUE(loadingOnly());
@@ -211,6 +228,43 @@ TEST_F(ListPreviewsTest, ASecondVideoPreviewShowsLoadingUntilItsOwnFirstFrame)
     // Let go, the second video shows.
     server.release();
     ASSERT_TRUE(runUntil([&] { return preview->picture() != nullptr && lit(); }));
+    tap(width / 2, height / 2);
+}
+
+TEST_F(ListPreviewsTest, AClosedVideoPreviewFetchesNothingMoreAndItsButtonStartsItAfresh)
+{
+    // The first video played, then the second, stalled.
+    SceanList* list = openTwoVideos();
+    VideoPreviewOverlay* preview = videoPreview;
+    ASSERT_NE(preview, nullptr);
+    const std::string played = std::string("/site/") + kFirstVideo;
+    const std::string stalled = std::string("/site/") + kSecondVideo;
+    ASSERT_TRUE(runUntil([&] {
+        const host::VideoPlayer* player = preview->player()->moviePlayer();
+        return player && player->position() > 0.5 && lit();
+    }));
+    tap(width / 2, height / 2);
+    const size_t playedAsked = server.requestsFor(played);
+
+    // The stalled video, closed while it loads: it hangs up, which only a
+    // source taken down does (one that went on would wait for the server,
+    // which gives up first, and would then ask again).
+    tapPreviewButton(list, 2);
+    ASSERT_TRUE(runUntil([&] { return server.requestsFor(stalled) == 1; }));
+    tap(width / 2, height / 2);
+    EXPECT_FALSE(preview->isVisible());
+    ASSERT_TRUE(runUntil([&] { return server.abandoned() == 1; }));
+    EXPECT_EQ(server.requestsFor(stalled), 1u);
+
+    // Its button again: asked for afresh, and it plays.
+    tapPreviewButton(list, 2);
+    EXPECT_TRUE(preview->isVisible());
+    ASSERT_TRUE(runUntil([&] { return server.requestsFor(stalled) == 2; }));
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return preview->picture() != nullptr && lit(); }));
+    // Whatever the first video's player sent as it was let go was sent
+    // before any of the second video's requests.
+    EXPECT_EQ(server.requestsFor(played), playedAsked);
     tap(width / 2, height / 2);
 }
 
