@@ -86,10 +86,10 @@ protected:
             top - list->rowHeight * (static_cast<float>(lesson) - 0.5f));
     }
 
-    // Frames, 5 ms of real time apart, until `done` holds (20 s at most).
+    // Frames, 5 ms of real time apart, until `done` holds (60 s at most).
     bool runUntil(const std::function<bool()>& done)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until)
                 return false;

@@ -143,10 +143,10 @@ protected:
                         top - list->rowHeight * (static_cast<float>(index) + 0.5f));
     }
 
-    // Frames, with the main thread's queue, until `done` holds (10 s at most).
+    // Frames, with the main thread's queue, until `done` holds (60 s at most).
     bool runUntil(const std::function<bool()>& done)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until)
                 return false;

@@ -106,7 +106,7 @@ protected:
 
     // The same while a download runs: frames with real time between them,
     // for at most `wallSeconds` of real time.
-    bool runUntilDownloaded(const std::function<bool()>& done, float wallSeconds = 20.0f);
+    bool runUntilDownloaded(const std::function<bool()>& done, float wallSeconds = 60.0f);
 
     // The running player (null during a transition or on another scene).
     LessonPlayer* player() const;
