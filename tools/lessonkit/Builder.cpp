@@ -415,7 +415,7 @@ private:
         const Rect a = find(from, _step);
         const Rect b = find(to, _step);
         const Image piece = cropExactly(_screens[size_t(_step - 1)].image, a);
-        const std::string name = "move-" + from.text + "-";
+        std::vector<Image> frames;
         for (int i = 1; i <= count; ++i) {
             const double f = double(i) / count;
             Image frame;
@@ -437,9 +437,9 @@ private:
                     q[2] = p[2];
                     q[3] = (unsigned char)(p[3] * 0.85);
                 }
-            addFrame(name + std::to_string(i), frame);
+            frames.push_back(std::move(frame));
         }
-        return _framePrefix + safeName(name);
+        return addSeries("move-" + from.text + "-", frames);
     }
 
     // "KEY=v1|v2|v3", perhaps followed by " in PLACE": the step's screen with
@@ -465,6 +465,7 @@ private:
         if (values.size() < 2 || values.size() > 30)
             failAt(line, "@vary gives 2 to 30 values separated by \"|\"");
         const std::string name = "vary-" + key + "-" + std::to_string(_step) + "-" + place + "-";
+        std::vector<Image> frames;
         for (size_t i = 0; i < values.size(); ++i) {
             ScreenInput input = _screens[size_t(_step - 1)].input;
             setKey(input, key, values[i], line);
@@ -477,13 +478,12 @@ private:
                     failAt(line, "the screen with " + key + "=" + values[i] + " has no element \"" + place + "\"");
                 picture = files ? cropExactly(screen, r) : cropTo(screen, r);
             }
-            const std::string n = name + std::to_string(i + 1);
             if (files)
-                writePngFile(_base + "_" + safeName(n) + ".png", picture);
+                writePngFile(_base + "_" + safeName(name + std::to_string(i + 1)) + ".png", picture);
             else
-                addFrame(n, picture);
+                frames.push_back(std::move(picture));
         }
-        return files ? _base + "_" + safeName(name) : _framePrefix + safeName(name);
+        return files ? _base + "_" + safeName(name) : addSeries(name, frames);
     }
 
     void requireFileImages(int line) const
@@ -501,19 +501,70 @@ private:
         return out;
     }
 
-    std::string addFrame(const std::string& name, const Image& image)
+    // A frame's name stands for one picture. Frames are named after what
+    // they show and where, so two steps may ask for the same name with
+    // different pictures: the name then takes a number ("-2", "-3" ...)
+    // until it is free or already holds the same picture.
+    const sheetpack::Picture* frameNamed(const std::string& frame) const
     {
-        const std::string frame = _framePrefix + safeName(name) + ".png";
         for (const auto& f : _frames)
             if (f.name == frame)
-                return frame;
+                return &f;
+        return nullptr;
+    }
+
+    // True when the frame of that name is free or holds the picture.
+    bool fits(const std::string& frame, const Image& image) const
+    {
+        const sheetpack::Picture* p = frameNamed(frame);
+        return !p || (p->width == image.width && p->height == image.height && p->rgba == image.rgba);
+    }
+
+    void keepFrame(const std::string& frame, const Image& image)
+    {
+        if (frameNamed(frame))
+            return;
         sheetpack::Picture p;
         p.name = frame;
         p.width = image.width;
         p.height = image.height;
         p.rgba = image.rgba;
         _frames.push_back(std::move(p));
-        return frame;
+    }
+
+    std::string addFrame(const std::string& name, const Image& image)
+    {
+        for (int n = 1;; ++n) {
+            const std::string frame = _framePrefix + safeName(n == 1 ? name : name + "-" + std::to_string(n)) + ".png";
+            if (fits(frame, image)) {
+                keepFrame(frame, image);
+                return frame;
+            }
+        }
+    }
+
+    // A numbered series (prefix + "1" ... prefix + "N") keeps one prefix:
+    // the first of "NAME", "NAME-2-", "NAME-3-" ... under which every
+    // picture is new or already there. Returns the prefix.
+    std::string addSeries(const std::string& name, const std::vector<Image>& images)
+    {
+        for (int n = 1;; ++n) {
+            std::string stem = name;
+            if (n > 1) {
+                while (!stem.empty() && stem.back() == '-')
+                    stem.pop_back();
+                stem += "-" + std::to_string(n) + "-";
+            }
+            const std::string prefix = _framePrefix + safeName(stem);
+            bool free = true;
+            for (size_t i = 0; i < images.size() && free; ++i)
+                free = fits(prefix + std::to_string(i + 1) + ".png", images[i]);
+            if (!free)
+                continue;
+            for (size_t i = 0; i < images.size(); ++i)
+                keepFrame(prefix + std::to_string(i + 1) + ".png", images[i]);
+            return prefix;
+        }
     }
 
     std::string addImageFile(const std::string& name, const Image& image)
@@ -664,16 +715,17 @@ private:
         if (!onlyBuild && !a.argument.empty())
             failAt(a.line, "\"run\" builds and runs, \"run build\" only builds");
         // The build bar: seven pictures of the activity view filling up.
+        std::vector<Image> bar;
         for (int i = 1; i <= 7; ++i) {
             ScreenInput in = here.input;
             in.state["status"] = "Building " + project + "\xe2\x80\xa6";
             in.state["progress"] = std::to_string(i / 7.0);
             in.state["menu"] = "none";
             in.state["popover"] = "none";
-            addFrame("bar" + std::to_string(i), renderElement(in, "toolbar.activity", a.line));
+            bar.push_back(renderElement(in, "toolbar.activity", a.line));
         }
         put(dict, "aniType", PlistNode::makeString("moniqi"));
-        put(dict, "buildingBarPrefix", PlistNode::makeString(_framePrefix + "bar"));
+        put(dict, "buildingBarPrefix", PlistNode::makeString(addSeries("bar", bar)));
         ScreenInput after = here.input;
         after.state["menu"] = "none";
         after.state["popover"] = "none";
@@ -713,20 +765,215 @@ private:
     }
 
     // An element of the step's screen (a menu, a sheet, a popover) appearing
-    // over the previous step's screenshot: unrolled from its top ("reveal")
+    // over the rest of the step's screen: unrolled from its top ("reveal")
     // or faded in ("fade"). Its last frame stays.
     void reveal(const Animation& a, PlistNode& dict, std::string* background)
     {
         if (_step == 1)
             failAt(a.line, "\"" + a.kind + "\" shows the step's change over the previous screen: not on step 1");
         const int frames = 5;
+        const Ref element{a.argument, a.line};
+        Rect area;
+        const Image under = withoutElement(element, &area);
         put(dict, "aniType", PlistNode::makeString("frame"));
-        put(dict, "imgPrefix", PlistNode::makeString(series(a.kind, Ref{a.argument, a.line}, frames)));
+        put(dict, "imgPrefix", PlistNode::makeString(series(a.kind, area, a.argument, frames)));
         put(dict, "imgCount", PlistNode::makeInteger(frames));
         put(dict, "duration", PlistNode::makeReal(0.06));
         put(dict, "repeatTime", PlistNode::makeInteger(1));
         put(dict, "showWhenDone", PlistNode::makeBoolean(true));
-        *background = screenshotName(_step - 1);
+        // The previous screenshot where it is what the element appears
+        // over (nothing else changed), else a picture of its own.
+        if (under.rgba == _screens[size_t(_step - 2)].image.rgba)
+            *background = screenshotName(_step - 1);
+        else if (under.rgba != _screens[size_t(_step - 1)].image.rgba)
+            *background = addImageFile("under", under);
+    }
+
+    // The step's screenshot without one of its elements: inside the
+    // element's rectangle what the step's screen shows there once the key
+    // that opens the element is reset (dimmed as around it when a sheet
+    // still dims the window), or, for an element no key removes, the colour
+    // around it. The area it differs from the screenshot in (the element
+    // with its shadow, and a ring its shortcut menu keeps) goes to *area:
+    // with that part of the screenshot laid over it, it is the step's
+    // screenshot again.
+    Image withoutElement(const Ref& element, Rect* area) const
+    {
+        struct Opener {
+            const char* element;
+            const char* key;
+            const char* closed;
+        };
+        static const Opener openers[] = {
+            {"menu", "list-at", ""},           {"menu", "popover", "none"},
+            {"menu", "menu", "none"},          {"sheet", "sheet", "none"},
+            {"library", "library", "none"},    {"fixit", "fixit-line", ""},
+            {"quick-help", "quick-help-at", ""}, {"organizer", "window", "none"},
+            {"open-quickly", "open-quickly", "no"}, {"completion", "completion", ""},
+            {"breakpoint-editor", "edit-breakpoint", ""},
+        };
+        const StepScreen& here = _screens[size_t(_step - 1)];
+        const Rect r = find(element, _step);
+        const PixelBox box = pixelBox(here.image, r);
+        *area = r;
+        std::string name = element.text;
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const Opener& o : openers) {
+            if (name != o.element || here.input.state.at(o.key) == o.closed)
+                continue;
+            ScreenInput in = here.input;
+            in.state[o.key] = o.closed;
+            ElementMap map;
+            Image without;
+            try {
+                without = renderScreen(in, &map);
+            } catch (const SourceError&) {
+                continue;  // the screen cannot do without the key
+            }
+            Rect still;
+            if (map.find(element.text, &still) && still.x == r.x && still.y == r.y && still.w == r.w &&
+                still.h == r.h)
+                continue;  // the key opens something else
+            // A sheet may still dim the window the element lay on.
+            const Image dimmed = dimmedUnderSheet(without);
+            if (sameOutside(dimmed, here.image, box) > sameOutside(without, here.image, box))
+                without = dimmed;
+            PixelBox changed = box;
+            for (PixelBox grown = differing(without, here.image, changed); !(grown == changed);
+                 grown = differing(without, here.image, changed))
+                changed = grown;
+            *area = Rect{double(changed.x0), double(changed.y0), double(changed.x1 - changed.x0),
+                         double(changed.y1 - changed.y0)};
+            Image out = here.image;
+            copyInside(without, changed, out);
+            return out;
+        }
+        return filledWithSurroundings(here.image, box, area);
+    }
+
+    // The whole pixels a rectangle covers, as cropTo takes them.
+    struct PixelBox {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+        bool operator==(const PixelBox& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+    };
+
+    static PixelBox pixelBox(const Image& image, const Rect& r)
+    {
+        return PixelBox{std::max(0, int(std::floor(r.x))), std::max(0, int(std::floor(r.y))),
+                        std::min(image.width, int(std::ceil(r.x + r.w))),
+                        std::min(image.height, int(std::ceil(r.y + r.h)))};
+    }
+
+    // How many pixels outside the box two pictures share.
+    static size_t sameOutside(const Image& a, const Image& b, const PixelBox& box)
+    {
+        size_t same = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const size_t i = (size_t(y) * a.width + x) * 4;
+                if (!box.holds(x, y) && std::equal(&a.rgba[i], &a.rgba[i] + 4, &b.rgba[i]))
+                    ++same;
+            }
+        return same;
+    }
+
+    // The box grown to hold every pixel near it (a shadow's reach) in which
+    // the two pictures differ (grown again until it holds all of them).
+    static PixelBox differing(const Image& a, const Image& b, const PixelBox& box)
+    {
+        const int reach = 24;
+        PixelBox out = box;
+        for (int y = std::max(0, box.y0 - reach); y < std::min(a.height, box.y1 + reach); ++y)
+            for (int x = std::max(0, box.x0 - reach); x < std::min(a.width, box.x1 + reach); ++x) {
+                const size_t i = (size_t(y) * a.width + x) * 4;
+                if (box.holds(x, y) || std::equal(&a.rgba[i], &a.rgba[i] + 4, &b.rgba[i]))
+                    continue;
+                out.x0 = std::min(out.x0, x);
+                out.y0 = std::min(out.y0, y);
+                out.x1 = std::max(out.x1, x + 1);
+                out.y1 = std::max(out.y1, y + 1);
+            }
+        return out;
+    }
+
+    static void copyInside(const Image& from, const PixelBox& box, Image& to)
+    {
+        for (int y = box.y0; y < box.y1; ++y)
+            std::copy_n(&from.rgba[(size_t(y) * from.width + box.x0) * 4], size_t(std::max(0, box.x1 - box.x0)) * 4,
+                        &to.rgba[(size_t(y) * to.width + box.x0) * 4]);
+    }
+
+    // The picture with the box painted in the colour found most often in a
+    // band around it, and with it the element's shadow: the pixels joined
+    // to the box that are darker than that colour. *area holds them all.
+    static Image filledWithSurroundings(const Image& image, const PixelBox& box, Rect* area)
+    {
+        const int reach = 24;
+        const PixelBox band{std::max(0, box.x0 - reach), std::max(0, box.y0 - reach),
+                            std::min(image.width, box.x1 + reach), std::min(image.height, box.y1 + reach)};
+        const auto pixel = [&](int x, int y) { return &image.rgba[(size_t(y) * image.width + x) * 4]; };
+        std::map<uint32_t, size_t> counts;
+        for (int y = band.y0; y < band.y1; ++y)
+            for (int x = band.x0; x < band.x1; ++x)
+                if (!box.holds(x, y)) {
+                    const unsigned char* p = pixel(x, y);
+                    ++counts[(uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]];
+                }
+        uint32_t colour = 0xFFFFFFFF;
+        size_t most = 0;
+        for (const auto& [c, n] : counts)
+            if (n > most) {
+                most = n;
+                colour = c;
+            }
+        const unsigned char fill[4] = {(unsigned char)(colour >> 24), (unsigned char)(colour >> 16),
+                                       (unsigned char)(colour >> 8), (unsigned char)colour};
+        const auto shaded = [&](int x, int y) {
+            const unsigned char* p = pixel(x, y);
+            return !std::equal(p, p + 4, fill) && p[0] <= fill[0] && p[1] <= fill[1] && p[2] <= fill[2];
+        };
+        // The box, then the shaded pixels joined to it.
+        const int w = band.x1 - band.x0;
+        std::vector<char> taken(size_t(w) * size_t(band.y1 - band.y0), 0);
+        std::vector<std::pair<int, int>> queue;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x) {
+                taken[size_t(y - band.y0) * w + size_t(x - band.x0)] = 1;
+                if (x == box.x0 || y == box.y0 || x == box.x1 - 1 || y == box.y1 - 1)
+                    queue.emplace_back(x, y);
+            }
+        PixelBox reached = box;
+        while (!queue.empty()) {
+            const auto [x, y] = queue.back();
+            queue.pop_back();
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next) {
+                if (!band.holds(n[0], n[1]))
+                    continue;
+                char& t = taken[size_t(n[1] - band.y0) * w + size_t(n[0] - band.x0)];
+                if (t || !shaded(n[0], n[1]))
+                    continue;
+                t = 1;
+                queue.emplace_back(n[0], n[1]);
+                reached.x0 = std::min(reached.x0, n[0]);
+                reached.y0 = std::min(reached.y0, n[1]);
+                reached.x1 = std::max(reached.x1, n[0] + 1);
+                reached.y1 = std::max(reached.y1, n[1] + 1);
+            }
+        }
+        Image out = image;
+        for (int y = band.y0; y < band.y1; ++y)
+            for (int x = band.x0; x < band.x1; ++x)
+                if (taken[size_t(y - band.y0) * w + size_t(x - band.x0)])
+                    std::copy_n(fill, 4, &out.rgba[(size_t(y) * out.width + x) * 4]);
+        *area = Rect{double(reached.x0), double(reached.y0), double(reached.x1 - reached.x0),
+                     double(reached.y1 - reached.y0)};
+        return out;
     }
 
     // Frames 1 to count of an element of the step's screen appearing:
@@ -734,15 +981,18 @@ private:
     // name's prefix.
     std::string series(const std::string& how, const Ref& ref, int count)
     {
-        const Rect r = find(ref, _step);
+        return series(how, find(ref, _step), ref.text, count);
+    }
+
+    std::string series(const std::string& how, const Rect& r, const std::string& name, int count)
+    {
         const Image& image = _screens[size_t(_step - 1)].image;
-        const std::string name = how + "-" + ref.text + "-";
+        std::vector<Image> frames;
         for (int i = 1; i <= count; ++i) {
             const double f = double(i) / count;
-            addFrame(name + std::to_string(i),
-                     how == "reveal" ? cropTo(image, Rect{r.x, r.y, r.w, r.h * f}) : cropTo(image, r, f));
+            frames.push_back(how == "reveal" ? cropTo(image, Rect{r.x, r.y, r.w, r.h * f}) : cropTo(image, r, f));
         }
-        return _framePrefix + safeName(name);
+        return addSeries(how + "-" + name + "-", frames);
     }
 
     // -- files ----------------------------------------------------------------

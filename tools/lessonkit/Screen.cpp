@@ -457,6 +457,17 @@ Image caretImage(double height)
     return image;
 }
 
+Image dimmedUnderSheet(const Image& image)
+{
+    cairo_surface_t* surface = toSurface(image);
+    cairo_t* cr = cairo_create(surface);
+    screen::dimUnderSheet(cr);
+    cairo_destroy(cr);
+    Image out = fromSurface(surface);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
 Image scaled(const Image& image, double factor)
 {
     cairo_surface_t* source = toSurface(image);

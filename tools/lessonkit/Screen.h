@@ -93,6 +93,8 @@ Image ringAround(const Rect& rect);
 // A text caret (as the editor draws it) with its lower left corner at the
 // origin of a small picture.
 Image caretImage(double height);
+// The picture with the window below the toolbar dimmed as a sheet dims it.
+Image dimmedUnderSheet(const Image& image);
 // Scales a picture by a factor (a preview).
 Image scaled(const Image& image, double factor);
 

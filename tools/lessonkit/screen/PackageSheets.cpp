@@ -37,7 +37,7 @@ std::string Painter::upperBound(const std::string& version, bool major)
 // "package-version") and the project it goes to.
 void Painter::addPackageSheet()
 {
-    fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+    dimUnderSheet(_cr);
     const Rect s{117, kToolbarBottom, 1100, 600};
     note("sheet", s);
     sheetPanel(s);
@@ -135,7 +135,7 @@ void Painter::addPackageSheet()
 // is linked to (the project's app for the first, "None" for the rest).
 void Painter::packageProductsSheet()
 {
-    fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+    dimUnderSheet(_cr);
     const Rect s{267, kToolbarBottom, 800, 330};
     note("sheet", s);
     sheetPanel(s);

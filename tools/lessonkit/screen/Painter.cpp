@@ -44,6 +44,11 @@ bool containsFolded(const std::string& text, const std::string& part)
     return lowered(text).find(lowered(part)) != std::string::npos;
 }
 
+void dimUnderSheet(cairo_t* cr)
+{
+    fillRect(cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+}
+
 void Painter::paint()
 {
     desktop();

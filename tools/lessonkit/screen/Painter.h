@@ -54,6 +54,8 @@ struct Menu {
 std::vector<std::string> splitOn(const std::string& s, char separator);
 std::string lowered(std::string s);
 bool containsFolded(const std::string& text, const std::string& part);
+// Dims the window below the toolbar a little, as a sheet over it does.
+void dimUnderSheet(cairo_t* cr);
 
 struct CodeState;
 struct Style;

@@ -14,7 +14,7 @@ namespace lessonkit::screen {
 // and the environment variables, "NAME=value" separated by "|").
 void Painter::schemeSheet()
 {
-    fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+    dimUnderSheet(_cr);
     const Rect s{237, kToolbarBottom, 860, 520};
     note("sheet", s);
     sheetPanel(s);

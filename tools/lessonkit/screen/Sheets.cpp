@@ -14,8 +14,7 @@ namespace lessonkit::screen {
 
 Rect Painter::sheetFrame(const std::string& heading)
 {
-    // Dim the window under the sheet a little.
-    fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+    dimUnderSheet(_cr);
     const Rect s{237, kToolbarBottom, 860, 560};
     note("sheet", s);
     sheetPanel(s);
@@ -306,7 +305,7 @@ void Painter::saveSheet()
 // ("alert-buttons": "Cancel|Clean", the last the default).
 void Painter::alertSheet()
 {
-    fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+    dimUnderSheet(_cr);
     const Rect s{427, kToolbarBottom, 480, 190};
     note("sheet", s);
     sheetPanel(s);
@@ -337,7 +336,7 @@ void Painter::alertSheet()
 // the targets it belongs to.
 void Painter::saveFileSheet()
 {
-    fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+    dimUnderSheet(_cr);
     const Rect s{347, kToolbarBottom, 640, 318};
     note("sheet", s);
     sheetPanel(s);

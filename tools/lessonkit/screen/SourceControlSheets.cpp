@@ -66,7 +66,7 @@ std::vector<std::pair<char, std::string>> Painter::lineDiff(const std::vector<st
 // file's changes on the right; the message and the Commit button below.
 void Painter::commitSheet()
 {
-    fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+    dimUnderSheet(_cr);
     const Rect s{137, kToolbarBottom, 1060, 600};
     note("sheet", s);
     sheetPanel(s);
@@ -159,7 +159,7 @@ void Painter::commitSheet()
 // A new branch: its name, and the branch it starts from.
 void Painter::newBranchSheet()
 {
-    fillRect(_cr, Rect{0, kToolbarBottom, kDesignWidth, kDesignHeight - kToolbarBottom}, 0x000000, 0.08);
+    dimUnderSheet(_cr);
     const Rect s{407, kToolbarBottom, 520, 170};
     note("sheet", s);
     sheetPanel(s);
