@@ -18,6 +18,7 @@
 #include "tools/lessonkit/Course.h"
 #include "tools/lessonkit/Lesson.h"
 #include "tools/lessonkit/Screen.h"
+#include "tools/sheetpack/SheetPacker.h"
 
 namespace fs = std::filesystem;
 using namespace lessonkit;
@@ -559,15 +560,18 @@ TEST(ScreenElements, AShortcutMenuOpensWhereTheElementWasClicked)
     EXPECT_GT(menu.y, button.y + button.h);
 }
 
+// The head of a lesson whose project has one file, open in the editor.
+const std::string kOneFileInTheEditor = "project Demo\n"
+                                        "  folder Demo\n"
+                                        "    file A.swift\n"
+                                        "      | let a = 1\n"
+                                        "screen\n"
+                                        "  editor A.swift\n";
+
 TEST(LessonBuild, HelpersMakeDragFramesCoversAndSeries)
 {
     const std::string dir = gxtest::tempDir("lessonkit-helpers");
-    const std::string source = "project Demo\n"
-                               "  folder Demo\n"
-                               "    file A.swift\n"
-                               "      | let a = 1\n"
-                               "screen\n"
-                               "  editor A.swift\n"
+    const std::string source = kOneFileInTheEditor +
                                "step\n"
                                "  screen\n"
                                "    menu Product\n"
@@ -685,6 +689,200 @@ TEST(LessonBuild, HelperMistakesNameTheLine)
             ADD_FAILURE() << value << ": no error";
         } catch (const SourceError& e) {
             EXPECT_NE(std::string(e.what()).find("bad.lesson:8:"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A picture file of a built lesson.
+Image pngFile(const std::string& path)
+{
+    sheetpack::Picture p;
+    std::string error;
+    EXPECT_TRUE(sheetpack::readPng(path, p, &error)) << path << ": " << error;
+    return Image{p.width, p.height, p.rgba};
+}
+
+// A frame of the lesson's sheet as the player places it: on a transparent
+// screen, where its untrimmed picture had it.
+Image sheetFrame(const std::string& folder, const std::string& sheetName, const std::string& frame)
+{
+    const host::PlistNode plist = readPlist(folder + "/" + sheetName + ".plist");
+    const host::PlistNode* entry = plist.find("frames") ? plist.find("frames")->find(frame) : nullptr;
+    Image out{kDesignWidth, kDesignHeight, std::vector<unsigned char>(size_t(kDesignWidth) * kDesignHeight * 4, 0)};
+    if (!entry) {
+        ADD_FAILURE() << "the sheet has no frame " << frame;
+        return out;
+    }
+    const Image texture = pngFile(folder + "/" + sheetName + ".png");
+    int tx = 0, ty = 0, w = 0, h = 0;
+    double ox = 0, oy = 0;
+    std::sscanf(entry->find("textureRect")->text.c_str(), "{{%d,%d},{%d,%d}}", &tx, &ty, &w, &h);
+    std::sscanf(entry->find("spriteOffset")->text.c_str(), "{%lf,%lf}", &ox, &oy);
+    const int left = int(std::lround(kDesignWidth / 2.0 + ox - w / 2.0));
+    const int top = int(std::lround(kDesignHeight / 2.0 - oy - h / 2.0));
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&texture.rgba[(size_t(ty + y) * texture.width + tx) * 4], size_t(w) * 4,
+                    &out.rgba[(size_t(top + y) * out.width + left) * 4]);
+    return out;
+}
+
+// The picture with the frame laid over it (the frames' pixels are opaque
+// or empty).
+Image laidOver(Image under, const Image& frame)
+{
+    for (size_t i = 0; i < under.rgba.size(); i += 4)
+        if (frame.rgba[i + 3] == 255)
+            std::copy_n(&frame.rgba[i], 4, &under.rgba[i]);
+    return under;
+}
+
+// Where two pictures differ, for messages.
+std::string firstDifference(const Image& a, const Image& b)
+{
+    for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+        if (a.rgba[i] != b.rgba[i])
+            return "differ at (" + std::to_string(i / 4 % size_t(a.width)) + "," +
+                   std::to_string(i / 4 / size_t(a.width)) + ")";
+    return a.rgba.size() == b.rgba.size() ? "equal" : "differ in size";
+}
+
+// Two steps showing the same menu with different pictures get frames of
+// their own; a step showing the same picture again shares them. Every
+// reveal's background with its last frame laid over it is its step's
+// screenshot.
+TEST(LessonBuild, AFrameNameStandsForOnePicture)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-frame-names");
+    const auto menuStep = [](const std::string& highlighted) {
+        return "step\n"
+               "  screen\n"
+               "    menu Product\n"
+               "    menu-item \"" + highlighted + "\"\n"
+               "  animation reveal menu\n"
+               "  option still @frame(menu)\n"
+               "  option ring @ring(menu)\n"
+               "  tap menu:Run\n" +
+               toolstest::texts("Choose.");
+    };
+    const std::string closeStep = "step\n"
+                                  "  screen\n"
+                                  "    menu none\n"
+                                  "  tap menubar:Product\n" +
+                                  toolstest::texts("Open.");
+    const std::string source = kOneFileInTheEditor +
+                               closeStep + menuStep("") + closeStep + menuStep("Test") + closeStep + menuStep("") +
+                               "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "names.lesson", source));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 2, 3}, out);
+    const host::PlistNode data = readPlist(out + "/data_m2l3.plist");
+    const auto entry = [&](int step, const char* key) {
+        return data.find("animation")->children[size_t(step - 1)].find(key)->text;
+    };
+    // Steps 2 and 6 show the same menu, step 4 one with "Test" highlighted.
+    EXPECT_NE(entry(2, "imgPrefix"), entry(4, "imgPrefix"));
+    EXPECT_EQ(entry(2, "imgPrefix"), entry(6, "imgPrefix"));
+    EXPECT_NE(entry(2, "still"), entry(4, "still"));
+    EXPECT_EQ(entry(2, "still"), entry(6, "still"));
+    // The ring's picture is the same: one frame.
+    EXPECT_EQ(entry(2, "ring"), entry(4, "ring"));
+    for (int step : {2, 4, 6}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const Image shot = pngFile(out + "/menu2lesson3_" + std::to_string(step) + ".png");
+        // A series keeps one prefix: its frames 1 to 5 are all there.
+        for (int i = 1; i <= 5; ++i)
+            sheetFrame(out, "ani_m2l3", entry(step, "imgPrefix") + std::to_string(i) + ".png");
+        const Image still = sheetFrame(out, "ani_m2l3", entry(step, "still"));
+        EXPECT_EQ(laidOver(shot, still).rgba, shot.rgba) << firstDifference(laidOver(shot, still), shot);
+        std::string back = data.find("hasCombine")->children[size_t(step - 1)].find("backImage")->text;
+        // Nothing but the menu changed since the previous step.
+        EXPECT_EQ(back, "menu2lesson3_" + std::to_string(step - 1) + ".png");
+        const Image composed = laidOver(pngFile(out + "/" + back),
+                                        sheetFrame(out, "ani_m2l3", entry(step, "imgPrefix") + "5.png"));
+        EXPECT_EQ(composed.rgba, shot.rgba) << firstDifference(composed, shot);
+    }
+}
+
+// A sheet faded in on a step that also closes a menu: the menu is not
+// behind it, the window around and under the sheet is dimmed alike, and
+// the background with the last frame is the step's screenshot. The same
+// for a panel no screen key removes (Instruments' template chooser).
+TEST(LessonBuild, ARevealIsDrawnOverTheStepsOwnScreen)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-reveal-back");
+    const std::string source = kOneFileInTheEditor +
+                               "step\n"
+                               "  screen\n"
+                               "    menu Product\n"
+                               "  tap menu:Run\n" +
+                               toolstest::texts("Choose.") +
+                               "step\n"
+                               "  screen\n"
+                               "    menu none\n"
+                               "    sheet alert\n"
+                               "    alert-title \"Run it?\"\n"
+                               "  animation fade sheet\n"
+                               "  tap button:OK\n" +
+                               toolstest::texts("Confirm.") +
+                               "step\n"
+                               "  screen\n"
+                               "    sheet none\n"
+                               "    menu Product\n"
+                               "  tap menu:Profile\n" +
+                               toolstest::texts("Profile.") +
+                               "step\n"
+                               "  screen\n"
+                               "    menu none\n"
+                               "    window instruments\n"
+                               "  animation reveal sheet\n"
+                               "  tap button:Choose\n" +
+                               toolstest::texts("Choose.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "back.lesson", source));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 4, 2}, out);
+    const host::PlistNode data = readPlist(out + "/data_m4l2.plist");
+
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["editor"] = "A.swift";
+    input.files["A.swift"] = {"let a = 1"};
+    input.state["menu"] = "Product";
+    ElementMap withMenu;
+    const Image menuOpen = renderScreen(input, &withMenu);
+    Rect menu;
+    ASSERT_TRUE(withMenu.find("menu", &menu));
+    input.state["menu"] = "none";
+    ElementMap plainMap;
+    const Image dimmed = dimmedUnderSheet(renderScreen(input, &plainMap));
+    input.state["sheet"] = "alert";
+    input.state["alert-title"] = "Run it?";
+    ElementMap sheetMap;
+    renderScreen(input, &sheetMap);
+    Rect sheet;
+    ASSERT_TRUE(sheetMap.find("sheet", &sheet));
+
+    for (int step : {2, 4}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const host::PlistNode& a = data.find("animation")->children[size_t(step - 1)];
+        const std::string back = data.find("hasCombine")->children[size_t(step - 1)].find("backImage")->text;
+        EXPECT_NE(back, "menu4lesson2_" + std::to_string(step - 1) + ".png");
+        ASSERT_TRUE(fs::exists(out + "/" + back)) << back;
+        const Image background = pngFile(out + "/" + back);
+        const Image shot = pngFile(out + "/menu4lesson2_" + std::to_string(step) + ".png");
+        const Image composed =
+            laidOver(background, sheetFrame(out, "ani_m4l2", a.find("imgPrefix")->text + "5.png"));
+        EXPECT_EQ(composed.rgba, shot.rgba) << firstDifference(composed, shot);
+        // No open menu behind the element: where the menu was, the
+        // background is not the menu's picture.
+        const size_t inMenu = (size_t(menu.centerY()) * kDesignWidth + size_t(menu.x + 30)) * 4;
+        EXPECT_FALSE(std::equal(&background.rgba[inMenu], &background.rgba[inMenu] + 4, &menuOpen.rgba[inMenu]));
+        if (step == 2) {
+            // Under the sheet the editor is dimmed as around it.
+            const size_t middle = (size_t(sheet.centerY()) * kDesignWidth + size_t(sheet.centerX())) * 4;
+            EXPECT_TRUE(std::equal(&background.rgba[middle], &background.rgba[middle] + 4, &dimmed.rgba[middle]));
         }
     }
 }
