@@ -161,46 +161,13 @@ private:
 
     // -- screens ------------------------------------------------------------
 
-    static void collectFiles(const std::vector<ProjectItem>& items, std::map<std::string, std::vector<std::string>>& out)
-    {
-        for (const ProjectItem& i : items) {
-            if (i.kind == ProjectItem::Kind::File)
-                out[i.name] = i.text;
-            collectFiles(i.children, out);
-        }
-    }
-
     void screens()
     {
-        ScreenState state = defaultScreenState();
-        for (const auto& [k, v] : _lesson.start) {
-            checkScreenChange(k, v, _lesson, _lesson.file, 1);
-            state[k] = v;
-        }
-        std::map<std::string, std::vector<std::string>> files;
-        collectFiles(_lesson.project.items, files);
-        std::vector<std::string> console;
-        std::vector<std::string> terminal = _lesson.terminal;
-        for (size_t i = 0; i < _lesson.steps.size(); ++i) {
-            const Step& step = _lesson.steps[i];
-            for (const auto& [k, v] : step.screenChanges) {
-                int line = step.line;
-                checkScreenChange(k, v, _lesson, _lesson.file, line);
-                state[k] = v;
-            }
-            for (const auto& [name, text] : step.codeChanges)
-                files[name] = text;
-            if (step.consoleChanged)
-                console = step.console;
-            if (step.terminalChanged)
-                terminal = step.terminal;
+        std::vector<ScreenInput> inputs = stepScreens(_lesson);
+        for (size_t i = 0; i < inputs.size(); ++i) {
             StepScreen s;
-            s.input.lesson = &_lesson;
-            s.input.state = state;
-            s.input.files = files;
-            s.input.console = console;
-            s.input.terminal = terminal;
-            s.image = render(s.input, &s.map, step.line);
+            s.input = std::move(inputs[i]);
+            s.image = render(s.input, &s.map, _lesson.steps[i].line);
             _screens.push_back(std::move(s));
             writePngFile(screenshotName(int(i + 1)), _screens.back().image);
         }
@@ -250,19 +217,11 @@ private:
     {
         const ElementMap& map = _screens[size_t(step - 1)].map;
         Rect r;
-        if (!ref.text.empty() && ref.text[0] == '{') {
-            // A point {x,y} or a rectangle {x,y,w,h} (its lower left corner
-            // and size), from the bottom left.
-            double v[4] = {0, 0, 0, 0};
-            const int n = std::sscanf(ref.text.c_str(), "{%lf,%lf,%lf,%lf}", &v[0], &v[1], &v[2], &v[3]);
-            if ((n != 2 && n != 4) || ref.text.back() != '}' || v[2] < 0 || v[3] < 0)
-                failAt(ref.line, "\"" + ref.text + "\" is not a point {x,y} or a rectangle {x,y,w,h}");
-            if (v[0] < 0 || v[0] + v[2] > kDesignWidth || v[1] < 0 || v[1] + v[3] > kDesignHeight)
-                failAt(ref.line, ref.text + " lies outside the 1334 x 750 screen");
-            return Rect{v[0], kDesignHeight - v[1] - v[3], v[2], v[3]};
-        }
-        if (map.find(ref.text, &r))
+        std::string error;
+        if (findPlace(map, ref.text, &r, &error))
             return r;
+        if (!error.empty())
+            failAt(ref.line, error);
         // Name the elements of the same kind, to help the writer.
         const std::string kind = ref.text.substr(0, ref.text.find_first_of(":."));
         std::string known;
@@ -327,24 +286,8 @@ private:
             if (v.back() != ']')
                 failAt(e.line, "a list is written [a, b, c]");
             PlistNode list = PlistNode::makeArray();
-            std::string inner = v.substr(1, v.size() - 2);
-            size_t start = 0;
-            while (start <= inner.size() && !trimmed(inner).empty()) {
-                size_t comma = inner.find(',', start);
-                // A point {x,y} holds a comma of its own.
-                const size_t brace = inner.find('{', start);
-                if (brace != std::string::npos && brace < comma)
-                    comma = inner.find(',', inner.find('}', brace));
-                if (comma == std::string::npos)
-                    comma = inner.size();
-                std::string item = trimmed(inner.substr(start, comma - start));
-                if (item.size() >= 2 && item.front() == '"' && item.back() == '"')
-                    item = item.substr(1, item.size() - 2);
+            for (const std::string& item : listItems(v))
                 list.children.push_back(PlistNode::makeString(helper(item, e.line)));
-                start = comma + 1;
-                if (comma >= inner.size())
-                    break;
-            }
             return list;
         }
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
@@ -397,11 +340,11 @@ private:
         if (name == "crop") {
             // The element alone, at its own size (a progress bar's image),
             // perhaps once a screen key has changed ("PLACE with KEY=VALUE").
-            const size_t with = arg.find(" with ");
-            const Rect r = find(Ref{trimmed(arg.substr(0, with)), line}, _step);
-            if (with == std::string::npos)
+            const CutArgument cut = cutArgument(arg);
+            const Rect r = find(Ref{cut.place, line}, _step);
+            if (cut.change.empty())
                 return addFrame("crop-" + arg, cropExactly(_screens[size_t(_step - 1)].image, r));
-            return addFrame("crop-" + arg, cropExactly(changed(arg.substr(with + 6), line), r));
+            return addFrame("crop-" + arg, cropExactly(changed(cut.change, line), r));
         }
         if (name == "dx" || name == "dy") {
             const std::vector<std::string> places = splitArgs(arg, line, 2, "@" + name + "(FROM, TO)");
@@ -419,11 +362,11 @@ private:
         }
         if (name == "cover") {
             // What lies under the element once a screen key has changed.
-            const size_t with = arg.find(" with ");
-            if (with == std::string::npos)
+            const CutArgument cut = cutArgument(arg);
+            if (cut.change.empty())
                 failAt(line, "@cover names a place and a change: @cover(knob:Dynamic Type with dynamic-type=6)");
-            const Rect r = find(Ref{trimmed(arg.substr(0, with)), line}, _step);
-            return addFrame("cover-" + arg, cropTo(changed(arg.substr(with + 6), line), r));
+            const Rect r = find(Ref{cut.place, line}, _step);
+            return addFrame("cover-" + arg, cropTo(changed(cut.change, line), r));
         }
         if (name == "vary")
             return vary(arg, line, false);
@@ -454,13 +397,8 @@ private:
     // The step's screen drawn with one key changed ("KEY=VALUE").
     Image changed(const std::string& change, int line) const
     {
-        const size_t eq = change.find('=');
-        if (eq == std::string::npos)
-            failAt(line, "\"" + change + "\" is not a change KEY=VALUE");
-        ScreenInput in = _screens[size_t(_step - 1)].input;
-        setKey(in, trimmed(change.substr(0, eq)), trimmed(change.substr(eq + 1)), line);
         ElementMap map;
-        return render(in, &map, line);
+        return render(changedScreen(_screens[size_t(_step - 1)].input, change, line), &map, line);
     }
 
     void setKey(ScreenInput& in, const std::string& key, const std::string& value, int line) const
@@ -546,23 +484,6 @@ private:
                 frames.push_back(std::move(picture));
         }
         return files ? _base + "_" + safeName(name) : addSeries(name, frames);
-    }
-
-    // The part of a picture inside the rectangle, at its own size.
-    static Image cropExactly(const Image& image, const Rect& rect)
-    {
-        const int x0 = std::max(0, int(std::floor(rect.x)));
-        const int y0 = std::max(0, int(std::floor(rect.y)));
-        const int x1 = std::min(image.width, int(std::ceil(rect.x + rect.w)));
-        const int y1 = std::min(image.height, int(std::ceil(rect.y + rect.h)));
-        Image out;
-        out.width = std::max(1, x1 - x0);
-        out.height = std::max(1, y1 - y0);
-        out.rgba.assign(size_t(out.width) * out.height * 4, 0);
-        for (int y = y0; y < y1; ++y)
-            std::copy_n(&image.rgba[(size_t(y) * image.width + x0) * 4], size_t(x1 - x0) * 4,
-                        &out.rgba[(size_t(y - y0) * out.width) * 4]);
-        return out;
     }
 
     void requireFileImages(int line) const
@@ -1144,6 +1065,116 @@ PlistNode integers(const std::vector<int>& values)
 LessonOutput buildLesson(const Lesson& lesson, const LessonPlace& place, const std::string& folder)
 {
     return LessonBuilder(lesson, place, folder).build();
+}
+
+namespace {
+
+void collectFiles(const std::vector<ProjectItem>& items, std::map<std::string, std::vector<std::string>>& out)
+{
+    for (const ProjectItem& i : items) {
+        if (i.kind == ProjectItem::Kind::File)
+            out[i.name] = i.text;
+        collectFiles(i.children, out);
+    }
+}
+
+}  // namespace
+
+std::vector<ScreenInput> stepScreens(const Lesson& lesson)
+{
+    ScreenState state = defaultScreenState();
+    for (const auto& [k, v] : lesson.start) {
+        checkScreenChange(k, v, lesson, lesson.file, 1);
+        state[k] = v;
+    }
+    std::map<std::string, std::vector<std::string>> files;
+    collectFiles(lesson.project.items, files);
+    std::vector<std::string> console;
+    std::vector<std::string> terminal = lesson.terminal;
+    std::vector<ScreenInput> screens;
+    for (const Step& step : lesson.steps) {
+        for (const auto& [k, v] : step.screenChanges) {
+            checkScreenChange(k, v, lesson, lesson.file, step.line);
+            state[k] = v;
+        }
+        for (const auto& [name, text] : step.codeChanges)
+            files[name] = text;
+        if (step.consoleChanged)
+            console = step.console;
+        if (step.terminalChanged)
+            terminal = step.terminal;
+        ScreenInput s;
+        s.lesson = &lesson;
+        s.state = state;
+        s.files = files;
+        s.console = console;
+        s.terminal = terminal;
+        screens.push_back(std::move(s));
+    }
+    return screens;
+}
+
+bool findPlace(const ElementMap& map, const std::string& place, Rect* rect, std::string* error)
+{
+    error->clear();
+    if (place.empty() || place[0] != '{')
+        return map.find(place, rect);
+    // A point {x,y} or a rectangle {x,y,w,h} (its lower left corner and
+    // size), from the bottom left.
+    double v[4] = {0, 0, 0, 0};
+    const int n = std::sscanf(place.c_str(), "{%lf,%lf,%lf,%lf}", &v[0], &v[1], &v[2], &v[3]);
+    if ((n != 2 && n != 4) || place.back() != '}' || v[2] < 0 || v[3] < 0)
+        *error = "\"" + place + "\" is not a point {x,y} or a rectangle {x,y,w,h}";
+    else if (v[0] < 0 || v[0] + v[2] > kDesignWidth || v[1] < 0 || v[1] + v[3] > kDesignHeight)
+        *error = place + " lies outside the 1334 x 750 screen";
+    else
+        *rect = Rect{v[0], kDesignHeight - v[1] - v[3], v[2], v[3]};
+    return error->empty();
+}
+
+CutArgument cutArgument(const std::string& argument)
+{
+    const size_t with = argument.find(" with ");
+    if (with == std::string::npos)
+        return {trimmed(argument), ""};
+    return {trimmed(argument.substr(0, with)), argument.substr(with + 6)};
+}
+
+ScreenInput changedScreen(const ScreenInput& input, const std::string& change, int line)
+{
+    const size_t eq = change.find('=');
+    if (eq == std::string::npos)
+        fail(input.lesson->file, line, "\"" + change + "\" is not a change KEY=VALUE");
+    ScreenInput out = input;
+    const std::string key = trimmed(change.substr(0, eq));
+    const std::string value = trimmed(change.substr(eq + 1));
+    checkScreenChange(key, value, *input.lesson, input.lesson->file, line);
+    out.state[key] = value;
+    return out;
+}
+
+std::vector<std::string> listItems(const std::string& value)
+{
+    std::vector<std::string> items;
+    const std::string inner = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string();
+    size_t start = 0;
+    while (start <= inner.size() && !trimmed(inner).empty()) {
+        size_t comma = inner.find(',', start);
+        // A point {x,y} holds a comma of its own.
+        const size_t brace = inner.find('{', start);
+        if (brace != std::string::npos && brace < comma)
+            comma = inner.find(',', inner.find('}', brace));
+        if (comma == std::string::npos)
+            comma = inner.size();
+        std::string item = trimmed(inner.substr(start, comma - start));
+        if (item.size() >= 2 && item.front() == '"' && item.back() == '"')
+            item = item.substr(1, item.size() - 2);
+        items.push_back(item);
+        start = comma + 1;
+        if (comma >= inner.size())
+            break;
+    }
+    return items;
 }
 
 std::string configPlist(const std::vector<CourseOutline>& outlines,

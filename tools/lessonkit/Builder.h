@@ -58,4 +58,32 @@ LessonOutput buildLesson(const Lesson& lesson, const LessonPlace& place, const s
 // Writes a zip archive of the named files of the folder, all at its root.
 void writeZip(const std::string& folder, const std::vector<std::string>& names, const std::string& zipPath);
 
+// What every step's screen is drawn from, in order: the lesson's start with
+// each step's screen keys, code, console and terminal applied in turn. The
+// inputs point at the lesson. Throws SourceError (naming the file and line)
+// for an unknown screen key or value.
+std::vector<ScreenInput> stepScreens(const Lesson& lesson);
+
+// Finds a place on a drawn screen: an element by name, a point "{x,y}" or a
+// rectangle "{x,y,w,h}" (lower left corner and size, design units from the
+// bottom left). False when it is not there; `error` then says why for a
+// point or rectangle and is empty for a name the map lacks.
+bool findPlace(const ElementMap& map, const std::string& place, Rect* rect, std::string* error);
+
+// A cut's argument "PLACE" or "PLACE with KEY=VALUE" (@crop, @cover): the
+// place and the change, empty when there is none.
+struct CutArgument {
+    std::string place;
+    std::string change;
+};
+CutArgument cutArgument(const std::string& argument);
+
+// The screen with a change "KEY=VALUE" made. Throws SourceError (naming the
+// lesson's file and the line) for a change of another form or an unknown
+// key or value.
+ScreenInput changedScreen(const ScreenInput& input, const std::string& change, int line);
+
+// The items of a list value "[a, b, {x,y}]", each without its quotes.
+std::vector<std::string> listItems(const std::string& value);
+
 }  // namespace lessonkit

@@ -413,6 +413,22 @@ Image cropTo(const Image& image, const Rect& rect, double opacity)
     return out;
 }
 
+Image cropExactly(const Image& image, const Rect& rect)
+{
+    const int x0 = std::max(0, int(std::floor(rect.x)));
+    const int y0 = std::max(0, int(std::floor(rect.y)));
+    const int x1 = std::min(image.width, int(std::ceil(rect.x + rect.w)));
+    const int y1 = std::min(image.height, int(std::ceil(rect.y + rect.h)));
+    Image out;
+    out.width = std::max(1, x1 - x0);
+    out.height = std::max(1, y1 - y0);
+    out.rgba.assign(size_t(out.width) * out.height * 4, 0);
+    for (int y = y0; y < y1; ++y)
+        std::copy_n(&image.rgba[(size_t(y) * image.width + x0) * 4], size_t(x1 - x0) * 4,
+                    &out.rgba[(size_t(y - y0) * out.width) * 4]);
+    return out;
+}
+
 Image ringAround(const Rect& rect)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDesignWidth, kDesignHeight);

@@ -86,6 +86,8 @@ void writePng(const Image& image, const std::string& path);
 // The picture's part inside the rectangle, on a transparent picture of the
 // same size (what a sprite frame placed at the origin shows).
 Image cropTo(const Image& image, const Rect& rect, double opacity = 1.0);
+// The picture's part inside the rectangle, at its own size.
+Image cropExactly(const Image& image, const Rect& rect);
 // A ring around the rectangle on a transparent picture of the design size.
 Image ringAround(const Rect& rect);
 // A text caret (as the editor draws it) with its lower left corner at the

@@ -46,6 +46,13 @@ inline std::string inQuotes(const std::string& text)
 // The text of a dictionary's string entry `key`; null when the dictionary
 // has no such entry or it is not a string.
 const std::string* stringEntry(const host::PlistNode& dict, const char* key);
+// The same as a text: empty when there is none.
+std::string textEntry(const host::PlistNode& dict, const char* key);
+// A number entry, or a text read as atol reads it; 0 when there is none.
+long integerEntry(const host::PlistNode& dict, const char* key);
+// A boolean entry, a number other than 0, or a text other than "0" and
+// "false"; false when there is none.
+bool flagEntry(const host::PlistNode& dict, const char* key);
 
 // Runs every registered check (or only those named) and returns the problems.
 Problems runChecks(const Inputs& inputs, const std::vector<std::string>& only = {});

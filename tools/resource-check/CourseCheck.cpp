@@ -4,37 +4,23 @@
 // players can hit, and names only files and frames that exist; every
 // downloaded lesson is a flat zip package on the site; every preview the
 // lesson lists ask for is on the site (PreviewCheck.h).
-#include <minizip/unzip.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "host/PropertyList.h"
 #include "tools/lessonkit/Course.h"
 #include "tools/lessonkit/Lesson.h"
 #include "tools/resource-check/Check.h"
+#include "tools/resource-check/LessonFiles.h"
 #include "tools/resource-check/PreviewCheck.h"
 
 namespace {
 
 using host::PlistNode;
 using lessonkit::CourseInfo;
-
-bool readBytes(const std::string& path, std::string* out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    *out = s.str();
-    return true;
-}
 
 bool parse(const std::string& bytes, PlistNode* root, std::string* error)
 {
@@ -47,89 +33,15 @@ bool parse(const std::string& bytes, PlistNode* root, std::string* error)
     return true;
 }
 
+using rescheck::flagEntry;
 using rescheck::inQuotes;
-
-// The files of one lesson: the package (built-in lessons) or its zip
-// package (downloaded lessons), which also sees the package's shared images.
-class LessonFiles {
-public:
-    virtual ~LessonFiles() = default;
-    virtual bool has(const std::string& name) const = 0;
-    virtual bool read(const std::string& name, std::string* bytes) const = 0;
-};
-
-class PackageFiles : public LessonFiles {
-public:
-    explicit PackageFiles(std::string folder) : _folder(std::move(folder)) {}
-    bool has(const std::string& name) const override { return std::filesystem::exists(_folder + "/" + name); }
-    bool read(const std::string& name, std::string* bytes) const override
-    {
-        return readBytes(_folder + "/" + name, bytes);
-    }
-
-private:
-    std::string _folder;
-};
-
-class ZipFiles : public LessonFiles {
-public:
-    ZipFiles(std::map<std::string, std::string> entries, const LessonFiles& package)
-        : _entries(std::move(entries)), _package(package)
-    {
-    }
-    bool has(const std::string& name) const override { return _entries.count(name) || name == "templateHalfMask.png"; }
-    bool read(const std::string& name, std::string* bytes) const override
-    {
-        const auto it = _entries.find(name);
-        if (it == _entries.end())
-            return _package.read(name, bytes);
-        *bytes = it->second;
-        return true;
-    }
-
-private:
-    std::map<std::string, std::string> _entries;
-    const LessonFiles& _package;
-};
-
-// Reads every entry of a zip archive. False with a reason for an archive
-// that cannot be read.
-bool readZip(const std::string& path, std::map<std::string, std::string>* entries, std::string* error)
-{
-    unzFile zip = unzOpen64(path.c_str());
-    if (!zip) {
-        *error = "cannot be opened as a zip archive";
-        return false;
-    }
-    bool ok = true;
-    for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
-        unz_file_info64 info;
-        char name[512];
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzOpenCurrentFile(zip) != UNZ_OK) {
-            *error = "holds an entry that cannot be read";
-            ok = false;
-            break;
-        }
-        std::string bytes;
-        char buffer[16384];
-        int n = 0;
-        while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, size_t(n));
-        if (unzCloseCurrentFile(zip) != UNZ_OK || n < 0) {
-            *error = "holds a damaged entry \"" + std::string(name) + "\"";
-            ok = false;
-            break;
-        }
-        (*entries)[name] = std::move(bytes);
-    }
-    unzClose(zip);
-    if (ok && entries->empty()) {
-        *error = "is empty";
-        ok = false;
-    }
-    return ok;
-}
+using rescheck::integerEntry;
+using rescheck::LessonFiles;
+using rescheck::PackageFiles;
+using rescheck::readBytes;
+using rescheck::readZip;
+using rescheck::textEntry;
+using rescheck::ZipFiles;
 
 struct Course {
     int number;
@@ -285,40 +197,6 @@ bool isPoint(const std::string& s)
     return std::sscanf(s.c_str(), "{%lf,%lf%c", &x, &y, &end) == 3 && end == '}' && s.back() == '}';
 }
 
-bool flag(const PlistNode& dict, const char* key)
-{
-    const PlistNode* v = dict.find(key);
-    if (!v)
-        return false;
-    if (v->kind == PlistNode::Kind::Boolean)
-        return v->boolean;
-    if (v->kind == PlistNode::Kind::Integer)
-        return v->integer != 0;
-    if (v->kind == PlistNode::Kind::String)
-        return v->text != "0" && v->text != "false";
-    return false;
-}
-
-std::string text(const PlistNode& dict, const char* key)
-{
-    const std::string* entry = rescheck::stringEntry(dict, key);
-    return entry ? *entry : std::string();
-}
-
-long integer(const PlistNode& dict, const char* key)
-{
-    const PlistNode* v = dict.find(key);
-    if (!v)
-        return 0;
-    if (v->kind == PlistNode::Kind::Integer)
-        return long(v->integer);
-    if (v->kind == PlistNode::Kind::Real)
-        return long(v->real);
-    if (v->kind == PlistNode::Kind::String)
-        return std::atol(v->text.c_str());
-    return 0;
-}
-
 // What a step's animation reads only from the lesson's folder in the writable
 // path, where downloaded lessons are unpacked: a built-in lesson has no such
 // folder, so the step would play without it. Empty when nothing.
@@ -326,12 +204,12 @@ std::string readFromLessonFolder(const std::string& kind, const PlistNode& a)
 {
     if (kind == "framePng2")
         return "\"framePng2\" shows its first image";
-    if (kind == "moniqi" && flag(a, "isOnlyBuild") && flag(a, "shouldChangeBackground"))
+    if (kind == "moniqi" && flagEntry(a, "isOnlyBuild") && flagEntry(a, "shouldChangeBackground"))
         return "\"moniqi\" with \"shouldChangeBackground\" reads its new background";
-    if (kind == "moniqi" && !flag(a, "isOnlyBuild") && flag(a, "afterLauch") && integer(a, "animationType") == 4 &&
-        flag(a, "isPng"))
+    if (kind == "moniqi" && !flagEntry(a, "isOnlyBuild") && flagEntry(a, "afterLauch") &&
+        integerEntry(a, "animationType") == 4 && flagEntry(a, "isPng"))
         return "\"moniqi\" with \"isPng\" reads the app's images";
-    if (kind == "slideAndCursor" && flag(a, "shouldShowPreBg"))
+    if (kind == "slideAndCursor" && flagEntry(a, "shouldShowPreBg"))
         return "\"slideAndCursor\" with \"shouldShowPreBg\" reads the previous screenshot";
     return std::string();
 }
@@ -388,7 +266,7 @@ private:
     {
         bool frames = false;
         for (const PlistNode& a : _data.find("animation")->children)
-            if (a.kind == PlistNode::Kind::Dictionary && integer(a, "count") > 0 && !flag(a, "isPng"))
+            if (a.kind == PlistNode::Kind::Dictionary && integerEntry(a, "count") > 0 && !flagEntry(a, "isPng"))
                 frames = true;
         if (!frames)
             return;
@@ -468,9 +346,9 @@ private:
         if (combine.kind != PlistNode::Kind::Dictionary || !combine.find("backImage") || !combine.find("frontImage")) {
             stepProblem(s, "\"hasCombine\" lacks \"backImage\" or \"frontImage\"");
         } else {
-            const std::string back = text(combine, "backImage");
+            const std::string back = textEntry(combine, "backImage");
             file(s, back == "0" ? defaultScreenshot(s) : back, "the screenshot");
-            const std::string front = text(combine, "frontImage");
+            const std::string front = textEntry(combine, "frontImage");
             if (front != "0")
                 file(s, front, "the front image");
         }
@@ -480,9 +358,9 @@ private:
             stepProblem(s, "\"animation\" is not a dictionary");
             return;
         }
-        if (integer(a, "count") < 1)
+        if (integerEntry(a, "count") < 1)
             return;
-        const std::string kind = text(a, "aniType");
+        const std::string kind = textEntry(a, "aniType");
         if (_builtIn) {
             const std::string reads = readFromLessonFolder(kind, a);
             if (!reads.empty())
@@ -499,62 +377,65 @@ private:
             }
         };
         if (kind == "frame")
-            sequence(text(a, "imgPrefix"), integer(a, "imgCount"), flag(a, "isPNG"), "the frame");
+            sequence(textEntry(a, "imgPrefix"), integerEntry(a, "imgCount"), flagEntry(a, "isPNG"), "the frame");
         else if (kind == "framePng" || kind == "framePng2")
-            sequence(text(a, "imgPrefix"), integer(a, "imgCount"), true, "the image");
+            sequence(textEntry(a, "imgPrefix"), integerEntry(a, "imgCount"), true, "the image");
         else if (kind == "frameAppend")
-            sequence(text(a, "imgPrefix"), integer(a, "imgCount"), false, "the frame");
+            sequence(textEntry(a, "imgPrefix"), integerEntry(a, "imgCount"), false, "the frame");
         else if (kind == "fadeIn" || kind == "fadeOut") {
-            if (flag(a, "isPng"))
-                file(s, text(a, "image"), "the image");
+            if (flagEntry(a, "isPng"))
+                file(s, textEntry(a, "image"), "the image");
             else
-                frame(s, text(a, "image"), "the image");
+                frame(s, textEntry(a, "image"), "the image");
         } else if (kind == "rotate" || kind == "fadeInOut" || kind == "moveInMask" || kind == "moveAndScale") {
-            frame(s, text(a, "image"), "the image");
+            frame(s, textEntry(a, "image"), "the image");
         } else if (kind == "moniqi") {
-            const std::string bar = text(a, "buildingBarPrefix").empty() ? "moniqiBar" : text(a, "buildingBarPrefix");
+            const std::string bar =
+                textEntry(a, "buildingBarPrefix").empty() ? "moniqiBar" : textEntry(a, "buildingBarPrefix");
             sequence(bar, 7, false, "the build bar");
-            if (flag(a, "isOnlyBuild")) {
-                frame(s, text(a, "buildImage").empty() ? "runSuccess.png" : text(a, "buildImage"), "the notice");
+            if (flagEntry(a, "isOnlyBuild")) {
+                frame(s, textEntry(a, "buildImage").empty() ? "runSuccess.png" : textEntry(a, "buildImage"),
+                      "the notice");
             } else {
-                file(s, text(a, "moniqiBackScreen"), "the background");
-                frame(s, text(a, "moniqi"), "the device");
-                if (!flag(a, "onlyShowMoniqi"))
-                    frame(s, text(a, "moniqiScreen"), "the app screen");
+                file(s, textEntry(a, "moniqiBackScreen"), "the background");
+                frame(s, textEntry(a, "moniqi"), "the device");
+                if (!flagEntry(a, "onlyShowMoniqi"))
+                    frame(s, textEntry(a, "moniqiScreen"), "the app screen");
             }
         } else if (kind == "resumeCanvas" || kind == "resumeLivePreview") {
-            frame(s, text(a, "resumingImage"), "the canvas being resumed");
-            if (!text(a, "imgPrefix").empty())
-                sequence(text(a, "imgPrefix"), integer(a, "imgCount"), flag(a, "isPng"), "the frame");
+            frame(s, textEntry(a, "resumingImage"), "the canvas being resumed");
+            if (!textEntry(a, "imgPrefix").empty())
+                sequence(textEntry(a, "imgPrefix"), integerEntry(a, "imgCount"), flagEntry(a, "isPng"), "the frame");
         } else if (kind == "runAndStop") {
-            file(s, text(a, "frame"), "the running app's screen");
-        } else if (kind == "slideAndCursor" && !text(a, "cursorImage").empty()) {
-            frame(s, text(a, "cursorImage"), "the cursor");
+            file(s, textEntry(a, "frame"), "the running app's screen");
+        } else if (kind == "slideAndCursor" && !textEntry(a, "cursorImage").empty()) {
+            frame(s, textEntry(a, "cursorImage"), "the cursor");
         }
-        else if (kind == "frameBlink" && !text(a, "imgPrefix").empty())
-            frame(s, text(a, "imgPrefix"), "the blinking image");
+        else if (kind == "frameBlink" && !textEntry(a, "imgPrefix").empty())
+            frame(s, textEntry(a, "imgPrefix"), "the blinking image");
         else if (kind == "progressBar")
-            frame(s, text(a, "barName"), "the bar");
+            frame(s, textEntry(a, "barName"), "the bar");
         else if (kind == "moveInOneSequence") {
-            frame(s, text(a, "imgPrefix"), "the moving image");
-            if (!text(a, "maskImage").empty())
-                frame(s, text(a, "maskImage"), "the mask");
+            frame(s, textEntry(a, "imgPrefix"), "the moving image");
+            if (!textEntry(a, "maskImage").empty())
+                frame(s, textEntry(a, "maskImage"), "the mask");
         } else if (kind == "dragOpacity")
-            frame(s, text(a, "imgPrefix"), "the fading drag image");
+            frame(s, textEntry(a, "imgPrefix"), "the fading drag image");
         else if (kind == "m1l8_ani1") {
             sequence("progressBar", 13, false, "the progress frame");
             sequence("ani_m1l9_a", 2, false, "the looping frame");
         }
         // The exit frames played when the step is left, files unless
         // "isPNG" says otherwise.
-        if (integer(a, "type") == 99) {
+        if (integerEntry(a, "type") == 99) {
             const PlistNode* png = a.find("isPNG");
-            sequence(text(a, "prefixName"), integer(a, "aniCount"), !png || flag(a, "isPNG"), "the exit frame");
+            sequence(textEntry(a, "prefixName"), integerEntry(a, "aniCount"), !png || flagEntry(a, "isPNG"),
+                     "the exit frame");
         }
-        if (kind == "frame" && flag(a, "changeBg"))
-            file(s, text(a, "background"), "the new background");
-        if (!text(a, "dragImage").empty())
-            frame(s, text(a, "dragImage"), "the drag image");
+        if (kind == "frame" && flagEntry(a, "changeBg"))
+            file(s, textEntry(a, "background"), "the new background");
+        if (!textEntry(a, "dragImage").empty())
+            frame(s, textEntry(a, "dragImage"), "the drag image");
     }
 
     std::string _label;

@@ -79,8 +79,12 @@ const Frame* FrameList::find(const std::string& name) const
 bool readFrameList(const std::string& path, FrameList& out, std::string* error)
 {
     std::vector<unsigned char> bytes;
-    if (!readBytes(path, bytes, error))
-        return false;
+    return readBytes(path, bytes, error) && parseFrameList(bytes, path, out, error);
+}
+
+bool parseFrameList(const std::vector<unsigned char>& bytes, const std::string& path, FrameList& out,
+                    std::string* error)
+{
     host::PlistNode root;
     std::string message;
     if (!host::parsePropertyList(bytes.data(), bytes.size(), &root, &message))
@@ -139,8 +143,12 @@ bool readFrameList(const std::string& path, FrameList& out, std::string* error)
 bool readTexture(const std::string& path, Texture& out, std::string* error, bool pixels)
 {
     std::vector<unsigned char> bytes;
-    if (!readBytes(path, bytes, error))
-        return false;
+    return readBytes(path, bytes, error) && decodeTexture(bytes, path, out, error, pixels);
+}
+
+bool decodeTexture(const std::vector<unsigned char>& bytes, const std::string& path, Texture& out, std::string* error,
+                   bool pixels)
+{
     // No GL context here: the containers are read as on a device that takes
     // no compressed format (set once, before any thread decodes).
     static std::once_flag once;

@@ -29,6 +29,9 @@ struct FrameList {
 // False with a message for a file that is missing or not a property list,
 // or a "frames" entry that is not a dictionary or lacks its rectangle.
 bool readFrameList(const std::string& path, FrameList& out, std::string* error = nullptr);
+// The same of the file's bytes, read elsewhere (`path` names it in messages).
+bool parseFrameList(const std::vector<unsigned char>& bytes, const std::string& path, FrameList& out,
+                    std::string* error = nullptr);
 
 struct Texture {
     int width = 0;
@@ -42,6 +45,9 @@ struct Texture {
 // false only its size is kept (enough to know that it decodes). False with a
 // message when the file is missing or does not decode.
 bool readTexture(const std::string& path, Texture& out, std::string* error = nullptr, bool pixels = true);
+// The same of the file's bytes, read elsewhere (`path` names it in messages).
+bool decodeTexture(const std::vector<unsigned char>& bytes, const std::string& path, Texture& out,
+                   std::string* error = nullptr, bool pixels = true);
 
 // The frame's pixels at its untrimmed size (transparent where trimmed), as
 // straight RGBA8888; empty when the texture has no pixels or the frame lies
