@@ -568,6 +568,17 @@ const std::string kOneFileInTheEditor = "project Demo\n"
                                         "screen\n"
                                         "  editor A.swift\n";
 
+// The screen input of that lesson's first screen.
+ScreenInput oneFileScreen(const Lesson& lesson)
+{
+    ScreenInput input;
+    input.lesson = &lesson;
+    input.state = defaultScreenState();
+    input.state["editor"] = "A.swift";
+    input.files["A.swift"] = {"let a = 1"};
+    return input;
+}
+
 TEST(LessonBuild, HelpersMakeDragFramesCoversAndSeries)
 {
     const std::string dir = gxtest::tempDir("lessonkit-helpers");
@@ -844,11 +855,7 @@ TEST(LessonBuild, ARevealIsDrawnOverTheStepsOwnScreen)
     buildLesson(lesson, LessonPlace{1, 4, 2}, out);
     const host::PlistNode data = readPlist(out + "/data_m4l2.plist");
 
-    ScreenInput input;
-    input.lesson = &lesson;
-    input.state = defaultScreenState();
-    input.state["editor"] = "A.swift";
-    input.files["A.swift"] = {"let a = 1"};
+    ScreenInput input = oneFileScreen(lesson);
     input.state["menu"] = "Product";
     ElementMap withMenu;
     const Image menuOpen = renderScreen(input, &withMenu);
@@ -885,6 +892,58 @@ TEST(LessonBuild, ARevealIsDrawnOverTheStepsOwnScreen)
             EXPECT_TRUE(std::equal(&background.rgba[middle], &background.rgba[middle] + 4, &dimmed.rgba[middle]));
         }
     }
+}
+
+// Frames of a varied place that stay shown play over the place as the
+// previous step left it, and end on the step's own screenshot.
+TEST(LessonBuild, VariedFramesPlayOverThePlaceAsThePreviousStepLeftIt)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-varied-back");
+    const std::string source = kOneFileInTheEditor +
+                               "step\n"
+                               "  screen\n"
+                               "    status \"Build Failed\"\n"
+                               "  tap toolbar.run\n" +
+                               toolstest::texts("Build.") +
+                               "step\n"
+                               "  screen\n"
+                               "    status \"Build Succeeded\"\n"
+                               "    highlight 1\n"
+                               "  animation frameAppend\n"
+                               "    imgPrefix @vary(status=Compiling A.swift|Build Succeeded in toolbar.activity)\n"
+                               "    imgCount 2\n"
+                               "  tap toolbar.activity\n" +
+                               toolstest::texts("Done.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "varied.lesson", source));
+    const std::string out = dir + "/package";
+    fs::create_directories(out);
+    buildLesson(lesson, LessonPlace{1, 4, 3}, out);
+    const host::PlistNode data = readPlist(out + "/data_m4l3.plist");
+    const host::PlistNode& a = data.find("animation")->children[1];
+    const std::string back = data.find("hasCombine")->children[1].find("backImage")->text;
+    ASSERT_TRUE(fs::exists(out + "/" + back)) << back;
+    const Image background = pngFile(out + "/" + back);
+    const Image before = pngFile(out + "/menu4lesson3_1.png");
+    const Image shot = pngFile(out + "/menu4lesson3_2.png");
+    const Image composed = laidOver(background, sheetFrame(out, "ani_m4l3", a.find("imgPrefix")->text + "2.png"));
+    EXPECT_EQ(composed.rgba, shot.rgba) << firstDifference(composed, shot);
+
+    // The activity view under the frames reads as the previous step left it.
+    ScreenInput input = oneFileScreen(lesson);
+    ElementMap map;
+    renderScreen(input, &map);
+    Rect activity;
+    ASSERT_TRUE(map.find("toolbar.activity", &activity));
+    size_t differing = 0;
+    size_t changed = 0;
+    for (int y = int(activity.y) + 1; y < int(activity.y + activity.h) - 1; ++y)
+        for (int x = int(activity.x) + 1; x < int(activity.x + activity.w) - 1; ++x) {
+            const size_t i = (size_t(y) * kDesignWidth + size_t(x)) * 4;
+            differing += !std::equal(&background.rgba[i], &background.rgba[i] + 4, &before.rgba[i]);
+            changed += !std::equal(&shot.rgba[i], &shot.rgba[i] + 4, &before.rgba[i]);
+        }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(changed, 0u) << "the fixture's two statuses should look different";
 }
 
 // Draws the small lesson's project window with ContentView.swift holding

@@ -483,7 +483,12 @@ private:
             else
                 frames.push_back(std::move(picture));
         }
-        return files ? _base + "_" + safeName(name) : addSeries(name, frames);
+        if (files)
+            return _base + "_" + safeName(name);
+        const std::string prefix = addSeries(name, frames);
+        if (!place.empty())
+            _varied[prefix] = Varied{key, place, _step};
+        return prefix;
     }
 
     void requireFileImages(int line) const
@@ -594,6 +599,7 @@ private:
             }
             for (const AnimationEntry& e : a.entries)
                 put(dict, e.key, value(e));
+            underVaried(a, dict, background);
             if (a.kind == "m1l8_ani1")
                 fixedFrames(a, dict);
             if (!lookup(dict, "count"))
@@ -786,6 +792,42 @@ private:
         if (under.rgba == _screens[size_t(_step - 2)].image.rgba)
             *background = screenshotName(_step - 1);
         else if (under.rgba != _screens[size_t(_step - 1)].image.rgba)
+            *background = addImageFile("under", under);
+    }
+
+    // An animation that leaves the last of its @vary frames shown (a
+    // "frame" that stays, "frameAppend", the progress of "m1l8_ani1") ends
+    // on the step's screenshot; it plays over that screenshot with the
+    // varied place as the previous step left the key, so that what it ends
+    // on is not seen before it starts.
+    void underVaried(const Animation& a, const PlistNode& dict, std::string* background)
+    {
+        const char* entry = a.kind == "m1l8_ani1" ? "progress" : "imgPrefix";
+        const PlistNode* stays = lookup(dict, "showWhenDone");
+        if (_step == 1 ||
+            !(a.kind == "frameAppend" || a.kind == "m1l8_ani1" ||
+              (a.kind == "frame" && stays && stays->kind == PlistNode::Kind::Boolean && stays->boolean)))
+            return;
+        const PlistNode* prefix = lookup(dict, entry);
+        if (!prefix || prefix->kind != PlistNode::Kind::String)
+            return;
+        const auto found = _varied.find(prefix->text);
+        if (found == _varied.end() || found->second.step != _step)
+            return;
+        const Varied& v = found->second;
+        const StepScreen& here = _screens[size_t(_step - 1)];
+        Rect r;
+        if (!here.map.find(v.place, &r))
+            return;
+        ScreenInput before = here.input;
+        before.state[v.key] = _screens[size_t(_step - 2)].input.state.at(v.key);
+        ElementMap map;
+        const Image earlier = render(before, &map, a.line);
+        Image under = here.image;
+        copyInside(earlier, pixelBox(under, r), under);
+        if (under.rgba == _screens[size_t(_step - 2)].image.rgba)
+            *background = screenshotName(_step - 1);
+        else if (under.rgba != here.image.rgba)
             *background = addImageFile("under", under);
     }
 
@@ -1049,6 +1091,14 @@ private:
     int _step = 0;
     std::vector<StepScreen> _screens;
     std::vector<sheetpack::Picture> _frames;
+    // The @vary series cut to a place, by prefix: the key varied, the place
+    // and the step.
+    struct Varied {
+        std::string key;
+        std::string place;
+        int step = 0;
+    };
+    std::map<std::string, Varied> _varied;
     std::vector<std::string> _written;
 };
 
