@@ -568,6 +568,14 @@ const std::string kOneFileInTheEditor = "project Demo\n"
                                         "screen\n"
                                         "  editor A.swift\n";
 
+// Builds a lesson as a built-in one into the folder; gives its step data.
+host::PlistNode builtInPackage(const Lesson& lesson, const LessonPlace& place, const std::string& out)
+{
+    fs::create_directories(out);
+    buildLesson(lesson, place, out);
+    return readPlist(out + "/data_m" + std::to_string(place.chapter) + "l" + std::to_string(place.lesson) + ".plist");
+}
+
 // The screen input of that lesson's first screen.
 ScreenInput oneFileScreen(const Lesson& lesson)
 {
@@ -657,9 +665,7 @@ TEST(LessonBuild, TheFixedProgressAnimationGetsItsFramesUnderTheirNames)
     const Lesson lesson = readLesson(
         writeTemp(dir, "m.lesson", head + progress + "    loop @vary(recording=yes|dim in instruments.record)\n" + tail));
     const std::string out = dir + "/package";
-    fs::create_directories(out);
-    buildLesson(lesson, LessonPlace{1, 6, 3}, out);
-    const host::PlistNode data = readPlist(out + "/data_m6l3.plist");
+    const host::PlistNode data = builtInPackage(lesson, LessonPlace{1, 6, 3}, out);
     const host::PlistNode& a = data.find("animation")->children[0];
     EXPECT_EQ(a.find("aniType")->text, "m1l8_ani1");
     EXPECT_EQ(a.find("progress"), nullptr);
@@ -785,9 +791,7 @@ TEST(LessonBuild, AFrameNameStandsForOnePicture)
                                "end\n";
     const Lesson lesson = readLesson(writeTemp(dir, "names.lesson", source));
     const std::string out = dir + "/package";
-    fs::create_directories(out);
-    buildLesson(lesson, LessonPlace{1, 2, 3}, out);
-    const host::PlistNode data = readPlist(out + "/data_m2l3.plist");
+    const host::PlistNode data = builtInPackage(lesson, LessonPlace{1, 2, 3}, out);
     const auto entry = [&](int step, const char* key) {
         return data.find("animation")->children[size_t(step - 1)].find(key)->text;
     };
@@ -851,9 +855,7 @@ TEST(LessonBuild, ARevealIsDrawnOverTheStepsOwnScreen)
                                toolstest::texts("Choose.") + "end\n";
     const Lesson lesson = readLesson(writeTemp(dir, "back.lesson", source));
     const std::string out = dir + "/package";
-    fs::create_directories(out);
-    buildLesson(lesson, LessonPlace{1, 4, 2}, out);
-    const host::PlistNode data = readPlist(out + "/data_m4l2.plist");
+    const host::PlistNode data = builtInPackage(lesson, LessonPlace{1, 4, 2}, out);
 
     ScreenInput input = oneFileScreen(lesson);
     input.state["menu"] = "Product";
@@ -916,9 +918,7 @@ TEST(LessonBuild, VariedFramesPlayOverThePlaceAsThePreviousStepLeftIt)
                                toolstest::texts("Done.") + "end\n";
     const Lesson lesson = readLesson(writeTemp(dir, "varied.lesson", source));
     const std::string out = dir + "/package";
-    fs::create_directories(out);
-    buildLesson(lesson, LessonPlace{1, 4, 3}, out);
-    const host::PlistNode data = readPlist(out + "/data_m4l3.plist");
+    const host::PlistNode data = builtInPackage(lesson, LessonPlace{1, 4, 3}, out);
     const host::PlistNode& a = data.find("animation")->children[1];
     const std::string back = data.find("hasCombine")->children[1].find("backImage")->text;
     ASSERT_TRUE(fs::exists(out + "/" + back)) << back;

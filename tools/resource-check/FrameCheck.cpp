@@ -34,11 +34,10 @@ namespace framecheck {
 using host::PlistNode;
 using lessonkit::Image;
 
-// How far a channel of two pictures (weighted by its alpha) may differ: what
-// an element's picture leaves out around it, its shadow and the dimming
-// behind a sheet, comes out up to about 45 levels apart; a picture of other
-// content differs by far more.
-constexpr int kTolerance = 48;
+// How far a channel of two pictures (weighted by its alpha) may differ: the
+// sheet keeps translucent pixels (a ring's edge) a level or two off the
+// picture cut again; a picture of other content differs by far more.
+constexpr int kTolerance = 4;
 
 // The pixels where two pictures differ, as a rectangle of rows and columns
 // from the top left (empty when none does).
