@@ -314,10 +314,17 @@ private:
             const Rect r = find(ref, _step);
             return pointText(r.x, kDesignHeight - (r.y + r.h));
         }
-        if (name == "frame")
-            return addFrame(arg, cropTo(_screens[size_t(_step - 1)].image, find(ref, _step)));
-        if (name == "ring")
-            return addFrame("ring-" + arg, ringAround(find(ref, _step)));
+        if (name == "frame" || name == "ring" || name == "crop" || name == "cover") {
+            // A picture cut from the step's screen; @crop and @cover perhaps
+            // once a screen key has changed ("PLACE with KEY=VALUE").
+            const CutArgument cut = name == "frame" || name == "ring" ? CutArgument{arg, ""} : cutArgument(arg);
+            if (name == "cover" && cut.change.empty())
+                failAt(line, "@cover names a place and a change: @cover(knob:Dynamic Type with dynamic-type=6)");
+            const StepScreen& here = _screens[size_t(_step - 1)];
+            const Image picture =
+                cutPicture(name, here.input, here.image, find(Ref{cut.place, line}, _step), cut.change, line);
+            return addFrame(name == "frame" ? arg : name + "-" + arg, picture);
+        }
         if (name == "reveal" || name == "fade") {
             // A numbered series of frames: "@reveal(PLACE, N)" gives its prefix.
             const size_t comma = arg.rfind(',');
@@ -337,15 +344,6 @@ private:
                 failAt(line, "@screen names a step of this lesson");
             return screenshotName(n);
         }
-        if (name == "crop") {
-            // The element alone, at its own size (a progress bar's image),
-            // perhaps once a screen key has changed ("PLACE with KEY=VALUE").
-            const CutArgument cut = cutArgument(arg);
-            const Rect r = find(Ref{cut.place, line}, _step);
-            if (cut.change.empty())
-                return addFrame("crop-" + arg, cropExactly(_screens[size_t(_step - 1)].image, r));
-            return addFrame("crop-" + arg, cropExactly(changed(cut.change, line), r));
-        }
         if (name == "dx" || name == "dy") {
             const std::vector<std::string> places = splitArgs(arg, line, 2, "@" + name + "(FROM, TO)");
             const Rect a = find(Ref{places[0], line}, _step);
@@ -359,14 +357,6 @@ private:
             if (count < 1 || count > 30)
                 failAt(line, "@move moves an element in 1 to 30 frames: @move(FROM, TO, N)");
             return moveFrames(Ref{a[0], line}, Ref{a[1], line}, count);
-        }
-        if (name == "cover") {
-            // What lies under the element once a screen key has changed.
-            const CutArgument cut = cutArgument(arg);
-            if (cut.change.empty())
-                failAt(line, "@cover names a place and a change: @cover(knob:Dynamic Type with dynamic-type=6)");
-            const Rect r = find(Ref{cut.place, line}, _step);
-            return addFrame("cover-" + arg, cropTo(changed(cut.change, line), r));
         }
         if (name == "vary")
             return vary(arg, line, false);
@@ -392,13 +382,6 @@ private:
         if (out.size() != count || std::any_of(out.begin(), out.end(), [](const std::string& a) { return a.empty(); }))
             failAt(line, "write " + form);
         return out;
-    }
-
-    // The step's screen drawn with one key changed ("KEY=VALUE").
-    Image changed(const std::string& change, int line) const
-    {
-        ElementMap map;
-        return render(changedScreen(_screens[size_t(_step - 1)].input, change, line), &map, line);
     }
 
     void setKey(ScreenInput& in, const std::string& key, const std::string& value, int line) const
@@ -787,8 +770,14 @@ private:
         put(dict, "duration", PlistNode::makeReal(0.06));
         put(dict, "repeatTime", PlistNode::makeInteger(1));
         put(dict, "showWhenDone", PlistNode::makeBoolean(true));
-        // The previous screenshot where it is what the element appears
-        // over (nothing else changed), else a picture of its own.
+        nameBackground(under, background);
+    }
+
+    // Names what the step's animation plays over: the previous screenshot
+    // where it is that (nothing else changed), the step's own where it is
+    // that, else a picture of its own.
+    void nameBackground(const Image& under, std::string* background)
+    {
         if (under.rgba == _screens[size_t(_step - 2)].image.rgba)
             *background = screenshotName(_step - 1);
         else if (under.rgba != _screens[size_t(_step - 1)].image.rgba)
@@ -825,10 +814,7 @@ private:
         const Image earlier = render(before, &map, a.line);
         Image under = here.image;
         copyInside(earlier, pixelBox(under, r), under);
-        if (under.rgba == _screens[size_t(_step - 2)].image.rgba)
-            *background = screenshotName(_step - 1);
-        else if (under.rgba != here.image.rgba)
-            *background = addImageFile("under", under);
+        nameBackground(under, background);
     }
 
     // The step's screenshot without one of its elements: inside the
@@ -1201,6 +1187,25 @@ ScreenInput changedScreen(const ScreenInput& input, const std::string& change, i
     checkScreenChange(key, value, *input.lesson, input.lesson->file, line);
     out.state[key] = value;
     return out;
+}
+
+Image cutPicture(const std::string& helper, const ScreenInput& input, const Image& screen, const Rect& place,
+                 const std::string& change, int line)
+{
+    if (helper == "ring")
+        return ringAround(place);
+    Image changed;
+    if (!change.empty()) {
+        const ScreenInput changedInput = changedScreen(input, change, line);
+        ElementMap map;
+        try {
+            changed = renderScreen(changedInput, &map);
+        } catch (const SourceError& e) {
+            fail(input.lesson->file, line, e.what());
+        }
+    }
+    const Image& from = change.empty() ? screen : changed;
+    return helper == "crop" ? cropExactly(from, place) : cropTo(from, place);
 }
 
 std::vector<std::string> listItems(const std::string& value)

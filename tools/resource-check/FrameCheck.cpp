@@ -366,17 +366,7 @@ private:
         std::string error;
         if (!lessonkit::findPlace(map, cut.place, &r, &error))
             lessonkit::fail(_file, c.line, "the step's screen has no place " + inQuotes(cut.place));
-        if (c.helper == "ring")
-            return lessonkit::ringAround(r);
-        if (c.helper == "frame")
-            return lessonkit::cropTo(screen, r);
-        Image changed;
-        if (!cut.change.empty()) {
-            lessonkit::ElementMap changedMap;
-            changed = lessonkit::renderScreen(lessonkit::changedScreen(input, cut.change, c.line), &changedMap);
-        }
-        const Image& from = cut.change.empty() ? screen : changed;
-        return c.helper == "crop" ? lessonkit::cropExactly(from, r) : lessonkit::cropTo(from, r);
+        return lessonkit::cutPicture(c.helper, input, screen, r, cut.change, c.line);
     }
 
     std::string _file;
