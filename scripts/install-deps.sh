@@ -34,12 +34,34 @@ PACKAGES=(
   pngquant
 )
 
+# The packages of the list that are not installed; none: nothing to do.
 missing=()
-for p in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
+find_missing() {
+  missing=()
+  local p status
+  for p in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  done
+}
 
+find_missing
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+# How long to wait for the package manager when another program holds it
+# (./run.sh started while ./test.sh installs, or the system's own upgrades).
+wait_seconds=${GX_APT_WAIT:-600}
+
+# Two runs of this script take turns: the second waits for the first and then
+# installs only what is still missing.
+exec 9>"${TMPDIR:-/tmp}/gx-install-deps.lock"
+if ! flock -w "$wait_seconds" 9; then
+  echo "install-deps: another install is still running after ${wait_seconds} s" >&2
+  exit 1
+fi
+find_missing
 if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0
 fi
@@ -51,5 +73,19 @@ else
   SUDO=
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+deadline=$((SECONDS + wait_seconds))
+# apt-get install waits for the package manager's lock by itself; update does
+# not, so it is tried again while another program holds the lists' lock.
+while :; do
+  if out=$($SUDO apt-get -o DPkg::Lock::Timeout="$wait_seconds" update -qq 2>&1); then
+    [[ -n $out ]] && printf '%s\n' "$out"
+    break
+  fi
+  if [[ $out != *"Could not get lock"* || $SECONDS -ge $deadline ]]; then
+    printf '%s\n' "$out" >&2
+    exit 100
+  fi
+  echo "install-deps: waiting for the package manager, which another program is using"
+  sleep 5
+done
+$SUDO apt-get -o DPkg::Lock::Timeout="$wait_seconds" install -y -qq --no-install-recommends "${missing[@]}"
