@@ -59,6 +59,21 @@ std::string painted(const std::string& png, int x, int y, int w, int h)
     return toolstest::readText(path);
 }
 
+// A PNG picture without its rightmost column.
+std::string narrowed(const std::string& png)
+{
+    sheetreader::Texture texture;
+    EXPECT_TRUE(sheetreader::decodeTexture(std::vector<unsigned char>(png.begin(), png.end()), "picture", texture));
+    lessonkit::Image image{texture.width - 1, texture.height, {}};
+    for (int row = 0; row < texture.height; ++row) {
+        const auto from = texture.rgba.begin() + std::ptrdiff_t(size_t(row) * texture.width * 4);
+        image.rgba.insert(image.rgba.end(), from, from + std::ptrdiff_t(size_t(image.width) * 4));
+    }
+    const std::string path = gxtest::tempDir("frame-check-narrow") + "/picture.png";
+    lessonkit::writePng(image, path);
+    return toolstest::readText(path);
+}
+
 void paintFile(const std::string& path, int x, int y, int w, int h)
 {
     const std::string picture = painted(toolstest::readText(path), x, y, w, h);
@@ -178,6 +193,18 @@ const Fault kFaults[] = {
          return literal(stepPrefix("swiftui", 3, "swiftui_m1_l1_14.zip") +
                         "the last frame of its animation (\"c2m1l1_reveal-menu-5.png\") over menu1lesson1_2.png "
                         "differs from the screenshot menu1lesson1_3.png in {20,700,10,10}");
+     }},
+    {"ScreenshotOfAnotherSize",
+     [](const std::string& p, const std::string&) {
+         const std::string path = p + "/menu1lesson1_3.png";
+         const std::string picture = narrowed(toolstest::readText(path));
+         std::ofstream(path, std::ios::binary) << picture;
+         paintFile(path, 600, 100, 50, 30);
+     },
+     [] {
+         return literal(stepPrefix("xcode", 3, "data_m1l1.plist") +
+                        "its screenshot menu1lesson1_3.png is 1333 x 750 but the background menu1lesson1_2.png its "
+                        "animation plays over is 1334 x 750");
      }},
     {"CropFromAnotherStep",
      [](const std::string& p, const std::string&) {

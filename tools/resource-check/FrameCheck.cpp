@@ -14,12 +14,10 @@
 // A difference is named with the lesson, the step and the rectangle of the
 // pixels that differ (design units, {x,y,w,h} from the bottom left).
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "host/PropertyList.h"
 #include "tools/lessonkit/Builder.h"
@@ -108,6 +106,11 @@ void layOver(Image& picture, const Image& frame)
                 p[c] = (unsigned char)((f[c] * fa + p[c] * pa + a / 2) / a);
             p[3] = (unsigned char)((a + 127) / 255);
         }
+}
+
+std::string sizeText(const Image& image)
+{
+    return std::to_string(image.width) + " x " + std::to_string(image.height);
 }
 
 bool decode(const std::string& bytes, const std::string& name, Image* out)
@@ -262,14 +265,17 @@ private:
         Image shot;
         if (!file(back, &picture) || !file(screenshot(step), &shot))
             return;
+        if (picture.width != shot.width || picture.height != shot.height) {
+            problem(step, "its screenshot " + screenshot(step) + " is " + sizeText(shot) + " but the background " +
+                              back + " its animation plays over is " + sizeText(picture));
+            return;
+        }
         for (const std::string& name : names) {
             Image f;
             if (!(files ? file(name, &f) : frame(name, &f)))
                 return;
             layOver(picture, f);
         }
-        if (picture.width != shot.width || picture.height != shot.height)
-            return;
         const Region r = difference(picture, shot);
         if (!r.empty())
             problem(step, "the last frame of its animation (" + inQuotes(names.back()) + ") over " + back +
@@ -342,9 +348,8 @@ private:
             const std::string what = inQuotes(c.key) + (c.item >= 0 ? " item " + std::to_string(c.item + 1) : "") +
                                      " (" + c.written + ") is the frame " + inQuotes(value->text);
             if (packaged.width != expected.width || packaged.height != expected.height) {
-                problem(step, what + ", " + std::to_string(packaged.width) + " x " + std::to_string(packaged.height) +
-                                  "; the picture cut from the step's screen is " + std::to_string(expected.width) +
-                                  " x " + std::to_string(expected.height));
+                problem(step, what + ", " + sizeText(packaged) + "; the picture cut from the step's screen is " +
+                                  sizeText(expected));
                 continue;
             }
             const Region r = difference(packaged, expected);
@@ -383,61 +388,11 @@ private:
     sheetreader::Texture _texture;
 };
 
-// A lesson to check, and what the check found.
-struct Job {
-    std::string file;  // the lesson source, relative to the sources folder
-    lessonkit::LessonPlace place;
-    Problems problems;
-};
-
-void checkLesson(const Inputs& inputs, const LessonFiles& package, Job& job)
-{
-    std::unique_ptr<LessonFiles> zip;
-    if (!job.place.builtIn()) {
-        std::map<std::string, std::string> entries;
-        std::string error;
-        const std::string name = lessonkit::packageName(job.place.course, job.place.chapter, job.place.lesson);
-        if (inputs.site.empty() || !readZip(inputs.site + "/" + name + ".zip", &entries, &error))
-            return;  // the lessons check says why
-        zip = std::make_unique<ZipFiles>(std::move(entries), package);
-    }
-    const LessonFiles& files = zip ? *zip : package;
-    LessonFrames(job.file, job.place, files, job.problems).run(inputs.sources + "/" + job.file);
-}
-
 void checkFrames(const Inputs& inputs, Problems& problems)
 {
-    std::vector<Job> jobs;
-    try {
-        for (const lessonkit::CourseOutline& course : lessonkit::readOutlines(inputs.sources + "/course")) {
-            const std::string folder =
-                std::string("lessons/") + lessonkit::courseInfo(course.number).lessonFolder + "/";
-            for (const lessonkit::Chapter& chapter : course.chapters)
-                for (size_t n = 0; n < chapter.lessons.size(); ++n)
-                    jobs.push_back({folder + chapter.lessons[n].slug + ".lesson",
-                                    lessonkit::LessonPlace{course.number, chapter.number, int(n) + 1},
-                                    {}});
-        }
-    } catch (const lessonkit::SourceError& e) {
-        problems.add(e.what());
-        return;
-    }
-    // The lessons are independent: a few at a time (screens are drawn again
-    // and pictures decoded), their problems then in the lessons' order.
-    const PackageFiles package(inputs.package);
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    const size_t count = std::max<size_t>(1, std::min<size_t>({4, std::thread::hardware_concurrency(), jobs.size()}));
-    for (size_t w = 0; w < count; ++w)
-        workers.emplace_back([&] {
-            for (size_t i = next++; i < jobs.size(); i = next++)
-                checkLesson(inputs, package, jobs[i]);
-        });
-    for (std::thread& t : workers)
-        t.join();
-    for (const Job& job : jobs)
-        for (const std::string& line : job.problems.lines())
-            problems.add(line);
+    forEachLesson(inputs, problems,
+                  [&inputs](const std::string& file, const lessonkit::LessonPlace& place, const LessonFiles& files,
+                            Problems& found) { LessonFrames(file, place, files, found).run(inputs.sources + "/" + file); });
 }
 
 const bool registered = registerCheck("frames", checkFrames);

@@ -3,8 +3,12 @@
 // (which also sees the package's shared images).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+
+#include "tools/lessonkit/Builder.h"
+#include "tools/resource-check/Check.h"
 
 namespace rescheck {
 
@@ -44,5 +48,14 @@ private:
 // Reads every entry of a zip archive. False with a reason for an archive
 // that cannot be read.
 bool readZip(const std::string& path, std::map<std::string, std::string>* entries, std::string* error);
+
+// Runs `check` on every lesson of the courses' outlines with the files the
+// players find it in (`file`: its source, relative to the sources folder),
+// a few lessons at a time; the problems each lesson adds come out in the
+// lessons' order. A downloaded lesson whose zip package cannot be read is
+// left to the lessons check, which says why.
+using LessonCheck = std::function<void(const std::string& file, const lessonkit::LessonPlace& place,
+                                       const LessonFiles& files, Problems& problems)>;
+void forEachLesson(const Inputs& inputs, Problems& problems, const LessonCheck& check);
 
 }  // namespace rescheck
