@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "host/TextRenderer.h"
@@ -43,23 +44,15 @@ TipBox tipBox(int designWidth, bool downloaded, bool button)
     return box;
 }
 
-struct Fit {
-    int size = 0;  // the size the player draws the text at
-    int lines = 0;
-    double height = 0;  // at the smallest size
-    bool fits = true;
-};
-
 // The size the player's label ends at: the largest whole size, from the
 // player's font down, at which the text wrapped at the box's width is no
 // wider and no higher than the box (the label's renderer shrinks the same
 // way, in the same fonts); above the button, at which the text's height in
-// whole units is no more than the room (the player measures its label so).
-// When that is below the smallest size, the text's lines and height at the
-// smallest size say how far it is over.
-Fit measure(const std::string& text, const std::string& language, const TipBox& box)
+// whole units is no more than the room (the player measures its label so),
+// drawn from the box's top when, centred, it would reach down to the button.
+TipText measure(const std::string& text, const std::string& language, const TipBox& box, float buttonDrop)
 {
-    Fit fit;
+    TipText fit;
     host::Font font;
     if (!host::systemFont(box.font, &font))
         return fit;
@@ -81,14 +74,18 @@ Fit measure(const std::string& text, const std::string& language, const TipBox& 
     if (size < 1)
         size = gx::device_detail::largestFittingSize(box.font, [&](long long s) { return fitsAt(s, false); });
     fit.size = static_cast<int>(size);
+    const host::TextExtent drawn = extentAt(std::max(size, 1LL));
+    fit.width = drawn.width;
+    fit.height = drawn.height;
+    fit.fromTop = box.button && drawn.height > 2 * buttonDrop;
     fit.fits = fit.size >= box.smallest;
     if (!fit.fits) {
         const double line = [&] {
             layout.setFontSize(box.smallest);
             return layout.measure(0).height;
         }();
-        fit.height = extentAt(box.smallest).height;
-        fit.lines = line > 0 ? int(fit.height / line + 0.5) : 0;
+        fit.smallestHeight = extentAt(box.smallest).height;
+        fit.lines = line > 0 ? int(fit.smallestHeight / line + 0.5) : 0;
     }
     return fit;
 }
@@ -99,6 +96,26 @@ std::string units(double value)
 }
 
 }  // namespace
+
+TipText layOutTipText(const std::string& text, const std::string& language, int designWidth, bool downloaded,
+                      bool button)
+{
+    static std::mutex lock;
+    static std::map<std::string, TipText> measured;
+    const TipBox box = tipBox(designWidth, downloaded, button);
+    // Design widths whose boxes and fonts are alike share their layouts.
+    const std::string key = language + "/" + std::to_string(box.font) + "/" + units(box.width) + "/" +
+                            units(box.height) + (box.button ? "/button/" : "/") + text;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        const auto it = measured.find(key);
+        if (it != measured.end())
+            return it->second;
+    }
+    const TipText fit = measure(text, language, box, tipBubbleFor(float(designWidth)).buttonTopDrop());
+    std::lock_guard<std::mutex> hold(lock);
+    return measured.emplace(key, fit).first->second;
+}
 
 std::vector<std::string> tipFitProblems(const std::string& file, const std::string& where,
                                         const lessonkit::Lesson& lesson, bool downloaded)
@@ -116,18 +133,11 @@ std::vector<std::string> tipFitProblems(const std::string& file, const std::stri
             if (text == "0" || text.empty())
                 continue;
             std::string widths;
-            Fit first;
+            TipText first;
             TipBox firstBox;
-            // Design widths whose boxes and fonts are alike measure once.
-            std::map<std::string, Fit> measured;
             for (const int designWidth : kDesignWidths) {
                 const TipBox box = tipBox(designWidth, downloaded, button);
-                const std::string key = std::to_string(box.font) + "/" + units(box.width) + "/" + units(box.height) +
-                                        (box.button ? "/button" : "");
-                auto it = measured.find(key);
-                if (it == measured.end())
-                    it = measured.emplace(key, measure(text, kLanguageCodes[size_t(l)], box)).first;
-                const Fit& fit = it->second;
+                const TipText fit = layOutTipText(text, kLanguageCodes[size_t(l)], designWidth, downloaded, button);
                 if (!fit.fits) {
                     if (widths.empty()) {
                         first = fit;
@@ -142,7 +152,7 @@ std::vector<std::string> tipFitProblems(const std::string& file, const std::stri
                                       std::to_string(s + 1) + " (" + kLanguageCodes[size_t(l)] + "): ";
             problems.push_back(label + "the tip does not fit its bubble at design width " + widths + ": " +
                                std::to_string(first.lines) + " lines at the smallest font size " +
-                               std::to_string(firstBox.smallest) + ", " + units(first.height) +
+                               std::to_string(firstBox.smallest) + ", " + units(first.smallestHeight) +
                                " units high, room for " + units(firstBox.height) + (button ? " above the button" : ""));
         }
     }

@@ -1,6 +1,7 @@
 #include "tutorials/player/CurrentStep.h"
 
 #include "core/Global.h"
+#include "foundation/Director.h"
 
 const gx::ValueVector& CurrentStep::locations() const
 {
@@ -73,18 +74,12 @@ bool CurrentStep::isDragStep() const
 
 int CurrentStep::keyRowX() const
 {
+    return keyRowXFor(screen(), animation().integer("keyPosX"));
+}
+
+TipScreen CurrentStep::screen() const
+{
     const Global* global = Global::getInstance();
-    if (_downloaded) {
-        const int fromStep = animation().integer("keyPosX");
-        if (fromStep > 0)
-            return fromStep;
-        return global->course == 5 && global->chapter == 1 && global->lesson == 1 ? 860 : 680;
-    }
-    if (global->chapter == 9 && global->lesson == 25)
-        return 400;
-    if (global->chapter == 1 && global->lesson == 23)
-        return 500;
-    if (global->chapter == 1 && global->lesson == 18)
-        return 800;
-    return 720;
+    return TipScreen::of(global->course, global->chapter, global->lesson, _downloaded,
+                         gx::Director::getInstance()->getVisibleSize());
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/Value.h"
 #include "tutorials/steps/LessonData.h"
+#include "tutorials/player/TipPlacement.h"
 #include "tutorials/steps/StepAnimation.h"
 
 class CurrentStep {
@@ -50,6 +51,8 @@ public:
     // The design x of the row of key buttons: the built-in lessons' by
     // lesson; in a downloaded lesson the step's "keyPosX" when above 0.
     int keyRowX() const;
+    // The lesson and the screen the step is shown on, as its tip is placed.
+    TipScreen screen() const;
 
 private:
     friend class LessonPlayer;

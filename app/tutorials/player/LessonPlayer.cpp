@@ -50,23 +50,6 @@ std::function<void()>& musicStopper()
     return stopper;
 }
 
-// Tablet bars over the margins the content layer leaves: bottom y and
-// height, top height (the bottom height sy x 100 when `scaledBottom`).
-struct TabletBarRow {
-    int width;
-    float bottomY;
-    float bottom;
-    float top;
-    float topY;  // 0: at the top edge
-    bool scaledBottom;
-};
-const TabletBarRow kTabletBars[] = {
-    {2388, 0, 161, 162, 0, false},
-    {2266, -50, 156, 156, 1380, false},
-    {2224, 0, 205, 210, 0, false},
-};
-const TabletBarRow kOtherTablet = {0, 0, 0, 202, 0, true};
-
 gx::Sprite* frameSprite(const std::string& name)
 {
     return SceneSheets::sprite(name);
@@ -335,32 +318,12 @@ void LessonPlayer::buildTargetMarkers()
 
 void LessonPlayer::buildScreenBars()
 {
-    Global* global = Global::getInstance();
-    const gx::Size visible = gx::Director::getInstance()->getVisibleSize();
-    const gx::Color4B black(0, 0, 0, 255);
-    auto bar = [this, &black](float x, float y, float w, float h) {
-        if (gx::LayerColor* layer = gx::LayerColor::create(black, w, h)) {
+    for (const gx::Rect& bar : playerScreenBars(_current.screen())) {
+        if (gx::LayerColor* layer = gx::LayerColor::create(gx::Color4B(0, 0, 0, 255), bar.size.width, bar.size.height)) {
             layer->setAnchorPoint(gx::Vec2::ZERO);
-            layer->setPosition(x, y);
+            layer->setPosition(bar.origin);
             addChild(layer, kCoverZ);
         }
-    };
-    if (global->screenClass() == Global::kTablet) {
-        const TabletBarRow& row = rowForWidth(kTabletBars, visible.width, kOtherTablet);
-        float bottom = row.scaledBottom ? _scale.y * 100.0f : row.bottom;
-        if (_current.downloaded() && row.width == 0)
-            bottom = static_cast<float>(static_cast<int>(_content->getPositionY()));
-        bar(0, row.bottomY, visible.width, bottom);
-        bar(0, row.topY != 0 ? row.topY : visible.height - row.top, visible.width, row.top);
-        return;
-    }
-    if (!_current.downloaded())
-        return;
-    const bool sideBars = global->course == 1 || (global->course == 2 && global->chapter == 8 && global->lesson == 3);
-    const float offset = PlayerLayout::contentOffsetX(visible.width);
-    if (sideBars && offset > 0 && static_cast<int>(visible.width) != 2208) {
-        bar(0, 0, offset, visible.height);
-        bar(visible.width - offset, 0, offset, visible.height);
     }
 }
 

@@ -434,88 +434,25 @@ void PlayerPanel::onPanelTouched(const gx::Vec2& point)
 // Where and how the current step's tip shows; false where it shows none.
 bool PlayerPanel::currentTip(TipRequest* request) const
 {
-    Global* global = Global::getInstance();
-    const std::vector<std::string> place = _step.location();
-    if (!_step.lesson() || place.empty())
+    if (!_step.lesson())
         return false;
-    const bool downloaded = _step.downloaded();
-    const StepAnimation a = _step.animation();
-    const bool isTip = a.flag("isTip");
-    const int placement = a.integer("tipPosType");
-    const gx::Vec2 scale = global->designScale();
-    request->isTip = isTip;
-    request->keyStep = false;
-    request->placement = placement;
-    if (place[0] == "double" || place[0] == "long") {
-        request->anchor = global->scaleToScreen(gx::pointFromString(place.size() > 1 ? place[1] : std::string()));
-        return true;
-    }
-    if (Global::isKeyName(place[0])) {
-        const float width = gx::Director::getInstance()->getVisibleSize().width;
-        request->anchor =
-            global->scaleToScreen(gx::Vec2(static_cast<float>(_step.keyRowX()), width >= 2048 ? 200.0f : 180.0f));
-        request->keyStep = true;
-        return true;
-    }
-    const gx::Vec2 first = gx::pointFromString(place[0]);
-    const gx::Vec2 p = global->scaleToScreen(first);
-    if (!isTip) {
-        if (downloaded && a.flag("isTipHidden"))
-            return false;
-        request->anchor = p;
-        return true;
-    }
-    if (!downloaded) {
-        request->anchor = gx::Vec2(470.0f * scale.x, p.y - 10.0f);
-        request->placement = 4;
-        return true;
-    }
-    if (a.text("aniType") == "codeCursor" || first.x == 700.0f) {
-        request->anchor = global->scaleToScreen(a.point("location"));
-        return true;
-    }
-    gx::Vec2 anchor = p;
-    int kind = placement;
-    switch (global->course) {
-    case 1:
-        break;
-    case 3: {
-        anchor.x = scale.x * (a.integer("posXFrom") < 301 ? 240.0f : 340.0f);
-        gx::ValueVector pieces;
-        const int parts = Global::splitString(a.text("toPercents"), ",", pieces);
-        if (parts == 2 && placement == 2)
-            anchor.y -= 20.0f;
-        else if (placement == 4)
-            anchor.x = scale.x * 480.0f;
-        break;
-    }
-    case 5:
-        anchor.x = scale.x * 460.0f;
-        kind = 4;
-        break;
-    default:
-        anchor.x = scale.x * (placement == 4 ? 480.0f : 340.0f);
-        break;
-    }
-    request->anchor = anchor;
-    request->placement = kind;
-    return true;
+    return tipRequestFor(_step.screen(), _step.location(), _step.animation(), request);
 }
 
 void PlayerPanel::showCurrentTip()
 {
     TipRequest tip;
     if (currentTip(&tip))
-        StepTip::show(*Global::getInstance(), _nodes.content, _step.tips(), _step.number(), &tip.anchor, tip.isTip,
-                      tip.keyStep, tip.placement, _layout.tipFont);
+        StepTip::show(*Global::getInstance(), _nodes.content, _step.screen(), _step.tips(), _step.number(),
+                      &tip.anchor, tip.isTip, tip.keyStep, tip.placement, _layout.tipFont);
 }
 
 void PlayerPanel::prepareCurrentTip()
 {
     TipRequest tip;
     if (currentTip(&tip))
-        StepTip::prepare(*Global::getInstance(), _nodes.content, _step.tips(), _step.number(), tip.anchor, tip.isTip,
-                         tip.keyStep, tip.placement, _layout.tipFont);
+        StepTip::prepare(*Global::getInstance(), _nodes.content, _step.tips(), _step.number(), tip.isTip,
+                         tip.placement, _layout.tipFont);
 }
 
 void PlayerPanel::speakCurrentTip()

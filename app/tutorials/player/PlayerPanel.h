@@ -12,6 +12,7 @@
 #include "core/ScreenRegistry.h"
 #include "foundation/Vec2.h"
 #include "tutorials/player/PlayerNodes.h"
+#include "tutorials/player/TipPlacement.h"
 
 namespace gx {
 class Layer;
@@ -65,12 +66,6 @@ public:
 
     // ---- explanations --------------------------------------------------------------
     // Where the current step's tip shows and how (StepTip::show's arguments).
-    struct TipRequest {
-        gx::Vec2 anchor;
-        bool isTip = false;
-        bool keyStep = false;
-        int placement = 0;
-    };
     bool currentTip(TipRequest* request) const;
     void showCurrentTip();
     // Lays the current step's tip out as showCurrentTip will, without showing it.

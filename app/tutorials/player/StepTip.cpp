@@ -16,58 +16,10 @@
 #include "tutorials/player/LessonPlayer.h"
 #include "tutorials/player/TipBubble.h"
 
-namespace {
-
-const char* const kImages[4] = {"tip.png", "tip2.png", "tip3.png", "tip4.png"};
-
-constexpr float kRise = 30.0f;
-
-}  // namespace
-
-StepTip::Choice StepTip::choose(float designWidth, int course, gx::Vec2 target, bool keyStep, int placement,
-                                gx::Vec2 designScale)
-{
-    const TipBubbleRow& row = tipBubbleFor(designWidth);
-    const float u = row.u < 0 ? (course == 2 ? 300.0f : 460.0f) : row.u;
-    const int x = static_cast<int>(target.x);
-    const int y = static_cast<int>(target.y);
-    int image = 0;
-    switch (placement) {
-    case 1:
-        image = 1;
-        break;
-    case 2:
-        image = (y <= 269 && designWidth >= 1792) || (y <= 299 && designWidth >= 2208) ? 1 : 0;
-        break;
-    case 3:
-        image = 2;
-        break;
-    case 4:
-        image = 3;
-        break;
-    default:
-        if (x == static_cast<int>(designScale.x * 377))
-            image = 3;
-        else if (x == static_cast<int>(designScale.y * 738))
-            image = 0;
-        else if (keyStep)
-            image = 1;
-        else if (static_cast<float>(y) < row.d * u)
-            image = static_cast<float>(x) > row.d * row.e ? 3 : 1;
-        else
-            image = static_cast<float>(x) > row.d * row.e ? 2 : 0;
-        break;
-    }
-    Choice choice;
-    choice.image = kImages[image];
-    choice.offset = gx::Vec2(row.offset[image][0], row.offset[image][1]);
-    choice.label = gx::Vec2(row.label[image][0], row.label[image][1]);
-    return choice;
-}
-
 void StepTip::layOutText(gx::Label* label, const std::string& text, const TipBubbleRow& row, float font,
-                         bool withButton, float width)
+                         bool withButton)
 {
+    const float width = row.boxWidth;
     // Every property is set once, to its final value, so that a label laid
     // out the same way before renders its text no second time.
     label->setString(text);
@@ -100,20 +52,6 @@ void StepTip::layOutText(gx::Label* label, const std::string& text, const TipBub
 
 namespace {
 
-// Explanation steps aimed at two old places of the key row point past it.
-void adjustTarget(int course, bool isTip, gx::Vec2* target)
-{
-    if (!isTip || course == 4)
-        return;
-    if (target->x == 277) {
-        target->x = 377;
-        target->y -= 20;
-    } else if (target->x == 250) {
-        target->x = 360;
-        target->y -= 20;
-    }
-}
-
 // Tip `step` of `tips` without its speech hints; "0" for none.
 std::string tipText(const gx::ValueVector& tips, int step)
 {
@@ -132,35 +70,31 @@ bool carriesButton(Global& global, int step, bool isTip)
     return global.statusPlay == 0 && step < steps;
 }
 
-gx::Vec2 bubblePosition(gx::Vec2 target, const StepTip::Choice& choice)
-{
-    return gx::Vec2(static_cast<float>(static_cast<int>(target.x)) - choice.offset.x,
-                    static_cast<float>(static_cast<int>(target.y)) - choice.offset.y);
-}
+}  // namespace
 
-// The width of the label's box for a bubble at `bubble` on `layer`: a
-// bubble that reaches past the screen's right edge (a target far right with
-// a bubble that lies right of it) narrows its text, which then shrinks
-// further, rather than losing the text's end.
-float tipBoxWidth(const gx::Node* layer, const TipBubbleRow& row, float designWidth, gx::Vec2 bubble,
-                  const StepTip::Choice& choice)
+namespace {
+
+// The sizes of the four bubble images as the sprite-frame cache has them.
+void bubbleSizes(gx::Size sizes[4])
 {
-    const float right = designWidth - layer->getPositionX();
-    const float room = right - (bubble.x + choice.label.x) - row.art.padding;
-    return std::max(std::min(row.boxWidth, std::floor(room)), row.boxWidth / 2);
+    for (int image = 0; image < 4; ++image) {
+        TipChoice choice;
+        choice.image = image;
+        const gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(choice.name());
+        sizes[image] = frame ? frame->getOriginalSize() : gx::Size::ZERO;
+    }
 }
 
 }  // namespace
 
-void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2* target, bool isTip,
-                   bool keyStep, int placement, float font)
+void StepTip::show(Global& global, gx::Node* layer, const TipScreen& screen, const gx::ValueVector& tips, int step,
+                   gx::Vec2* target, bool isTip, bool keyStep, int placement, float font)
 {
     if (!layer || !target)
         return;
     if (global.statusTip == 1 && !isTip)
         return;
-    const int course = global.course;
-    adjustTarget(course, isTip, target);
+    *target = adjustedTipTarget(screen.course, isTip, *target);
     const std::string text = tipText(tips, step);
     if (text == "0") {
         hide(layer);
@@ -187,21 +121,22 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
     if (buttonLabel)
         buttonLabel->setVisible(withButton);
 
-    const float designWidth = gx::Director::getInstance()->getVisibleSize().width;
-    const Choice choice = choose(designWidth, course, *target, keyStep, placement, global.designScale());
     if (placement > 4)
         return;  // no image for such a kind
+    gx::Size images[4];
+    bubbleSizes(images);
+    const TipPlace place = placeTip(screen, *target, keyStep, placement, images, withButton);
+    const TipChoice& choice = place.choice;
     if (label)
         label->setPosition(choice.label);
-    if (gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(choice.image)) {
+    if (gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(choice.name())) {
         bubble->setSpriteFrame(frame);
         if (bubble->getTexture())
             bubble->getTexture()->setAliasTexParameters();
     }
-    bubble->setPosition(bubblePosition(*target, choice));
+    bubble->setPosition(place.position);
 
-    const TipBubbleRow& row = tipBubbleFor(designWidth);
-    const float width = tipBoxWidth(layer, row, designWidth, bubble->getPosition(), choice);
+    const TipBubbleRow& row = tipBubbleFor(screen.visible.width);
     if (buttonLabel) {
         buttonLabel->setOpacity(0);
         buttonLabel->setPosition(choice.label + gx::Vec2(row.buttonLabel[0], row.buttonLabel[1]));
@@ -209,14 +144,14 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
     if (buttonBg)
         buttonBg->setPosition(choice.label + gx::Vec2(row.buttonBackground[0], row.buttonBackground[1]));
     if (label) {
-        layOutText(label, text, row, font, withButton, width);
+        layOutText(label, text, row, font, withButton);
         label->setOpacity(0);
         label->setVisible(true);
     }
 
     bubble->stopAllActions();
     bubble->runAction(gx::EaseSineIn::create(
-        gx::Spawn::create(gx::MoveBy::create(0.6f, gx::Vec2(0, kRise)), gx::FadeTo::create(0.6f, 255))));
+        gx::Spawn::create(gx::MoveBy::create(0.6f, gx::Vec2(0, kTipRise)), gx::FadeTo::create(0.6f, 255))));
     if (label) {
         label->stopAllActions();
         label->runAction(gx::EaseSineIn::create(gx::FadeIn::create(0.6f)));
@@ -232,22 +167,18 @@ void StepTip::show(Global& global, gx::Node* layer, const gx::ValueVector& tips,
     }
 }
 
-void StepTip::prepare(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2 target,
-                      bool isTip, bool keyStep, int placement, float font)
+void StepTip::prepare(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, bool isTip,
+                      int placement, float font)
 {
     if (!layer || placement > 4)
         return;
-    adjustTarget(global.course, isTip, &target);
     const std::string text = tipText(tips, step);
     gx::Node* bubble = layer->getChildByTag(LessonPlayer::kTipBubbleTag);
     auto* label = bubble ? dynamic_cast<gx::Label*>(bubble->getChildByTag(LessonPlayer::kTipLabelTag)) : nullptr;
     if (text == "0" || !label)
         return;
-    const float designWidth = gx::Director::getInstance()->getVisibleSize().width;
-    const Choice choice = choose(designWidth, global.course, target, keyStep, placement, global.designScale());
-    const TipBubbleRow& row = tipBubbleFor(designWidth);
-    const float width = tipBoxWidth(layer, row, designWidth, bubblePosition(target, choice), choice);
-    layOutText(label, text, row, font, carriesButton(global, step, isTip), width);
+    const TipBubbleRow& row = tipBubbleFor(gx::Director::getInstance()->getVisibleSize().width);
+    layOutText(label, text, row, font, carriesButton(global, step, isTip));
     label->getContentSize();
 }
 

@@ -1,15 +1,17 @@
 // The step's explanation bubble: one of four bubble images chosen by where
 // the step's target lies (or by the step's placement kind), placed next to
-// the target, filled with the step's tip and animated in. The player makes
-// the nodes once (the bubble 3003 on the content layer with its text label
-// 3002, its button label 3004 and button background 3005); these functions
-// only fill, place and show or hide them. Main thread only.
+// the target and inside the screen (TipPlacement.h), filled with the step's
+// tip and animated in. The player makes the nodes once (the bubble 3003 on
+// the content layer with its text label 3002, its button label 3004 and
+// button background 3005); these functions only fill, place and show or hide
+// them. Main thread only.
 #pragma once
 
 #include <string>
 
 #include "foundation/Value.h"
 #include "foundation/Vec2.h"
+#include "tutorials/player/TipPlacement.h"
 
 namespace gx {
 class Label;
@@ -22,36 +24,26 @@ struct TipBubbleRow;
 class StepTip {
 public:
     // Shows tip `step` (1-based) of `tips` next to `target` (layer units; it
-    // may be adjusted for explanation steps). `isTip`: a step that only
-    // explains, whose bubble shows even with the explanations switched off
-    // and may carry the tip button; `keyStep`: the target is the key row;
-    // `placement`: 0 automatic, 1 to 4 a fixed image; `font`: the player's
-    // tip font.
-    static void show(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2* target,
-                     bool isTip, bool keyStep, int placement, float font);
+    // may be adjusted for explanation steps) on `screen`. `isTip`: a step
+    // that only explains, whose bubble shows even with the explanations
+    // switched off and may carry the tip button; `keyStep`: the target is the
+    // key row; `placement`: 0 automatic, 1 to 4 a fixed image; `font`: the
+    // player's tip font.
+    static void show(Global& global, gx::Node* layer, const TipScreen& screen, const gx::ValueVector& tips, int step,
+                     gx::Vec2* target, bool isTip, bool keyStep, int placement, float font);
     // Lays tip `step` out in the bubble's label as show would for the same
     // arguments, without showing it: a step renders its text with its
     // screenshot, not in the middle of the step when the bubble shows.
-    static void prepare(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, gx::Vec2 target,
-                        bool isTip, bool keyStep, int placement, float font);
+    static void prepare(Global& global, gx::Node* layer, const gx::ValueVector& tips, int step, bool isTip,
+                        int placement, float font);
     // Hides the bubble, its text and its button label.
     static void hide(gx::Node* layer);
 
-    // The bubble image and its offset for a target (exposed for tests): the
-    // bubble is placed at (x - offset.x, y - offset.y).
-    struct Choice {
-        const char* image = "tip.png";
-        gx::Vec2 offset;
-        gx::Vec2 label;
-    };
-    static Choice choose(float designWidth, int course, gx::Vec2 target, bool keyStep, int placement,
-                         gx::Vec2 designScale);
-
-    // Lays `text` out in the bubble's label: in a box of `width` by the
-    // row's box height, at `font` shrunk by whole sizes until the text fits;
-    // with the button (`withButton`), shrunk until the text fits above the
-    // button's top, and drawn from the box's top when, centred, it would
-    // reach down to the button.
+    // Lays `text` out in the bubble's label: in the row's box, at `font`
+    // shrunk by whole sizes until the text fits; with the button
+    // (`withButton`), shrunk until the text fits above the button's top, and
+    // drawn from the box's top when, centred, it would reach down to the
+    // button.
     static void layOutText(gx::Label* label, const std::string& text, const TipBubbleRow& row, float font,
-                           bool withButton, float width);
+                           bool withButton);
 };

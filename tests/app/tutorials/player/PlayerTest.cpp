@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -1087,7 +1088,7 @@ TEST_F(LessonPlayerTest, ALongExplanationIsDrawnWhollyInsideItsBubble)
         {1792, 828, {300, 200}, false, german, "tip2.png"},
         {2436, 1125, {1300, 200}, false, german, "tip4.png"},
         // The table puts targets this far right on the bubble that lies
-        // right of them: its text narrows to stay on the screen.
+        // right of them: it moves left to stay on the screen.
         {2208, 1242, {920, 600}, false, german, "tip.png"},
     };
     Global* global = Global::getInstance();
@@ -1108,7 +1109,9 @@ TEST_F(LessonPlayerTest, ALongExplanationIsDrawnWhollyInsideItsBubble)
 
         const gx::ValueVector tips = {gx::Value(c.text)};
         gx::Vec2 target = global->scaleToScreen(c.target);
-        StepTip::show(*global, layer, tips, 1, &target, c.button, false, c.button ? 4 : 0, p->layout().tipFont);
+        const TipScreen screen = TipScreen::of(global->course, global->chapter, global->lesson, false, {c.w, c.h});
+        StepTip::show(*global, layer, screen, tips, 1, &target, c.button, false, c.button ? 4 : 0,
+                      p->layout().tipFont);
         run(0.7f);
         ASSERT_TRUE(bubble->isVisible());
         ASSERT_EQ(button->isVisible(), c.button);
@@ -1164,6 +1167,102 @@ TEST_F(LessonPlayerTest, ALongExplanationIsDrawnWhollyInsideItsBubble)
     }
 }
 
+// The rectangle of a node of the content layer on the scene.
+gx::Rect sceneRect(const gx::Node* node)
+{
+    gx::Vec2 at = node->getPosition() - gx::Vec2(node->getAnchorPoint().x * node->getContentSize().width,
+                                                 node->getAnchorPoint().y * node->getContentSize().height);
+    for (const gx::Node* parent = node->getParent(); parent && !dynamic_cast<const gx::Scene*>(parent);
+         parent = parent->getParent())
+        at += parent->getPosition();
+    return gx::Rect(at, node->getContentSize());
+}
+
+// The part of the scene the player's black bars leave uncovered.
+gx::Rect uncoveredRoom(const LessonPlayer* p, gx::Size visible)
+{
+    std::vector<gx::Rect> bars;
+    for (const gx::Node* child : p->getChildren()) {
+        const auto* bar = dynamic_cast<const gx::LayerColor*>(child);
+        if (bar && child->getTag() != LessonPlayer::kDimmerTag && bar->getDisplayedOpacity() > 0)
+            bars.emplace_back(child->getPosition(), child->getContentSize());
+    }
+    return screenLessBars(visible, bars);
+}
+
+std::string rectText(const gx::Rect& r)
+{
+    return "{" + std::to_string(r.getMinX()) + "," + std::to_string(r.getMinY()) + "," +
+           std::to_string(r.size.width) + "," + std::to_string(r.size.height) + "}";
+}
+
+// Played by hand, tips aimed at the toolbar's activity view and at the
+// code's first line stand inside the screen and clear of its bars, with
+// their text and their button, on a phone and on a tablet; a tip with room
+// where its image's offset puts it stands exactly there.
+TEST_F(LessonPlayerTest, EveryTipStandsInsideTheScreen)
+{
+    const LessonRef fixIssues{1, 3, 3};          // built in; step 9: the toolbar's activity view
+    const LessonRef packageManifest{5, 1, 2};    // downloaded; step 3: code line 1, step 11: the toolbar
+    const struct {
+        float w, h;
+        LessonRef lesson;
+        int step;
+        bool moves;
+    } cases[] = {
+        {1334, 750, fixIssues, 9, true},        {2048, 1536, fixIssues, 9, true},
+        {1334, 750, packageManifest, 11, true}, {2048, 1536, packageManifest, 11, true},
+        {1792, 828, packageManifest, 3, true},  {2048, 1536, packageManifest, 3, true},
+        {1334, 750, fixIssues, 8, false},       {2048, 1536, packageManifest, 6, false},
+    };
+    Global* global = Global::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.w)) + " lesson " + std::to_string(c.lesson.chapter) + "." +
+                     std::to_string(c.lesson.lesson) + " step " + std::to_string(c.step));
+        openScreen(c.w, c.h);
+        if (c.lesson.course != 1) {
+            ASSERT_FALSE(unpackFromSite(c.lesson).empty());
+        }
+        LessonPlayer* p = startAt({c.lesson, c.step});
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->currentStep(), c.step);
+        run(0.7f);  // the bubble has risen
+        const gx::Node* bubble = p->contentLayer()->getChildByTag(LessonPlayer::kTipBubbleTag);
+        ASSERT_TRUE(bubble && bubble->isVisible());
+        const gx::Node* label = bubble->getChildByTag(LessonPlayer::kTipLabelTag);
+        const gx::Node* button = bubble->getChildByTag(LessonPlayer::kTipButtonBgTag);
+        ASSERT_TRUE(label && button);
+
+        const gx::Rect room = uncoveredRoom(p, gx::Size(c.w, c.h));
+        EXPECT_TRUE(liesInside(sceneRect(bubble), room)) << rectText(sceneRect(bubble)) << " in " << rectText(room);
+        EXPECT_TRUE(liesInside(sceneRect(label), room)) << rectText(sceneRect(label)) << " in " << rectText(room);
+        if (button->isVisible()) {
+            EXPECT_TRUE(liesInside(sceneRect(button), room)) << rectText(sceneRect(button)) << " in " << rectText(room);
+        }
+
+        // Where the image's offset alone puts it, risen.
+        const StepAnimation a = p->lessonData()->animation(c.step);
+        const gx::ValueVector& where = p->lessonData()->locations()[static_cast<size_t>(c.step - 1)].asValueVector();
+        std::vector<std::string> place;
+        for (const gx::Value& v : where)
+            place.push_back(v.asString());
+        const TipScreen screen =
+            TipScreen::of(global->course, global->chapter, global->lesson, c.lesson.course != 1, {c.w, c.h});
+        TipRequest request;
+        ASSERT_TRUE(tipRequestFor(screen, place, a, &request));
+        EXPECT_EQ(button->isVisible(), request.isTip) << "a step that only explains carries the button";
+        const gx::Vec2 target = adjustedTipTarget(screen.course, request.isTip, request.anchor);
+        const TipChoice choice =
+            chooseTipImage(c.w, screen.course, target, request.keyStep, request.placement, screen.scale);
+        const gx::Vec2 offsetOnly(std::trunc(target.x) - choice.offset.x,
+                                  std::trunc(target.y) - choice.offset.y + kTipRise);
+        if (c.moves)
+            EXPECT_NE(bubble->getPosition(), offsetOnly) << "the offset alone puts it off the screen";
+        else
+            EXPECT_EQ(bubble->getPosition(), offsetOnly);
+    }
+}
+
 TEST(StepTipTest, TheBubbleSitsBesideItsTarget)
 {
     const struct {
@@ -1177,14 +1276,52 @@ TEST(StepTipTest, TheBubbleSitsBesideItsTarget)
         {{300, 200}, "tip2.png", {340, 210}},
     };
     for (const auto& c : cases) {
-        const StepTip::Choice choice = StepTip::choose(1334, 1, c.target, false, 0, gx::Vec2(1, 1));
-        EXPECT_STREQ(choice.image, c.image);
+        const TipChoice choice = chooseTipImage(1334, 1, c.target, false, 0, gx::Vec2(1, 1));
+        EXPECT_STREQ(choice.name(), c.image);
         EXPECT_EQ(c.target - choice.offset, c.at) << c.image;
     }
-    EXPECT_STREQ(StepTip::choose(1334, 1, {900, 500}, true, 0, {1, 1}).image, "tip2.png") << "a key step";
-    EXPECT_STREQ(StepTip::choose(1334, 2, {300, 400}, false, 0, {1, 1}).image, "tip.png")
+    EXPECT_STREQ(chooseTipImage(1334, 1, {900, 500}, true, 0, {1, 1}).name(), "tip2.png") << "a key step";
+    EXPECT_STREQ(chooseTipImage(1334, 2, {300, 400}, false, 0, {1, 1}).name(), "tip.png")
         << "course 2 draws the line lower";
-    EXPECT_STREQ(StepTip::choose(1334, 1, {300, 400}, false, 0, {1, 1}).image, "tip2.png");
+    EXPECT_STREQ(chooseTipImage(1334, 1, {300, 400}, false, 0, {1, 1}).name(), "tip2.png");
+}
+
+// A bubble with room where its image's offset puts it stays there; one that
+// would stand above the screen's top turns below its target when it fits
+// there, and otherwise moves by the least distance that brings all of it,
+// its text's box and its button, onto the screen.
+TEST(StepTipTest, ABubbleOffTheScreenTurnsBelowOrMovesTheLeast)
+{
+    const gx::Size phone[4] = {{473, 210}, {474, 170}, {440, 210}, {436, 170}};
+    const gx::Size hd[4] = {{780, 350}, {778, 300}, {730, 350}, {732, 300}};
+    const struct {
+        const char* what;
+        gx::Size visible;
+        const gx::Size* images;
+        gx::Vec2 target;
+        int placement;
+        const char* image;
+        gx::Vec2 at;  // where it starts; it rises kTipRise
+        bool moved;
+    } cases[] = {
+        {"room where it is", {1334, 750}, phone, {900, 500}, 0, "tip3.png", {494, 278}, false},
+        {"turned below", {1334, 750}, phone, {470, 715}, 4, "tip3.png", {64, 493}, true},
+        // Below, it would reach past the top all the same: down by 205.
+        {"moved down", {1334, 750}, phone, {470, 745}, 4, "tip4.png", {68, 550}, true},
+        // Right of its target, past the right edge: left by 153.
+        {"moved left", {2208, 1242}, hd, {1523, 993}, 0, "tip.png", {1428, 643}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TipScreen screen = TipScreen::of(1, 1, 1, false, c.visible);
+        const TipPlace place = placeTip(screen, c.target, false, c.placement, c.images, true);
+        EXPECT_STREQ(place.choice.name(), c.image);
+        EXPECT_EQ(place.position, c.at);
+        EXPECT_EQ(place.moved, c.moved);
+        const gx::Rect room(0, 0, c.visible.width, c.visible.height);
+        for (const gx::Rect& part : {place.bubble, place.box, place.button})
+            EXPECT_TRUE(liesInside(part, room)) << rectText(part);
+    }
 }
 
 TEST(InteractionDelayTest, EachPlayerWaitsByItsTable)

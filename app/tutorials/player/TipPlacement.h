@@ -1,0 +1,101 @@
+// Where a lesson step's tip bubble stands, without a scene: the point it
+// points at (from the step's data), the bubble image chosen for that point,
+// and the bubble's place on the screen. The players place their bubble with
+// it, and the resource check proves with it that every step's bubble, text
+// and button can be read and tapped at every design size.
+//
+// A bubble stands next to its anchor as its image's offsets put it. Where
+// that would put any of the bubble, its text's box or its button outside the
+// visible screen or under the screen's bars, a bubble drawn above its anchor
+// goes below it when it fits there; otherwise the bubble moves by the least
+// distance that brings it inside. A bubble that fits stays where it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/Geometry.h"
+
+class StepAnimation;
+struct TipBubbleRow;
+
+// The lesson and the screen a tip is placed on.
+struct TipScreen {
+    int course = 1;
+    int chapter = 1;
+    int lesson = 1;
+    bool downloaded = false;
+    gx::Size visible;     // the design size
+    gx::Vec2 scale;       // design units to screen units
+    gx::Vec2 layerOffset; // where the player puts its content layer
+    gx::Rect free;        // the screen less its bars, in screen units
+
+    // The screen of a lesson at a design size, as the players lay it out.
+    static TipScreen of(int course, int chapter, int lesson, bool downloaded, gx::Size visible);
+};
+
+// The black bars that the players lay over the edges of a screen (screen
+// units): a tablet's top and bottom bars, a wide phone's side bars around
+// downloaded course 1 lessons.
+std::vector<gx::Rect> playerScreenBars(const TipScreen& screen);
+
+// The part of a screen of the size that bars along its edges leave open.
+gx::Rect screenLessBars(gx::Size visible, const std::vector<gx::Rect>& bars);
+
+// Where and how a step's tip shows.
+struct TipRequest {
+    gx::Vec2 anchor;  // layer units
+    bool isTip = false;
+    bool keyStep = false;
+    int placement = 0;  // 0 automatic, 1 to 4 a fixed image
+};
+
+// The key row's left end (design units) in a lesson; `keyPosX`: the step's
+// own, which downloaded lessons may give.
+int keyRowXFor(const TipScreen& screen, int keyPosX);
+
+// The tip of a step whose location is `place` and animation `animation`;
+// false when the step shows none.
+bool tipRequestFor(const TipScreen& screen, const std::vector<std::string>& place, const StepAnimation& animation,
+                   TipRequest* request);
+
+// Explanation steps aimed at two old places of the key row point past it.
+gx::Vec2 adjustedTipTarget(int course, bool isTip, gx::Vec2 target);
+
+// The bubble image for a target, its offset (the bubble is placed at
+// target - offset) and the text label's place in it.
+struct TipChoice {
+    int image = 0;  // 0 to 3: "tip.png" to "tip4.png"
+    gx::Vec2 offset;
+    gx::Vec2 label;
+    const char* name() const;
+};
+TipChoice chooseTipImage(float designWidth, int course, gx::Vec2 target, bool keyStep, int placement,
+                         gx::Vec2 designScale);
+
+// How far the bubble rises while it fades in.
+constexpr float kTipRise = 30.0f;
+
+// The bubble's place (layer units) for a target already adjusted.
+struct TipPlace {
+    TipChoice choice;
+    gx::Vec2 position;  // where the bubble starts; it ends kTipRise higher
+    bool moved = false; // not where the image's offset alone puts it
+    gx::Rect bubble;    // the image, risen
+    gx::Rect box;       // the text label's box, risen
+    gx::Rect button;    // the button's background, risen (empty without it)
+};
+// `images`: the sizes of the four bubble images; `withButton`: the bubble
+// carries the tip button.
+TipPlace placeTip(const TipScreen& screen, gx::Vec2 target, bool keyStep, int placement, const gx::Size images[4],
+                  bool withButton);
+
+// The rectangle (layer units) that a text `textSize` big takes in the label's
+// box, centred on it or, with `fromTop`, from its top.
+gx::Rect tipTextRect(const gx::Rect& box, gx::Size textSize, bool fromTop);
+
+// The screen less its bars in layer units: where every part of a bubble must lie.
+gx::Rect tipRoom(const TipScreen& screen);
+
+// All of `r` lies in `room` (edges included).
+bool liesInside(const gx::Rect& r, const gx::Rect& room);
