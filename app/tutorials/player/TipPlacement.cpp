@@ -47,8 +47,8 @@ gx::Rect unite(const gx::Rect& a, const gx::Rect& b)
                     std::max(a.getMaxY(), b.getMaxY()) - bottom);
 }
 
-// How far `r` must move along one axis to lie in [low, high]: none when it
-// does; its start on `low` when it is longer than the room.
+// How far the span [start, end] must move to lie in [low, high]: not at all
+// when it does; onto `low` when it is longer than the room.
 float shiftInto(float start, float end, float low, float high)
 {
     if (start < low || end - start > high - low)
