@@ -10,6 +10,7 @@
 #include "foundation/FontDefinition.h"
 #include "foundation/Geometry.h"
 #include "foundation/Ref.h"
+#include "foundation/Types.h"
 #include "platform/image/PixelFormat.h"
 
 namespace gx {
@@ -133,6 +134,14 @@ public:
     // The content size in points.
     Size getContentSize() const;
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    // The blend function that draws a texture's colours as they are stored:
+    // ALPHA_PREMULTIPLIED for premultiplied alpha, else (and for no texture)
+    // ALPHA_NON_PREMULTIPLIED.
+    static BlendFunc blendFuncFor(const Texture2D* texture)
+    {
+        return texture && texture->_hasPremultipliedAlpha ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                          : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    }
     bool hasMipmaps() const { return _hasMipmaps; }
     // Bits per pixel of the format; 0 for AUTO, NONE and formats GL cannot
     // take.

@@ -97,9 +97,8 @@ void AtlasNode::setTexture(Texture2D* texture)
 void AtlasNode::updateBlendFunc()
 {
     Texture2D* texture = getTexture();
-    const bool premultiplied = texture && texture->hasPremultipliedAlpha();
-    _blendFunc = premultiplied ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    setOpacityModifyRGB(premultiplied);
+    _blendFunc = Texture2D::blendFuncFor(texture);
+    setOpacityModifyRGB(texture && texture->hasPremultipliedAlpha());
 }
 
 void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)

@@ -758,6 +758,7 @@ void ParticleSystem::setAdditiveBlend(bool additive)
     } else {
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     }
+    updateBlendFunc();
 }
 
 void ParticleSystem::setTexture(Texture2D* texture)
@@ -780,13 +781,23 @@ void ParticleSystem::updateBlendFunc()
 {
     if (!_texture)
         return;
+    const bool premultiplied = _texture->hasPremultipliedAlpha();
     _opacityModifyRGB = false;
     if (_blendFunc == BlendFunc::ALPHA_PREMULTIPLIED) {
-        if (_texture->hasPremultipliedAlpha())
+        if (premultiplied)
             _opacityModifyRGB = true;
         else
             _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    } else if (premultiplied && _blendFunc.src == GL_SRC_ALPHA) {
+        _opacityModifyRGB = true;
     }
+}
+
+BlendFunc ParticleSystem::drawnBlendFunc() const
+{
+    if (_texture && _texture->hasPremultipliedAlpha() && _blendFunc.src == GL_SRC_ALPHA)
+        return BlendFunc{GL_ONE, _blendFunc.dst};
+    return _blendFunc;
 }
 
 void ParticleSystem::setBatchNode(ParticleBatchNode* batchNode)

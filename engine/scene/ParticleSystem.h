@@ -230,7 +230,7 @@ public:
     // True with (GL_SRC_ALPHA, GL_ONE).
     virtual bool isAdditiveBlend() const;
     // True: (GL_SRC_ALPHA, GL_ONE). False: the blending that suits the
-    // texture (premultiplied without one).
+    // texture (premultiplied without one). Opacity-modifies-RGB follows.
     virtual void setAdditiveBlend(bool additive);
     void setBlendAdditive(bool additive) { setAdditiveBlend(additive); }
 
@@ -329,8 +329,15 @@ protected:
     ParticleSystem();
 
     // Adapts opacity-modifies-RGB, and the default blend function, to the
-    // texture's alpha.
+    // texture's alpha. With a premultiplied texture, a function that weighs
+    // the source by its alpha (GL_SRC_ALPHA: additive blending, the blending
+    // for straight alpha) has opacity modify RGB too: see drawnBlendFunc.
     virtual void updateBlendFunc();
+    // The blend function the particles are drawn with: the one given, but
+    // with a premultiplied texture a source factor GL_SRC_ALPHA is GL_ONE.
+    // The colours already carry their alpha; weighed by it again, what is
+    // translucent would be drawn as if its alpha were squared.
+    BlendFunc drawnBlendFunc() const;
 
     // Moves the particles into arrays for `count` (> allocated). False,
     // nothing changed, when memory runs out.

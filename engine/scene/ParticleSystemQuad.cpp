@@ -343,7 +343,7 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_
     if (_particleCount <= 0 || _batchNode || !_quads || !renderer)
         return;
     const ssize_t count = std::min(_particleCount, _quadCapacity);
-    _quadCommand.init(_globalZOrder, _texture, getGLProgramState(), _blendFunc, _quads, count, transform, flags);
+    _quadCommand.init(_globalZOrder, _texture, getGLProgramState(), drawnBlendFunc(), _quads, count, transform, flags);
     renderer->addCommand(&_quadCommand);
 }
 

@@ -785,13 +785,8 @@ void Sprite::updateColor()
 
 void Sprite::updateBlendFunc()
 {
-    if (_texture && _texture->hasPremultipliedAlpha()) {
-        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-        setOpacityModifyRGB(true);
-    } else {
-        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-        setOpacityModifyRGB(false);
-    }
+    _blendFunc = Texture2D::blendFuncFor(_texture);
+    setOpacityModifyRGB(_texture && _texture->hasPremultipliedAlpha());
 }
 
 // --- Drawing --------------------------------------------------------------------

@@ -55,7 +55,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity)
     if (!texture)
         return false;
 
-    _blendFunc = texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    _blendFunc = Texture2D::blendFuncFor(texture);
 
     if (capacity <= 0)
         capacity = DEFAULT_CAPACITY;
@@ -100,9 +100,8 @@ void SpriteBatchNode::setTexture(Texture2D* texture)
 void SpriteBatchNode::updateBlendFunc()
 {
     Texture2D* texture = getTexture();
-    const bool premultiplied = texture && texture->hasPremultipliedAlpha();
-    _blendFunc = premultiplied ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    setOpacityModifyRGB(premultiplied);
+    _blendFunc = Texture2D::blendFuncFor(texture);
+    setOpacityModifyRGB(texture && texture->hasPremultipliedAlpha());
 }
 
 // --- Atlas bookkeeping ---

@@ -1,27 +1,33 @@
 // Frame animations: animation frames and animations, the Animate action
 // stepped with fixed frame times (split times, loops, several frames per
-// step, restoring the first frame, the frame-shown event), the empty
-// animation cache, and one animation drawn and read back.
+// step, restoring the first frame, the frame-shown event, blending), the
+// empty animation cache, and animations drawn and read back.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
-#include "scene/actions/ActionFixture.h"
 #include "SceneViewFixture.h"
 #include "foundation/EventCustom.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/EventListenerCustom.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "scene/Animation.h"
+#include "scene/AnimationCache.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrame.h"
+#include "scene/actions/ActionFixture.h"
 #include "scene/actions/ActionInstant.h"
 #include "scene/actions/ActionInterval.h"
 #include "scene/actions/ActionManager.h"
 #include "scene/actions/Animate.h"
-#include "scene/Animation.h"
-#include "scene/AnimationCache.h"
-#include "scene/Scene.h"
-#include "scene/Sprite.h"
-#include "scene/SpriteFrame.h"
+#include "support/ImageFiles.h"
+#include "support/PngEncode.h"
 
 namespace animation_test {
 
@@ -216,7 +222,7 @@ TEST_F(AnimateTest, FramesWithoutUserInformationSendNoEvent)
     director->getEventDispatcher()->removeEventListener(listener);
 }
 
-TEST_F(AnimateTest, ChangingFramesKeepsTheBlendFunction)
+TEST_F(AnimateTest, ChangingFramesKeepsAGivenBlendFunction)
 {
     // The middle frames come from a premultiplied texture, which would
     // switch the sprite's blending if the sprite were left to choose.
@@ -264,6 +270,39 @@ TEST_F(AnimateTest, RestoringPutsTheFirstFrameBackWithTheCurrentBlend)
     play(10, 0.1f);
     EXPECT_TRUE(plain->isDone());
     EXPECT_EQ(shown(), 3);
+}
+
+TEST_F(AnimateTest, BlendingThatFollowedTheTextureFollowsTheFrames)
+{
+    // Frames of a premultiplied texture between frames of the straight one,
+    // on the fixture's sprite and on one made without a texture (which
+    // starts on a straight white one).
+    FlagTexture* premultiplied = FlagTexture::create(2, 1, {kColours[2], kColours[3]}, true);
+    Vector<SpriteFrame*> mixed;
+    mixed.pushBack(SpriteFrame::createWithTexture(premultiplied, Rect(0, 0, 1, 1)));
+    mixed.pushBack(frames.at(1));
+    mixed.pushBack(SpriteFrame::createWithTexture(premultiplied, Rect(1, 0, 1, 1)));
+    const gx::BlendFunc expected[3] = {gx::BlendFunc::ALPHA_PREMULTIPLIED, gx::BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                                       gx::BlendFunc::ALPHA_PREMULTIPLIED};
+    Sprite* bare = Sprite::create();
+    ASSERT_NE(bare, nullptr);
+    for (Sprite* target : {sprite, bare}) {
+        SCOPED_TRACE(target == sprite ? "a sprite of the straight texture" : "a sprite made without a texture");
+        Animation* animation = Animation::createWithSpriteFrames(mixed, 0.1f, 1);
+        animation->setRestoreOriginalFrame(true);
+        Animate* animate = Animate::create(animation);
+        manager->addAction(animate, target, false);
+        for (int i = 0; i < 3; ++i) {
+            manager->update(i == 0 ? 0.0f : 0.1f);
+            ASSERT_EQ(target->getTexture(), mixed.at(size_t(i))->getTexture());
+            EXPECT_EQ(target->getBlendFunc(), expected[i]) << "frame " << i;
+            EXPECT_EQ(target->isOpacityModifyRGB(), i != 1) << "frame " << i;
+        }
+        // The frame from before comes back with the blending of its texture.
+        manager->update(0.2f);
+        EXPECT_EQ(target->getBlendFunc(), gx::BlendFunc::ALPHA_NON_PREMULTIPLIED);
+        EXPECT_FALSE(target->isOpacityModifyRGB());
+    }
 }
 
 TEST_F(AnimateTest, ZeroLoopsShowEveryFrameAtTheFirstStep)
@@ -409,6 +448,75 @@ TEST_F(AnimateDrawTest, TheSpriteShowsEachFrameOnScreen)
     for (int step = 0; step < 4; ++step) {
         frame(step == 0 ? 0.0f : 0.25f);
         EXPECT_EQ(pixel(64, 64), kColours[step]) << "frame " << step;
+    }
+}
+
+// A fade as lessons draw it: five frames of a sheet loaded from a PNG file
+// (premultiplied as it loads), a photo at alpha 51, 102, 153, 204 and 255
+// with a white border at the same alpha, played on a sprite made without a
+// texture. Each frame is drawn as its straight colours say over the ground:
+// a x colour + (1 - a) x ground; over white the border stays white.
+TEST_F(AnimateDrawTest, TranslucentFramesOfALoadedSheetAreDrawnAsTheirColoursSay)
+{
+    constexpr int kSide = 8;  // texels of a frame: a border of 2, the photo inside
+    constexpr int kFrames = 5;
+    const Pixel photo{247, 146, 102, 255};
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < kSide; ++y)
+        for (int i = 0; i < kFrames; ++i)
+            for (int x = 0; x < kSide; ++x) {
+                const bool inside = x >= 2 && x < kSide - 2 && y >= 2 && y < kSide - 2;
+                const Pixel p = inside ? photo : Pixel{255, 255, 255, 255};
+                rgba.insert(rgba.end(), {p.r, p.g, p.b, uint8_t(51 * (i + 1))});
+            }
+    const std::string path = gxtest::tempDir("animate_fade") + "/fade.png";
+    gxtest::writeFile(path, gxtest::encodePng(kSide * kFrames, kSide, PNG_COLOR_TYPE_RGBA, rgba));
+    gx::Texture2D* sheet = director->getTextureCache()->addImage(path);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->hasPremultipliedAlpha());
+    sheet->setAliasTexParameters();
+    Vector<SpriteFrame*> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.pushBack(SpriteFrame::createWithTexture(sheet, Rect(float(i * kSide), 0, kSide, kSide)));
+
+    const struct {
+        const char* name;
+        Pixel ground;
+    } grounds[] = {{"white", {255, 255, 255, 255}}, {"dark blue", {20, 40, 90, 255}}};
+    for (const auto& g : grounds) {
+        SCOPED_TRACE(g.name);
+        gx::Scene* scene = gx::Scene::create();
+        scene->addChild(gx::LayerColor::create(gx::Color4B(g.ground.r, g.ground.g, g.ground.b, 255)));
+        Sprite* sprite = Sprite::create();
+        sprite->setAnchorPoint(gx::Vec2::ZERO);
+        sprite->setPosition(gx::Vec2(64, 64));
+        sprite->setScale(16.0f);
+        scene->addChild(sprite);
+        if (director->getRunningScene())
+            director->replaceScene(scene);
+        else
+            director->runWithScene(scene);
+        frame(0.0f);
+        sprite->runAction(Animate::create(Animation::createWithSpriteFrames(frames, 0.25f, 1)));
+        for (int i = 0; i < kFrames; ++i) {
+            frame(i == 0 ? 0.0f : 0.25f);
+            const float a = float(51 * (i + 1)) / 255.0f;
+            // The colour over the ground; the alpha as read (the frame
+            // buffer's alpha is not what shows).
+            const auto over = [&](const Pixel& c, const Pixel& seen) {
+                const auto channel = [a](uint8_t colour, uint8_t ground) {
+                    return uint8_t(std::lround(a * colour + (1.0f - a) * ground));
+                };
+                return Pixel{channel(c.r, g.ground.r), channel(c.g, g.ground.g), channel(c.b, g.ground.b), seen.a};
+            };
+            const Pixel border = pixel(64 + 8, 64 + 8);
+            const Pixel centre = pixel(64 + 64, 64 + 64);
+            const Pixel white{255, 255, 255, 255};
+            EXPECT_TRUE(gxtest::near(border, over(white, border), 2))
+                << "frame " << i + 1 << ": the border is " << border << ", not " << over(white, border);
+            EXPECT_TRUE(gxtest::near(centre, over(photo, centre), 2))
+                << "frame " << i + 1 << ": the photo is " << centre << ", not " << over(photo, centre);
+        }
     }
 }
 

@@ -29,6 +29,7 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
+#include "scene/Layer.h"
 #include "scene/ParticleBatchNode.h"
 #include "scene/ParticleSystemQuad.h"
 #include "scene/Scene.h"
@@ -813,7 +814,10 @@ TEST_F(ParticleSystemTest, CapacityGrowsAndShrinks)
     EXPECT_EQ(ParticleSystemQuad::createWithTotalParticles(0), nullptr);
 }
 
-TEST_F(ParticleSystemTest, BlendingFollowsTheTextureWhileDefault)
+// The default blend function follows the texture's alpha; with a
+// premultiplied texture, so does opacity-modifies-RGB for a function that
+// weighs the source by its alpha (it is drawn weighing it by one).
+TEST_F(ParticleSystemTest, BlendingFollowsTheTexturesAlpha)
 {
     struct Case {
         bool premultiplied;
@@ -824,8 +828,10 @@ TEST_F(ParticleSystemTest, BlendingFollowsTheTextureWhileDefault)
     const Case cases[] = {
         {true, BlendFunc::ALPHA_PREMULTIPLIED, BlendFunc::ALPHA_PREMULTIPLIED, true},
         {false, BlendFunc::ALPHA_PREMULTIPLIED, BlendFunc::ALPHA_NON_PREMULTIPLIED, false},
-        {true, BlendFunc::ADDITIVE, BlendFunc::ADDITIVE, false},
+        {true, BlendFunc::ADDITIVE, BlendFunc::ADDITIVE, true},
         {false, BlendFunc::ADDITIVE, BlendFunc::ADDITIVE, false},
+        {true, BlendFunc::ALPHA_NON_PREMULTIPLIED, BlendFunc::ALPHA_NON_PREMULTIPLIED, true},
+        {true, BlendFunc{GL_ONE, GL_ONE}, BlendFunc{GL_ONE, GL_ONE}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.premultiplied << " " << c.before.src << "/" << c.before.dst);
@@ -837,9 +843,11 @@ TEST_F(ParticleSystemTest, BlendingFollowsTheTextureWhileDefault)
 
         e->setAdditiveBlend(true);
         EXPECT_TRUE(e->isAdditiveBlend());
+        EXPECT_EQ(e->isOpacityModifyRGB(), c.premultiplied);
         e->setAdditiveBlend(false);
         EXPECT_EQ(e->getBlendFunc(),
                   c.premultiplied ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED);
+        EXPECT_EQ(e->isOpacityModifyRGB(), c.premultiplied);
     }
     ParticleSystemQuad* bare = stillEmitter(2, 1.0f);
     bare->setBlendAdditive(true);
@@ -996,6 +1004,59 @@ TEST_F(ParticleSystemTest, ParticlesReadBackAsPixels)
     EXPECT_EQ(pixel(136, 120), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(pixel(141, 128), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(pixel(128, 100), (Pixel{0, 0, 0, 255}));
+}
+
+// A translucent texture, loaded from a PNG (premultiplied as it loads) or
+// made with straight colours, under a translucent particle colour: its
+// alpha and the particle's are applied once, whatever the blend function,
+// over a grey ground.
+TEST_F(ParticleSystemTest, TranslucentParticlesBlendTheirAlphaOnce)
+{
+    const Pixel texel{200, 120, 40, 128};
+    const float particleAlpha = 0.5f;
+    const int ground = 60;
+    writeFile(dir + "glow.png", encodePng(4, 4, texel));
+    gx::Texture2D* loaded = director->getTextureCache()->addImage(dir + "glow.png");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->hasPremultipliedAlpha());
+    const Bytes straightTexels = {texel.r, texel.g, texel.b, texel.a};
+    auto* image = new gx::Image();
+    EXPECT_TRUE(image->initWithRawData(straightTexels.data(), 4, 1, 1, 8, false));
+    auto* straight = new gx::Texture2D();  // held by the test: emitters come and go
+    EXPECT_TRUE(straight->initWithImage(image));
+    image->release();
+
+    scene->addChild(gx::LayerColor::create(gx::Color4B(ground, ground, ground, 255)), -1);
+    const float a = texel.a / 255.0f * particleAlpha;
+    for (gx::Texture2D* texture : {loaded, straight}) {
+        for (const BlendFunc& blend :
+             {BlendFunc::ADDITIVE, BlendFunc::ALPHA_PREMULTIPLIED, BlendFunc::ALPHA_NON_PREMULTIPLIED}) {
+            SCOPED_TRACE(testing::Message()
+                         << (texture == loaded ? "loaded" : "straight") << " " << blend.src << "/" << blend.dst);
+            ParticleSystemQuad* e = stillEmitter(1, 10.0f);
+            e->setTexture(texture);
+            e->setBlendFunc(blend);
+            e->setStartSize(20.0f);
+            e->setStartColor(Color4F(1.0f, 1.0f, 1.0f, particleAlpha));
+            e->setEndColor(Color4F(1.0f, 1.0f, 1.0f, particleAlpha));
+            e->setEmissionRate(100.0f);
+            e->setPositionType(PositionType::GROUPED);
+            e->setPosition(128, 128);
+            scene->addChild(e);
+            frame(0.05f);
+            ASSERT_EQ(e->getParticleCount(), 1);
+            const bool additive = blend == BlendFunc::ADDITIVE;
+            const auto expected = [&](uint8_t c) {
+                const float over = c * a + ground * (additive ? 1.0f : 1.0f - a);
+                return static_cast<uint8_t>(std::lround(std::min(over, 255.0f)));
+            };
+            const Pixel seen = pixel(128, 128);
+            const Pixel want{expected(texel.r), expected(texel.g), expected(texel.b), seen.a};  // colours only
+            EXPECT_TRUE(gxtest::near(seen, want, 2)) << seen << " instead of " << want;
+            e->removeFromParent();
+        }
+    }
+    straight->release();
 }
 
 }  // namespace particle_system_test

@@ -8,10 +8,30 @@
 #include "foundation/EventCustom.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
+#include "renderer/Texture2D.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
 
 namespace gx {
+
+namespace {
+
+// Shows a frame on the sprite. A blend function the sprite was given stays
+// through the change; one that only followed the sprite's texture follows the
+// frame's, as it does whenever a sprite's texture changes. Kept, it would draw
+// a premultiplied sheet with the blending for straight alpha (a sprite made
+// without a texture starts on a straight one): the frame's alpha applied twice,
+// its translucent pixels too dark.
+void showFrame(Sprite* sprite, SpriteFrame* frame)
+{
+    const BlendFunc blend = sprite->getBlendFunc();
+    const bool given = blend != Texture2D::blendFuncFor(sprite->getTexture());
+    sprite->setSpriteFrame(frame);
+    if (given)
+        sprite->setBlendFunc(blend);
+}
+
+}  // namespace
 
 Animate* Animate::create(Animation* animation)
 {
@@ -113,11 +133,8 @@ void Animate::startWithTarget(Node* target)
 void Animate::stop()
 {
     auto* sprite = dynamic_cast<Sprite*>(_target);
-    if (_animation->getRestoreOriginalFrame() && sprite && _origFrame) {
-        const BlendFunc blend = sprite->getBlendFunc();
-        sprite->setSpriteFrame(_origFrame);
-        sprite->setBlendFunc(blend);
-    }
+    if (_animation->getRestoreOriginalFrame() && sprite && _origFrame)
+        showFrame(sprite, _origFrame);
     ActionInterval::stop();
 }
 
@@ -153,11 +170,9 @@ void Animate::update(float t)
             break;
 
         AnimationFrame* frame = frames.at(static_cast<size_t>(i));
-        const BlendFunc blend = sprite->getBlendFunc();
         _currFrameIndex = i;
         if (SpriteFrame* spriteFrame = frame->getSpriteFrame())
-            sprite->setSpriteFrame(spriteFrame);
-        sprite->setBlendFunc(blend);
+            showFrame(sprite, spriteFrame);
 
         const ValueMap& userInfo = frame->getUserInfo();
         if (!userInfo.empty()) {

@@ -14,10 +14,12 @@ class SpriteFrame;
 // Shows the frames of an animation on its target, which must be a Sprite
 // (other targets are left alone). Each frame appears when the progress
 // within the current play reaches its split time (the share of the play
-// taken by the frames before it). Changing the frame never changes the
-// sprite's blend function. The action lasts one play x loops; at its end
-// the last frame stays, unless the animation restores the original frame,
-// in which case stopping puts back the frame the sprite showed at the start.
+// taken by the frames before it). A blend function the sprite was given
+// stays through the frames; one that followed its texture follows the
+// texture of each frame shown. The action lasts one play x loops; at its
+// end the last frame stays, unless the animation restores the original
+// frame, in which case stopping puts back the frame the sprite showed at
+// the start.
 class Animate : public ActionInterval {
 public:
     // Null for a null animation (logged).
