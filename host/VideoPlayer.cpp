@@ -50,6 +50,15 @@ bool isRedirectStatus(guint status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Whether a message's structure is a network source's report of a response
+// ("http-headers") that redirects elsewhere.
+bool isRedirectResponse(const GstStructure* response)
+{
+    guint status = 0;
+    return response && gst_structure_has_name(response, "http-headers") &&
+           gst_structure_get_uint(response, "http-status-code", &status) && isRedirectStatus(status);
+}
+
 bool initGStreamer(std::string* error)
 {
     static bool ok = false;
@@ -84,9 +93,12 @@ bool isPlayableAddress(const std::string& address)
 
 struct VideoPlayer::Impl {
     GstElement* playbin = nullptr;
-    GstElement* videoSink = nullptr;
     GstBus* bus = nullptr;
-    // The trust anchors of https sources; set before anything plays.
+    // What each playbin is made with, set before the first: the element
+    // that takes the sound (kept in time with the picture when it is not a
+    // device's), and the trust anchors of https sources.
+    std::string audioSink;
+    bool audioSync = false;
     std::string caFile;
 
     // Main thread: the redirects followed since open(), and the redirect
@@ -104,22 +116,71 @@ struct VideoPlayer::Impl {
     // taken down; play() starts it afresh.
     bool dropped = false;
     // The source has sent the end of what it fetched since it last started
-    // or moved (set on its streaming thread).
+    // or moved (set on its streaming thread). A source that failed sends
+    // it too.
     std::atomic<bool> sourceDone{false};
+    // The source has been answered with a redirect that poll() has not
+    // followed yet (set on the thread that reports it).
+    std::atomic<bool> redirectAnswered{false};
 
     std::mutex mutex;
     Frame latest;
     bool fresh = false;
     uint64_t serial = 0;
 
-    ~Impl()
+    ~Impl() { release(); }
+
+    // A playbin whose pictures come here as RGBA and whose sound goes to
+    // the sound element; null when GStreamer lacks one of them.
+    GstElement* makePlaybin()
+    {
+        GstElement* made = gst_element_factory_make("playbin", nullptr);
+        GstElement* videoSink = gst_element_factory_make("appsink", nullptr);
+        GstElement* soundSink = gst_element_factory_make(audioSink.c_str(), nullptr);
+        if (!made || !videoSink || !soundSink) {
+            for (GstElement* element : {made, videoSink, soundSink}) {
+                if (element)
+                    gst_object_unref(gst_object_ref_sink(element));
+            }
+            return nullptr;
+        }
+        if (audioSync)
+            g_object_set(soundSink, "sync", TRUE, nullptr);
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
+        gst_app_sink_set_caps(GST_APP_SINK(videoSink), caps);
+        gst_caps_unref(caps);
+        gst_app_sink_set_max_buffers(GST_APP_SINK(videoSink), 1);
+        gst_app_sink_set_drop(GST_APP_SINK(videoSink), TRUE);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_preroll = &Impl::onPreroll;
+        callbacks.new_sample = &Impl::onSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(videoSink), &callbacks, this, nullptr);
+        g_object_set(made, "video-sink", videoSink, "audio-sink", soundSink, nullptr);
+        g_signal_connect(made, "source-setup", G_CALLBACK(&Impl::onSourceSetup), this);
+        return made;
+    }
+
+    // Makes `made` the playbin, with its bus.
+    void adopt(GstElement* made)
+    {
+        playbin = GST_ELEMENT(gst_object_ref_sink(made));
+        bus = gst_element_get_bus(playbin);
+        gst_bus_set_sync_handler(bus, &Impl::onPosted, this, nullptr);
+    }
+
+    // Takes the playbin down to nothing and lets it go.
+    void release()
     {
         if (playbin) {
             gst_element_set_state(playbin, GST_STATE_NULL);
             gst_object_unref(playbin);
+            playbin = nullptr;
         }
-        if (bus)
+        if (bus) {
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
             gst_object_unref(bus);
+            bus = nullptr;
+        }
     }
 
     // On a streaming thread: keeps the sample as the newest frame.
@@ -169,6 +230,7 @@ struct VideoPlayer::Impl {
     {
         Impl* impl = static_cast<Impl*>(data);
         impl->sourceDone = false;
+        impl->redirectAnswered = false;
         if (GstPad* pad = gst_element_get_static_pad(source, "src")) {
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Impl::onSourceEvent, impl, nullptr);
             gst_object_unref(pad);
@@ -197,21 +259,45 @@ struct VideoPlayer::Impl {
         return GST_PAD_PROBE_OK;
     }
 
-    // Whether the network source is still being fetched, or the first
-    // frame (the preroll) has not come yet.
+    // On the thread that posts it, as it is posted: notes a redirect
+    // answered before poll() sees it.
+    static GstBusSyncReply onPosted(GstBus*, GstMessage* message, gpointer data)
+    {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && isRedirectResponse(gst_message_get_structure(message)))
+            static_cast<Impl*>(data)->redirectAnswered = true;
+        return GST_BUS_PASS;
+    }
+
+    // Whether the network source is still being fetched, the first frame
+    // (the preroll) has not come yet, or the source stopped at a redirect
+    // that poll() would follow.
     bool loading() const
     {
-        return !sourceDone || gst_element_get_state(playbin, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC;
+        return !sourceDone || redirectAnswered ||
+               gst_element_get_state(playbin, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC;
     }
 
     // Takes everything down to nothing at all: the source closes its
     // connection and asks for nothing more. The messages of what was taken
-    // down are dropped.
+    // down are dropped. What starts next starts in a new playbin, set to the
+    // same address: one taken down while it was still setting up its
+    // streams can keep some of their pads and abort on them when it starts
+    // again. (Should a new one not be made, the old one serves.)
     void takeDown()
     {
         gst_element_set_state(playbin, GST_STATE_NULL);
         dropMessages();
+        if (GstElement* made = makePlaybin()) {
+            gchar* uri = nullptr;
+            g_object_get(playbin, "uri", &uri, nullptr);
+            if (uri)
+                g_object_set(made, "uri", uri, nullptr);
+            g_free(uri);
+            release();
+            adopt(made);
+        }
         sourceDone = false;
+        redirectAnswered = false;
         redirectFrom.clear();
         redirectLocation.clear();
     }
@@ -232,10 +318,8 @@ struct VideoPlayer::Impl {
             return;
         redirectFrom.clear();
         redirectLocation.clear();
-        guint status = 0;
         const GValue* value = gst_structure_get_value(response, "response-headers");
-        if (!gst_structure_get_uint(response, "http-status-code", &status) || !isRedirectStatus(status) || !value ||
-            !GST_VALUE_HOLDS_STRUCTURE(value))
+        if (!isRedirectResponse(response) || !value || !GST_VALUE_HOLDS_STRUCTURE(value))
             return;
         const GstStructure* headers = gst_value_get_structure(value);
         for (gint i = 0; i < gst_structure_n_fields(headers); ++i) {
@@ -300,39 +384,18 @@ std::unique_ptr<VideoPlayer> VideoPlayer::create(const Options& options, std::st
         return nullptr;
     std::unique_ptr<VideoPlayer> player(new VideoPlayer());
     Impl& impl = *player->_impl;
-    impl.playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement* videoSink = gst_element_factory_make("appsink", nullptr);
-    const char* audioName = options.audioSink.empty() ? "autoaudiosink"
-                            : options.audioSink == "none" ? "fakesink"
-                                                          : options.audioSink.c_str();
-    GstElement* audioSink = gst_element_factory_make(audioName, nullptr);
-    if (!impl.playbin || !videoSink || !audioSink) {
-        if (videoSink)
-            gst_object_unref(videoSink);
-        if (audioSink)
-            gst_object_unref(audioSink);
+    impl.audioSink = options.audioSink.empty() ? "autoaudiosink"
+                     : options.audioSink == "none" ? "fakesink"
+                                                   : options.audioSink;
+    impl.audioSync = options.audioSink == "none";
+    impl.caFile = options.caFile;
+    GstElement* playbin = impl.makePlaybin();
+    if (!playbin) {
         if (error)
             *error = "GStreamer's playbin, appsink or the sound sink is not installed";
         return nullptr;
     }
-    if (options.audioSink == "none")
-        g_object_set(audioSink, "sync", TRUE, nullptr);
-
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
-    gst_app_sink_set_caps(GST_APP_SINK(videoSink), caps);
-    gst_caps_unref(caps);
-    gst_app_sink_set_max_buffers(GST_APP_SINK(videoSink), 1);
-    gst_app_sink_set_drop(GST_APP_SINK(videoSink), TRUE);
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_preroll = &Impl::onPreroll;
-    callbacks.new_sample = &Impl::onSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(videoSink), &callbacks, &impl, nullptr);
-
-    g_object_set(impl.playbin, "video-sink", videoSink, "audio-sink", audioSink, nullptr);
-    impl.videoSink = videoSink;
-    impl.bus = gst_element_get_bus(impl.playbin);
-    impl.caFile = options.caFile;
-    g_signal_connect(impl.playbin, "source-setup", G_CALLBACK(&Impl::onSourceSetup), &impl);
+    impl.adopt(playbin);
     if (!overrideNameLookups(options.resolve)) {
         if (error)
             *error = "a name lookup entry is not \"name:address\"";
@@ -406,12 +469,16 @@ void VideoPlayer::pause()
     if (_impl->dropped)
         return;
     // A network source still loading is not left fetching (nor retrying a
-    // server that stalls) while nothing plays.
+    // server that stalls, nor following a redirect) while nothing plays.
     if (_impl->network && _impl->loading()) {
         _impl->takeDown();
         _impl->dropped = true;
         return;
     }
+    // A source that has just failed fetches nothing more and the next
+    // poll() reports it; set going again, it would ask for it again.
+    if (gst_element_get_state(_impl->playbin, nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE)
+        return;
     gst_element_set_state(_impl->playbin, GST_STATE_PAUSED);
 }
 

@@ -69,9 +69,11 @@ public:
     // that failed is not fetched again.
     void play();
     // A network source that is still loading (its first frame has not come,
-    // or it is still being fetched) is taken down: it fetches nothing more,
-    // and the next play() starts it afresh from its start. Any other source
-    // stays where it is.
+    // it is still being fetched, or it is anywhere in its redirects, a
+    // redirect answered but not yet followed included) is taken down: it
+    // fetches nothing more, whatever poll() does, and the next play() starts
+    // it afresh from its start, asking again for the last address it had
+    // reached. Any other source stays where it is.
     void pause();
     // Back to the start, nothing playing; the source stays open (a source
     // that pause() took down stays down).

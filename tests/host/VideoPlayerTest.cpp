@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -67,6 +68,43 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+
+    // The same, without polling the player.
+    template <class Done>
+    static bool waitUnpolled(Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // Polls until the clip ends; the colour of the first frame taken on the
+    // way, 0 when none came.
+    uint32_t firstColorToTheEnd()
+    {
+        VideoPlayer::Frame frame;
+        uint32_t first = 0;
+        EXPECT_TRUE(waitFor([&] {
+            if (first == 0 && player->takeFrame(&frame))
+                first = colorOf(frame);
+            return ends > 0;
+        }));
+        return first;
+    }
+
+    // Whether the player has closed every connection the server took (each
+    // asking for one of `paths`), with or without the whole answer.
+    static bool allLetGo(gxtest::TestHttpServer& server, const std::vector<std::string>& paths)
+    {
+        size_t closed = 0;
+        for (const std::string& path : paths)
+            closed += server.hangUps(path);
+        return closed == static_cast<size_t>(server.connectionCount());
     }
 
     static uint32_t colorOf(const VideoPlayer::Frame& frame)
@@ -345,13 +383,7 @@ TEST_F(VideoPlayerTest, ANetworkSourcePausedWhileLoadingFetchesNothingMoreUntilP
         player->play();
         ASSERT_TRUE(waitFor([&] { return server.requestsFor("/clip.avi") == 2; }));
         server.release();
-        uint32_t first = 0;
-        ASSERT_TRUE(waitFor([&] {
-            if (first == 0 && player->takeFrame(&frame))
-                first = colorOf(frame);
-            return ends > 0;
-        }));
-        EXPECT_EQ(first, kRed);
+        EXPECT_EQ(firstColorToTheEnd(), kRed);
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
 
@@ -365,6 +397,121 @@ TEST_F(VideoPlayerTest, ANetworkSourcePausedWhileLoadingFetchesNothingMoreUntilP
     player->pause();
     EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
     EXPECT_NEAR(player->position(), 0.5, 0.06);
+}
+
+TEST_F(VideoPlayerTest, ASourcePausedAnywhereInItsRedirectsFetchesNothingMoreUntilPlayedAfresh)
+{
+    // Three redirects to the clip. The server holds one answer until the
+    // test lets it go on, so that the player is paused, opened or playing,
+    // exactly there: while the first address's answer is awaited, once a
+    // redirect has been answered and before poll() has followed it, and
+    // while the clip loads (held halfway).
+    const std::vector<unsigned char> bytes = gxtest::fileBytes(clip());
+    const std::vector<std::string> chain = {"/a.avi", "/b.avi", "/c.avi", "/clip.avi"};
+    const struct Point {
+        const char* what;
+        std::ptrdiff_t at;  // in the chain
+        // Paused once the player has read the held answer, or while it
+        // waits for it.
+        bool answered;
+    } points[] = {
+        {"the first address asked for", 0, false},
+        {"a redirect in the middle answered", 1, true},
+        {"the last redirect answered", 2, true},
+        {"the clip halfway", 3, false},
+    };
+    for (const Point& point : points) {
+        for (const bool playing : {false, true}) {
+            SCOPED_TRACE(std::string(point.what) + (playing ? ", playing" : ", opened"));
+            const std::string pausedAt = chain.begin()[point.at];
+            gxtest::TestHttpServer server;
+            for (size_t i = 0; i + 1 < chain.size(); ++i) {
+                gxtest::TestHttpServer::Delivery redirect;
+                redirect.status = "302 Found";
+                redirect.location = chain[i + 1];
+                redirect.holdBeforeAnswer = chain[i] == pausedAt;
+                server.put(chain[i], {'m', 'o', 'v', 'e', 'd'}, redirect);
+            }
+            gxtest::TestHttpServer::Delivery halfway;
+            halfway.stopAfter = static_cast<int64_t>(bytes.size() / 2);
+            halfway.holdAtStop = true;
+            server.put(chain.back(), bytes, pausedAt == chain.back() ? halfway : gxtest::TestHttpServer::Delivery());
+            const auto seen = [&] {
+                std::vector<std::string> paths;
+                for (const gxtest::TestHttpServer::Seen& request : server.requests())
+                    paths.push_back(request.path);
+                return paths;
+            };
+
+            ends = 0;
+            errors.clear();
+            ASSERT_TRUE(player->open(server.url(chain.front())));
+            if (playing)
+                player->play();
+            ASSERT_TRUE(waitFor([&] { return server.requestsFor(pausedAt) == 1; }));
+            if (point.answered) {
+                server.release();
+                ASSERT_TRUE(waitUnpolled([&] { return server.hangUps(pausedAt) == 1; }));
+            }
+            player->pause();
+            EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
+
+            // It lets go of the address (a held answer is hung up on) and,
+            // polled on, asks for nothing more: each address up to there was
+            // asked for once.
+            ASSERT_TRUE(waitFor([&] { return allLetGo(server, chain); }));
+            std::vector<std::string> expected(chain.begin(), chain.begin() + point.at + 1);
+            EXPECT_EQ(seen(), expected);
+
+            // Played, it asks again for the address it had reached, goes on
+            // from there and plays the clip from its first frame to its end.
+            VideoPlayer::Frame frame;
+            player->takeFrame(&frame);  // one that came before the pause
+            server.release();
+            player->play();
+            expected.insert(expected.end(), chain.begin() + point.at, chain.end());
+            ASSERT_TRUE(waitFor([&] { return seen().size() >= expected.size(); }));
+            std::vector<std::string> asked = seen();
+            // A playing source may ask for the clip again, in parts.
+            while (asked.size() > expected.size() && asked.back() == chain.back())
+                asked.pop_back();
+            EXPECT_EQ(asked, expected);
+            EXPECT_EQ(firstColorToTheEnd(), kRed);
+            EXPECT_EQ(errors, std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(VideoPlayerTest, ASourcePausedBeforeItsFailureIsSaidIsNotAskedForAgain)
+{
+    // The server redirects to the clip and refuses it; the player, opened or
+    // playing, is paused once it has read the refusal and before poll() has
+    // said it.
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "opened");
+        gxtest::TestHttpServer server;
+        gxtest::TestHttpServer::Delivery refusal;
+        refusal.status = "403 Forbidden";
+        refusal.holdBeforeAnswer = true;
+        server.put("/clip.avi", {'n', 'o'}, refusal);
+        errors.clear();
+        ASSERT_TRUE(player->open(server.url("/redirect/clip.avi")));
+        if (playing)
+            player->play();
+        ASSERT_TRUE(waitFor([&] { return server.requestsFor("/clip.avi") == 1; }));
+        server.release();
+        ASSERT_TRUE(waitUnpolled([&] { return server.hangUps("/clip.avi") == 1; }));
+        player->pause();
+
+        // The next poll() says it, once, and played again it stays as it
+        // is: the two addresses were asked for once each.
+        ASSERT_TRUE(waitFor([&] { return !errors.empty(); }));
+        player->play();
+        EXPECT_EQ(player->state(), VideoPlayer::State::Stopped);
+        ASSERT_TRUE(waitFor([&] { return allLetGo(server, {"/redirect/clip.avi", "/clip.avi"}); }));
+        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(errors, std::vector<std::string>{"VideoPlayer: Forbidden"});
+    }
 }
 
 TEST_F(VideoPlayerTest, AnUnreadableFileIsReportedAsAnError)

@@ -137,6 +137,13 @@ size_t TestHttpServer::requestsFor(const std::string& target)
         std::count_if(_seen.begin(), _seen.end(), [&](const Seen& seen) { return seen.path == target; }));
 }
 
+size_t TestHttpServer::hangUps(const std::string& target)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto found = _hangUps.find(target);
+    return found == _hangUps.end() ? 0 : found->second;
+}
+
 void TestHttpServer::put(const std::string& path, std::vector<unsigned char> bytes, const Delivery& delivery)
 {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -244,13 +251,19 @@ void TestHttpServer::serve(int fd)
     exchange.validators = "ETag: " + exchange.etag + "\r\nLast-Modified: " + exchange.lastModified + "\r\n";
     exchange.ranged = exchange.range.compare(0, 6, "bytes=") == 0;
 
-    if (!answer(exchange))
-        return;
-    ::shutdown(fd, SHUT_WR);
-    // Let the client read everything before the close.
-    for (int i = 0; i < 100 && !peerClosed(fd); ++i) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, 10);
+    if (answer(exchange)) {
+        ::shutdown(fd, SHUT_WR);
+        // Let the client read everything before the close.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxWaitMs);
+        while (!peerClosed(fd)) {
+            if (std::chrono::steady_clock::now() > until || pause(10))
+                return;
+        }
+    }
+    // Closed by the client after the answer, or while it was held or sent.
+    if (peerClosed(fd)) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_hangUps[exchange.target];
     }
 }
 
@@ -269,7 +282,7 @@ bool TestHttpServer::answer(const Exchange& exchange)
     }
 
     const bool plain = isFile && file.delivery.status == "200 OK" && file.delivery.sendLength &&
-                       file.delivery.lengthSaid < 0 && file.delivery.stopAfter < 0;
+                       file.delivery.lengthSaid < 0 && file.delivery.stopAfter < 0 && !file.delivery.holdBeforeAnswer;
     if (plain && exchange.ranged && exchange.ifRange.empty())
         return answerPart(exchange, file);
     if (isFile)
@@ -332,9 +345,13 @@ bool TestHttpServer::answerFile(const Exchange& exchange, const File& file, bool
     const Delivery& d = file.delivery;
     const size_t size = file.bytes.size();
     const size_t stop = d.stopAfter < 0 ? size : std::min(size, static_cast<size_t>(d.stopAfter));
+    if (d.holdBeforeAnswer && !waitForRelease(exchange.fd))
+        return false;
     std::string headers = "HTTP/1.1 " + d.status + "\r\n";
     if (plain)
         headers += "Accept-Ranges: bytes\r\n";
+    if (!d.location.empty())
+        headers += "Location: " + d.location + "\r\n";
     if (d.sendLength)
         headers +=
             "Content-Length: " + std::to_string(d.lengthSaid < 0 ? static_cast<int64_t>(size) : d.lengthSaid) + "\r\n";

@@ -24,7 +24,8 @@
 //                       only a weak ETag; a range request is answered as
 //                       for /body/N
 //   any path given to put()
-//                       the bytes put there, sent as the Delivery says; a
+//                       the bytes put there, sent as the Delivery says (a
+//                       redirect too, given its status and Location); a
 //                       plain delivery (200, the true length, whole) also
 //                       answers "Range: bytes=S-" and "bytes=S-E" without
 //                       If-Range with a 206 of that part, as a static
@@ -64,6 +65,12 @@ public:
         // The status line after "HTTP/1.1 ", sent as it stands (the reason
         // phrase may hold any byte but CR and LF).
         std::string status = "200 OK";
+        // The value of a Location header (with a redirect's status), or
+        // empty for none.
+        std::string location;
+        // Nothing at all is sent until release(); a client that goes away
+        // first is counted by abandoned().
+        bool holdBeforeAnswer = false;
     };
 
     TestHttpServer();
@@ -95,6 +102,10 @@ public:
     // Answers held back (a stall, a hold, a held delivery) whose client
     // went away while they waited.
     int abandoned() const { return _abandoned.load(); }
+    // How many connections that asked for `target` the client closed:
+    // once it had the whole answer, or before (while the answer was held,
+    // as abandoned() counts, or being sent).
+    size_t hangUps(const std::string& target);
     // Connections accepted so far.
     int connectionCount() const { return _listener->connectionCount(); }
 
@@ -128,6 +139,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::vector<Seen> _seen;
+    std::map<std::string, size_t> _hangUps;
     std::map<std::string, File> _files;
     int _version = 1;
     bool _released = false;
