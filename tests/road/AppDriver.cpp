@@ -303,9 +303,17 @@ void AppDriver::swipe(float x1, float y1, float x2, float y2)
 
 bool AppDriver::screenshot(const std::string& path, gx::Image* image)
 {
-    if (command("screenshot " + path).find("screenshot saved") == std::string::npos)
-        return false;
-    return image->initWithImageFile(path);
+    // The application waits a minute for the next frame and then answers
+    // that the screenshot failed; on a busy machine, a step that loads its
+    // pictures can hold the frame up longer: it is asked again.
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        const std::string answer = command("screenshot " + path);
+        if (answer.find("screenshot saved") != std::string::npos)
+            return image->initWithImageFile(path);
+        if (answer.find("screenshot failed") == std::string::npos || secondsSince(start) > kAnswerWait)
+            return false;
+    }
 }
 
 }  // namespace roadtest

@@ -107,7 +107,8 @@ public:
     void tap(const NodeInfo& node) { tap(node.x, node.y); }
     void swipe(float x1, float y1, float x2, float y2);
 
-    // Saves the next frame drawn to `path` and reads it into `image`.
+    // Saves the next frame drawn to `path` and reads it into `image`; asks
+    // again while the application answers that no frame came in time.
     bool screenshot(const std::string& path, gx::Image* image);
 
     const Launch& launch() const { return _launch; }
