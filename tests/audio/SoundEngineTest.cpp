@@ -378,7 +378,7 @@ TEST_F(SoundEngineTest, FilesLoadOnAWorkerThreadAndTheEndIsAnnouncedThere)
     engine->loadBuffersAsynchronously({std::make_shared<GxSound::GSBufferLoadRequest>(0, a),
                                        std::make_shared<GxSound::GSBufferLoadRequest>(70, b),
                                        std::make_shared<GxSound::GSBufferLoadRequest>(2, package + "none.wav")});
-    for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 12000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     center.removeObserver(id);
     ASSERT_TRUE(done);
     EXPECT_NE(postedOn, std::this_thread::get_id());

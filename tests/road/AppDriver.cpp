@@ -122,6 +122,11 @@ const NodeInfo* Nodes::parent(const NodeInfo& node) const
     return node.parent >= 0 ? &_list[static_cast<size_t>(node.parent)] : nullptr;
 }
 
+std::string Nodes::scene() const
+{
+    return !_list.empty() && _list.front().depth == 0 ? _list.front().type : std::string();
+}
+
 // ---- AppDriver --------------------------------------------------------------------
 
 AppDriver::~AppDriver()
@@ -178,6 +183,8 @@ bool AppDriver::start(const Launch& launch)
     _pid = child;
     _socket = ends[0];
     _pending.clear();
+    _asked = 0;
+    _answered = 0;
     return true;
 }
 
@@ -205,15 +212,19 @@ std::string AppDriver::command(const std::string& line, double seconds)
     const std::string sent = line + "\n";
     if (::send(_socket, sent.data(), sent.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(sent.size()))
         return std::string();
-    // Every answer ends with the prompt.
+    ++_asked;
+    // Every answer ends with the prompt, and they come in the order asked:
+    // the answers to earlier commands that came after their wait had ended
+    // are passed over.
     const Clock::time_point start = Clock::now();
-    std::string answer = std::move(_pending);
-    _pending.clear();
     for (;;) {
-        const size_t prompt = answer.find("> ");
-        if (prompt != std::string::npos && (prompt == 0 || answer[prompt - 1] == '\n')) {
-            _pending = answer.substr(prompt + 2);
-            return answer.substr(0, prompt);
+        const size_t prompt = _pending.find("> ");
+        if (prompt != std::string::npos && (prompt == 0 || _pending[prompt - 1] == '\n')) {
+            std::string answer = _pending.substr(0, prompt);
+            _pending.erase(0, prompt + 2);
+            if (++_answered == _asked)
+                return answer;
+            continue;
         }
         const double left = seconds - secondsSince(start);
         if (left <= 0)
@@ -225,7 +236,7 @@ std::string AppDriver::command(const std::string& line, double seconds)
         const ssize_t got = ::recv(_socket, buffer, sizeof buffer, 0);
         if (got <= 0)
             return std::string();
-        answer.append(buffer, static_cast<size_t>(got));
+        _pending.append(buffer, static_cast<size_t>(got));
     }
 }
 
@@ -265,8 +276,10 @@ bool AppDriver::waitForNodes(const std::function<bool(const Nodes&)>& ready, dou
     Nodes seen;
     const bool ok = eventually(
         [&] {
+            // No node at all is no read (the application answered that it
+            // was busy): not a screen without the nodes looked for.
             seen = nodes();
-            return ready(seen);
+            return !seen.all().empty() && ready(seen);
         },
         seconds);
     if (last)
@@ -290,9 +303,17 @@ void AppDriver::swipe(float x1, float y1, float x2, float y2)
 
 bool AppDriver::screenshot(const std::string& path, gx::Image* image)
 {
-    if (command("screenshot " + path).find("screenshot saved") == std::string::npos)
-        return false;
-    return image->initWithImageFile(path);
+    // The application waits a minute for the next frame and then answers
+    // that the screenshot failed; on a busy machine, a step that loads its
+    // pictures can hold the frame up longer: it is asked again.
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        const std::string answer = command("screenshot " + path);
+        if (answer.find("screenshot saved") != std::string::npos)
+            return image->initWithImageFile(path);
+        if (answer.find("screenshot failed") == std::string::npos || secondsSince(start) > kAnswerWait)
+            return false;
+    }
 }
 
 }  // namespace roadtest

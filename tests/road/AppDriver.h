@@ -54,6 +54,9 @@ public:
     std::string texts() const;
     // The parent of a node of the list, or null.
     const NodeInfo* parent(const NodeInfo& node) const;
+    // The class of the scene the nodes are of (the first node): read with
+    // them, it cannot belong to another screen than they do.
+    std::string scene() const;
 
 private:
     std::vector<NodeInfo> _list;
@@ -61,6 +64,8 @@ private:
 
 class AppDriver {
 public:
+    static constexpr double kAnswerWait = 180;
+
     struct Launch {
         int width = 1334;
         int height = 750;
@@ -82,8 +87,10 @@ public:
     bool running() const { return _pid > 0; }
 
     // Sends one command line and returns its answer, up to the prompt;
-    // empty when none came within `seconds`.
-    std::string command(const std::string& line, double seconds = 60);
+    // empty when none came within `seconds`. The application answers a
+    // command that waits for its main thread within a minute ("busy" when
+    // the thread did not get to it): the default waits well past that.
+    std::string command(const std::string& line, double seconds = kAnswerWait);
 
     // The running screen's class ("transition" while scenes cross-fade).
     std::string scene();
@@ -92,6 +99,7 @@ public:
     bool waitForScene(const std::string& name, double seconds = 60);
     Nodes nodes();
     // Polls the visible nodes until `ready` holds; false after `seconds`.
+    // A read that found no node at all is not given to `ready`.
     bool waitForNodes(const std::function<bool(const Nodes&)>& ready, double seconds, Nodes* last = nullptr);
 
     // A tap at a point in the view's pixels, or at a node's centre.
@@ -99,7 +107,8 @@ public:
     void tap(const NodeInfo& node) { tap(node.x, node.y); }
     void swipe(float x1, float y1, float x2, float y2);
 
-    // Saves the next frame drawn to `path` and reads it into `image`.
+    // Saves the next frame drawn to `path` and reads it into `image`; asks
+    // again while the application answers that no frame came in time.
     bool screenshot(const std::string& path, gx::Image* image);
 
     const Launch& launch() const { return _launch; }
@@ -109,6 +118,10 @@ private:
     pid_t _pid = -1;
     int _socket = -1;
     std::string _pending;  // bytes read past the last answer
+    // Commands sent and answers read since the start: an answer that comes
+    // after its command's wait has ended belongs to no later command.
+    long _asked = 0;
+    long _answered = 0;
 };
 
 // Polls `condition` every 50 ms until it holds or `seconds` pass.

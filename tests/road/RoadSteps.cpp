@@ -95,10 +95,89 @@ NodeInfo RoadSteps::courseDot(int course)
         "the dot of course " + std::to_string(course));
 }
 
+namespace road_steps {
+
+// The player's panel is shown (it may still slide in): its band is.
+bool panelShown(const Nodes& nodes)
+{
+    return nodes.find([](const NodeInfo& n) { return n.tag == LessonPlayer::kBandTag; }) != nullptr;
+}
+
+// The label of the end strip that names the next lesson (it is there, if
+// transparent, from the player's start).
+const NodeInfo* nextLessonLabel(const Nodes& nodes)
+{
+    return nodes.find([](const NodeInfo& n) { return n.tag == LessonPlayer::kNextLessonLabelTag; });
+}
+
+}  // namespace road_steps
+
+using road_steps::nextLessonLabel;
+using road_steps::panelShown;
+
+void RoadSteps::openPanel()
+{
+    Nodes nodes;
+    EXPECT_TRUE(_app.waitForNodes(
+        [&](const Nodes& now) {
+            if (panelShown(now))
+                return true;
+            if (const NodeInfo* button = now.find(
+                    [&](const NodeInfo& n) { return n.tag == LessonPlayer::kShowPanelTag && inside(n); }))
+                _app.tap(*button);
+            return false;
+        },
+        kSceneWait, &nodes))
+        << "the panel on " << _app.scene() << "\n"
+        << nodes.texts();
+}
+
+void RoadSteps::closePanel()
+{
+    Nodes nodes;
+    EXPECT_TRUE(_app.waitForNodes(
+        [&](const Nodes& now) {
+            if (!panelShown(now))
+                return true;
+            _app.tap(_width / 2, _height * 0.75f);
+            return false;
+        },
+        kSceneWait, &nodes))
+        << "the panel still shown on " << _app.scene() << "\n"
+        << nodes.texts();
+}
+
 void RoadSteps::tapPanelIcon(int tag)
 {
-    _app.tap(waitForTag(LessonPlayer::kShowPanelTag));
+    openPanel();
     _app.tap(waitForTag(tag));
+}
+
+std::string RoadSteps::nextLessonLine()
+{
+    Nodes nodes;
+    EXPECT_TRUE(_app.waitForNodes([](const Nodes& now) { return nextLessonLabel(now) != nullptr; }, kSceneWait, &nodes))
+        << "no next-lesson line on " << nodes.scene();
+    const NodeInfo* line = nextLessonLabel(nodes);
+    return line ? line->text : std::string();
+}
+
+bool RoadSteps::waitForNextLesson(const std::string& scene, const std::string& before)
+{
+    // "Next tutorial：：<title>": the words before the title are the same in
+    // every player.
+    const std::string words = before.substr(0, before.find("\xEF\xBC\x9A"));
+    Nodes nodes;
+    const bool shown = _app.waitForNodes(
+        [&](const Nodes& now) {
+            const NodeInfo* line = nextLessonLabel(now);
+            return !before.empty() && now.scene() == scene && line && line->text != before &&
+                   line->text.rfind(words, 0) == 0;
+        },
+        kSceneWait, &nodes);
+    EXPECT_TRUE(shown) << "the lesson after the one whose line was \"" << before << "\" on " << nodes.scene() << "\n"
+                       << nodes.texts();
+    return shown;
 }
 
 bool RoadSteps::waitForScene(const std::string& name)

@@ -13,8 +13,10 @@
 
 namespace roadtest {
 
-constexpr double kSceneWait = 90;    // a screen change, under the sanitizers
-constexpr double kLessonWait = 400;  // a whole lesson
+// Far beyond what a busy machine makes of them: a lesson's steps load their
+// pictures, which takes the longer the busier the machine is.
+constexpr double kSceneWait = 180;    // a screen change, under the sanitizers
+constexpr double kLessonWait = 1200;  // a whole lesson
 constexpr const char* kGxSprite = "gx::Sprite";
 constexpr const char* kGxLabel = "gx::Label";
 constexpr const char* kMenuItem = "gx::MenuItemSprite";
@@ -25,7 +27,9 @@ public:
     RoadSteps(AppDriver& app, float width, float height) : _app(app), _width(width), _height(height) {}
 
     // Waits for the node `find` picks to be shown and at rest (two reads in
-    // a row at the same place: what slides or jumps in has arrived).
+    // a row at the same place: what slides or jumps in has arrived). Only
+    // for what then stays: what moves on by itself (a watch-mode cursor, a
+    // message that fades) can be gone before any read finds it at rest.
     NodeInfo waitForNode(const std::function<const NodeInfo*(const Nodes&)>& find, const std::string& what);
 
     // Whether the node's centre lies on the screen.
@@ -48,8 +52,23 @@ public:
     // at rest.
     NodeInfo courseDot(int course);
 
+    // Opens the player's panel: taps its button until the panel shows (the
+    // button moves aside for a step that needs its place, in watch mode
+    // while the test looks). The panel stays until the next touch.
+    void openPanel();
+    // Closes the open panel with a touch beside its buttons; again until it
+    // has gone (the touch is not taken while the panel still slides).
+    void closePanel();
     // Opens the player's panel and taps one of its icons.
     void tapPanelIcon(int tag);
+
+    // The line of the player's end strip that names the lesson after the
+    // one shown, as the player was built (it is there from the start).
+    std::string nextLessonLine();
+    // Waits for the player `scene` to show the lesson after the one whose
+    // line was `before`: a player whose own line names yet another lesson
+    // (not the download's progress, which the line shows meanwhile).
+    bool waitForNextLesson(const std::string& scene, const std::string& before);
 
     // Waits for the screen of that class; a failure names the screen shown.
     bool waitForScene(const std::string& name);

@@ -287,9 +287,10 @@ protected:
         expectDrawn(firstStep, "lesson step");
         expectDrawn(shot("lesson-end"), "lesson end");
         // The strip offers the next lesson of the chapter, built in too.
-        app.tap(waitForTag(LessonPlayer::kEndStripTag, std::string(), 125));
-        ASSERT_TRUE(roadtest::eventually([&] { return app.scene() != "SceanView"; }, kSceneWait));
-        ASSERT_TRUE(app.waitForScene("SceanView", kSceneWait)) << app.scene();
+        const NodeInfo strip = waitForTag(LessonPlayer::kEndStripTag, std::string(), 125);
+        const std::string line = steps.nextLessonLine();
+        app.tap(strip);
+        ASSERT_TRUE(steps.waitForNextLesson("SceanView", line));
         tapPanelIcon(LessonPlayer::kExitTag);
         ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
     }
@@ -308,16 +309,18 @@ protected:
         EXPECT_TRUE(serverWasAskedFor("swiftui_m1_l1_14.zip"));
         EXPECT_TRUE(std::filesystem::is_directory(folder + "/documents/swiftui_m1_l1_14"));
         EXPECT_FALSE(std::filesystem::exists(folder + "/documents/swiftui_m1_l1_14.zip"));
+        const std::string line = steps.nextLessonLine();
         tapPanelIcon(LessonPlayer::kModeHandTag);
-        // Any other touch closes the panel; the cursor takes over.
-        app.tap(width() / 2, height() * 0.75f);
-        waitForTag(LessonPlayer::kCursorTag);
+        // Watch mode: the mode button shows the eye while the panel stays.
+        waitForTag(LessonPlayer::kModeEyeTag);
         expectDrawn(shot("lesson-watch"), "watch mode");
-        // At its end the next lesson is downloaded and opened by itself.
+        // Any other touch closes the panel, and the cursor does every step:
+        // with no other touch the lesson ends, and the next one is
+        // downloaded and opened by itself.
+        steps.closePanel();
         ASSERT_TRUE(roadtest::eventually([&] { return serverWasAskedFor("swiftui_m1_l2_14.zip"); }, kLessonWait))
             << app.nodes().texts();
-        ASSERT_TRUE(roadtest::eventually([&] { return app.scene() != "SwiftUISceanView"; }, kSceneWait));
-        ASSERT_TRUE(app.waitForScene("SwiftUISceanView", kSceneWait)) << app.scene();
+        ASSERT_TRUE(steps.waitForNextLesson("SwiftUISceanView", line));
         EXPECT_TRUE(std::filesystem::is_directory(folder + "/documents/swiftui_m1_l2_14"));
         tapPanelIcon(LessonPlayer::kExitTag);
         ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();

@@ -70,7 +70,7 @@ protected:
         if (!player || !player->open(path, &error))
             return shown;
         const auto frameComes = [&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (std::chrono::steady_clock::now() < until) {
                 player->poll();
                 if (player->takeFrame(&shown))

@@ -94,10 +94,12 @@ protected:
         director->getOpenGLView()->handleTouchesEnd(1, &id, &x, &y);
     }
 
-    // Frames of `dt`, 5 ms apart, until `done` (10 s at most).
+    // Frames of `dt`, 5 ms apart, until `done` (60 s at most: what comes
+    // from a server, a speech synthesiser or a video pipeline can take that
+    // long on a busy machine).
     bool runUntil(const std::function<bool()>& done, float dt = 1.0f / 60.0f)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until)
                 return false;

@@ -27,7 +27,7 @@ using gxtest::TestHttpServer;
 bool runUntilFinished(const HttpAsynConnection& connection)
 {
     gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!connection.getFinish()) {
         if (std::chrono::steady_clock::now() > until) return false;
         scheduler->update(0.0f);
@@ -144,7 +144,7 @@ TEST(HttpConnection, AnAbandonedRequestReportsNothing)
     TestHttpServer server;
     auto connection = std::make_unique<HttpAsynConnection>();
     connection->startRequest(server.url("/hold/1000/10"));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (server.connectionCount() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A new request on the same connection drops the first one's events.

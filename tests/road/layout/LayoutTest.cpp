@@ -132,6 +132,18 @@ const std::vector<DesignedOverlay> kDesignedOverlays = {
                      return false;
          return isPicture(other);
      }},
+    {"home",
+     "five seconds after the course's title has dropped in, it goes back up halfway, under the top strip and the "
+     "top bar's icons, which are drawn over it",
+     [](const Nodes& nodes, const NodeInfo& label, const NodeInfo& other) {
+         // The strip: the sprite across the top of the screen.
+         const NodeInfo* strip = nodes.find([](const NodeInfo& n) {
+             return n.type == "gx::Sprite" && n.tag == -1 && std::fabs(n.y - n.h / 2) < 1 && std::fabs(n.x - n.w / 2) < 1;
+         });
+         if (!strip || label.tag != SceanIndex::kTitleTag || label.y >= strip->h)
+             return false;
+         return other.y + other.h / 2 <= strip->h + kSlack;
+     }},
     {"lesson step", "a step's tip bubble and its text stand on the step's screenshot",
      [](const Nodes& nodes, const NodeInfo& label, const NodeInfo& other) {
          const NodeInfo* bubble = nodes.parent(label);
@@ -461,7 +473,9 @@ protected:
             ADD_FAILURE() << GetParam().language << " " << GetParam().size << ": " << fault;
     }
 
-    // Waits for the course's title to drop in from under the top strip.
+    // Waits for the course's title to drop in from under the top strip (it
+    // goes back halfway five seconds later, which a busy machine can let
+    // pass before the labels are read).
     void courseTitleDown()
     {
         steps.waitForNode(

@@ -531,7 +531,29 @@ TEST_F(LessonPlayerTest, ADownloadedLessonPlaysToItsEndInBothModes)
         if (!watch) {
             ASSERT_TRUE(playToEnd());
         }
-        ASSERT_TRUE(runUntil([] { return Global::getInstance()->lessonEndShown; }, 120.0f, kLongFrame));
+        // In watch mode the cursor shows on every step it does (all but the
+        // key steps, whose keys press themselves) before the step passes.
+        gx::Node* cursor = p->contentLayer()->getChildByTag(LessonPlayer::kCursorTag);
+        ASSERT_NE(cursor, nullptr);
+        int step = p->currentStep();
+        bool shown = false;
+        std::vector<int> withoutCursor;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                if (p->currentStep() != step) {
+                    const std::vector<std::string> place = location(step);
+                    if (!shown && !place.empty() && !Global::isKeyName(place[0]))
+                        withoutCursor.push_back(step);
+                    step = p->currentStep();
+                    shown = false;
+                }
+                shown = shown || cursor->isVisible();
+                return Global::getInstance()->lessonEndShown;
+            },
+            120.0f, kLongFrame));
+        if (watch) {
+            EXPECT_EQ(withoutCursor, std::vector<int>{}) << "steps passed with no cursor shown";
+        }
         EXPECT_EQ(stored("swiftui_readTimes_Menu1lesson1"), watch + 1);
     }
 }
