@@ -45,6 +45,9 @@ public:
     // After a frame is drawn, before it is presented: saves the screenshots
     // asked for. Main thread.
     void frameDrawn(const FrameSaver& save);
+    // True while a screenshot asked for waits for the next frame drawn.
+    // Main thread.
+    bool waitingForFrame() const { return !_screenshots.empty(); }
 
 private:
     void addCommands();

@@ -207,12 +207,9 @@ TEST_F(ConsoleSessionTest, StopEndsTheSessionWhileAScreenshotWaitsForAFrame)
 {
     saving = false;
     send("screenshot never.png\n");
-    // Frames that save nothing, long enough for the line to be read and
-    // queued.
-    for (int i = 0; i < 20; ++i) {
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // Frames that save nothing, until the line has been read and the
+    // screenshot waits for a frame.
+    ASSERT_TRUE(runUntil([this] { return session.waitingForFrame(); }));
     session.stop();
     EXPECT_TRUE(saved.empty());
     pollfd peer{fds[0], POLLIN, 0};
