@@ -122,6 +122,11 @@ struct VideoPlayer::Impl {
     // The source has been answered with a redirect that poll() has not
     // followed yet (set on the thread that reports it).
     std::atomic<bool> redirectAnswered{false};
+    // An error has been posted that poll() has not said yet (set on the
+    // thread that posts it). Until then the playbin is left as it is: set
+    // going again, it would start its failed source again and ask the
+    // server once more.
+    std::atomic<bool> errorPosted{false};
 
     std::mutex mutex;
     Frame latest;
@@ -260,12 +265,22 @@ struct VideoPlayer::Impl {
     }
 
     // On the thread that posts it, as it is posted: notes a redirect
-    // answered before poll() sees it.
+    // answered, or an error, before poll() sees it.
     static GstBusSyncReply onPosted(GstBus*, GstMessage* message, gpointer data)
     {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && isRedirectResponse(gst_message_get_structure(message)))
             static_cast<Impl*>(data)->redirectAnswered = true;
+        else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+            static_cast<Impl*>(data)->errorPosted = true;
         return GST_BUS_PASS;
+    }
+
+    // The source has failed (not on a redirect, which poll() follows) and
+    // poll() has not said it yet.
+    bool failureUnsaid() const
+    {
+        return !redirectAnswered &&
+               (errorPosted || gst_element_get_state(playbin, nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE);
     }
 
     // Whether the network source is still being fetched, the first frame
@@ -298,6 +313,7 @@ struct VideoPlayer::Impl {
         }
         sourceDone = false;
         redirectAnswered = false;
+        errorPosted = false;
         redirectFrom.clear();
         redirectLocation.clear();
     }
@@ -454,11 +470,15 @@ void VideoPlayer::play()
 {
     if (_impl->failed)
         return;
+    _state = State::Playing;
+    // A source that has failed, or stopped at a redirect, waits for poll():
+    // it says the failure, or follows the redirect in this state.
+    if (_impl->errorPosted || _impl->failureUnsaid())
+        return;
     // A source taken down starts afresh from here (the playbin's address:
     // the last one it was sent to).
     _impl->dropped = false;
     gst_element_set_state(_impl->playbin, GST_STATE_PLAYING);
-    _state = State::Playing;
 }
 
 void VideoPlayer::pause()
@@ -468,6 +488,10 @@ void VideoPlayer::pause()
     _state = State::Paused;
     if (_impl->dropped)
         return;
+    // A source that has just failed fetches nothing more and the next
+    // poll() says it; set going again, it would ask for it again.
+    if (_impl->failureUnsaid())
+        return;
     // A network source still loading is not left fetching (nor retrying a
     // server that stalls, nor following a redirect) while nothing plays.
     if (_impl->network && _impl->loading()) {
@@ -475,10 +499,6 @@ void VideoPlayer::pause()
         _impl->dropped = true;
         return;
     }
-    // A source that has just failed fetches nothing more and the next
-    // poll() reports it; set going again, it would ask for it again.
-    if (gst_element_get_state(_impl->playbin, nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE)
-        return;
     gst_element_set_state(_impl->playbin, GST_STATE_PAUSED);
 }
 

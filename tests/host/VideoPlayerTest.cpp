@@ -482,26 +482,41 @@ TEST_F(VideoPlayerTest, ASourcePausedAnywhereInItsRedirectsFetchesNothingMoreUnt
     }
 }
 
-TEST_F(VideoPlayerTest, ASourcePausedBeforeItsFailureIsSaidIsNotAskedForAgain)
+TEST_F(VideoPlayerTest, ASourceControlledBeforeItsFailureIsSaidIsNotAskedForAgain)
 {
     // The server redirects to the clip and refuses it; the player, opened or
-    // playing, is paused once it has read the refusal and before poll() has
-    // said it.
-    for (const bool playing : {false, true}) {
-        SCOPED_TRACE(playing ? "playing" : "opened");
+    // playing, is paused or played once it has read the refusal and before
+    // poll() has said it (a preview opens and plays in one go, and a busy
+    // machine can let the refusal in between).
+    const struct Case {
+        const char* what;
+        bool playing;
+        bool pause;
+        bool redirected;
+    } cases[] = {
+        {"opened, paused", false, true, true},
+        {"playing, paused", true, true, true},
+        {"opened, played", false, false, true},
+        {"opened, played, not redirected", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         gxtest::TestHttpServer server;
         gxtest::TestHttpServer::Delivery refusal;
         refusal.status = "403 Forbidden";
         refusal.holdBeforeAnswer = true;
         server.put("/clip.avi", {'n', 'o'}, refusal);
         errors.clear();
-        ASSERT_TRUE(player->open(server.url("/redirect/clip.avi")));
-        if (playing)
+        ASSERT_TRUE(player->open(server.url(c.redirected ? "/redirect/clip.avi" : "/clip.avi")));
+        if (c.playing)
             player->play();
         ASSERT_TRUE(waitFor([&] { return server.requestsFor("/clip.avi") == 1; }));
         server.release();
         ASSERT_TRUE(waitUnpolled([&] { return server.hangUps("/clip.avi") == 1; }));
-        player->pause();
+        if (c.pause)
+            player->pause();
+        else
+            player->play();
 
         // The next poll() says it, once, and played again it stays as it
         // is: the two addresses were asked for once each.
@@ -509,7 +524,7 @@ TEST_F(VideoPlayerTest, ASourcePausedBeforeItsFailureIsSaidIsNotAskedForAgain)
         player->play();
         EXPECT_EQ(player->state(), VideoPlayer::State::Stopped);
         ASSERT_TRUE(waitFor([&] { return allLetGo(server, {"/redirect/clip.avi", "/clip.avi"}); }));
-        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests().size(), c.redirected ? 2u : 1u);
         EXPECT_EQ(errors, std::vector<std::string>{"VideoPlayer: Forbidden"});
     }
 }
