@@ -68,7 +68,8 @@ protected:
         HostBridge::set(&bridge);
         ScreenRegistry::set(Screen::Switch, [this](int mode) {
             handOvers.push_back(mode);
-            return gx::Scene::create();
+            lastHandOver = gx::Scene::create();
+            return lastHandOver;
         });
 
         setView(gxtest::GLTestContext::kWidth, gxtest::GLTestContext::kHeight);
@@ -178,6 +179,13 @@ protected:
     {
         return runUntil([this] { return !global->downloading; });
     }
+    // Frames until the last hand-over's cross-fade has run to its end. (The
+    // first scene is not held: once replaced, a later scene may take its
+    // address.)
+    bool runUntilHandedOver()
+    {
+        return runUntil([this] { return lastHandOver && director->getRunningScene() == lastHandOver; });
+    }
 
     std::string lessonFolder(const char* name = kPackage) const { return documents + name + "/"; }
     std::string zipPath(const char* name = kPackage) const { return documents + name + ".zip"; }
@@ -192,6 +200,9 @@ protected:
     HostSettings settings;
     coretest::RecordingBridge bridge;
     std::vector<int> handOvers;
+    // The scene the last hand-over made: the last change asked for wins, so
+    // it lives until the director ends.
+    gx::Scene* lastHandOver = nullptr;
     std::unique_ptr<Global> global;
     std::string folder;
     std::string documents;
@@ -599,10 +610,7 @@ TEST_F(LessonDownloadTest, TheNextLessonOpensForTheVisitThatAskedForIt)
     EXPECT_EQ(ring->getPercentage(), 100.0f);
     EXPECT_TRUE(bridge.calls.empty());
     // The cross-fade to the hand-over scene runs to its end.
-    EXPECT_TRUE(runUntil([&] {
-        gx::Scene* running = director->getRunningScene();
-        return running && running != scene && !dynamic_cast<gx::TransitionScene*>(running);
-    }));
+    EXPECT_TRUE(runUntilHandedOver());
 }
 
 TEST_F(LessonDownloadTest, TheNextLessonOfAnotherVisitStaysZipped)
@@ -666,10 +674,7 @@ TEST_F(LessonDownloadTest, EveryPackageOfTheBuiltSiteArrivesWhole)
     }
     EXPECT_TRUE(bridge.calls.empty());
     // The hand-overs' cross-fades run to their end before the director does.
-    EXPECT_TRUE(runUntil([&] {
-        gx::Scene* running = director->getRunningScene();
-        return running && running != scene && !dynamic_cast<gx::TransitionScene*>(running);
-    }));
+    EXPECT_TRUE(runUntilHandedOver());
 }
 
 TEST(ContentAddressTest, FilesAreFetchedFromTheServerOfTheInterface)
