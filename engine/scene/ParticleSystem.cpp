@@ -788,16 +788,19 @@ void ParticleSystem::updateBlendFunc()
             _opacityModifyRGB = true;
         else
             _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    } else if (premultiplied && _blendFunc.src == GL_SRC_ALPHA) {
+    } else if (weighsPremultipliedByAlpha()) {
         _opacityModifyRGB = true;
     }
 }
 
+bool ParticleSystem::weighsPremultipliedByAlpha() const
+{
+    return _texture && _texture->hasPremultipliedAlpha() && _blendFunc.src == GL_SRC_ALPHA;
+}
+
 BlendFunc ParticleSystem::drawnBlendFunc() const
 {
-    if (_texture && _texture->hasPremultipliedAlpha() && _blendFunc.src == GL_SRC_ALPHA)
-        return BlendFunc{GL_ONE, _blendFunc.dst};
-    return _blendFunc;
+    return weighsPremultipliedByAlpha() ? BlendFunc{GL_ONE, _blendFunc.dst} : _blendFunc;
 }
 
 void ParticleSystem::setBatchNode(ParticleBatchNode* batchNode)

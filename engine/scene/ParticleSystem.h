@@ -338,6 +338,9 @@ protected:
     // The colours already carry their alpha; weighed by it again, what is
     // translucent would be drawn as if its alpha were squared.
     BlendFunc drawnBlendFunc() const;
+    // The texture is premultiplied and the blend function weighs the source
+    // by its alpha all the same.
+    bool weighsPremultipliedByAlpha() const;
 
     // Moves the particles into arrays for `count` (> allocated). False,
     // nothing changed, when memory runs out.

@@ -69,11 +69,9 @@ bool readBubbles(const Inputs& inputs, std::map<std::string, Bubbles>* all, Prob
             return false;
         }
         for (int image = 0; image < 4; ++image) {
-            TipChoice choice;
-            choice.image = image;
-            const sheetreader::Frame* frame = list.find(choice.name());
+            const sheetreader::Frame* frame = list.find(tipImageName(image));
             if (!frame) {
-                problems.add("tips: the sheet " + sheet + " has no frame " + inQuotes(choice.name()));
+                problems.add("tips: the sheet " + sheet + " has no frame " + inQuotes(tipImageName(image)));
                 return false;
             }
             b.frames[image] = *frame;

@@ -432,25 +432,26 @@ void PlayerPanel::onPanelTouched(const gx::Vec2& point)
 // ---- explanations ---------------------------------------------------------------------------
 
 // Where and how the current step's tip shows; false where it shows none.
-bool PlayerPanel::currentTip(TipRequest* request) const
+bool PlayerPanel::currentTip(const TipScreen& screen, TipRequest* request) const
 {
     if (!_step.lesson())
         return false;
-    return tipRequestFor(_step.screen(), _step.location(), _step.animation(), request);
+    return tipRequestFor(screen, _step.location(), _step.animation(), request);
 }
 
 void PlayerPanel::showCurrentTip()
 {
+    const TipScreen screen = _step.screen();
     TipRequest tip;
-    if (currentTip(&tip))
-        StepTip::show(*Global::getInstance(), _nodes.content, _step.screen(), _step.tips(), _step.number(),
-                      &tip.anchor, tip.isTip, tip.keyStep, tip.placement, _layout.tipFont);
+    if (currentTip(screen, &tip))
+        StepTip::show(*Global::getInstance(), _nodes.content, screen, _step.tips(), _step.number(), &tip.anchor,
+                      tip.isTip, tip.keyStep, tip.placement, _layout.tipFont);
 }
 
 void PlayerPanel::prepareCurrentTip()
 {
     TipRequest tip;
-    if (currentTip(&tip))
+    if (currentTip(_step.screen(), &tip))
         StepTip::prepare(*Global::getInstance(), _nodes.content, _step.tips(), _step.number(), tip.isTip,
                          tip.placement, _layout.tipFont);
 }

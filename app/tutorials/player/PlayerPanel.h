@@ -66,7 +66,7 @@ public:
 
     // ---- explanations --------------------------------------------------------------
     // Where the current step's tip shows and how (StepTip::show's arguments).
-    bool currentTip(TipRequest* request) const;
+    bool currentTip(const TipScreen& screen, TipRequest* request) const;
     void showCurrentTip();
     // Lays the current step's tip out as showCurrentTip will, without showing it.
     void prepareCurrentTip();

@@ -70,17 +70,11 @@ bool carriesButton(Global& global, int step, bool isTip)
     return global.statusPlay == 0 && step < steps;
 }
 
-}  // namespace
-
-namespace {
-
 // The sizes of the four bubble images as the sprite-frame cache has them.
 void bubbleSizes(gx::Size sizes[4])
 {
     for (int image = 0; image < 4; ++image) {
-        TipChoice choice;
-        choice.image = image;
-        const gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(choice.name());
+        const gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(tipImageName(image));
         sizes[image] = frame ? frame->getOriginalSize() : gx::Size::ZERO;
     }
 }

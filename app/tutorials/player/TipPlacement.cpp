@@ -232,10 +232,15 @@ gx::Vec2 adjustedTipTarget(int course, bool isTip, gx::Vec2 target)
     return target;
 }
 
-const char* TipChoice::name() const
+const char* tipImageName(int image)
 {
     static const char* const kImages[4] = {"tip.png", "tip2.png", "tip3.png", "tip4.png"};
     return kImages[image];
+}
+
+const char* TipChoice::name() const
+{
+    return tipImageName(image);
 }
 
 namespace {

@@ -70,6 +70,8 @@ struct TipChoice {
     gx::Vec2 label;
     const char* name() const;
 };
+// The sprite frame of bubble image `image` (0 to 3).
+const char* tipImageName(int image);
 TipChoice chooseTipImage(float designWidth, int course, gx::Vec2 target, bool keyStep, int placement,
                          gx::Vec2 designScale);
 

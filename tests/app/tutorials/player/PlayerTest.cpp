@@ -1192,12 +1192,8 @@ TEST_F(LessonPlayerTest, ALongExplanationIsDrawnWhollyInsideItsBubble)
 // The rectangle of a node of the content layer on the scene.
 gx::Rect sceneRect(const gx::Node* node)
 {
-    gx::Vec2 at = node->getPosition() - gx::Vec2(node->getAnchorPoint().x * node->getContentSize().width,
-                                                 node->getAnchorPoint().y * node->getContentSize().height);
-    for (const gx::Node* parent = node->getParent(); parent && !dynamic_cast<const gx::Scene*>(parent);
-         parent = parent->getParent())
-        at += parent->getPosition();
-    return gx::Rect(at, node->getContentSize());
+    const gx::Rect box = node->getBoundingBox();
+    return gx::Rect(node->getParent()->convertToWorldSpace(box.origin), box.size);
 }
 
 // The part of the scene the player's black bars leave uncovered.
