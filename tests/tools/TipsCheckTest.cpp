@@ -1,9 +1,9 @@
 // resource-check's "tips" check on a small course whose lesson has a tip
 // aimed at the toolbar's activity view, one at the code's first line and a
 // drag near the screen's right edge: as built it passes, the player keeping
-// each bubble on the screen; a bubble too big for the screen is named, and
-// so is one that the player moved onto the point the step asks the learner
-// to tap.
+// each bubble on the screen and off the drag's stars; a bubble too big for
+// the screen is named, and so is one that hides a star of a stroke whose
+// stars leave it no room.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,10 +20,19 @@ namespace tips_check_test {
 
 using toolstest::CheckRun;
 
-// The small lesson with two explanations high on the screen and, `dragged`,
-// a drag whose end lies where a bubble moved off the right edge at 2208
-// units comes to stand.
-std::string tipLesson(bool dragged)
+// What the lesson's last step does besides its explanations.
+enum class Last {
+    Nothing,
+    // A drag whose end lies where a bubble moved off the right edge at 2208
+    // units would come to stand.
+    Drag,
+    // A stroke of ten stars in two columns and five rows, so close that no
+    // bubble fits between them; the bubble beside the first hides the last.
+    Crowded,
+};
+
+// The small lesson with two explanations high on the screen, then `last`.
+std::string tipLesson(Last last)
 {
     std::string lesson = toolstest::smallLesson();
     std::string steps = "step\n"
@@ -32,24 +41,29 @@ std::string tipLesson(bool dragged)
                         "step\n"
                         "  tip-button code:1:struct\n" +
                         toolstest::texts("Read on.");
-    if (dragged)
+    if (last == Last::Drag)
         steps += "step\n"
                  "  stroke {900,450} {930,520}\n" +
                  toolstest::texts("Drag.");
+    if (last == Last::Crowded)
+        steps += "step\n"
+                 "  stroke {445,100} {889,100} {445,240} {445,380} {889,380} {445,520} {889,520} {445,660} "
+                 "{889,660} {889,240}\n" +
+                 toolstest::texts("Trace.");
     lesson.insert(lesson.find("end\n"), steps);
     return lesson;
 }
 
 class TipsCheck : public ::testing::Test {
 protected:
-    void build(bool dragged)
+    void build(Last last)
     {
         root = gxtest::tempDir("tips-check");
         sources = root + "/sources";
         package = root + "/package";
         toolstest::writeSmallCourse(sources);
         for (const char* folder : {"xcode", "swiftui"})
-            toolstest::writeText(sources + "/lessons/" + folder + "/demo1.lesson", tipLesson(dragged));
+            toolstest::writeText(sources + "/lessons/" + folder + "/demo1.lesson", tipLesson(last));
         lessonkit::buildAll(lessonkit::BuildOptions{sources, package, root + "/site"});
         // The player's sheets, with its bubbles, from the package the build made.
         for (const char* size : {"1334", "1792", "-hd"})
@@ -79,54 +93,52 @@ protected:
     std::string package;
 };
 
-TEST_F(TipsCheck, PassesWhereThePlayerKeepsEveryTipOnTheScreen)
+TEST_F(TipsCheck, PassesWhereThePlayerKeepsEveryTipOnTheScreenAndOffItsStars)
 {
-    build(false);
-    const CheckRun run = check();
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "resource-check: the package is complete\n");
+    for (const Last last : {Last::Nothing, Last::Drag}) {
+        build(last);
+        const CheckRun run = check();
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "resource-check: the package is complete\n");
+    }
 }
 
-TEST_F(TipsCheck, NamesABubbleMovedOntoThePointToTap)
+// Where the stars leave no room, the bubble hides one, the stroke's drop:
+// the check names it, whether or not the player moved the bubble.
+TEST_F(TipsCheck, NamesABubbleOverTheDropStarOfAStroke)
 {
-    build(true);
+    build(Last::Crowded);
     const CheckRun run = check();
     EXPECT_EQ(run.status, 1) << run.output;
-    ASSERT_EQ(run.lines().size(), 1u) << run.output;
-    EXPECT_TRUE(std::regex_match(
-        run.lines()[0],
-        std::regex(std::regex_replace(prefix("xcode", 6, "2208 x 1242"), std::regex(R"([()])"), R"(\$&)") +
-                   R"(the tip's bubble \{\d+,\d+,778,300\} \(tip2\.png\), )"
-                   R"(moved to stay on the screen, covers the point \{1540,861\} the step asks the learner to tap)")))
-        << run.lines()[0];
+    const std::regex named(
+        std::regex_replace(prefix("xcode", 6, "2048 x 1536"), std::regex(R"([()])"), R"(\$&)") +
+        R"(the tip's bubble \{-?\d+,-?\d+,\d+,\d+\} \(tip\d?\.png\) covers \{\d+,\d+\}, star 10 of the stroke, )"
+        R"(which the step asks the learner to use)");
+    bool found = false;
+    for (const std::string& line : run.lines()) {
+        EXPECT_NE(line.find(": step 6 at "), std::string::npos) << "only the stroke is named: " << line;
+        found = found || std::regex_match(line, named);
+    }
+    EXPECT_TRUE(found) << run.output;
 }
 
-// Bubble images as large as the phone's screen fit nowhere on it: every
-// step's bubble there is named, with its text and its button.
-TEST_F(TipsCheck, NamesATipThatCannotStayOnTheScreen)
+// The players place a bubble by their table of the images' sizes and
+// shapes: a sheet whose image is of another size is named, and nothing is
+// placed with it.
+TEST_F(TipsCheck, NamesABubbleImageOfAnotherSizeThanThePlayersPlace)
 {
-    build(false);
+    build(Last::Nothing);
     const std::string list = package + "/SceanView1334.pv.plist";
     host::PlistNode sheet = toolstest::readPlist(list);
-    host::PlistNode& frames = *toolstest::member(sheet, "frames");
-    for (const char* name : {"tip.png", "tip2.png", "tip3.png", "tip4.png"}) {
-        host::PlistNode* frame = toolstest::member(frames, name);
-        ASSERT_NE(frame, nullptr) << name;
-        host::PlistNode* source = toolstest::member(*frame, "spriteSourceSize");
-        ASSERT_NE(source, nullptr) << name;
-        source->text = "{1400,800}";
-    }
+    host::PlistNode* frame = toolstest::member(*toolstest::member(sheet, "frames"), "tip2.png");
+    ASSERT_NE(frame, nullptr);
+    host::PlistNode* source = toolstest::member(*frame, "spriteSourceSize");
+    ASSERT_NE(source, nullptr);
+    source->text = "{1400,800}";
     ASSERT_TRUE(host::writePropertyListFile(list, sheet));
     const CheckRun run = check();
     EXPECT_EQ(run.status, 1) << run.output;
-    const std::string expected = prefix("xcode", 4, "1334 x 750") + "the tip's bubble {";
-    bool named = false;
-    for (const std::string& line : run.lines()) {
-        EXPECT_NE(line.find(" at 1334 x 750 ("), std::string::npos) << "only the phone's size: " << line;
-        named = named || (line.compare(0, expected.size(), expected) == 0 &&
-                          line.find("does not lie in the screen's visible part {0,0,1334,750}") != std::string::npos);
-    }
-    EXPECT_TRUE(named) << run.output;
+    EXPECT_EQ(run.output, "tips: the sheet SceanView1334's tip2.png is 1400 x 800, but the players place it as 474 x 170\n");
 }
 
 }  // namespace tips_check_test

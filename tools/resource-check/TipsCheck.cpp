@@ -32,9 +32,8 @@ namespace tipscheck {
 const gx::Size kDesignSizes[] = {{1334, 750},  {1792, 828},  {2208, 1242}, {2436, 1125}, {2532, 1170},
                                  {2688, 1242}, {2048, 1536}, {2224, 1668}, {2266, 1488}, {2388, 1668}};
 
-// The four bubble images of one sheet size: their sizes and pixels.
+// The four bubble images of one sheet size: their pixels.
 struct Bubbles {
-    gx::Size sizes[4];
     sheetreader::Texture texture;
     sheetreader::Frame frames[4];
     std::vector<unsigned char> pixels[4];
@@ -51,6 +50,33 @@ struct Bubbles {
         return pixels[image][(size_t(y) * size_t(f.sourceWidth) + size_t(x)) * 4 + 3];
     }
 };
+
+// The players keep a bubble off the targets by a model of its drawn pixels
+// (TipBubble.h): it must agree with the sheet, pixel by pixel, but for the
+// blended edge (alpha from 64 to 191).
+void modelAgrees(const std::string& sheet, const TipBubbleArt& art, int image, const Bubbles& b, Problems& problems)
+{
+    const sheetreader::Frame& f = b.frames[image];
+    int drawnOutside = 0, clearInside = 0;
+    gx::Vec2 first;
+    for (int y = 0; y < f.sourceHeight; ++y) {
+        for (int x = 0; x < f.sourceWidth; ++x) {
+            const gx::Vec2 centre(float(x) + 0.5f, float(y) + 0.5f);
+            const int alpha = b.alphaAt(image, centre);
+            const bool inModel = tipBubbleTouches(art, image, gx::Vec2::ZERO, gx::Rect(centre, gx::Size::ZERO));
+            if ((alpha >= 192 && !inModel) || (alpha < 64 && inModel)) {
+                if (drawnOutside + clearInside == 0)
+                    first = centre;
+                (inModel ? clearInside : drawnOutside)++;
+            }
+        }
+    }
+    if (drawnOutside + clearInside > 0)
+        problems.add("tips: the sheet " + sheet + "'s " + tipImageName(image) + " differs from the players' model of it: " +
+                     std::to_string(drawnOutside) + " pixels drawn outside it, " + std::to_string(clearInside) +
+                     " clear inside it, the first at {" + std::to_string(int(first.x)) + "," +
+                     std::to_string(int(first.y)) + "}");
+}
 
 // The bubbles of the player's sheet for each size (by the sheet's suffix);
 // false, with a problem, when a sheet lacks them.
@@ -75,8 +101,16 @@ bool readBubbles(const Inputs& inputs, std::map<std::string, Bubbles>* all, Prob
                 return false;
             }
             b.frames[image] = *frame;
-            b.sizes[image] = gx::Size(float(frame->sourceWidth), float(frame->sourceHeight));
+            const TipBubbleShape& shape = tipBubbleFor(size.width).art.shapes[image];
+            if (frame->sourceWidth != int(shape.width) || frame->sourceHeight != int(shape.height)) {
+                problems.add("tips: the sheet " + sheet + "'s " + tipImageName(image) + " is " +
+                             std::to_string(frame->sourceWidth) + " x " + std::to_string(frame->sourceHeight) +
+                             ", but the players place it as " + std::to_string(int(shape.width)) + " x " +
+                             std::to_string(int(shape.height)));
+                return false;
+            }
             b.pixels[image] = sheetreader::framePixels(b.texture, *frame);
+            modelAgrees(sheet, tipBubbleFor(size.width).art, image, b, problems);
         }
     }
     return true;
@@ -89,19 +123,19 @@ std::string rectText(const gx::Rect& r)
            "}";
 }
 
-// The points a step asks the learner to tap (layer units): none for keys
-// and for a step that only explains (its button is part of the bubble).
-std::vector<gx::Vec2> tapPoints(const std::vector<std::string>& place, bool isTip, gx::Vec2 scale)
+// What a target is, in a problem's words.
+std::string targetText(const TipTarget& target, size_t count)
 {
-    std::vector<gx::Vec2> points;
-    if (isTip || place.empty() || Global::isKeyName(place[0]))
-        return points;
-    const bool named = place[0] == "double" || place[0] == "long";
-    for (size_t i = named ? 1 : 0; i < place.size(); ++i) {
-        const gx::Vec2 p = gx::pointFromString(place[i]);
-        points.emplace_back(p.x * scale.x, p.y * scale.y);
+    const std::string n = std::to_string(target.index + 1);
+    switch (target.kind) {
+    case TipTarget::Kind::Key:
+        return "key cap " + n;
+    case TipTarget::Kind::Bar:
+        return count > 1 ? "the bar at point " + n : "the bar to tap";
+    case TipTarget::Kind::Star:
+        break;
     }
-    return points;
+    return count > 1 ? "star " + n + " of the stroke" : "the star to tap";
 }
 
 std::vector<std::string> texts(const gx::ValueMap& data, const char* key)
@@ -135,6 +169,7 @@ public:
         const gx::ValueMap data = gx::FileUtils::getInstance()->getValueMapFromData(bytes.data(), int(bytes.size()));
         const auto locations = data.find("location");
         const auto animations = data.find("animation");
+        const auto widths = data.find("width");
         if (locations == data.end() || animations == data.end() ||
             locations->second.getType() != gx::Value::Type::VECTOR ||
             animations->second.getType() != gx::Value::Type::VECTOR)
@@ -159,26 +194,30 @@ public:
                     place.push_back(v.asString());
             const gx::Value& entry = dicts[size_t(s - 1)];
             const StepAnimation a(entry.getType() == gx::Value::Type::MAP ? entry.asValueMap() : gx::ValueMap());
+            int width = 20;  // as the players take a step without one
+            if (widths != data.end() && widths->second.getType() == gx::Value::Type::VECTOR &&
+                size_t(s) <= widths->second.asValueVector().size())
+                width = widths->second.asValueVector()[size_t(s - 1)].asInt();
             for (const gx::Size& size : kDesignSizes)
-                checkStep(s, count, place, a, size, tips);
+                checkStep(s, count, place, a, width, size, tips);
         }
     }
 
 private:
-    void checkStep(int step, int count, const std::vector<std::string>& place, const StepAnimation& a,
+    void checkStep(int step, int count, const std::vector<std::string>& place, const StepAnimation& a, int width,
                    const gx::Size& size, const std::vector<std::string> (&tips)[kLanguageCount])
     {
         const bool downloaded = !_place.builtIn();
         const TipScreen screen = TipScreen::of(_place.course, _place.chapter, _place.lesson, downloaded, size);
         TipRequest request;
-        if (!tipRequestFor(screen, place, a, &request) || request.placement > 4)
+        if (!tipRequestFor(screen, place, a, width, &request) || request.placement > 4)
             return;
         const gx::Vec2 target = adjustedTipTarget(screen.course, request.isTip, request.anchor);
         // Played by hand, a step that only explains carries the button unless
         // it is the lesson's last.
         const bool button = request.isTip && step < count;
         const Bubbles& bubbles = _bubbles.at(SceneSheets::sized("SceanView", size.width));
-        const TipPlace tip = placeTip(screen, target, request.keyStep, request.placement, bubbles.sizes, button);
+        const TipPlace tip = placeTip(screen, target, request.keyStep, request.placement, button, request.targets);
         const gx::Rect room = tipRoom(screen);
         const std::string at = " at " + std::to_string(int(size.width)) + " x " + std::to_string(int(size.height));
 
@@ -207,13 +246,12 @@ private:
                 tipTextRect(tip.box, gx::Size(float(laid.width), float(laid.height)), laid.fromTop);
             if (!liesInside(textRect, room))
                 note("the tip's text " + rectText(textRect) + " does not lie" + where, kLanguageCodes[l]);
-            if (tip.moved)
-                for (const gx::Vec2& point : tapPoints(place, request.isTip, screen.scale))
-                    if (bubbles.alphaAt(tip.choice.image, point - tip.bubble.origin) >= 128)
-                        note("the tip's bubble " + rectText(tip.bubble) + " (" + tip.choice.name() +
-                                 "), moved to stay on the screen, covers the point {" + std::to_string(int(point.x)) +
-                                 "," + std::to_string(int(point.y)) + "} the step asks the learner to tap",
-                             kLanguageCodes[l]);
+            for (const TipTarget& t : request.targets)
+                if (bubbles.alphaAt(tip.choice.image, t.point - tip.bubble.origin) >= 128)
+                    note("the tip's bubble " + rectText(tip.bubble) + " (" + tip.choice.name() + ") covers {" +
+                             std::to_string(int(t.point.x)) + "," + std::to_string(int(t.point.y)) + "}, " +
+                             targetText(t, request.targets.size()) + ", which the step asks the learner to use",
+                         kLanguageCodes[l]);
         }
         const lessonkit::Step& source = _lesson.steps[size_t(step - 1)];
         for (const std::string& line : order) {

@@ -289,7 +289,6 @@ void LessonPlayer::abandonLesson(float)
 
 void LessonPlayer::buildTargetMarkers()
 {
-    const float width = gx::Director::getInstance()->getVisibleSize().width;
     for (int tag = kFirstStarTag; tag <= kBarTag; ++tag) {
         gx::Sprite* marker = frameSprite(tag == kBarTag ? "star2.png" : "star.png");
         if (!marker)
@@ -299,10 +298,10 @@ void LessonPlayer::buildTargetMarkers()
         setFilter(marker, false);
         _content->addChild(marker, kMarkerZ, tag);
     }
-    const float spacing = width >= 1792 ? 130.0f : 120.0f;
-    const float keyX = static_cast<float>(_current.keyRowX());
+    const TipScreen screen = _current.screen();
+    const int keyX = _current.keyRowX();
     for (int i = 0; i < kKeyButtons; ++i) {
-        const gx::Vec2 at(_scale.x * keyX + spacing * _scale.x * static_cast<float>(i), _scale.y * 150.0f);
+        const gx::Vec2 at = keyCapCentre(screen, keyX, i);
         if (gx::Sprite* key = frameSprite("key1.png")) {
             key->setVisible(false);
             key->setPosition(at);

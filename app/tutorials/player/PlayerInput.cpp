@@ -76,7 +76,7 @@ void PlayerInput::showTargetMarkers()
     } else {
         const int w = _step.width();
         const bool isTip = _step.animation().flag("isTip");
-        for (size_t i = 0; i < place.size() && i < 10; ++i) {
+        for (size_t i = 0; i < place.size() && i < PlayerNodes::kMarkers; ++i) {
             const gx::Vec2 p = global->scaleToScreen(gx::pointFromString(place[i]));
             if (w < 21) {
                 gx::Node* star = content(PlayerNodes::kFirstStarTag + static_cast<int>(i));
@@ -365,7 +365,7 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
     if (!closed)
         return;
     const auto markersHidden = [this](size_t count) {
-        for (size_t i = 0; i < count && i < 10; ++i) {
+        for (size_t i = 0; i < count && i < PlayerNodes::kMarkers; ++i) {
             gx::Node* marker = content(PlayerNodes::kFirstStarTag + static_cast<int>(i));
             if (marker && marker->isVisible())
                 return false;
@@ -373,7 +373,7 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
         return true;
     };
     const auto showMarkers = [this](size_t count) {
-        for (size_t i = 0; i < count && i < 10; ++i)
+        for (size_t i = 0; i < count && i < PlayerNodes::kMarkers; ++i)
             if (gx::Node* marker = content(PlayerNodes::kFirstStarTag + static_cast<int>(i)))
                 marker->setVisible(true);
     };
@@ -448,7 +448,7 @@ void PlayerInput::playWatchCursor()
 
     gx::Vector<gx::FiniteTimeAction*> actions;
     gx::Vec2 from = cursor->getPosition();
-    for (size_t i = 0; i < points.size() && i < 10; ++i) {
+    for (size_t i = 0; i < points.size() && i < PlayerNodes::kMarkers; ++i) {
         if (i == 0)
             actions.pushBack(gx::DelayTime::create(global->speechOff == 1 ? reading * 0.5f : std::max(reading, 1.0f)));
         else

@@ -21,6 +21,8 @@ struct PlayerTags {
     static constexpr int kHandTag = 2003;
     static constexpr int kFirstStarTag = 2021;
     static constexpr int kBarTag = 2030;
+    // A step marks at most this many points.
+    static constexpr int kMarkers = 10;
     static constexpr int kKeyTag = 2041;
     static constexpr int kPressedKeyTag = 2051;
     static constexpr int kKeyCaptionTag = 2061;

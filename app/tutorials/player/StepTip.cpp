@@ -70,19 +70,11 @@ bool carriesButton(Global& global, int step, bool isTip)
     return global.statusPlay == 0 && step < steps;
 }
 
-// The sizes of the four bubble images as the sprite-frame cache has them.
-void bubbleSizes(gx::Size sizes[4])
-{
-    for (int image = 0; image < 4; ++image) {
-        const gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(tipImageName(image));
-        sizes[image] = frame ? frame->getOriginalSize() : gx::Size::ZERO;
-    }
-}
-
 }  // namespace
 
 void StepTip::show(Global& global, gx::Node* layer, const TipScreen& screen, const gx::ValueVector& tips, int step,
-                   gx::Vec2* target, bool isTip, bool keyStep, int placement, float font)
+                   gx::Vec2* target, bool isTip, bool keyStep, int placement,
+                   const std::vector<TipTarget>& targets, float font)
 {
     if (!layer || !target)
         return;
@@ -117,9 +109,7 @@ void StepTip::show(Global& global, gx::Node* layer, const TipScreen& screen, con
 
     if (placement > 4)
         return;  // no image for such a kind
-    gx::Size images[4];
-    bubbleSizes(images);
-    const TipPlace place = placeTip(screen, *target, keyStep, placement, images, withButton);
+    const TipPlace place = placeTip(screen, *target, keyStep, placement, withButton, targets);
     const TipChoice& choice = place.choice;
     if (label)
         label->setPosition(choice.label);

@@ -18,19 +18,84 @@
 
 #include "core/DesignWidths.h"
 
+// One bubble image as it is drawn, y up, in units of its canvas: the
+// canvas, the body (a rectangle from bodyX, bodyY, bodyWidth wide and the
+// art's bodyHeight high, its corners rounded) and the tail's three points,
+// its base's two and its tip (all zero where the body lies over its
+// target's x, with no room for a tail under it).
+struct TipBubbleShape {
+    float width;
+    float height;
+    float bodyX;
+    float bodyY;
+    float bodyWidth;
+    float tail[3][2];
+
+    bool hasTail() const { return tail[0][0] != tail[2][0] || tail[0][1] != tail[2][1]; }
+};
+
 // The bubble images and the button of one sheet size: the height of every
 // bubble's body (which starts at the image's bottom), the size of the
-// button's background, and the room the body leaves right of the label's box.
+// button's background, the room the body leaves right of the label's box,
+// and the four images (tip, tip2, tip3, tip4). Besides, the size of what the
+// players draw on a step's target, which a bubble must leave in sight: the
+// target star, the height of the target bar (stretched to its row's width)
+// and a key cap.
 struct TipBubbleArt {
     float bodyHeight;
     float buttonWidth;
     float buttonHeight;
     float padding;
+    TipBubbleShape shapes[4];
+    float star;
+    float barHeight;
+    float keyWidth;
+    float keyHeight;
+
+    // The outline reaches this far out of the body's and the tail's paths,
+    // which are drawn this far inside the body's rectangle; the body's
+    // corners are rounded by cornerRadius() inside, and by that plus
+    // outline() outside.
+    float outline() const { return bodyHeight / 120; }
+    float cornerRadius() const { return bodyHeight * 0.08f; }
 };
 
-inline constexpr TipBubbleArt kTipArt1334 = {168, 100, 28, 6};
-inline constexpr TipBubbleArt kTipArt1792 = {224, 130, 44, 8};
-inline constexpr TipBubbleArt kTipArtHd = {282, 160, 54, 10};
+inline constexpr TipBubbleArt kTipArt1334 = {168,
+                                             100,
+                                             28,
+                                             6,
+                                             {{473, 210, 12, 0, 459, {{24, 160}, {64, 160}, {2, 206}}},
+                                              {474, 170, 24, 0, 448, {{30, 18}, {30, 56}, {2, 2}}},
+                                              {440, 210, 0, 0, 438, {{340, 160}, {380, 160}, {404, 206}}},
+                                              {436, 170, 0, 0, 436, {}}},
+                                             44,
+                                             30,
+                                             104,
+                                             96};
+inline constexpr TipBubbleArt kTipArt1792 = {224,
+                                             130,
+                                             44,
+                                             8,
+                                             {{585, 290, 16, 0, 567, {{30, 214}, {80, 214}, {2, 286}}},
+                                              {584, 230, 30, 0, 552, {{36, 22}, {36, 70}, {2, 2}}},
+                                              {560, 290, 0, 0, 542, {{460, 214}, {510, 214}, {556, 286}}},
+                                              {560, 230, 0, 0, 542, {{514, 22}, {514, 70}, {556, 2}}}},
+                                             50,
+                                             34,
+                                             120,
+                                             110};
+inline constexpr TipBubbleArt kTipArtHd = {282,
+                                           160,
+                                           54,
+                                           10,
+                                           {{780, 350, 20, 0, 758, {{34, 280}, {94, 280}, {2, 346}}},
+                                            {778, 300, 36, 0, 740, {{42, 26}, {42, 86}, {2, 2}}},
+                                            {730, 350, 0, 0, 730, {{570, 280}, {630, 280}, {686, 346}}},
+                                            {732, 300, 0, 0, 730, {}}},
+                                           70,
+                                           46,
+                                           160,
+                                           148};
 
 // An explanation may shrink to this share of its table font and no further:
 // the resource check refuses a text that fits its bubble only below it.

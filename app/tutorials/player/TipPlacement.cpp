@@ -5,6 +5,7 @@
 #include "core/DesignWidths.h"
 #include "core/Global.h"
 #include "foundation/StringUtils.h"
+#include "tutorials/player/PlayerNodes.h"
 #include "tutorials/player/TipBubble.h"
 #include "tutorials/steps/StepAnimation.h"
 
@@ -154,11 +155,68 @@ int keyRowXFor(const TipScreen& screen, int keyPosX)
     return 720;
 }
 
-bool tipRequestFor(const TipScreen& screen, const std::vector<std::string>& place, const StepAnimation& a,
+gx::Vec2 keyCapCentre(const TipScreen& screen, int keyRowX, int index)
+{
+    const float spacing = screen.visible.width >= 1792 ? 130.0f : 120.0f;
+    return gx::Vec2(screen.scale.x * static_cast<float>(keyRowX) + spacing * screen.scale.x * static_cast<float>(index),
+                    screen.scale.y * 150.0f);
+}
+
+gx::Rect TipTarget::area() const
+{
+    return gx::Rect(point.x - size.width / 2, point.y - size.height / 2, size.width, size.height);
+}
+
+std::vector<TipTarget> tipTargetsFor(const TipScreen& screen, const std::vector<std::string>& place,
+                                     const StepAnimation& a, int width)
+{
+    std::vector<TipTarget> targets;
+    if (place.empty())
+        return targets;
+    const TipBubbleArt& art = tipBubbleFor(screen.visible.width).art;
+    const gx::Vec2 scale = screen.scale;
+    const auto add = [&targets](TipTarget::Kind kind, int index, gx::Vec2 point, gx::Size size) {
+        TipTarget t;
+        t.kind = kind;
+        t.index = index;
+        t.point = point;
+        t.size = size;
+        targets.push_back(t);
+    };
+    const auto toLayer = [&scale](const std::string& text) {
+        const gx::Vec2 p = gx::pointFromString(text);
+        return gx::Vec2(p.x * scale.x, p.y * scale.y);
+    };
+    if (place[0] == "double" || place[0] == "long") {
+        if (place.size() > 1)
+            add(TipTarget::Kind::Star, 0, toLayer(place[1]), gx::Size(art.star, art.star));
+        return targets;
+    }
+    if (Global::isKeyName(place[0])) {
+        const int keyRowX = keyRowXFor(screen, a.integer("keyPosX"));
+        for (int i = 0; i < static_cast<int>(place.size()) && i < PlayerTags::kKeyButtons; ++i)
+            add(TipTarget::Kind::Key, i, keyCapCentre(screen, keyRowX, i), gx::Size(art.keyWidth, art.keyHeight));
+        return targets;
+    }
+    // On a step that only explains, the learner taps the bubble's button.
+    if (a.flag("isTip"))
+        return targets;
+    for (int i = 0; i < static_cast<int>(place.size()) && i < PlayerTags::kMarkers; ++i) {
+        if (width < 21)
+            add(TipTarget::Kind::Star, i, toLayer(place[size_t(i)]), gx::Size(art.star, art.star));
+        else
+            add(TipTarget::Kind::Bar, i, toLayer(place[size_t(i)]),
+                gx::Size(static_cast<float>(width) * scale.x, art.barHeight));
+    }
+    return targets;
+}
+
+bool tipRequestFor(const TipScreen& screen, const std::vector<std::string>& place, const StepAnimation& a, int width,
                    TipRequest* request)
 {
     if (place.empty())
         return false;
+    request->targets = tipTargetsFor(screen, place, a, width);
     const bool isTip = a.flag("isTip");
     const int placement = a.integer("tipPosType");
     const gx::Vec2 scale = screen.scale;
@@ -298,35 +356,241 @@ gx::Rect tipRoom(const TipScreen& screen)
     return moved(screen.free, -screen.layerOffset);
 }
 
-TipPlace placeTip(const TipScreen& screen, gx::Vec2 target, bool keyStep, int placement, const gx::Size images[4],
-                  bool withButton)
+namespace {
+
+// How far apart two rectangles lie (0 when they meet).
+float distanceBetween(const gx::Rect& a, const gx::Rect& b)
+{
+    const float dx = std::max({0.0f, a.getMinX() - b.getMaxX(), b.getMinX() - a.getMaxX()});
+    const float dy = std::max({0.0f, a.getMinY() - b.getMaxY(), b.getMinY() - a.getMaxY()});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// How far the point lies from the segment [a, b].
+float distanceToSegment(gx::Vec2 p, gx::Vec2 a, gx::Vec2 b)
+{
+    const gx::Vec2 ab = b - a;
+    const float length = ab.dot(ab);
+    const float t = length > 0 ? std::max(0.0f, std::min(1.0f, (p - a).dot(ab) / length)) : 0.0f;
+    return p.distance(a + ab * t);
+}
+
+// How far apart the triangle and the rectangle lie (0 when they meet: no
+// axis of either separates them).
+float distanceBetween(const gx::Vec2 (&triangle)[3], const gx::Rect& r)
+{
+    const gx::Vec2 corners[4] = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()},
+                                 {r.getMaxX(), r.getMaxY()}, {r.getMinX(), r.getMaxY()}};
+    const auto separates = [&](gx::Vec2 axis) {
+        float t0 = 1e30f, t1 = -1e30f, c0 = 1e30f, c1 = -1e30f;
+        for (const gx::Vec2& p : triangle) {
+            t0 = std::min(t0, p.dot(axis));
+            t1 = std::max(t1, p.dot(axis));
+        }
+        for (const gx::Vec2& p : corners) {
+            c0 = std::min(c0, p.dot(axis));
+            c1 = std::max(c1, p.dot(axis));
+        }
+        return t1 < c0 || c1 < t0;
+    };
+    bool apart = separates(gx::Vec2(1, 0)) || separates(gx::Vec2(0, 1));
+    for (int i = 0; i < 3 && !apart; ++i) {
+        const gx::Vec2 edge = triangle[(i + 1) % 3] - triangle[i];
+        apart = separates(gx::Vec2(-edge.y, edge.x));
+    }
+    if (!apart)
+        return 0.0f;
+    // Apart, two convex shapes are nearest where a corner of one meets an
+    // edge of the other.
+    float nearest = 1e30f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) {
+            nearest = std::min(nearest, distanceToSegment(triangle[i], corners[j], corners[(j + 1) % 4]));
+            nearest = std::min(nearest, distanceToSegment(corners[j], triangle[i], triangle[(i + 1) % 3]));
+        }
+    return nearest;
+}
+
+}  // namespace
+
+bool tipBubbleTouches(const TipBubbleArt& art, int image, gx::Vec2 origin, const gx::Rect& area)
+{
+    const TipBubbleShape& shape = art.shapes[image];
+    // The body: its rectangle with the corners rounded, as the rectangle
+    // shrunk by the corners' radius and widened by it in every direction.
+    const float radius = art.cornerRadius() + art.outline();
+    const gx::Rect core(origin.x + shape.bodyX + radius, origin.y + shape.bodyY + radius,
+                        shape.bodyWidth - 2 * radius, art.bodyHeight - 2 * radius);
+    if (distanceBetween(core, area) < radius)
+        return true;
+    if (!shape.hasTail())
+        return false;
+    // The tail with its outline.
+    gx::Vec2 tail[3];
+    for (int i = 0; i < 3; ++i)
+        tail[i] = origin + gx::Vec2(shape.tail[i][0], shape.tail[i][1]);
+    return distanceBetween(tail, area) < art.outline();
+}
+
+namespace {
+
+// What a bubble must leave in sight: the whole of each target it would
+// hide (`entire`) or only the point, and the point of every other one.
+std::vector<gx::Rect> areasToClear(const TipBubbleArt& art, const TipPlace& place,
+                                   const std::vector<TipTarget>& targets, bool entire)
+{
+    std::vector<gx::Rect> areas;
+    for (const TipTarget& target : targets) {
+        const gx::Rect point(target.point, gx::Size::ZERO);
+        const bool hidden = tipBubbleTouches(art, place.choice.image, place.bubble.origin, point);
+        areas.push_back(hidden && entire ? target.area() : point);
+    }
+    return areas;
+}
+
+bool clears(const TipBubbleArt& art, const TipPlace& place, const std::vector<gx::Rect>& areas)
+{
+    for (const gx::Rect& area : areas)
+        if (tipBubbleTouches(art, place.choice.image, place.bubble.origin, area))
+            return false;
+    return true;
+}
+
+// Where a bubble may stand for one target and screen: the table's row, the
+// room it must lie in, and the parts of a bubble of an image at a place.
+struct Placer {
+    const TipBubbleRow& row;
+    gx::Vec2 target;
+    gx::Rect room;
+    bool withButton;
+
+    const TipBubbleArt& art() const { return row.art; }
+
+    TipPlace at(const TipChoice& choice, gx::Vec2 position) const
+    {
+        const TipBubbleShape& shape = art().shapes[choice.image];
+        return partsAt(choice, position, row, gx::Size(shape.width, shape.height), withButton);
+    }
+    // Where the image's offset puts it.
+    TipPlace beside(int image) const
+    {
+        const TipChoice choice = choiceOf(row, image);
+        return at(choice, gx::Vec2(static_cast<float>(static_cast<int>(target.x)) - choice.offset.x,
+                                   static_cast<float>(static_cast<int>(target.y)) - choice.offset.y));
+    }
+    bool fits(const TipPlace& place) const { return liesInside(whole(place), room); }
+
+    // The chosen image where its offset puts it, else turned below its
+    // anchor, else moved the least, to lie inside the room.
+    TipPlace onScreen(int image) const
+    {
+        TipPlace place = beside(image);
+        if (fits(place))
+            return place;
+        if (kBelow[image] >= 0 && fits(beside(kBelow[image]))) {
+            place = beside(kBelow[image]);
+        } else {
+            const gx::Rect all = whole(place);
+            const gx::Vec2 by(shiftInto(all.getMinX(), all.getMaxX(), room.getMinX(), room.getMaxX()),
+                              -shiftInto(-all.getMaxY(), -all.getMinY(), -room.getMaxY(), -room.getMinY()));
+            place = at(place.choice, place.position + by);
+        }
+        place.moved = true;
+        return place;
+    }
+
+    // Another image beside the anchor that fits and leaves the areas clear,
+    // the nearest to `from` first.
+    bool otherImage(const TipPlace& from, const std::vector<gx::Rect>& areas, TipPlace* out) const
+    {
+        bool found = false;
+        for (int image = 0; image < 4; ++image) {
+            const TipPlace other = beside(image);
+            if (image == from.choice.image || !fits(other) || !clears(art(), other, areas))
+                continue;
+            if (!found || other.position.distanceSquared(from.position) < out->position.distanceSquared(from.position))
+                *out = other;
+            found = true;
+        }
+        return found;
+    }
+
+    // The least move of `from` that fits and leaves the areas clear: among
+    // the shifts that take its image, its body or its tail just past an
+    // area, alone or one along each axis.
+    bool leastMove(const TipPlace& from, const std::vector<gx::Rect>& areas, TipPlace* out) const
+    {
+        const TipBubbleShape& shape = art().shapes[from.choice.image];
+        const gx::Vec2 o = from.bubble.origin;
+        std::vector<gx::Rect> parts = {from.bubble,
+                                       gx::Rect(o.x + shape.bodyX, o.y + shape.bodyY, shape.bodyWidth, art().bodyHeight)};
+        if (shape.hasTail()) {
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (const auto& p : shape.tail) {
+                x0 = std::min(x0, p[0]);
+                x1 = std::max(x1, p[0]);
+                y0 = std::min(y0, p[1]);
+                y1 = std::max(y1, p[1]);
+            }
+            parts.emplace_back(o.x + x0, o.y + y0, x1 - x0, y1 - y0);
+        }
+        const float e = art().outline() + 1.0f;
+        std::vector<float> dxs = {0.0f}, dys = {0.0f};
+        for (const gx::Rect& area : areas) {
+            for (const gx::Rect& part : parts) {
+                dxs.push_back(std::floor(area.getMinX() - part.getMaxX() - e));
+                dxs.push_back(std::ceil(area.getMaxX() - part.getMinX() + e));
+                dys.push_back(std::floor(area.getMinY() - part.getMaxY() - e));
+                dys.push_back(std::ceil(area.getMaxY() - part.getMinY() + e));
+            }
+        }
+        bool found = false;
+        float shortest = 0;
+        for (float dx : dxs) {
+            for (float dy : dys) {
+                const float length = dx * dx + dy * dy;
+                if (found && length >= shortest)
+                    continue;
+                const TipPlace moved = at(from.choice, from.position + gx::Vec2(dx, dy));
+                if (!fits(moved) || !clears(art(), moved, areas))
+                    continue;
+                *out = moved;
+                shortest = length;
+                found = true;
+            }
+        }
+        return found;
+    }
+};
+
+}  // namespace
+
+TipPlace placeTip(const TipScreen& screen, gx::Vec2 target, bool keyStep, int placement, bool withButton,
+                  const std::vector<TipTarget>& targets)
 {
     const float width = screen.visible.width;
-    const TipBubbleRow& row = tipBubbleFor(width);
+    const Placer placer{tipBubbleFor(width), target, tipRoom(screen), withButton};
     const TipChoice choice = chooseTipImage(width, screen.course, target, keyStep, placement, screen.scale);
-    const auto at = [&](const TipChoice& c) {
-        return gx::Vec2(static_cast<float>(static_cast<int>(target.x)) - c.offset.x,
-                        static_cast<float>(static_cast<int>(target.y)) - c.offset.y);
-    };
-    const gx::Rect room = tipRoom(screen);
-    const TipPlace asChosen = partsAt(choice, at(choice), row, images[choice.image], withButton);
-    if (liesInside(whole(asChosen), room))
-        return asChosen;
-    if (kBelow[choice.image] >= 0) {
-        const TipChoice below = choiceOf(row, kBelow[choice.image]);
-        TipPlace turned = partsAt(below, at(below), row, images[below.image], withButton);
-        if (liesInside(whole(turned), room)) {
-            turned.moved = true;
-            return turned;
+    const TipPlace onScreen = placer.onScreen(choice.image);
+    const TipBubbleArt& art = placer.art();
+    if (clears(art, onScreen, areasToClear(art, onScreen, targets, false)))
+        return onScreen;
+
+    // Clear of the targets it would hide: another image beside the anchor,
+    // else the least move of this one; those targets whole in sight, else
+    // at least their points.
+    for (const bool entire : {true, false}) {
+        const std::vector<gx::Rect> areas = areasToClear(art, onScreen, targets, entire);
+        TipPlace clear;
+        if (placer.otherImage(onScreen, areas, &clear) || placer.leastMove(onScreen, areas, &clear)) {
+            clear.moved = true;
+            return clear;
         }
     }
-    const gx::Rect all = whole(asChosen);
-    const gx::Vec2 by(shiftInto(all.getMinX(), all.getMaxX(), room.getMinX(), room.getMaxX()),
-                      -shiftInto(-all.getMaxY(), -all.getMinY(), -room.getMaxY(), -room.getMinY()));
-    TipPlace shifted = partsAt(choice, asChosen.position + by, row, images[choice.image], withButton);
-    shifted.moved = true;
-    return shifted;
+    // Nowhere on the screen leaves them in sight.
+    return onScreen;
 }
+
 
 bool liesInside(const gx::Rect& r, const gx::Rect& room)
 {

@@ -9,6 +9,13 @@
 // visible screen or under the screen's bars, a bubble drawn above its anchor
 // goes below it when it fits there; otherwise the bubble moves by the least
 // distance that brings it inside. A bubble that fits stays where it is.
+//
+// Nor may a bubble hide what the step asks the learner to touch: the star
+// of a tap, any star of a stroke or a drag, a key cap. Where the bubble's
+// drawn pixels would lie over the point of one, another of the four images
+// that leaves every target whole in sight takes its place, and where none
+// does, the bubble moves by the least distance that does, still inside the
+// screen. A bubble that hides no target stays where it is.
 #pragma once
 
 #include <string>
@@ -17,6 +24,7 @@
 #include "foundation/Geometry.h"
 
 class StepAnimation;
+struct TipBubbleArt;
 struct TipBubbleRow;
 
 // The lesson and the screen a tip is placed on.
@@ -42,22 +50,45 @@ std::vector<gx::Rect> playerScreenBars(const TipScreen& screen);
 // The part of a screen of the size that bars along its edges leave open.
 gx::Rect screenLessBars(gx::Size visible, const std::vector<gx::Rect>& bars);
 
+// The key row's left end (design units) in a lesson; `keyPosX`: the step's
+// own, which downloaded lessons may give.
+int keyRowXFor(const TipScreen& screen, int keyPosX);
+// Where key cap `index` of the key row stands (layer units).
+gx::Vec2 keyCapCentre(const TipScreen& screen, int keyRowX, int index);
+
+// Something a step asks the learner to see and touch, as the players draw
+// it on the content layer (layer units): the point touched and the size of
+// what is drawn around it.
+struct TipTarget {
+    enum class Kind { Star, Bar, Key };
+    Kind kind = Kind::Star;
+    int index = 0;  // which star or key cap of the step, from 0
+    gx::Vec2 point;
+    gx::Size size;
+
+    gx::Rect area() const;
+};
+
+// The targets of a step whose location is `place`, animation `animation`
+// and marker width `width`: the star of a tap (or the bar of a row), every
+// star of a stroke or a drag, or the key caps of a key step; none on a step
+// that only explains (its button is the bubble's own).
+std::vector<TipTarget> tipTargetsFor(const TipScreen& screen, const std::vector<std::string>& place,
+                                     const StepAnimation& animation, int width);
+
 // Where and how a step's tip shows.
 struct TipRequest {
     gx::Vec2 anchor;  // layer units
     bool isTip = false;
     bool keyStep = false;
     int placement = 0;  // 0 automatic, 1 to 4 a fixed image
+    std::vector<TipTarget> targets;  // what the bubble must leave in sight
 };
 
-// The key row's left end (design units) in a lesson; `keyPosX`: the step's
-// own, which downloaded lessons may give.
-int keyRowXFor(const TipScreen& screen, int keyPosX);
-
-// The tip of a step whose location is `place` and animation `animation`;
-// false when the step shows none.
+// The tip of a step whose location is `place`, animation `animation` and
+// marker width `width`; false when the step shows none.
 bool tipRequestFor(const TipScreen& screen, const std::vector<std::string>& place, const StepAnimation& animation,
-                   TipRequest* request);
+                   int width, TipRequest* request);
 
 // Explanation steps aimed at two old places of the key row point past it.
 gx::Vec2 adjustedTipTarget(int course, bool isTip, gx::Vec2 target);
@@ -87,10 +118,15 @@ struct TipPlace {
     gx::Rect box;       // the text label's box, risen
     gx::Rect button;    // the button's background, risen (empty without it)
 };
-// `images`: the sizes of the four bubble images; `withButton`: the bubble
-// carries the tip button.
-TipPlace placeTip(const TipScreen& screen, gx::Vec2 target, bool keyStep, int placement, const gx::Size images[4],
-                  bool withButton);
+// `withButton`: the bubble carries the tip button; `targets`: what it must
+// leave in sight.
+TipPlace placeTip(const TipScreen& screen, gx::Vec2 target, bool keyStep, int placement, bool withButton,
+                  const std::vector<TipTarget>& targets = {});
+
+// Whether the drawn pixels (body, tail and their outline) of bubble image
+// `image` with its bottom left at `origin` reach into `area` (a point when
+// it is empty).
+bool tipBubbleTouches(const TipBubbleArt& art, int image, gx::Vec2 origin, const gx::Rect& area);
 
 // The rectangle (layer units) that a text `textSize` big takes in the label's
 // box, centred on it or, with `fromTop`, from its top.

@@ -27,6 +27,13 @@ namespace {
 
 const Color kInk = Color::rgb(40, 42, 46);
 
+// The players' table of the sheet's size class (TipBubble.h): the tip
+// bubbles and the sizes of what they must leave in sight.
+const TipBubbleArt& tipArt(const Context& c)
+{
+    return c.sizeClass == "hd" ? kTipArtHd : c.sizeClass == "1792" ? kTipArt1792 : kTipArt1334;
+}
+
 // ---- what the players draw over the lesson --------------------------------
 
 // A hand pointing up with its index finger; the fingertip lies at 12 % of the
@@ -99,7 +106,7 @@ sheetpack::Picture cursor(const Context& c)
 // The target of a tap: a golden star in a soft glow.
 sheetpack::Picture star(const Context& c)
 {
-    const double d = c.pick(44, 50, 70);
+    const double d = tipArt(c).star;
     const int side = static_cast<int>(std::ceil(d));
     Canvas canvas(side, side);
     cairo_t* cr = canvas.cr();
@@ -124,7 +131,7 @@ sheetpack::Picture star(const Context& c)
 sheetpack::Picture bar(const Context& c)
 {
     const double w = c.pick(64, 70, 100);
-    const double h = c.pick(30, 34, 46);
+    const double h = tipArt(c).barHeight;
     Canvas canvas(static_cast<int>(w), static_cast<int>(h));
     cairo_t* cr = canvas.cr();
     cairo_rectangle(cr, 0, 0, w, h);
@@ -145,7 +152,7 @@ struct KeyCap {
 
 KeyCap keyCap(const Context& c)
 {
-    return {c.pick(104, 120, 160), c.pick(96, 110, 148)};
+    return {tipArt(c).keyWidth, tipArt(c).keyHeight};
 }
 
 // A keyboard key, up or pressed (the face lower and darker).
@@ -238,77 +245,30 @@ bool keyCaption(const std::string& name, const Context& c, sheetpack::Picture& o
 
 // ---- the tip bubble ----------------------------------------------------------
 
-struct Point {
-    double x;
-    double y;
-};
-
-// A bubble in y-up units: its canvas, its body (as high as the players'
-// table says) and the three points of its tail (none where the body lies
-// over its target's x, with no room for a tail under it).
-struct Bubble {
-    double width;
-    double height;
-    double bodyX, bodyY, bodyW;
-    Point tail[3];
-    double bodyH = 0;
-
-    bool hasTail() const { return tail[0].x != tail[2].x || tail[0].y != tail[2].y; }
-};
-
-// The players' bubble sizes of the sheet's size class.
-const TipBubbleArt& tipArt(const Context& c)
-{
-    return c.sizeClass == "hd" ? kTipArtHd : c.sizeClass == "1792" ? kTipArt1792 : kTipArt1334;
-}
-
-// The bubbles of each size class: the text box starts at the players' label
-// position and the tail points towards the target offset of each image.
-Bubble bubbleOf(const Context& c, int kind)
-{
-    static const Bubble b1334[4] = {
-        {473, 210, 12, 0, 459, {{24, 160}, {64, 160}, {2, 206}}},
-        {474, 170, 24, 0, 448, {{30, 18}, {30, 56}, {2, 2}}},
-        {440, 210, 0, 0, 438, {{340, 160}, {380, 160}, {404, 206}}},
-        {436, 170, 0, 0, 436, {}},
-    };
-    static const Bubble b1792[4] = {
-        {585, 290, 16, 0, 567, {{30, 214}, {80, 214}, {2, 286}}},
-        {584, 230, 30, 0, 552, {{36, 22}, {36, 70}, {2, 2}}},
-        {560, 290, 0, 0, 542, {{460, 214}, {510, 214}, {556, 286}}},
-        {560, 230, 0, 0, 542, {{514, 22}, {514, 70}, {556, 2}}},
-    };
-    static const Bubble bHd[4] = {
-        {780, 350, 20, 0, 758, {{34, 280}, {94, 280}, {2, 346}}},
-        {778, 300, 36, 0, 740, {{42, 26}, {42, 86}, {2, 2}}},
-        {730, 350, 0, 0, 730, {{570, 280}, {630, 280}, {686, 346}}},
-        {732, 300, 0, 0, 730, {}},
-    };
-    const Bubble* table = c.sizeClass == "hd" ? bHd : c.sizeClass == "1792" ? b1792 : b1334;
-    Bubble b = table[kind];
-    b.bodyH = tipArt(c).bodyHeight;
-    return b;
-}
-
+// A bubble as the players' table draws it (TipBubble.h): the text box
+// starts at the players' label position and the tail points towards the
+// target offset of each image.
 sheetpack::Picture bubble(const Context& c, int kind)
 {
-    const Bubble b = bubbleOf(c, kind);
+    const TipBubbleArt& art = tipArt(c);
+    const TipBubbleShape& b = art.shapes[kind];
+    const double bodyH = art.bodyHeight;
     Canvas canvas(static_cast<int>(b.width), static_cast<int>(b.height));
     cairo_t* cr = canvas.cr();
     auto y = [&b](double up) { return b.height - up; };
     // A thin outline and small corners: the label's box reaches close to
     // the body's bottom and right edges.
-    const double edge = b.bodyH / 120;
+    const double edge = art.outline();
     auto body = [&]() {
-        roundedRect(cr, b.bodyX + edge, y(b.bodyY + b.bodyH) + edge, b.bodyW - 2 * edge, b.bodyH - 2 * edge,
-                    b.bodyH * 0.08);
+        roundedRect(cr, b.bodyX + edge, y(b.bodyY + bodyH) + edge, b.bodyWidth - 2 * edge, bodyH - 2 * edge,
+                    art.cornerRadius());
     };
     auto tail = [&]() {
         if (!b.hasTail())
             return;
-        cairo_move_to(cr, b.tail[0].x, y(b.tail[0].y));
-        cairo_line_to(cr, b.tail[2].x, y(b.tail[2].y));
-        cairo_line_to(cr, b.tail[1].x, y(b.tail[1].y));
+        cairo_move_to(cr, b.tail[0][0], y(b.tail[0][1]));
+        cairo_line_to(cr, b.tail[2][0], y(b.tail[2][1]));
+        cairo_line_to(cr, b.tail[1][0], y(b.tail[1][1]));
         cairo_close_path(cr);
     };
     // The outline under the fill, so that the tail joins the body cleanly;
@@ -320,7 +280,7 @@ sheetpack::Picture bubble(const Context& c, int kind)
     cairo_set_line_width(cr, 2 * edge);
     cairo_stroke(cr);
     auto fill = [&]() {
-        fillVertical(cr, Color::rgb(255, 253, 244), Color::rgb(248, 243, 224), y(b.bodyY + b.bodyH), y(b.bodyY));
+        fillVertical(cr, Color::rgb(255, 253, 244), Color::rgb(248, 243, 224), y(b.bodyY + bodyH), y(b.bodyY));
         cairo_new_path(cr);
     };
     body();

@@ -333,7 +333,7 @@ void PlayerTest::perform()
     }
 }
 
-bool PlayerTest::playToEnd()
+bool PlayerTest::playToEnd(const std::function<void(int step)>& beforeStep)
 {
     int previousKind = -1;
     for (int guard = 0; guard < 100; ++guard) {
@@ -353,6 +353,8 @@ bool PlayerTest::playToEnd()
         if (previousKind == 2)
             run(0.7f);
         previousKind = Global::stepTapType(p->lessonData()->locations(), step);
+        if (beforeStep)
+            beforeStep(step);
         perform();
         if (p->currentStep() != step + 1) {
             std::string texts;

@@ -127,8 +127,9 @@ protected:
     // Does what the current step asks, as a learner would.
     void perform();
     // Plays the lesson to its end interactively; false (with a failure) when
-    // a step does not complete.
-    bool playToEnd();
+    // a step does not complete. `beforeStep` is called with each step once
+    // it takes input, before it is done.
+    bool playToEnd(const std::function<void(int step)>& beforeStep = {});
 
     // The step's location strings.
     std::vector<std::string> location(int step) const;

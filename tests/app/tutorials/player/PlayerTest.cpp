@@ -18,6 +18,7 @@
 #include "foundation/Vector.h"
 #include "platform/Device.h"
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
@@ -1132,7 +1133,7 @@ TEST_F(LessonPlayerTest, ALongExplanationIsDrawnWhollyInsideItsBubble)
         const gx::ValueVector tips = {gx::Value(c.text)};
         gx::Vec2 target = global->scaleToScreen(c.target);
         const TipScreen screen = TipScreen::of(global->course, global->chapter, global->lesson, false, {c.w, c.h});
-        StepTip::show(*global, layer, screen, tips, 1, &target, c.button, false, c.button ? 4 : 0,
+        StepTip::show(*global, layer, screen, tips, 1, &target, c.button, false, c.button ? 4 : 0, {},
                       p->layout().tipFont);
         run(0.7f);
         ASSERT_TRUE(bubble->isVisible());
@@ -1267,7 +1268,8 @@ TEST_F(LessonPlayerTest, EveryTipStandsInsideTheScreen)
         const TipScreen screen =
             TipScreen::of(global->course, global->chapter, global->lesson, c.lesson.course != 1, {c.w, c.h});
         TipRequest request;
-        ASSERT_TRUE(tipRequestFor(screen, place, a, &request));
+        ASSERT_TRUE(tipRequestFor(screen, place, a, p->lessonData()->widths()[static_cast<size_t>(c.step - 1)].asInt(),
+                                  &request));
         EXPECT_EQ(button->isVisible(), request.isTip) << "a step that only explains carries the button";
         const gx::Vec2 target = adjustedTipTarget(screen.course, request.isTip, request.anchor);
         const TipChoice choice =
@@ -1279,6 +1281,77 @@ TEST_F(LessonPlayerTest, EveryTipStandsInsideTheScreen)
         else
             EXPECT_EQ(bubble->getPosition(), offsetOnly);
     }
+}
+
+// The texels' alpha of the bubble drawn alone where the player put it, one
+// texel a unit of the content layer (rows bottom-up), `w` x `h` of them.
+std::vector<gxtest::Pixel> drawnBubble(gx::Node* bubble, int w, int h)
+{
+    gx::RenderTexture* texture = gx::RenderTexture::create(w, h, gx::Texture2D::PixelFormat::RGBA8888);
+    if (!texture)
+        return {};
+    texture->beginCaptureWithClear(0, 0, 0, 0);
+    bubble->visit();
+    texture->endCapture();
+    gx::Director::getInstance()->getRenderer()->render();
+    return readTexels(texture->getTexture());
+}
+
+// xcode/modifiers played by hand at 1792 x 828: at every step the bubble,
+// drawn as the player placed it, leaves the point of every star, bar and
+// key cap the step shows in sight, and the step moves on when done. Step 8
+// asks to drag "Foreground Style" onto the .frame line: its bubble, where
+// its image's offset puts it, would lie over the drop star; it leaves the
+// whole star in sight.
+TEST_F(LessonPlayerTest, NoTipHidesWhatItsStepAsksFor)
+{
+    const int w = 1792;
+    const int h = 828;
+    openScreen(w, h);
+    LessonPlayer* p = start(LessonRef{1, 4, 3});
+    ASSERT_NE(p, nullptr);
+    gx::Node* layer = p->contentLayer();
+    int checked = 0;
+    const auto beforeStep = [&](int step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        run(0.7f);  // the bubble has risen
+        gx::Node* bubble = layer->getChildByTag(LessonPlayer::kTipBubbleTag);
+        if (!bubble || !bubble->isVisible())
+            return;
+        const std::vector<gxtest::Pixel> drawn = drawnBubble(bubble, w, h);
+        ASSERT_EQ(drawn.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+        const auto alphaAt = [&](float x, float y) {
+            const int tx = static_cast<int>(x);
+            const int ty = static_cast<int>(y);
+            return tx < 0 || ty < 0 || tx >= w || ty >= h ? 0 : drawn[static_cast<size_t>(ty * w + tx)].a;
+        };
+        std::vector<int> tags;
+        for (int tag = LessonPlayer::kFirstStarTag; tag <= LessonPlayer::kBarTag; ++tag)
+            tags.push_back(tag);
+        for (int i = 0; i < LessonPlayer::kKeyButtons; ++i)
+            tags.push_back(LessonPlayer::kKeyTag + i);
+        for (const int tag : tags) {
+            const gx::Node* target = layer->getChildByTag(tag);
+            if (!target || !target->isVisible())
+                continue;
+            EXPECT_LT(alphaAt(target->getPositionX(), target->getPositionY()), 128)
+                << "the bubble lies over the target " << tag << " at " << target->getPositionX() << ","
+                << target->getPositionY();
+            ++checked;
+        }
+        if (step != 8)
+            return;
+        const gx::Node* drop = layer->getChildByTag(LessonPlayer::kFirstStarTag + 1);
+        ASSERT_TRUE(drop && drop->isVisible());
+        const gx::Rect star = drop->getBoundingBox();
+        int covered = 0;
+        for (float y = star.getMinY(); y < star.getMaxY(); ++y)
+            for (float x = star.getMinX(); x < star.getMaxX(); ++x)
+                covered += alphaAt(x, y) >= 128 ? 1 : 0;
+        EXPECT_EQ(covered, 0) << "texels of the bubble over the drop star";
+    };
+    ASSERT_TRUE(playToEnd(beforeStep));
+    EXPECT_GE(checked, 6) << "every step that asks for a tap or a drag showed its star";
 }
 
 TEST(StepTipTest, TheBubbleSitsBesideItsTarget)
@@ -1310,35 +1383,74 @@ TEST(StepTipTest, TheBubbleSitsBesideItsTarget)
 // its text's box and its button, onto the screen.
 TEST(StepTipTest, ABubbleOffTheScreenTurnsBelowOrMovesTheLeast)
 {
-    const gx::Size phone[4] = {{473, 210}, {474, 170}, {440, 210}, {436, 170}};
-    const gx::Size hd[4] = {{780, 350}, {778, 300}, {730, 350}, {732, 300}};
     const struct {
         const char* what;
         gx::Size visible;
-        const gx::Size* images;
         gx::Vec2 target;
         int placement;
         const char* image;
         gx::Vec2 at;  // where it starts; it rises kTipRise
         bool moved;
     } cases[] = {
-        {"room where it is", {1334, 750}, phone, {900, 500}, 0, "tip3.png", {494, 278}, false},
-        {"turned below", {1334, 750}, phone, {470, 715}, 4, "tip3.png", {64, 493}, true},
+        {"room where it is", {1334, 750}, {900, 500}, 0, "tip3.png", {494, 278}, false},
+        {"turned below", {1334, 750}, {470, 715}, 4, "tip3.png", {64, 493}, true},
         // Below, it would reach past the top all the same: down by 205.
-        {"moved down", {1334, 750}, phone, {470, 745}, 4, "tip4.png", {68, 550}, true},
+        {"moved down", {1334, 750}, {470, 745}, 4, "tip4.png", {68, 550}, true},
         // Right of its target, past the right edge: left by 153.
-        {"moved left", {2208, 1242}, hd, {1523, 993}, 0, "tip.png", {1428, 643}, true},
+        {"moved left", {2208, 1242}, {1523, 993}, 0, "tip.png", {1428, 643}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TipScreen screen = TipScreen::of(1, 1, 1, false, c.visible);
-        const TipPlace place = placeTip(screen, c.target, false, c.placement, c.images, true);
+        const TipPlace place = placeTip(screen, c.target, false, c.placement, true);
         EXPECT_STREQ(place.choice.name(), c.image);
         EXPECT_EQ(place.position, c.at);
         EXPECT_EQ(place.moved, c.moved);
         const gx::Rect room(0, 0, c.visible.width, c.visible.height);
         for (const gx::Rect& part : {place.bubble, place.box, place.button})
             EXPECT_TRUE(liesInside(part, room)) << rectText(part);
+    }
+}
+
+// A bubble whose drawn pixels would lie over a star the step shows takes
+// another image beside its anchor that leaves the star in sight, else moves
+// the least that does, staying on the screen; one that hides no star stays.
+TEST(StepTipTest, ABubbleOverAStarTakesAnotherImageOrMovesTheLeast)
+{
+    const auto star = [](gx::Vec2 point, float side) {
+        TipTarget t;
+        t.point = point;
+        t.size = gx::Size(side, side);
+        return t;
+    };
+    const struct {
+        const char* what;
+        gx::Size visible;
+        gx::Vec2 target;
+        std::vector<TipTarget> stars;
+        const char* image;
+        gx::Vec2 at;
+        bool moved;
+    } cases[] = {
+        {"clear of the star", {1334, 750}, {300, 500}, {star({300, 500}, 44), star({900, 200}, 44)}, "tip.png",
+         {340, 290}, false},
+        // tip.png's body would lie over the second star; tip2.png, below
+        // the anchor, leaves it whole.
+        {"another image", {1334, 750}, {300, 500}, {star({300, 500}, 44), star({500, 400}, 44)}, "tip2.png",
+         {340, 510}, true},
+        // The drag of modifiers' step 8 at 1792: no other image fits on the
+        // screen, and 59 units right leave the drop star whole.
+        {"moved", {1792, 828}, {1281.744f, 652.464f}, {star({1281.744f, 652.464f}, 50), star({751.824f, 512.256f}, 50)},
+         "tip3.png", {780, 362}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TipScreen screen = TipScreen::of(1, 4, 3, false, c.visible);
+        const TipPlace place = placeTip(screen, c.target, false, 0, false, c.stars);
+        EXPECT_STREQ(place.choice.name(), c.image);
+        EXPECT_EQ(place.position, c.at);
+        EXPECT_EQ(place.moved, c.moved);
+        EXPECT_TRUE(liesInside(place.bubble, tipRoom(screen))) << rectText(place.bubble);
     }
 }
 
