@@ -13,7 +13,6 @@
 #include "foundation/Console.h"
 #include "foundation/Director.h"
 #include "foundation/Log.h"
-#include "foundation/Scheduler.h"
 #include "foundation/StringUtils.h"
 #include "host/RunLoop.h"
 #include "platform/GLView.h"
@@ -71,7 +70,7 @@ std::string askMainThread(const std::weak_ptr<bool>& alive, std::function<std::s
     auto answer = std::make_shared<std::promise<std::string>>();
     std::future<std::string> result = answer->get_future();
     std::weak_ptr<bool> weakAlive = alive;
-    gx::Director::getInstance()->getScheduler()->performFunctionInGxThread(
+    gx::Console::performInMainThread(
         [weakAlive, answer, work] { answer->set_value(weakAlive.lock() ? work() : std::string()); });
     if (!waitWhileAlive(result, alive))
         return fallback;
@@ -262,7 +261,7 @@ void ConsoleSession::addCommands()
                              auto shot = std::make_shared<PendingScreenshot>();
                              shot->path = args;
                              std::future<bool> saved = shot->saved.get_future();
-                             gx::Director::getInstance()->getScheduler()->performFunctionInGxThread(
+                             gx::Console::performInMainThread(
                                  [this, alive, shot] {
                                      if (alive.lock())
                                          _screenshots.push_back(shot);

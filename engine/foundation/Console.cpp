@@ -469,7 +469,12 @@ std::function<void()> Console::deferAnswer(int fd, std::function<void(int)> work
 
 void Console::runOnMainThread(int fd, std::function<void(int)> work)
 {
-    Director::getInstance()->getScheduler()->performFunctionInGxThread(deferAnswer(fd, std::move(work)));
+    performInMainThread(deferAnswer(fd, std::move(work)));
+}
+
+void Console::performInMainThread(const std::function<void()>& work)
+{
+    Director::getInstance()->getScheduler()->performFunctionInGxThreadWhilePaused(work);
 }
 
 void Console::runOnMainThreadWithoutFrames(int fd, std::function<void(int)> work)
@@ -625,9 +630,7 @@ void Console::commandDirectorSubCommandPause(int fd, const std::string&)
 
 void Console::commandDirectorSubCommandResume(int fd, const std::string&)
 {
-    // A paused director runs no scheduler passes, so work queued there
-    // would wait for a resume that never comes.
-    runOnMainThreadWithoutFrames(fd, [](int) { Director::getInstance()->resume(); });
+    runOnMainThread(fd, [](int) { Director::getInstance()->resume(); });
 }
 
 void Console::commandDirectorSubCommandStop(int fd, const std::string&)
@@ -864,8 +867,7 @@ void Console::commandTouchSubCommandSwipe(int fd, const std::string& args)
     _touchId = std::rand();
     const intptr_t id = _touchId;
 
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
-    scheduler->performFunctionInGxThread([id, x1, y1] { injectTouch(TouchPhase::Began, id, x1, y1); });
+    performInMainThread([id, x1, y1] { injectTouch(TouchPhase::Began, id, x1, y1); });
 
     // One move per point along the longer axis, while more than one point
     // of it is left; the other coordinate shares out its distance evenly, so
@@ -894,7 +896,7 @@ void Console::commandTouchSubCommandSwipe(int fd, const std::string& args)
         const double other = otherFrom + (otherTo - otherFrom) * (along / mainDistance);
         const float mx = static_cast<float>(alongX ? main : other);
         const float my = static_cast<float>(alongX ? other : main);
-        scheduler->performFunctionInGxThread([id, mx, my] { injectTouch(TouchPhase::Moved, id, mx, my); });
+        performInMainThread([id, mx, my] { injectTouch(TouchPhase::Moved, id, mx, my); });
     }
     runOnMainThread(fd, [id, x2, y2](int) { injectTouch(TouchPhase::Ended, id, x2, y2); });
 }

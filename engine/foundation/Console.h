@@ -29,9 +29,9 @@ namespace gx {
 //
 // Work that touches the director, the scene graph, the texture cache, the
 // file utilities or the GL view is queued to the main thread
-// (Scheduler::performFunctionInGxThread) and answered during a later
-// scheduler pass, followed by the prompt. Everything else is answered at
-// once, also followed by the prompt.
+// (performInMainThread) and answered during a later scheduler pass, or in
+// the next frame a paused director draws, followed by the prompt.
+// Everything else is answered at once, also followed by the prompt.
 //
 // The console keeps a copy of each logged line only while debug-message
 // forwarding is on ("debugmsg on"), which it is not by default; the copies
@@ -73,6 +73,13 @@ public:
     // Called by the log for every line, from any thread.
     void queueDebugMessage(const std::string& message) override;
     bool isForwardingDebugMessages() const;
+
+    // Queues work of the console's (its commands', and those the
+    // application adds) to the main thread: it runs in the next scheduler
+    // pass, or in the next frame while the director is paused and makes no
+    // pass, so that every command, "director resume" too, is answered then.
+    // Any thread.
+    static void performInMainThread(const std::function<void()>& work);
 
     // Uploads larger than this many decoded bytes are refused.
     void setUploadSizeLimit(size_t bytes) { _uploadSizeLimit = bytes; }
@@ -128,8 +135,8 @@ private:
     // and answers the prompt only while the console and the peer are there.
     std::function<void()> deferAnswer(int fd, std::function<void(int)> work);
     // The same for work that must run while the director draws no frames
-    // (stopped or paused, so that no scheduler pass runs): at once when
-    // called on the main thread, otherwise through the main run loop.
+    // (stopped, so that no scheduler pass runs): at once when called on the
+    // main thread, otherwise through the main run loop.
     void runOnMainThreadWithoutFrames(int fd, std::function<void(int)> work);
     void removeClient(int fd);
     void sendPrompt(int fd) const;

@@ -253,6 +253,10 @@ void Director::drawScene()
         _eventDispatcher->dispatchEvent(_eventBeforeUpdate);
         _scheduler->update(_deltaTime);
         _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    } else {
+        // No pass while paused, but the work that must go on (the debug
+        // console's, "director resume" among it) runs in every frame.
+        _scheduler->runFunctionsWhilePaused();
     }
 
     _renderer->clear();

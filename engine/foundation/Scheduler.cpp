@@ -1,5 +1,7 @@
 #include "foundation/Scheduler.h"
 
+#include <algorithm>
+
 #include <uthash.h>
 #include <utlist.h>
 
@@ -397,8 +399,33 @@ void Scheduler::resumeTarget(void* target)
 void Scheduler::performFunctionInGxThread(const std::function<void()>& function)
 {
     std::lock_guard<std::mutex> lock(_performMutex);
-    _functionsToPerform.push_back(function);
+    _functionsToPerform.push_back({function, false});
     _hasFunctionsToPerform.store(true, std::memory_order_release);
+}
+
+void Scheduler::performFunctionInGxThreadWhilePaused(const std::function<void()>& function)
+{
+    std::lock_guard<std::mutex> lock(_performMutex);
+    _functionsToPerform.push_back({function, true});
+    _hasFunctionsToPerform.store(true, std::memory_order_release);
+}
+
+void Scheduler::runFunctionsWhilePaused()
+{
+    if (!_hasFunctionsToPerform.load(std::memory_order_acquire))
+        return;
+    std::vector<std::function<void()>> functions;
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        auto waiting = std::stable_partition(_functionsToPerform.begin(), _functionsToPerform.end(),
+                                             [](const QueuedFunction& queued) { return !queued.whilePaused; });
+        for (auto it = waiting; it != _functionsToPerform.end(); ++it)
+            functions.push_back(std::move(it->function));
+        _functionsToPerform.erase(waiting, _functionsToPerform.end());
+        _hasFunctionsToPerform.store(!_functionsToPerform.empty(), std::memory_order_relaxed);
+    }
+    for (const auto& function : functions)
+        function();
 }
 
 void Scheduler::update(float dt)
@@ -452,14 +479,14 @@ void Scheduler::update(float dt)
     // lock, run them after unlocking. What they queue waits for the next pass.
     if (!_hasFunctionsToPerform.load(std::memory_order_acquire))
         return;
-    std::vector<std::function<void()>> functions;
+    std::vector<QueuedFunction> functions;
     {
         std::lock_guard<std::mutex> lock(_performMutex);
         functions.swap(_functionsToPerform);
         _hasFunctionsToPerform.store(false, std::memory_order_relaxed);
     }
-    for (const auto& function : functions)
-        function();
+    for (const auto& queued : functions)
+        queued.function();
 }
 
 }  // namespace gx

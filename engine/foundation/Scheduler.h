@@ -99,7 +99,8 @@ struct SchedulerTimerEntry;
 }  // namespace detail
 
 // One per director. Everything runs on the main thread except
-// performFunctionInGxThread, which any thread may call.
+// performFunctionInGxThread and performFunctionInGxThreadWhilePaused, which
+// any thread may call.
 //
 // Targets are keyed by pointer value: pass the same pointer (the object's
 // own address) to every call about one target.
@@ -151,6 +152,15 @@ public:
     // Queues `function` to run on the main thread at the end of the next
     // pass. Callable from any thread.
     void performFunctionInGxThread(const std::function<void()>& function);
+    // The same for work that must also run while the director is paused,
+    // when it makes no pass (the debug console's, whose "director resume"
+    // could otherwise never run): a paused director runs it in every frame
+    // it draws through runFunctionsWhilePaused. In a pass it runs in its
+    // place among the other queued functions.
+    void performFunctionInGxThreadWhilePaused(const std::function<void()>& function);
+    // Runs the functions queued with performFunctionInGxThreadWhilePaused;
+    // the others stay queued, in their order, for the next pass.
+    void runFunctionsWhilePaused();
 
 private:
     void removeTimerEntry(detail::SchedulerTimerEntry* entry);
@@ -173,7 +183,11 @@ private:
     bool _currentTargetSalvaged = false;
     bool _updateHashLocked = false;
 
-    std::vector<std::function<void()>> _functionsToPerform;
+    struct QueuedFunction {
+        std::function<void()> function;
+        bool whilePaused;
+    };
+    std::vector<QueuedFunction> _functionsToPerform;
     std::mutex _performMutex;
     // Set under the mutex whenever the queue is not empty, so the pass can
     // skip the lock when nothing is queued.

@@ -235,9 +235,26 @@ TEST_F(ConsoleTest, DirectorPauseAndResumeRunOnTheMainThread)
     EXPECT_EQ(frame(), "> ");
     EXPECT_TRUE(director->isPaused());
 
-    // A paused director runs no scheduler passes; the resume still works.
-    EXPECT_EQ(ask("director resume\n"), "> ");
+    // A paused director makes no scheduler pass: a timer and the work others
+    // queue wait, while the console's commands are answered in the frames it
+    // still draws, the resume among them.
+    int ticks = 0;
+    director->getScheduler()->schedulePerFrame([&ticks](float) { ++ticks; }, this, 0, false);
+    bool queued = false;
+    director->getScheduler()->performFunctionInGxThread([&queued] { queued = true; });
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+    EXPECT_EQ(ask("projection 2d\n"), "");
+    EXPECT_EQ(frame(), "> ");
+    EXPECT_EQ(ask("director resume\n"), "");
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_EQ(frame(), "> ");
     EXPECT_FALSE(director->isPaused());
+    EXPECT_EQ(ticks, 0);
+    EXPECT_FALSE(queued);
+    frame();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(queued);
+    director->getScheduler()->unscheduleUpdate(this);
 }
 
 TEST_F(ConsoleTest, DirectorStartAfterStopStartsTheAnimationAgain)

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "foundation/Console.h"
+#include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/Scheduler.h"
 #include "host/RunLoop.h"
 #include "ios/ConsoleSession.h"
 #include "renderer/Texture2D.h"
@@ -201,6 +203,30 @@ TEST_F(ConsoleSessionTest, CommandsAreAnsweredFromTheMainThreadUntilThePeerLeave
     ::close(fds[0]);
     fds[0] = -1;
     EXPECT_TRUE(runUntil([this] { return closed; }));
+}
+
+// While the director is paused it draws frames but makes no scheduler pass:
+// the session's commands are still answered in those frames, a screenshot
+// is taken, and "director resume" makes the scheduler run again.
+TEST_F(ConsoleSessionTest, ThePausedDirectorStillAnswersAndResumes)
+{
+    gx::Scheduler* scheduler = director->getScheduler();
+    int ticks = 0;
+    scheduler->schedulePerFrame([&ticks](float) { ++ticks; }, this, 0, false);
+    EXPECT_EQ(ask("director pause"), "");
+    ASSERT_TRUE(director->isPaused());
+    const int pausedAt = ticks;
+
+    EXPECT_EQ(ask("scene"), "gx::Scene\n");
+    const std::string folder = gxtest::tempDir("ios/console-paused");
+    EXPECT_EQ(ask("screenshot " + folder + "/paused.png"), "screenshot saved\n");
+    EXPECT_EQ(saved, std::vector<std::string>{folder + "/paused.png"});
+    EXPECT_EQ(ticks, pausedAt) << "no scheduler pass while paused";
+
+    EXPECT_EQ(ask("director resume"), "");
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_TRUE(runUntil([&] { return ticks > pausedAt; }));
+    scheduler->unscheduleUpdate(this);
 }
 
 TEST_F(ConsoleSessionTest, StopEndsTheSessionWhileAScreenshotWaitsForAFrame)
