@@ -75,9 +75,11 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 deadline=$((SECONDS + wait_seconds))
 # apt-get install waits for the package manager's lock by itself; update does
-# not, so it is tried again while another program holds the lists' lock.
+# not, so it is tried again while another program holds the lists' lock. apt
+# says so in the user's language: the update runs in the C locale (LANGUAGE
+# cleared too), whose wording the loop knows, whatever the desktop's language.
 while :; do
-  if out=$($SUDO apt-get -o DPkg::Lock::Timeout="$wait_seconds" update -qq 2>&1); then
+  if out=$($SUDO env LC_ALL=C LANGUAGE= apt-get -o DPkg::Lock::Timeout="$wait_seconds" update -qq 2>&1); then
     [[ -n $out ]] && printf '%s\n' "$out"
     break
   fi
