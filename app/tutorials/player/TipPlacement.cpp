@@ -60,20 +60,27 @@ float shiftInto(float start, float end, float low, float high)
 }
 
 // The parts of a bubble at `position` (layer units, before it rises).
-TipPlace partsAt(const TipChoice& choice, gx::Vec2 position, const TipBubbleRow& row, const gx::Size& image,
-                 bool withButton)
+TipPlace partsAt(const TipChoice& choice, gx::Vec2 position, const TipBubbleRow& row, bool withButton)
 {
     TipPlace place;
     place.choice = choice;
     place.position = position;
     const gx::Vec2 risen = position + gx::Vec2(0, kTipRise);
-    place.bubble = gx::Rect(risen, image);
+    const TipBubbleShape& shape = row.art.shapes[choice.image];
+    place.bubble = gx::Rect(risen, gx::Size(shape.width, shape.height));
     place.box = gx::Rect(risen.x + choice.label.x, risen.y + choice.label.y - row.boxHeight / 2, row.boxWidth,
                          row.boxHeight);
     if (withButton)
         place.button = gx::Rect(risen + choice.label + gx::Vec2(row.buttonBackground[0], row.buttonBackground[1]),
                                 gx::Size(row.art.buttonWidth, row.art.buttonHeight));
     return place;
+}
+
+// The body of bubble image `image` drawn with its bottom left at `origin`.
+gx::Rect bodyOf(const TipBubbleArt& art, int image, gx::Vec2 origin)
+{
+    const TipBubbleShape& shape = art.shapes[image];
+    return gx::Rect(origin.x + shape.bodyX, origin.y + shape.bodyY, shape.bodyWidth, art.bodyHeight);
 }
 
 gx::Rect whole(const TipPlace& place)
@@ -419,8 +426,9 @@ bool tipBubbleTouches(const TipBubbleArt& art, int image, gx::Vec2 origin, const
     // The body: its rectangle with the corners rounded, as the rectangle
     // shrunk by the corners' radius and widened by it in every direction.
     const float radius = art.cornerRadius() + art.outline();
-    const gx::Rect core(origin.x + shape.bodyX + radius, origin.y + shape.bodyY + radius,
-                        shape.bodyWidth - 2 * radius, art.bodyHeight - 2 * radius);
+    const gx::Rect body = bodyOf(art, image, origin);
+    const gx::Rect core(body.getMinX() + radius, body.getMinY() + radius, body.size.width - 2 * radius,
+                        body.size.height - 2 * radius);
     if (distanceBetween(core, area) < radius)
         return true;
     if (!shape.hasTail())
@@ -468,8 +476,7 @@ struct Placer {
 
     TipPlace at(const TipChoice& choice, gx::Vec2 position) const
     {
-        const TipBubbleShape& shape = art().shapes[choice.image];
-        return partsAt(choice, position, row, gx::Size(shape.width, shape.height), withButton);
+        return partsAt(choice, position, row, withButton);
     }
     // Where the image's offset puts it.
     TipPlace beside(int image) const
@@ -522,8 +529,7 @@ struct Placer {
     {
         const TipBubbleShape& shape = art().shapes[from.choice.image];
         const gx::Vec2 o = from.bubble.origin;
-        std::vector<gx::Rect> parts = {from.bubble,
-                                       gx::Rect(o.x + shape.bodyX, o.y + shape.bodyY, shape.bodyWidth, art().bodyHeight)};
+        std::vector<gx::Rect> parts = {from.bubble, bodyOf(art(), from.choice.image, o)};
         if (shape.hasTail()) {
             float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
             for (const auto& p : shape.tail) {
@@ -590,7 +596,6 @@ TipPlace placeTip(const TipScreen& screen, gx::Vec2 target, bool keyStep, int pl
     // Nowhere on the screen leaves them in sight.
     return onScreen;
 }
-
 
 bool liesInside(const gx::Rect& r, const gx::Rect& room)
 {
