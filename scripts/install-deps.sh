@@ -73,21 +73,43 @@ else
   SUDO=
 fi
 export DEBIAN_FRONTEND=noninteractive
-deadline=$((SECONDS + wait_seconds))
-# apt-get install waits for the package manager's lock by itself; update does
-# not, so it is tried again while another program holds the lists' lock. apt
-# says so in the user's language: the update runs in the C locale (LANGUAGE
-# cleared too), whose wording the loop knows, whatever the desktop's language.
-while :; do
-  if out=$($SUDO env LC_ALL=C LANGUAGE= apt-get -o DPkg::Lock::Timeout="$wait_seconds" update -qq 2>&1); then
-    [[ -n $out ]] && printf '%s\n' "$out"
-    break
-  fi
-  if [[ $out != *"Could not get lock"* || $SECONDS -ge $deadline ]]; then
-    printf '%s\n' "$out" >&2
-    exit 100
-  fi
-  echo "install-deps: waiting for the package manager, which another program is using"
-  sleep 5
-done
-$SUDO apt-get -o DPkg::Lock::Timeout="$wait_seconds" install -y -qq --no-install-recommends "${missing[@]}"
+
+# Runs apt-get with the given arguments, waiting while another program holds
+# one of the package manager's locks (dpkg's, or apt's lists or archives
+# lock). apt runs in the C locale with LANGUAGE cleared, so that it words its
+# errors the way this script reads them whatever the desktop's language, and
+# with a lock timeout of 0: it gives up at once on a held lock and is tried
+# again every few seconds, while the script says which lock and which program
+# holds it. $wait_seconds after the run first waited, it gives up with status 1.
+wait_since=
+apt_get() {
+  local err status lock holder said="" said_at=0
+  while :; do
+    status=0
+    { err=$($SUDO env LC_ALL=C LANGUAGE= apt-get -o DPkg::Lock::Timeout=0 "$@" 2>&1 1>&3 3>&-) || status=$?; } 3>&1
+    # "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 812 (apt-get)"
+    lock=$(sed -n 's/^E: Could not get lock \([^ ]*[^. ]\).*/\1/p' <<<"$err" | head -n 1)
+    if [[ $status -eq 0 || -z $lock ]]; then
+      [[ -z $err ]] || printf '%s\n' "$err" >&2
+      return "$status"
+    fi
+    holder=$(sed -n 's/.*It is held by \(process [0-9]* .*\)$/\1/p' <<<"$err" | head -n 1)
+    holder="$lock, held by ${holder:-another program}"
+    wait_since=${wait_since:-$SECONDS}
+    local waited=$((SECONDS - wait_since))
+    if ((waited >= wait_seconds)); then
+      echo "install-deps: gave up after ${waited} s waiting for the package manager's lock $holder" >&2
+      exit 1
+    fi
+    # Said when the lock or its holder changes, and again every 20 s.
+    if [[ $holder != "$said" ]] || ((SECONDS - said_at >= 20)); then
+      echo "install-deps: waiting for the package manager's lock $holder"
+      said=$holder
+      said_at=$SECONDS
+    fi
+    sleep $((wait_seconds - waited < 5 ? wait_seconds - waited : 5))
+  done
+}
+
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"
