@@ -3,8 +3,12 @@
 // where the player puts it (app/tutorials/player/TipPlacement.h, the
 // player's own code) and all of it can be seen: the bubble, its text as the
 // player lays it out, and the tip button where the step shows one lie inside
-// the visible screen and clear of the player's bars. A bubble the player had
-// to move must not cover the point the step asks the learner to tap.
+// the visible screen and clear of the player's bars. No bubble, moved or
+// not, may cover the point of a marker the step shows (its stars, its bar,
+// its key caps: StepMarkers.h, the players' own rule), as the sheet draws
+// the bubble. The players' model of each bubble image must agree with the
+// sheet's pixels.
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,6 +23,7 @@
 #include "tools/resource-check/Check.h"
 #include "tools/resource-check/LessonFiles.h"
 #include "tools/resource-check/TipFitCheck.h"
+#include "tools/resource-check/TipsCheck.h"
 #include "tools/sheetreader/SheetReader.h"
 #include "tutorials/player/TipBubble.h"
 #include "tutorials/player/TipPlacement.h"
@@ -123,19 +128,21 @@ std::string rectText(const gx::Rect& r)
            "}";
 }
 
-// What a target is, in a problem's words.
-std::string targetText(const TipTarget& target, size_t count)
+// What a marker is, in a problem's words.
+std::string markerText(const StepMarker& marker, const std::vector<StepMarker>& all)
 {
-    const std::string n = std::to_string(target.index + 1);
-    switch (target.kind) {
-    case TipTarget::Kind::Key:
+    const std::string n = std::to_string(marker.index + 1);
+    switch (marker.kind) {
+    case StepMarker::Kind::Key:
         return "key cap " + n;
-    case TipTarget::Kind::Bar:
-        return count > 1 ? "the bar at point " + n : "the bar to tap";
-    case TipTarget::Kind::Star:
+    case StepMarker::Kind::Bar:
+        return "the bar";
+    case StepMarker::Kind::Star:
         break;
     }
-    return count > 1 ? "star " + n + " of the stroke" : "the star to tap";
+    const auto stars = std::count_if(all.begin(), all.end(),
+                                     [](const StepMarker& m) { return m.kind == StepMarker::Kind::Star; });
+    return stars > 1 ? "star " + n + " of the stroke" : "the star to tap";
 }
 
 std::vector<std::string> texts(const gx::ValueMap& data, const char* key)
@@ -148,6 +155,34 @@ std::vector<std::string> texts(const gx::ValueMap& data, const char* key)
         out.push_back(v.getType() == gx::Value::Type::STRING ? v.asString() : std::string());
     return out;
 }
+
+}  // namespace tipscheck
+
+std::vector<std::string> tipProblems(const TipScreen& screen, const TipRequest& request, const TipPlace& tip,
+                                     bool button, const std::string& text, const std::string& language,
+                                     const BubbleAlpha& alpha)
+{
+    using tipscheck::rectText;
+    std::vector<std::string> lines;
+    const gx::Rect room = tipRoom(screen);
+    const std::string where = " in the screen's visible part " + rectText(room);
+    if (!liesInside(tip.bubble, room))
+        lines.push_back("the tip's bubble " + rectText(tip.bubble) + " (" + tip.choice.name() + ") does not lie" + where);
+    if (button && !liesInside(tip.button, room))
+        lines.push_back("the tip's button " + rectText(tip.button) + " does not lie" + where);
+    const TipText laid = layOutTipText(text, language, int(screen.visible.width), screen.downloaded, button);
+    const gx::Rect textRect = tipTextRect(tip.box, gx::Size(float(laid.width), float(laid.height)), laid.fromTop);
+    if (!liesInside(textRect, room))
+        lines.push_back("the tip's text " + rectText(textRect) + " does not lie" + where);
+    for (const StepMarker& m : request.markers)
+        if (alpha(tip.choice.image, m.point - tip.bubble.origin) >= 128)
+            lines.push_back("the tip's bubble " + rectText(tip.bubble) + " (" + tip.choice.name() + ") covers {" +
+                            std::to_string(int(m.point.x)) + "," + std::to_string(int(m.point.y)) + "}, " +
+                            tipscheck::markerText(m, request.markers) + ", which the step shows the learner");
+    return lines;
+}
+
+namespace tipscheck {
 
 // One lesson: the problems of each step and size, with the languages each
 // one is found in.
@@ -183,42 +218,33 @@ public:
             _problems.add(e.what());
             return;
         }
-        const gx::ValueVector& steps = locations->second.asValueVector();
-        const gx::ValueVector& dicts = animations->second.asValueVector();
-        const int count = int(steps.size());
+        const gx::ValueVector none;
+        const LessonSteps steps{locations->second.asValueVector(), animations->second.asValueVector(),
+                                widths != data.end() && widths->second.getType() == gx::Value::Type::VECTOR
+                                    ? widths->second.asValueVector()
+                                    : none};
+        const int count = int(steps.locations.size());
         // The last step is the closing screen: the players show no tip there.
-        for (int s = 1; s < count && s <= int(dicts.size()) && s <= int(_lesson.steps.size()); ++s) {
-            std::vector<std::string> place;
-            if (steps[size_t(s - 1)].getType() == gx::Value::Type::VECTOR)
-                for (const gx::Value& v : steps[size_t(s - 1)].asValueVector())
-                    place.push_back(v.asString());
-            const gx::Value& entry = dicts[size_t(s - 1)];
-            const StepAnimation a(entry.getType() == gx::Value::Type::MAP ? entry.asValueMap() : gx::ValueMap());
-            int width = 20;  // as the players take a step without one
-            if (widths != data.end() && widths->second.getType() == gx::Value::Type::VECTOR &&
-                size_t(s) <= widths->second.asValueVector().size())
-                width = widths->second.asValueVector()[size_t(s - 1)].asInt();
+        for (int s = 1; s < count && s <= int(steps.animations.size()) && s <= int(_lesson.steps.size()); ++s)
             for (const gx::Size& size : kDesignSizes)
-                checkStep(s, count, place, a, width, size, tips);
-        }
+                checkStep(s, count, steps, size, tips);
     }
 
 private:
-    void checkStep(int step, int count, const std::vector<std::string>& place, const StepAnimation& a, int width,
-                   const gx::Size& size, const std::vector<std::string> (&tips)[kLanguageCount])
+    void checkStep(int step, int count, const LessonSteps& steps, const gx::Size& size,
+                   const std::vector<std::string> (&tips)[kLanguageCount])
     {
         const bool downloaded = !_place.builtIn();
         const TipScreen screen = TipScreen::of(_place.course, _place.chapter, _place.lesson, downloaded, size);
         TipRequest request;
-        if (!tipRequestFor(screen, place, a, width, &request) || request.placement > 4)
+        if (!tipRequestFor(screen, steps, step, &request) || request.placement > 4)
             return;
         const gx::Vec2 target = adjustedTipTarget(screen.course, request.isTip, request.anchor);
         // Played by hand, a step that only explains carries the button unless
         // it is the lesson's last.
         const bool button = request.isTip && step < count;
         const Bubbles& bubbles = _bubbles.at(SceneSheets::sized("SceanView", size.width));
-        const TipPlace tip = placeTip(screen, target, request.keyStep, request.placement, button, request.targets);
-        const gx::Rect room = tipRoom(screen);
+        const TipPlace tip = placeTip(screen, target, request.keyStep, request.placement, button, request.markers);
         const std::string at = " at " + std::to_string(int(size.width)) + " x " + std::to_string(int(size.height));
 
         // What each language shows, and the languages that show each problem.
@@ -229,29 +255,15 @@ private:
                 order.push_back(line);
             found[line].push_back(language);
         };
+        const BubbleAlpha alpha = [&bubbles](int image, gx::Vec2 point) { return bubbles.alphaAt(image, point); };
         for (int l = 0; l < kLanguageCount; ++l) {
             const std::vector<std::string>& all = tips[l];
             const std::string text =
                 step <= int(all.size()) ? Global::stripSpeechHints(all[size_t(step - 1)]) : std::string("0");
             if (text == "0" || text.empty())
                 continue;  // no bubble
-            const std::string where = " in the screen's visible part " + rectText(room);
-            if (!liesInside(tip.bubble, room))
-                note("the tip's bubble " + rectText(tip.bubble) + " (" + tip.choice.name() + ") does not lie" + where,
-                     kLanguageCodes[l]);
-            if (button && !liesInside(tip.button, room))
-                note("the tip's button " + rectText(tip.button) + " does not lie" + where, kLanguageCodes[l]);
-            const TipText laid = layOutTipText(text, kLanguageCodes[l], int(size.width), downloaded, button);
-            const gx::Rect textRect =
-                tipTextRect(tip.box, gx::Size(float(laid.width), float(laid.height)), laid.fromTop);
-            if (!liesInside(textRect, room))
-                note("the tip's text " + rectText(textRect) + " does not lie" + where, kLanguageCodes[l]);
-            for (const TipTarget& t : request.targets)
-                if (bubbles.alphaAt(tip.choice.image, t.point - tip.bubble.origin) >= 128)
-                    note("the tip's bubble " + rectText(tip.bubble) + " (" + tip.choice.name() + ") covers {" +
-                             std::to_string(int(t.point.x)) + "," + std::to_string(int(t.point.y)) + "}, " +
-                             targetText(t, request.targets.size()) + ", which the step asks the learner to use",
-                         kLanguageCodes[l]);
+            for (const std::string& line : tipProblems(screen, request, tip, button, text, kLanguageCodes[l], alpha))
+                note(line, kLanguageCodes[l]);
         }
         const lessonkit::Step& source = _lesson.steps[size_t(step - 1)];
         for (const std::string& line : order) {

@@ -17,16 +17,7 @@ const gx::ValueVector& CurrentStep::tips() const
 
 std::vector<std::string> CurrentStep::location() const
 {
-    std::vector<std::string> texts;
-    const gx::ValueVector& all = locations();
-    if (_number < 1 || static_cast<size_t>(_number) > all.size())
-        return texts;
-    const gx::Value& entry = all[static_cast<size_t>(_number - 1)];
-    if (entry.getType() != gx::Value::Type::VECTOR)
-        return texts;
-    for (const gx::Value& text : entry.asValueVector())
-        texts.push_back(text.asString());
-    return texts;
+    return steps().location(_number);
 }
 
 StepAnimation CurrentStep::animation() const
@@ -43,9 +34,7 @@ std::string CurrentStep::tip() const
 
 int CurrentStep::width() const
 {
-    if (!_lesson || _number < 1 || static_cast<size_t>(_number) > _lesson->widths().size())
-        return 20;
-    return _lesson->widths()[static_cast<size_t>(_number - 1)].asInt();
+    return steps().width(_number);
 }
 
 int CurrentStep::audio() const
@@ -72,9 +61,18 @@ bool CurrentStep::isDragStep() const
     return a.text("aniType").find("drag") != std::string::npos || a.flag("hasDragFree") || a.flag("hasDragFrame");
 }
 
-int CurrentStep::keyRowX() const
+
+LessonSteps CurrentStep::steps() const
 {
-    return keyRowXFor(screen(), animation().integer("keyPosX"));
+    static const gx::ValueVector kNone;
+    if (!_lesson)
+        return LessonSteps{kNone, kNone, kNone};
+    return LessonSteps{_lesson->locations(), _lesson->animations(), _lesson->widths()};
+}
+
+std::vector<StepMarker> CurrentStep::markers() const
+{
+    return stepMarkers(screen(), steps(), _number);
 }
 
 TipScreen CurrentStep::screen() const

@@ -48,11 +48,12 @@ public:
     // A drag: "aniType" contains "drag", or "hasDragFree" or "hasDragFrame"
     // is true.
     bool isDragStep() const;
-    // The design x of the row of key buttons: the built-in lessons' by
-    // lesson; in a downloaded lesson the step's "keyPosX" when above 0.
-    int keyRowX() const;
     // The lesson and the screen the step is shown on, as its tip is placed.
     TipScreen screen() const;
+    // The lesson's steps (none before it is loaded), and the markers this
+    // step shows on that screen.
+    LessonSteps steps() const;
+    std::vector<StepMarker> markers() const;
 
 private:
     friend class LessonPlayer;

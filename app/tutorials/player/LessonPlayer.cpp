@@ -299,7 +299,7 @@ void LessonPlayer::buildTargetMarkers()
         _content->addChild(marker, kMarkerZ, tag);
     }
     const TipScreen screen = _current.screen();
-    const int keyX = _current.keyRowX();
+    const int keyX = lessonKeyRowX(screen, _current.steps().animations);
     for (int i = 0; i < kKeyButtons; ++i) {
         const gx::Vec2 at = keyCapCentre(screen, keyX, i);
         if (gx::Sprite* key = frameSprite("key1.png")) {
@@ -426,8 +426,7 @@ void LessonPlayer::moveShowPanelButtonAside()
     if (!button || place.empty())
         return;
     const std::string& first = place.size() > 1 && (place[0] == "double" || place[0] == "long") ? place[1] : place[0];
-    gx::Vec2 point = Global::getInstance()->scaleToScreen(gx::pointFromString(first));
-    point.x += PlayerLayout::contentOffsetX(gx::Director::getInstance()->getVisibleSize().width);
+    const gx::Vec2 point = Global::getInstance()->scaleToScreen(gx::pointFromString(first)) + _content->getPosition();
     const int distance = static_cast<int>(button->getPosition().distance(point));
     if (static_cast<float>(distance) >= 90.0f * _scale.x)
         return;
@@ -682,9 +681,12 @@ void LessonPlayer::beginStepInteraction()
     }
     // A key step: the keys fade in with their captions.
     const bool linearCaptions = !_current.downloaded() || global->course == 5;
-    for (size_t i = 0; i < place.size() && i < static_cast<size_t>(kKeyButtons); ++i) {
-        const int n = static_cast<int>(i);
-        gx::Node* key = content(kKeyTag + n);
+    for (const StepMarker& marker : _current.markers()) {
+        if (marker.kind != StepMarker::Kind::Key || marker.tag != kKeyTag + marker.index)
+            continue;  // a held cap stays as it is
+        const int n = marker.index;
+        const size_t i = static_cast<size_t>(n);
+        gx::Node* key = content(marker.tag);
         if (!key)
             continue;
         key->setVisible(true);

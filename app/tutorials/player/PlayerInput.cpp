@@ -59,48 +59,44 @@ void PlayerInput::showTargetMarkers()
     const std::vector<std::string> place = _step.location();
     if (place.empty())
         return;
-    gx::Node* first = content(PlayerNodes::kFirstStarTag);
-    if (place[0] == "double" && first && place.size() > 1) {
-        resetStar(first);
-        first->setPosition(global->scaleToScreen(gx::pointFromString(place[1])));
-        first->runAction(gx::RepeatForever::create(gx::Sequence::create(
-            gx::ScaleTo::create(0.1f, 0.5f), gx::DelayTime::create(0.1f), gx::ScaleTo::create(0.1f, 1.0f),
-            gx::DelayTime::create(0.1f), gx::ScaleTo::create(0.1f, 0.5f), gx::DelayTime::create(0.1f),
-            gx::ScaleTo::create(0.1f, 1.0f), gx::DelayTime::create(1.5f))));
-    } else if (place[0] == "long" && first && place.size() > 1) {
-        resetStar(first);
-        first->setPosition(global->scaleToScreen(gx::pointFromString(place[1])));
-        first->runAction(gx::RepeatForever::create(
-            gx::Sequence::create(gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 0.6f),
-                                 gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 1.0f))));
-    } else {
-        const int w = _step.width();
-        const bool isTip = _step.animation().flag("isTip");
-        for (size_t i = 0; i < place.size() && i < PlayerNodes::kMarkers; ++i) {
-            const gx::Vec2 p = global->scaleToScreen(gx::pointFromString(place[i]));
-            if (w < 21) {
-                gx::Node* star = content(PlayerNodes::kFirstStarTag + static_cast<int>(i));
-                if (isTip || !star)
-                    continue;
-                star->setPosition(p);
-                star->setScale(1);
-                star->stopAllActions();
-                star->setVisible(true);
-                star->runAction(gx::RepeatForever::create(
-                    gx::Sequence::create(gx::FadeIn::create(0.5f), gx::FadeOut::create(0.5f))));
-            } else if (gx::Node* bar = content(PlayerNodes::kBarTag)) {
-                bar->stopAllActions();
-                bar->setVisible(true);
-                const float contentWidth = bar->getContentSize().width;
-                if (contentWidth > 0)
-                    bar->setScaleX(_nodes.scale.x * static_cast<float>(w) / contentWidth);
-                bar->setPosition(p);
-                bar->runAction(gx::RepeatForever::create(
-                    gx::Sequence::create(gx::FadeTo::create(0.5f, 180), gx::FadeTo::create(0.5f, 30))));
-            }
+    const bool pressed = place[0] == "double" || place[0] == "long";
+    for (const StepMarker& marker : _step.markers()) {
+        gx::Node* node = content(marker.tag);
+        // Key caps are up already: the key step's own, or held over.
+        if (!node || marker.kind == StepMarker::Kind::Key)
+            continue;
+        if (place[0] == "double") {
+            resetStar(node);
+            node->setPosition(marker.point);
+            node->runAction(gx::RepeatForever::create(gx::Sequence::create(
+                gx::ScaleTo::create(0.1f, 0.5f), gx::DelayTime::create(0.1f), gx::ScaleTo::create(0.1f, 1.0f),
+                gx::DelayTime::create(0.1f), gx::ScaleTo::create(0.1f, 0.5f), gx::DelayTime::create(0.1f),
+                gx::ScaleTo::create(0.1f, 1.0f), gx::DelayTime::create(1.5f))));
+        } else if (place[0] == "long") {
+            resetStar(node);
+            node->setPosition(marker.point);
+            node->runAction(gx::RepeatForever::create(
+                gx::Sequence::create(gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 0.6f),
+                                     gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 1.0f))));
+        } else if (marker.kind == StepMarker::Kind::Star) {
+            node->setPosition(marker.point);
+            node->setScale(1);
+            node->stopAllActions();
+            node->setVisible(true);
+            node->runAction(
+                gx::RepeatForever::create(gx::Sequence::create(gx::FadeIn::create(0.5f), gx::FadeOut::create(0.5f))));
+        } else {
+            node->stopAllActions();
+            node->setVisible(true);
+            const float contentWidth = node->getContentSize().width;
+            if (contentWidth > 0)
+                node->setScaleX(marker.size.width / contentWidth);
+            node->setPosition(marker.point);
+            node->runAction(gx::RepeatForever::create(
+                gx::Sequence::create(gx::FadeTo::create(0.5f, 180), gx::FadeTo::create(0.5f, 30))));
         }
     }
-    if (place.size() >= 2 && global->statusPlay == 0 && place[0] != "double" && place[0] != "long")
+    if (place.size() >= 2 && global->statusPlay == 0 && !pressed)
         playHandPath();
 }
 
@@ -134,14 +130,7 @@ void PlayerInput::hideKeyButtons()
 {
     if (gx::Node* bubble = content(PlayerNodes::kTipBubbleTag))
         bubble->setVisible(false);
-    if (StepDrag::holdsModifier(_step.locations(), _step.number()))
-        return;
-    for (int i = 0; i < PlayerNodes::kKeyButtons; ++i) {
-        for (int tag : {PlayerNodes::kKeyTag + i, PlayerNodes::kPressedKeyTag + i, PlayerNodes::kKeyCaptionTag + i}) {
-            if (gx::Node* node = content(tag))
-                node->setVisible(false);
-        }
-    }
+    StepDrag::releaseKeyButtons(_nodes.content, _step.locations(), _step.number());
 }
 
 // ---- touches ---------------------------------------------------------------------------
@@ -259,8 +248,7 @@ void PlayerInput::onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Eve
         marker->setVisible(false);
         global->playButtonClick();
     }
-    const float offset = PlayerLayout::contentOffsetX(gx::Director::getInstance()->getVisibleSize().width);
-    const gx::Vec2 inLayer(point.x - offset, point.y);
+    const gx::Vec2 inLayer = point - _nodes.content->getPosition();
     StepDrag::update(*global, *StepAnimationEngine::getInstance(), _step.animation(), _nodes.content, _nodes.dragImage,
                      static_cast<int>(place.size()), inLayer, touches[0]->getDelta());
 }
@@ -340,11 +328,9 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
     if (kind == 2 && closed) {
         const std::int64_t now = global->currentTimeMillis();
         if (_firstTapMillis != 0 && now - _firstTapMillis <= kDoubleTapWindow && first) {
-            gx::Rect rect = Global::getTouchRect(_nodes.scene, first);
-            rect.origin.x += PlayerLayout::contentOffsetX(gx::Director::getInstance()->getVisibleSize().width);
-            if (global->screenClass() == Global::kTablet)
-                rect.origin.y += 100.0f * _nodes.scale.y;
-            if (rect.containsPoint(point)) {
+            // The star where it is drawn: in the content layer, wherever
+            // the screen puts that layer.
+            if (Global::getTouchRect(_nodes.content, first).containsPoint(point)) {
                 _doubleTapLocked = true;
                 _firstTapMillis = 0;
                 if (_step.audio() == 3)

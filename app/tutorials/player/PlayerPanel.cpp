@@ -436,7 +436,7 @@ bool PlayerPanel::currentTip(const TipScreen& screen, TipRequest* request) const
 {
     if (!_step.lesson())
         return false;
-    return tipRequestFor(screen, _step.location(), _step.animation(), _step.width(), request);
+    return tipRequestFor(screen, _step.steps(), _step.number(), request);
 }
 
 void PlayerPanel::showCurrentTip()
@@ -445,7 +445,7 @@ void PlayerPanel::showCurrentTip()
     TipRequest tip;
     if (currentTip(screen, &tip))
         StepTip::show(*Global::getInstance(), _nodes.content, screen, _step.tips(), _step.number(), &tip.anchor,
-                      tip.isTip, tip.keyStep, tip.placement, tip.targets, _layout.tipFont);
+                      tip.isTip, tip.keyStep, tip.placement, tip.markers, _layout.tipFont);
 }
 
 void PlayerPanel::prepareCurrentTip()

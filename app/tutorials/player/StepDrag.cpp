@@ -11,6 +11,7 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "tutorials/player/PlayerNodes.h"
+#include "tutorials/player/StepMarkers.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
 namespace {
@@ -213,21 +214,6 @@ void StepDrag::hideTargetMarkers(gx::Node* layer)
             marker->stopAllActions();
         marker->setVisible(false);
     }
-}
-
-bool StepDrag::holdsModifier(const gx::ValueVector& locations, int step)
-{
-    if (step <= 1 || static_cast<size_t>(step - 1) > locations.size())
-        return false;
-    const gx::Value& previous = locations[static_cast<size_t>(step - 2)];
-    if (previous.getType() != gx::Value::Type::VECTOR)
-        return false;
-    const gx::ValueVector& keys = previous.asValueVector();
-    if (keys.size() == 1) {
-        const std::string key = keys[0].asString();
-        return key == "ctrl" || key == "shift" || key == "alt";
-    }
-    return keys.size() >= 2 && keys[0].asString() == "shift" && keys[1].asString() == "alt";
 }
 
 void StepDrag::releaseKeyButtons(gx::Node* layer, const gx::ValueVector& locations, int step)

@@ -32,10 +32,9 @@ public:
     // Hides the demonstration hand and every target marker, stopping them.
     static void hideTargetMarkers(gx::Node* layer);
     // Hides the key buttons, pressed keys and captions, unless the previous
-    // step (of `step`, 1-based) held a modifier: a single "ctrl", "shift" or
-    // "alt", or "shift" followed by "alt".
+    // step (of `step`, 1-based) held a modifier (holdsModifier,
+    // StepMarkers.h).
     static void releaseKeyButtons(gx::Node* layer, const gx::ValueVector& locations, int step);
-    static bool holdsModifier(const gx::ValueVector& locations, int step);
 
 private:
     static void apply(Global& global, StepAnimationEngine& engine, const StepAnimation& a, gx::Node* layer,

@@ -74,7 +74,7 @@ bool carriesButton(Global& global, int step, bool isTip)
 
 void StepTip::show(Global& global, gx::Node* layer, const TipScreen& screen, const gx::ValueVector& tips, int step,
                    gx::Vec2* target, bool isTip, bool keyStep, int placement,
-                   const std::vector<TipTarget>& targets, float font)
+                   const std::vector<StepMarker>& markers, float font)
 {
     if (!layer || !target)
         return;
@@ -109,7 +109,7 @@ void StepTip::show(Global& global, gx::Node* layer, const TipScreen& screen, con
 
     if (placement > 4)
         return;  // no image for such a kind
-    const TipPlace place = placeTip(screen, *target, keyStep, placement, withButton, targets);
+    const TipPlace place = placeTip(screen, *target, keyStep, placement, withButton, markers);
     const TipChoice& choice = place.choice;
     if (label)
         label->setPosition(choice.label);

@@ -28,10 +28,10 @@ public:
     // may be adjusted for explanation steps) on `screen`. `isTip`: a step
     // that only explains, whose bubble shows even with the explanations
     // switched off and may carry the tip button; `keyStep`: the target is the
-    // key row; `placement`: 0 automatic, 1 to 4 a fixed image; `targets`:
+    // key row; `placement`: 0 automatic, 1 to 4 a fixed image; `markers`:
     // what the bubble must leave in sight; `font`: the player's tip font.
     static void show(Global& global, gx::Node* layer, const TipScreen& screen, const gx::ValueVector& tips, int step,
-                     gx::Vec2* target, bool isTip, bool keyStep, int placement, const std::vector<TipTarget>& targets,
+                     gx::Vec2* target, bool isTip, bool keyStep, int placement, const std::vector<StepMarker>& markers,
                      float font);
     // Lays tip `step` out in the bubble's label as show would for the same
     // arguments, without showing it: a step renders its text with its

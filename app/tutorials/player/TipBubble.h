@@ -39,8 +39,8 @@ struct TipBubbleShape {
 // button's background, the room the body leaves right of the label's box,
 // and the four images (tip, tip2, tip3, tip4). Besides, the size of what the
 // players draw on a step's target, which a bubble must leave in sight: the
-// target star, the height of the target bar (stretched to its row's width)
-// and a key cap.
+// target star, the target bar's image (stretched to its row's width) and a
+// key cap.
 struct TipBubbleArt {
     float bodyHeight;
     float buttonWidth;
@@ -48,6 +48,7 @@ struct TipBubbleArt {
     float padding;
     TipBubbleShape shapes[4];
     float star;
+    float barWidth;
     float barHeight;
     float keyWidth;
     float keyHeight;
@@ -69,6 +70,7 @@ inline constexpr TipBubbleArt kTipArt1334 = {168,
                                               {440, 210, 0, 0, 438, {{340, 160}, {380, 160}, {404, 206}}},
                                               {436, 170, 0, 0, 436, {}}},
                                              44,
+                                             64,
                                              30,
                                              104,
                                              96};
@@ -81,6 +83,7 @@ inline constexpr TipBubbleArt kTipArt1792 = {224,
                                               {560, 290, 0, 0, 542, {{460, 214}, {510, 214}, {556, 286}}},
                                               {560, 230, 0, 0, 542, {{514, 22}, {514, 70}, {556, 2}}}},
                                              50,
+                                             70,
                                              34,
                                              120,
                                              110};
@@ -93,6 +96,7 @@ inline constexpr TipBubbleArt kTipArtHd = {282,
                                             {730, 350, 0, 0, 730, {{570, 280}, {630, 280}, {686, 346}}},
                                             {732, 300, 0, 0, 730, {}}},
                                            70,
+                                           100,
                                            46,
                                            160,
                                            148};

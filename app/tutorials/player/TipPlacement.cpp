@@ -169,61 +169,13 @@ gx::Vec2 keyCapCentre(const TipScreen& screen, int keyRowX, int index)
                     screen.scale.y * 150.0f);
 }
 
-gx::Rect TipTarget::area() const
+bool tipRequestFor(const TipScreen& screen, const LessonSteps& steps, int step, TipRequest* request)
 {
-    return gx::Rect(point.x - size.width / 2, point.y - size.height / 2, size.width, size.height);
-}
-
-std::vector<TipTarget> tipTargetsFor(const TipScreen& screen, const std::vector<std::string>& place,
-                                     const StepAnimation& a, int width)
-{
-    std::vector<TipTarget> targets;
-    if (place.empty())
-        return targets;
-    const TipBubbleArt& art = tipBubbleFor(screen.visible.width).art;
-    const gx::Vec2 scale = screen.scale;
-    const auto add = [&targets](TipTarget::Kind kind, int index, gx::Vec2 point, gx::Size size) {
-        TipTarget t;
-        t.kind = kind;
-        t.index = index;
-        t.point = point;
-        t.size = size;
-        targets.push_back(t);
-    };
-    const auto toLayer = [&scale](const std::string& text) {
-        const gx::Vec2 p = gx::pointFromString(text);
-        return gx::Vec2(p.x * scale.x, p.y * scale.y);
-    };
-    if (place[0] == "double" || place[0] == "long") {
-        if (place.size() > 1)
-            add(TipTarget::Kind::Star, 0, toLayer(place[1]), gx::Size(art.star, art.star));
-        return targets;
-    }
-    if (Global::isKeyName(place[0])) {
-        const int keyRowX = keyRowXFor(screen, a.integer("keyPosX"));
-        for (int i = 0; i < static_cast<int>(place.size()) && i < PlayerTags::kKeyButtons; ++i)
-            add(TipTarget::Kind::Key, i, keyCapCentre(screen, keyRowX, i), gx::Size(art.keyWidth, art.keyHeight));
-        return targets;
-    }
-    // On a step that only explains, the learner taps the bubble's button.
-    if (a.flag("isTip"))
-        return targets;
-    for (int i = 0; i < static_cast<int>(place.size()) && i < PlayerTags::kMarkers; ++i) {
-        if (width < 21)
-            add(TipTarget::Kind::Star, i, toLayer(place[size_t(i)]), gx::Size(art.star, art.star));
-        else
-            add(TipTarget::Kind::Bar, i, toLayer(place[size_t(i)]),
-                gx::Size(static_cast<float>(width) * scale.x, art.barHeight));
-    }
-    return targets;
-}
-
-bool tipRequestFor(const TipScreen& screen, const std::vector<std::string>& place, const StepAnimation& a, int width,
-                   TipRequest* request)
-{
+    const std::vector<std::string> place = steps.location(step);
     if (place.empty())
         return false;
-    request->targets = tipTargetsFor(screen, place, a, width);
+    const StepAnimation a = steps.animation(step);
+    request->markers = stepMarkers(screen, steps, step);
     const bool isTip = a.flag("isTip");
     const int placement = a.integer("tipPosType");
     const gx::Vec2 scale = screen.scale;
@@ -445,10 +397,10 @@ namespace {
 // What a bubble must leave in sight: the whole of each target it would
 // hide (`entire`) or only the point, and the point of every other one.
 std::vector<gx::Rect> areasToClear(const TipBubbleArt& art, const TipPlace& place,
-                                   const std::vector<TipTarget>& targets, bool entire)
+                                   const std::vector<StepMarker>& targets, bool entire)
 {
     std::vector<gx::Rect> areas;
-    for (const TipTarget& target : targets) {
+    for (const StepMarker& target : targets) {
         const gx::Rect point(target.point, gx::Size::ZERO);
         const bool hidden = tipBubbleTouches(art, place.choice.image, place.bubble.origin, point);
         areas.push_back(hidden && entire ? target.area() : point);
@@ -524,7 +476,8 @@ struct Placer {
 
     // The least move of `from` that fits and leaves the areas clear: among
     // the shifts that take its image, its body or its tail just past an
-    // area, alone or one along each axis.
+    // area or all of it against an edge of the room, alone or one along
+    // each axis.
     bool leastMove(const TipPlace& from, const std::vector<gx::Rect>& areas, TipPlace* out) const
     {
         const TipBubbleShape& shape = art().shapes[from.choice.image];
@@ -541,7 +494,11 @@ struct Placer {
             parts.emplace_back(o.x + x0, o.y + y0, x1 - x0, y1 - y0);
         }
         const float e = art().outline() + 1.0f;
-        std::vector<float> dxs = {0.0f}, dys = {0.0f};
+        const gx::Rect all = whole(from);
+        std::vector<float> dxs = {0.0f, std::ceil(room.getMinX() - all.getMinX()),
+                                  std::floor(room.getMaxX() - all.getMaxX())};
+        std::vector<float> dys = {0.0f, std::ceil(room.getMinY() - all.getMinY()),
+                                  std::floor(room.getMaxY() - all.getMaxY())};
         for (const gx::Rect& area : areas) {
             for (const gx::Rect& part : parts) {
                 dxs.push_back(std::floor(area.getMinX() - part.getMaxX() - e));
@@ -550,19 +507,36 @@ struct Placer {
                 dys.push_back(std::ceil(area.getMaxY() - part.getMinY() + e));
             }
         }
+        const auto works = [&](gx::Vec2 by, TipPlace* place) {
+            *place = at(from.choice, from.position + by);
+            return fits(*place) && clears(art(), *place, areas);
+        };
         bool found = false;
-        float shortest = 0;
+        gx::Vec2 best;
+        TipPlace place;
         for (float dx : dxs) {
             for (float dy : dys) {
-                const float length = dx * dx + dy * dy;
-                if (found && length >= shortest)
+                const gx::Vec2 by(dx, dy);
+                if ((!found || by.dot(by) < best.dot(best)) && works(by, &place)) {
+                    *out = place;
+                    best = by;
+                    found = true;
+                }
+            }
+        }
+        // The shifts above keep a margin past each edge: take back what of
+        // it the bubble does not need, a unit at a time.
+        for (bool shorter = found; shorter;) {
+            shorter = false;
+            const gx::Vec2 back(best.x > 0 ? -1.0f : best.x < 0 ? 1.0f : 0.0f,
+                                best.y > 0 ? -1.0f : best.y < 0 ? 1.0f : 0.0f);
+            for (const gx::Vec2& step : {back, gx::Vec2(back.x, 0), gx::Vec2(0, back.y)}) {
+                if (step.isZero() || !works(best + step, &place))
                     continue;
-                const TipPlace moved = at(from.choice, from.position + gx::Vec2(dx, dy));
-                if (!fits(moved) || !clears(art(), moved, areas))
-                    continue;
-                *out = moved;
-                shortest = length;
-                found = true;
+                *out = place;
+                best += step;
+                shorter = true;
+                break;
             }
         }
         return found;
@@ -572,7 +546,7 @@ struct Placer {
 }  // namespace
 
 TipPlace placeTip(const TipScreen& screen, gx::Vec2 target, bool keyStep, int placement, bool withButton,
-                  const std::vector<TipTarget>& targets)
+                  const std::vector<StepMarker>& targets)
 {
     const float width = screen.visible.width;
     const Placer placer{tipBubbleFor(width), target, tipRoom(screen), withButton};

@@ -10,18 +10,19 @@
 // goes below it when it fits there; otherwise the bubble moves by the least
 // distance that brings it inside. A bubble that fits stays where it is.
 //
-// Nor may a bubble hide what the step asks the learner to touch: the star
-// of a tap, any star of a stroke or a drag, a key cap. Where the bubble's
-// drawn pixels would lie over the point of one, another of the four images
-// that leaves every target whole in sight takes its place, and where none
-// does, the bubble moves by the least distance that does, still inside the
-// screen. A bubble that hides no target stays where it is.
+// Nor may a bubble hide a marker the step shows (StepMarkers.h): a star, the
+// bar, a key cap. Where the bubble's drawn pixels would lie over the point
+// of one, another of the four images that leaves every marker whole in
+// sight takes its place, and where none does, the bubble moves by the least
+// distance that does, still inside the screen. A bubble that hides no
+// marker stays where it is.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "foundation/Geometry.h"
+#include "tutorials/player/StepMarkers.h"
 
 class StepAnimation;
 struct TipBubbleArt;
@@ -56,39 +57,18 @@ int keyRowXFor(const TipScreen& screen, int keyPosX);
 // Where key cap `index` of the key row stands (layer units).
 gx::Vec2 keyCapCentre(const TipScreen& screen, int keyRowX, int index);
 
-// Something a step asks the learner to see and touch, as the players draw
-// it on the content layer (layer units): the point touched and the size of
-// what is drawn around it.
-struct TipTarget {
-    enum class Kind { Star, Bar, Key };
-    Kind kind = Kind::Star;
-    int index = 0;  // which star or key cap of the step, from 0
-    gx::Vec2 point;
-    gx::Size size;
-
-    gx::Rect area() const;
-};
-
-// The targets of a step whose location is `place`, animation `animation`
-// and marker width `width`: the star of a tap (or the bar of a row), every
-// star of a stroke or a drag, or the key caps of a key step; none on a step
-// that only explains (its button is the bubble's own).
-std::vector<TipTarget> tipTargetsFor(const TipScreen& screen, const std::vector<std::string>& place,
-                                     const StepAnimation& animation, int width);
-
 // Where and how a step's tip shows.
 struct TipRequest {
     gx::Vec2 anchor;  // layer units
     bool isTip = false;
     bool keyStep = false;
     int placement = 0;  // 0 automatic, 1 to 4 a fixed image
-    std::vector<TipTarget> targets;  // what the bubble must leave in sight
+    std::vector<StepMarker> markers;  // what the bubble must leave in sight
 };
 
-// The tip of a step whose location is `place`, animation `animation` and
-// marker width `width`; false when the step shows none.
-bool tipRequestFor(const TipScreen& screen, const std::vector<std::string>& place, const StepAnimation& animation,
-                   int width, TipRequest* request);
+// The tip of step `step` (from 1) of the lesson; false when the step shows
+// none.
+bool tipRequestFor(const TipScreen& screen, const LessonSteps& steps, int step, TipRequest* request);
 
 // Explanation steps aimed at two old places of the key row point past it.
 gx::Vec2 adjustedTipTarget(int course, bool isTip, gx::Vec2 target);
@@ -118,10 +98,10 @@ struct TipPlace {
     gx::Rect box;       // the text label's box, risen
     gx::Rect button;    // the button's background, risen (empty without it)
 };
-// `withButton`: the bubble carries the tip button; `targets`: what it must
-// leave in sight.
+// `withButton`: the bubble carries the tip button; `markers`: what it must
+// leave in sight (none: only the screen's bounds count).
 TipPlace placeTip(const TipScreen& screen, gx::Vec2 target, bool keyStep, int placement, bool withButton,
-                  const std::vector<TipTarget>& targets = {});
+                  const std::vector<StepMarker>& markers);
 
 // Whether the drawn pixels (body, tail and their outline) of bubble image
 // `image` with its bottom left at `origin` reach into `area` (a point when

@@ -130,7 +130,7 @@ sheetpack::Picture star(const Context& c)
 // row's width, so it has no ends to distort.
 sheetpack::Picture bar(const Context& c)
 {
-    const double w = c.pick(64, 70, 100);
+    const double w = tipArt(c).barWidth;
     const double h = tipArt(c).barHeight;
     Canvas canvas(static_cast<int>(w), static_cast<int>(h));
     cairo_t* cr = canvas.cr();

@@ -270,6 +270,15 @@ gx::Vec2 PlayerTest::centreOf(const gx::Node* node) const
     return p;
 }
 
+gx::Vec2 PlayerTest::drawnMarker(int tag, gx::Vec2 otherwise) const
+{
+    const LessonPlayer* p = player();
+    const gx::Node* marker = p ? p->contentLayer()->getChildByTag(tag) : nullptr;
+    if (!marker || !marker->isVisible())
+        return otherwise;
+    return marker->getParent()->convertToWorldSpace(marker->getPosition());
+}
+
 std::vector<std::string> PlayerTest::location(int step) const
 {
     std::vector<std::string> texts;
@@ -302,34 +311,44 @@ void PlayerTest::perform()
         return;
     const StepAnimation a = p->lessonData()->animation(step);
     const int kind = Global::stepTapType(p->lessonData()->locations(), step);
-    const auto at = [this](const std::string& text) { return onScreen(gx::pointFromString(text)); };
+    // Point i of the step where its marker is drawn.
+    const auto at = [this, &place](size_t i, int tag) {
+        return drawnMarker(tag, onScreen(gx::pointFromString(place[i])));
+    };
+    const int star = LessonPlayer::kFirstStarTag;
     if (kind == 0 && place.size() == 1) {
         // An explanation step's button answers anywhere on the content.
-        tap(a.flag("isTip") ? gx::Vec2(width / 2, height / 2) : at(place[0]));
+        const gx::ValueVector& widths = p->lessonData()->widths();
+        const bool bar = static_cast<size_t>(step) <= widths.size() && widths[static_cast<size_t>(step - 1)].asInt() > 20;
+        const int tag = bar ? LessonPlayer::kBarTag : star;
+        tap(a.flag("isTip") ? gx::Vec2(width / 2, height / 2) : at(0, tag));
     } else if (kind == 1) {
-        begin(at(place[1]));
+        begin(at(1, star));
         run(0.6f);
-        end(at(place[1]));
+        end(at(1, star));
     } else if (kind == 2) {
-        tap(at(place[1]));
+        tap(at(1, star));
         run(0.1f);
-        tap(at(place[1]));
+        tap(at(1, star));
     } else if (kind == 3) {
         for (size_t i = 0; i < place.size() && i < 4; ++i)
             tap(centreOf(p->contentLayer()->getChildByTag(LessonPlayer::kKeyTag + static_cast<int>(i))));
     } else {
         // A stroke or a drag: through every point in small moves.
-        begin(at(place[0]));
+        std::vector<gx::Vec2> points;
+        for (size_t i = 0; i < place.size(); ++i)
+            points.push_back(at(i, star + static_cast<int>(std::min<size_t>(i, LessonPlayer::kMarkers - 1))));
+        begin(points[0]);
         for (size_t i = 1; i < place.size(); ++i) {
-            const gx::Vec2 from = at(place[i - 1]);
-            const gx::Vec2 to = at(place[i]);
+            const gx::Vec2 from = points[i - 1];
+            const gx::Vec2 to = points[i];
             const int moves = std::max(2, static_cast<int>(from.distance(to) / 10.0f));
             for (int m = 1; m <= moves; ++m) {
                 move(from + (to - from) * (static_cast<float>(m) / static_cast<float>(moves)));
                 tick();
             }
         }
-        end(at(place.back()));
+        end(points.back());
     }
 }
 

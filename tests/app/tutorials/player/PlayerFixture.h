@@ -121,10 +121,15 @@ protected:
     gx::Vec2 onScreen(gx::Vec2 lessonPoint) const;
     // A node's centre on the scene.
     gx::Vec2 centreOf(const gx::Node* node) const;
+    // Where the content layer's marker `tag` is drawn on the scene, when it
+    // is shown; `otherwise` when not.
+    gx::Vec2 drawnMarker(int tag, gx::Vec2 otherwise) const;
 
     // Waits for the current step to take input (at most 15 s).
     bool waitForInput();
-    // Does what the current step asks, as a learner would.
+    // Does what the current step asks, as a learner would: on its markers
+    // and keys where the player draws them (the lesson's points where a
+    // marker is not shown).
     void perform();
     // Plays the lesson to its end interactively; false (with a failure) when
     // a step does not complete. `beforeStep` is called with each step once

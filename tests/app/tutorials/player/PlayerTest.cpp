@@ -38,6 +38,8 @@ namespace playertest {
 namespace player_test {
 
 // The kinds of input a step asks for.
+// A stroke over several points and a drag are one kind here: the package's
+// strokes all drag an image.
 enum class Input { Tap, Long, Double, Keys, Drag };
 
 const char* name(Input input)
@@ -101,22 +103,28 @@ void forEachBuiltInLesson(const std::function<bool(const LessonRef&, const gx::V
     }
 }
 
-std::map<Input, Found> builtInSteps()
+// Every played step of the built-in lessons, by the input it asks for.
+std::map<Input, std::vector<Found>> builtInStepsByInput()
 {
-    std::map<Input, Found> found;
+    std::map<Input, std::vector<Found>> found;
     forEachBuiltInLesson([&found](const LessonRef& lesson, const gx::ValueMap& data, int steps) {
         const auto it = data.find("location");
         if (it == data.end())
             return false;
         const gx::ValueVector& locations = it->second.asValueVector();
-        for (int step = 1; step < steps && static_cast<size_t>(step) <= locations.size(); ++step) {
-            const Input input = inputOf(locations, step);
-            if (!found.count(input))
-                found[input] = Found{lesson, step};
-        }
+        for (int step = 1; step < steps && static_cast<size_t>(step) <= locations.size(); ++step)
+            found[inputOf(locations, step)].push_back(Found{lesson, step});
         return false;
     });
     return found;
+}
+
+std::map<Input, Found> builtInSteps()
+{
+    std::map<Input, Found> first;
+    for (const auto& kind : builtInStepsByInput())
+        first[kind.first] = kind.second.front();
+    return first;
 }
 
 // The first built-in step whose animation runs the app in the simulator:
@@ -987,6 +995,120 @@ TEST_F(LessonPlayerTest, ThePanelWorksOnEveryDesignWidth)
     }
 }
 
+// The stars, bar and key caps (up or pressed) the player shows on its
+// content layer, by tag, at their places.
+std::map<int, gx::Vec2> shownMarkers(LessonPlayer* p)
+{
+    std::vector<int> tags;
+    for (int tag = LessonPlayer::kFirstStarTag; tag <= LessonPlayer::kBarTag; ++tag)
+        tags.push_back(tag);
+    for (int i = 0; i < LessonPlayer::kKeyButtons; ++i) {
+        tags.push_back(LessonPlayer::kKeyTag + i);
+        tags.push_back(LessonPlayer::kPressedKeyTag + i);
+    }
+    std::map<int, gx::Vec2> shown;
+    for (const int tag : tags)
+        if (const gx::Node* node = p->contentLayer()->getChildByTag(tag))
+            if (node->isVisible())
+                shown[tag] = node->getPosition();
+    return shown;
+}
+
+// The markers the step shows by the players' rule, by tag, at their places.
+std::map<int, gx::Vec2> ruledMarkers(LessonPlayer* p, int step)
+{
+    const Global* global = Global::getInstance();
+    const TipScreen screen = TipScreen::of(global->course, global->chapter, global->lesson, false,
+                                           gx::Director::getInstance()->getVisibleSize());
+    const LessonData& data = *p->lessonData();
+    std::map<int, gx::Vec2> ruled;
+    for (const StepMarker& m : stepMarkers(screen, {data.locations(), data.animations(), data.widths()}, step))
+        ruled[m.tag] = m.point;
+    return ruled;
+}
+
+// A learner touches what the step shows where it is drawn: on every screen,
+// whatever the content layer's place, each kind of step takes its input on
+// its drawn star, bar, stars or key caps; every double tap of the package
+// does so on the tablets, whose content layer stands higher.
+TEST_F(LessonPlayerTest, EveryKindOfStepTakesItsInputWhereItsTargetIsDrawn)
+{
+    const std::map<Input, std::vector<Found>> steps = builtInStepsByInput();
+    std::vector<std::pair<Input, Found>> played;
+    for (Input input : {Input::Tap, Input::Long, Input::Double, Input::Keys, Input::Drag}) {
+        ASSERT_TRUE(steps.count(input)) << "the package has no built-in step asking for a " << name(input);
+        played.emplace_back(input, steps.at(input).front());
+    }
+    for (const auto& screen : kScreens) {
+        openScreen(screen.w, screen.h);
+        std::vector<std::pair<Input, Found>> cases = played;
+        if (Global::screenClassFor(gx::Size(screen.w, screen.h)) == Global::kTablet)
+            for (const Found& where : steps.at(Input::Double))
+                cases.emplace_back(Input::Double, where);
+        for (const auto& c : cases) {
+            const Found& where = c.second;
+            SCOPED_TRACE(std::to_string(static_cast<int>(screen.w)) + " " + name(c.first) + " lesson " +
+                         std::to_string(where.lesson.chapter) + "." + std::to_string(where.lesson.lesson) + " step " +
+                         std::to_string(where.step));
+            LessonPlayer* p = startAt(where);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(p->currentStep(), where.step);
+            EXPECT_EQ(shownMarkers(p), ruledMarkers(p, where.step)) << "the player draws the step's markers by the rule";
+            perform();
+            EXPECT_EQ(p->currentStep(), where.step + 1);
+        }
+    }
+}
+
+// On a tablet, whose content layer stands higher than the screen's foot, a
+// drag's frames follow the finger between its stars where they are drawn:
+// the frame shown is the share of the way the finger has come.
+TEST_F(LessonPlayerTest, ADragsFramesFollowTheFingerWhereItsStarsAreDrawn)
+{
+    Found where;
+    const std::map<Input, std::vector<Found>> steps = builtInStepsByInput();
+    ASSERT_TRUE(steps.count(Input::Drag));
+    for (const Found& drag : steps.at(Input::Drag)) {
+        const gx::ValueMap data = gx::FileUtils::getInstance()->getValueMapFromFile(
+            gx::StringUtils::format("data_m%dl%d.plist", drag.lesson.chapter, drag.lesson.lesson));
+        const gx::ValueVector& animations = data.at("animation").asValueVector();
+        const gx::ValueVector& locations = data.at("location").asValueVector();
+        const gx::ValueMap& a = animations[static_cast<size_t>(drag.step - 1)].asValueMap();
+        if (a.count("aniType") && a.at("aniType").asString() == "dragFrame" &&
+            locations[static_cast<size_t>(drag.step - 1)].asValueVector().size() == 2) {
+            where = drag;
+            break;
+        }
+    }
+    ASSERT_GT(where.step, 0) << "the package has no built-in drag of frames between two stars";
+    openScreen(2224, 1668);
+    LessonPlayer* p = startAt(where);
+    ASSERT_NE(p, nullptr);
+    const int frames = p->lessonData()->animation(where.step).count("frameCount");
+    ASSERT_GT(frames, 2);
+    const gx::Vec2 from = drawnMarker(LessonPlayer::kFirstStarTag, gx::Vec2(-1, -1));
+    const gx::Vec2 to = drawnMarker(LessonPlayer::kFirstStarTag + 1, gx::Vec2(-1, -1));
+    ASSERT_GE(from.x, 0);
+    ASSERT_GE(to.x, 0);
+    begin(from);
+    move(from);
+    tick();
+    for (const float way : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f}) {
+        SCOPED_TRACE(way);
+        const gx::Vec2 at = from + (to - from) * way;
+        move(at);
+        tick();
+        const float d1 = at.distance(from);
+        const float d2 = at.distance(to);
+        EXPECT_EQ(StepAnimationEngine::getInstance()->dragFrameShown,
+                  std::min(frames, static_cast<int>(d1 / (d1 + d2) * static_cast<float>(frames)) + 1));
+    }
+    move(to);
+    tick();
+    end(to);
+    EXPECT_EQ(p->currentStep(), where.step + 1);
+}
+
 // The tip-fit check of the resources measures every explanation in the
 // bubble's table: both players must lay their tip out by that table, in the
 // label's box centred on its point, shrinking to fit it, and the button's
@@ -1260,16 +1382,11 @@ TEST_F(LessonPlayerTest, EveryTipStandsInsideTheScreen)
         }
 
         // Where the image's offset alone puts it, risen.
-        const StepAnimation a = p->lessonData()->animation(c.step);
-        const gx::ValueVector& where = p->lessonData()->locations()[static_cast<size_t>(c.step - 1)].asValueVector();
-        std::vector<std::string> place;
-        for (const gx::Value& v : where)
-            place.push_back(v.asString());
         const TipScreen screen =
             TipScreen::of(global->course, global->chapter, global->lesson, c.lesson.course != 1, {c.w, c.h});
+        const LessonData& data = *p->lessonData();
         TipRequest request;
-        ASSERT_TRUE(tipRequestFor(screen, place, a, p->lessonData()->widths()[static_cast<size_t>(c.step - 1)].asInt(),
-                                  &request));
+        ASSERT_TRUE(tipRequestFor(screen, {data.locations(), data.animations(), data.widths()}, c.step, &request));
         EXPECT_EQ(button->isVisible(), request.isTip) << "a step that only explains carries the button";
         const gx::Vec2 target = adjustedTipTarget(screen.course, request.isTip, request.anchor);
         const TipChoice choice =
@@ -1402,7 +1519,7 @@ TEST(StepTipTest, ABubbleOffTheScreenTurnsBelowOrMovesTheLeast)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TipScreen screen = TipScreen::of(1, 1, 1, false, c.visible);
-        const TipPlace place = placeTip(screen, c.target, false, c.placement, true);
+        const TipPlace place = placeTip(screen, c.target, false, c.placement, true, {});
         EXPECT_STREQ(place.choice.name(), c.image);
         EXPECT_EQ(place.position, c.at);
         EXPECT_EQ(place.moved, c.moved);
@@ -1418,39 +1535,64 @@ TEST(StepTipTest, ABubbleOffTheScreenTurnsBelowOrMovesTheLeast)
 TEST(StepTipTest, ABubbleOverAStarTakesAnotherImageOrMovesTheLeast)
 {
     const auto star = [](gx::Vec2 point, float side) {
-        TipTarget t;
+        StepMarker t;
         t.point = point;
         t.size = gx::Size(side, side);
         return t;
+    };
+    const auto stars = [&star](std::initializer_list<gx::Vec2> points) {
+        std::vector<StepMarker> all;
+        for (const gx::Vec2& p : points)
+            all.push_back(star(p, 50));
+        return all;
     };
     const struct {
         const char* what;
         gx::Size visible;
         gx::Vec2 target;
-        std::vector<TipTarget> stars;
+        int placement;
+        std::vector<StepMarker> stars;
         const char* image;
         gx::Vec2 at;
         bool moved;
     } cases[] = {
-        {"clear of the star", {1334, 750}, {300, 500}, {star({300, 500}, 44), star({900, 200}, 44)}, "tip.png",
+        {"clear of the star", {1334, 750}, {300, 500}, 0, {star({300, 500}, 44), star({900, 200}, 44)}, "tip.png",
          {340, 290}, false},
         // tip.png's body would lie over the second star; tip2.png, below
         // the anchor, leaves it whole.
-        {"another image", {1334, 750}, {300, 500}, {star({300, 500}, 44), star({500, 400}, 44)}, "tip2.png",
+        {"another image", {1334, 750}, {300, 500}, 0, {star({300, 500}, 44), star({500, 400}, 44)}, "tip2.png",
          {340, 510}, true},
         // The drag of modifiers' step 8 at 1792: no other image fits on the
-        // screen, and 59 units right leave the drop star whole.
-        {"moved", {1792, 828}, {1281.744f, 652.464f}, {star({1281.744f, 652.464f}, 50), star({751.824f, 512.256f}, 50)},
-         "tip3.png", {780, 362}, true},
+        // screen, and 56 units right leave the drop star whole.
+        {"moved", {1792, 828}, {1281.744f, 652.464f}, 0,
+         {star({1281.744f, 652.464f}, 50), star({751.824f, 512.256f}, 50)}, "tip3.png", {777, 362}, true},
+        // A crowded stroke with its anchor off the screen's left: held
+        // against that edge and raised clear of the stars, it moves 175.5
+        // units, not twice as far into the middle of the screen.
+        {"moved the least against an edge", {1792, 828}, {-80.583f, 98.701f}, 1,
+         stars({{-80.583f, 98.701f}, {265.804f, 236.669f}, {422.525f, 366.279f}, {328.071f, 151.547f},
+                {1506.212f, 167.288f}, {258.387f, 499.709f}, {1230.654f, 88.728f}, {579.732f, 269.235f},
+                {1075.406f, 500.787f}, {298.4f, 178.541f}}),
+         "tip2.png", {-160, 232}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TipScreen screen = TipScreen::of(1, 4, 3, false, c.visible);
-        const TipPlace place = placeTip(screen, c.target, false, 0, false, c.stars);
+        const TipPlace place = placeTip(screen, c.target, false, c.placement, false, c.stars);
         EXPECT_STREQ(place.choice.name(), c.image);
         EXPECT_EQ(place.position, c.at);
         EXPECT_EQ(place.moved, c.moved);
         EXPECT_TRUE(liesInside(place.bubble, tipRoom(screen))) << rectText(place.bubble);
+        // Every star's point in sight, and the whole of each it would hide
+        // where it stands with no stars to mind.
+        const TipBubbleArt& art = tipBubbleFor(c.visible.width).art;
+        const TipPlace first = placeTip(screen, c.target, false, c.placement, false, {});
+        for (const StepMarker& t : c.stars) {
+            const gx::Rect point(t.point, gx::Size::ZERO);
+            const bool hidden = tipBubbleTouches(art, first.choice.image, first.bubble.origin, point);
+            EXPECT_FALSE(tipBubbleTouches(art, place.choice.image, place.bubble.origin, hidden ? t.area() : point))
+                << "over the star at " << t.point.x << "," << t.point.y;
+        }
     }
 }
 
