@@ -12,10 +12,10 @@
 //
 // Nor may a bubble hide a marker the step shows (StepMarkers.h): a star, the
 // bar, a key cap. Where the bubble's drawn pixels would lie over the point
-// of one, another of the four images that leaves every marker whole in
-// sight takes its place, and where none does, the bubble moves by the least
-// distance that does, still inside the screen. A bubble that hides no
-// marker stays where it is.
+// of one, another of the four images that leaves each such marker whole in
+// sight, and the point of every other, takes its place; where none does, the
+// bubble moves by the least distance that does, still inside the screen. A
+// bubble that hides no marker stays where it is.
 #pragma once
 
 #include <string>
