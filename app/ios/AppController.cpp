@@ -190,9 +190,35 @@ int AppController::runApplication(const LaunchOptions& options)
         }
     }
 
+    // Every frame counts, those of a scene transition too (which turns the
+    // director's event dispatcher off).
+    view->setWillPresentFrame([this] { onFrameDrawn(); });
+
+    // What ends before the engine, however the run ends: the console's
+    // session (before the console it reads), a download under way and the
+    // host's services (before the scenes they show over).
+    bool servicesEnded = false;
+    auto endBeforeEngine = [this, &servicesEnded] {
+        if (servicesEnded)
+            return;
+        servicesEnded = true;
+        if (_console)
+            _console->stop();
+        applicationWillTerminate();
+        stopHostServices();
+    };
+    // The director's end ("director end" on the console): once it purges,
+    // the run ends as when the window closes.
     gx::Director* director = gx::Director::getInstance();
-    director->getEventDispatcher()->addCustomEventListener(gx::Director::EVENT_AFTER_DRAW,
-                                                           [this](gx::EventCustom*) { onFrameDrawn(); });
+    bool directorPurged = false;
+    director->getEventDispatcher()->addCustomEventListener(
+        gx::Director::EVENT_RESET, [&loop, &directorPurged, &servicesEnded, endBeforeEngine](gx::EventCustom*) {
+            directorPurged = true;
+            if (servicesEnded)
+                return;  // the run is ending already
+            endBeforeEngine();
+            loop.quit();
+        });
 
     if (_options.seconds >= 0) {
         loop.addTimer(_options.seconds, [this, &loop] {
@@ -228,17 +254,17 @@ int AppController::runApplication(const LaunchOptions& options)
     loop.post([&loop] { loop.setApplicationState(host::ApplicationState::Active); });
     loop.run();
     loop.setEventPump(nullptr);
+    view->setWillPresentFrame(nullptr);
     loop.setApplicationState(host::ApplicationState::Inactive);
-    if (_console)
-        _console->stop();
-    applicationWillTerminate();
 
-    // The engine ends: the director's purge ends the GL view, which stops
-    // the display link.
-    view->context()->makeCurrent();
-    stopHostServices();
-    director->end();
-    director->mainLoop();
+    // The engine ends (unless it already did): the director's purge ends the
+    // GL view, which stops the display link.
+    if (!directorPurged) {
+        view->context()->makeCurrent();
+        endBeforeEngine();
+        director->end();
+        director->mainLoop();
+    }
     // What was made since the last frame (everything, when the run ended
     // before its first) goes now, while the engine's caches are still there:
     // at exit it would outlive them.

@@ -5,9 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <future>
 #include <typeinfo>
 
 #include "foundation/Console.h"
@@ -25,14 +23,12 @@
 
 struct PendingScreenshot {
     std::string path;
-    std::promise<bool> saved;
+    gx::Console::Answer answer;
+    // Fails the shot when no frame comes in time.
+    host::RunLoop::Id timer = 0;
 };
 
 namespace {
-
-// How long a command waits for the main thread (frames stopped, a long
-// step) before it answers that it could not.
-constexpr auto kMainThreadWait = std::chrono::seconds(60);
 
 gx::Console* engineConsole()
 {
@@ -47,34 +43,6 @@ std::string className(const gx::Ref& object)
     std::string name = status == 0 && readable ? readable : mangled;
     std::free(readable);
     return name;
-}
-
-// Waits for the main thread's answer while the session lasts; false when
-// it ended or the main thread did not get to it in time.
-template <class T>
-bool waitWhileAlive(std::future<T>& answer, const std::weak_ptr<bool>& alive)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kMainThreadWait;
-    while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        if (alive.expired() || std::chrono::steady_clock::now() > deadline)
-            return false;
-    }
-    return true;
-}
-
-// Runs work on the main thread and waits for its answer; `fallback` when
-// the main thread does not get to it in time.
-std::string askMainThread(const std::weak_ptr<bool>& alive, std::function<std::string()> work,
-                          const std::string& fallback)
-{
-    auto answer = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> result = answer->get_future();
-    std::weak_ptr<bool> weakAlive = alive;
-    gx::Console::performInMainThread(
-        [weakAlive, answer, work] { answer->set_value(weakAlive.lock() ? work() : std::string()); });
-    if (!waitWhileAlive(result, alive))
-        return fallback;
-    return result.get();
 }
 
 // Where a point of the design (y up) lands in the view's pixels (origin top
@@ -187,7 +155,7 @@ std::string visibleNodes()
 
 }  // namespace
 
-ConsoleSession::ConsoleSession() = default;
+ConsoleSession::ConsoleSession(std::chrono::milliseconds frameWait) : _frameWait(frameWait) {}
 
 ConsoleSession::~ConsoleSession()
 {
@@ -204,11 +172,12 @@ bool ConsoleSession::start(int fd, std::function<void()> onClosed)
     _fd = fd;
     _alive = std::make_shared<bool>(true);
     addCommands();
-    console->addClient(fd);
-    _reader = std::thread([console, fd, onClosed] {
+    // The peer has gone once the console closed its descriptor: after the
+    // answers to the commands it sent before leaving.
+    console->addClient(fd, [onClosed] { host::RunLoop::main().post(onClosed); });
+    _reader = std::thread([console, fd] {
         while (console->parseCommand(fd)) {
         }
-        host::RunLoop::main().post(onClosed);
     });
     return true;
 }
@@ -218,9 +187,10 @@ void ConsoleSession::stop()
     if (!_reader.joinable())
         return;
     _alive.reset();
-    for (auto& shot : _screenshots)
-        shot->saved.set_value(false);
-    _screenshots.clear();
+    std::vector<std::shared_ptr<PendingScreenshot>> shots;
+    shots.swap(_screenshots);
+    for (auto& shot : shots)
+        answerScreenshot(*shot, false);
     // Wakes the reader out of its read; the console closes the descriptor.
     gx::Console* console = engineConsole();
     if (console && console->isClient(_fd))
@@ -230,9 +200,37 @@ void ConsoleSession::stop()
 
 void ConsoleSession::frameDrawn(const FrameSaver& save)
 {
-    for (auto& shot : _screenshots)
-        shot->saved.set_value(save(shot->path));
-    _screenshots.clear();
+    std::vector<std::shared_ptr<PendingScreenshot>> shots;
+    shots.swap(_screenshots);
+    for (auto& shot : shots)
+        answerScreenshot(*shot, save(shot->path));
+}
+
+void ConsoleSession::addScreenshot(const std::string& path, std::function<void(const std::string&)> answer)
+{
+    auto shot = std::make_shared<PendingScreenshot>();
+    shot->path = path;
+    shot->answer = std::move(answer);
+    std::weak_ptr<bool> alive = _alive;
+    const double seconds = std::chrono::duration<double>(_frameWait).count();
+    shot->timer = host::RunLoop::main().addTimer(seconds, [this, alive, shot] {
+        // Frames stopped: the shot fails now and is never taken later.
+        auto waiting = std::find(_screenshots.begin(), _screenshots.end(), shot);
+        if (!alive.lock() || waiting == _screenshots.end())
+            return;
+        _screenshots.erase(waiting);
+        shot->timer = 0;
+        answerScreenshot(*shot, false);
+    });
+    _screenshots.push_back(shot);
+}
+
+void ConsoleSession::answerScreenshot(PendingScreenshot& shot, bool saved)
+{
+    if (shot.timer)
+        host::RunLoop::main().cancelTimer(shot.timer);
+    shot.timer = 0;
+    shot.answer(saved ? "screenshot saved\n" : "screenshot failed\n");
 }
 
 void ConsoleSession::addCommands()
@@ -241,35 +239,34 @@ void ConsoleSession::addCommands()
     std::weak_ptr<bool> alive = _alive;
     console->addCommand({"scene",
                          "The running screen's class. Args: [ ]",
-                         [alive](int fd, const std::string&) {
-                             gx::Console::sendText(fd, askMainThread(alive, runningSceneName, "busy\n"));
+                         [console](int fd, const std::string&) {
+                             console->runOnMainThread(
+                                 fd, [](int peer) { gx::Console::sendText(peer, runningSceneName()); });
                          },
                          {}});
     console->addCommand({"nodes",
                          "Every visible node of the running scene with its place in pixels. Args: [ ]",
-                         [alive](int fd, const std::string&) {
-                             gx::Console::sendText(fd, askMainThread(alive, visibleNodes, "busy\n"));
+                         [console](int fd, const std::string&) {
+                             console->runOnMainThread(fd,
+                                                      [](int peer) { gx::Console::sendText(peer, visibleNodes()); });
                          },
                          {}});
     console->addCommand({"screenshot",
                          "Save the next frame as a PNG file. Args: [file]",
-                         [this, alive](int fd, const std::string& args) {
+                         [this, console, alive](int fd, const std::string& args) {
                              if (args.empty()) {
                                  gx::Console::sendText(fd, "screenshot: invalid arguments.\n");
                                  return;
                              }
-                             auto shot = std::make_shared<PendingScreenshot>();
-                             shot->path = args;
-                             std::future<bool> saved = shot->saved.get_future();
-                             gx::Console::performInMainThread(
-                                 [this, alive, shot] {
-                                     if (alive.lock())
-                                         _screenshots.push_back(shot);
-                                     else
-                                         shot->saved.set_value(false);
-                                 });
-                             const bool ok = waitWhileAlive(saved, alive) && saved.get();
-                             gx::Console::sendText(fd, ok ? "screenshot saved\n" : "screenshot failed\n");
+                             // Answered once a frame is drawn (or none came
+                             // in time); later commands are read meanwhile.
+                             gx::Console::Answer answer = console->answerLater(fd);
+                             gx::Console::performInMainThread([this, alive, answer, path = args] {
+                                 if (alive.lock())
+                                     addScreenshot(path, answer);
+                                 else
+                                     answer("screenshot failed\n");
+                             });
                          },
                          {}});
 }

@@ -3,6 +3,7 @@
 // its own, with the application's commands for looking at the screen.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,28 +23,32 @@ struct PendingScreenshot;
 //                    texty=<cy> textw=<w> texth=<h>", where its text was
 //                    laid out (past the box where the text does not fit)
 //   screenshot FILE  saves the next frame drawn as a PNG; answers
-//                    "screenshot saved" or "screenshot failed"
-// Every answer ends with the console's prompt.
+//                    "screenshot saved", or "screenshot failed" when it
+//                    cannot be written or no frame is drawn within the
+//                    session's frame wait (then it is not written later)
+// Every answer ends with the console's prompt. No command makes the reading
+// thread wait: the answers come from the main thread, in their turn.
 class ConsoleSession {
 public:
     // Saves the frame just drawn to a PNG file; false on failure.
     using FrameSaver = std::function<bool(const std::string& path)>;
 
-    ConsoleSession();
+    explicit ConsoleSession(std::chrono::milliseconds frameWait = std::chrono::seconds(60));
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;
     ConsoleSession& operator=(const ConsoleSession&) = delete;
 
     // Hands fd to the director's console and starts reading it. onClosed
-    // runs on the main run loop once the peer has gone. False when there is
-    // no console or fd is not an open descriptor.
+    // runs on the main run loop once the peer has gone (the console closed
+    // its descriptor). False when there is no console or fd is not an open
+    // descriptor.
     bool start(int fd, std::function<void()> onClosed);
     // Stops reading (the peer's descriptor is shut) and waits for the
     // reading thread; pending screenshots fail. Main thread.
     void stop();
 
     // After a frame is drawn, before it is presented: saves the screenshots
-    // asked for. Main thread.
+    // asked for and answers them. Main thread.
     void frameDrawn(const FrameSaver& save);
     // True while a screenshot asked for waits for the next frame drawn.
     // Main thread.
@@ -51,7 +56,12 @@ public:
 
 private:
     void addCommands();
+    // A screenshot asked for: it waits for the next frame drawn. Main thread.
+    void addScreenshot(const std::string& path, std::function<void(const std::string&)> answer);
+    // Answers a screenshot no longer waiting (and stops its timer).
+    void answerScreenshot(PendingScreenshot& shot, bool saved);
 
+    std::chrono::milliseconds _frameWait;
     int _fd = -1;
     std::thread _reader;
     std::vector<std::shared_ptr<PendingScreenshot>> _screenshots;

@@ -30,7 +30,7 @@ void usage(const char* argv0)
         "  --report-first-frame  print \"first frame drawn\" as soon as it is (start-up timing)\n"
         "  --console FD      serve the debug console on the connected descriptor FD (a socket\n"
         "                    the starting process keeps the other end of); the run ends when\n"
-        "                    that end is closed\n"
+        "                    that end is closed, or with the console's \"director end\"\n"
         "GX_SIZE, GX_DEVICE and GX_SCALE give defaults for --size, --device and --scale;\n"
         "GX_HEADLESS=1 forces headless mode. Without a display the application always\n"
         "runs headless; headless runs stop after 60 frames unless --frames, --seconds or\n"

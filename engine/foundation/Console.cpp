@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <unordered_map>
 #include <utility>
 
@@ -176,21 +177,291 @@ void describeTree(int fd, Node* node, int depth, int* count)
         describeTree(fd, child, depth + 1, count);
 }
 
+// Sends length bytes in chunks of at most kSendChunk; the number sent, or
+// -1 when a send fails.
+ssize_t sendChunks(int fd, const char* bytes, size_t length)
+{
+    ssize_t total = 0;
+    size_t offset = 0;
+    while (offset < length) {
+        const size_t chunk = std::min(kSendChunk, length - offset);
+        const ssize_t n = ::send(fd, bytes + offset, chunk, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        total += n;
+        offset += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+}  // namespace
+
+// --- peers and the order of their answers ----------------------------------------
+
+namespace detail {
+
+// The answer to one command. It is complete once its handler has returned
+// and, when the handler deferred it, once the later part came; it goes out
+// after the answers to the peer's earlier commands.
+struct ConsoleAnswer {
+    explicit ConsoleAnswer(int peer) : fd(peer) {}
+
+    bool isComplete() const { return handlerDone && (!later || laterDone); }
+
+    const int fd;
+    std::string handlerText;  // what the handler sent
+    std::string laterText;    // the later part, prompt included
+    bool handlerDone = false;
+    bool later = false;
+    bool laterDone = false;
+    bool closesPeer = false;  // the peer is closed once it is out
+    bool dropped = false;     // the peer or the console went first: never sent
+};
+
+struct ConsolePeers {
+    struct Peer {
+        int fd;
+        bool reading;
+        std::deque<std::shared_ptr<ConsoleAnswer>> answers;
+        std::function<void()> onClosed;
+    };
+
+    std::vector<Peer>::iterator find(int fd)
+    {
+        return std::find_if(list.begin(), list.end(), [fd](const Peer& peer) { return peer.fd == fd; });
+    }
+    std::vector<Peer>::const_iterator find(int fd) const
+    {
+        return std::find_if(list.begin(), list.end(), [fd](const Peer& peer) { return peer.fd == fd; });
+    }
+
+    void add(int fd, std::function<void()> onClosed)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (open && find(fd) == list.end())
+            list.push_back({fd, true, {}, std::move(onClosed)});
+    }
+
+    bool isReading(int fd) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto peer = find(fd);
+        return peer != list.end() && peer->reading;
+    }
+
+    bool isOpen() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return open;
+    }
+
+    // No more lines of the peer are read; it is closed after its answers.
+    void stopReading(int fd)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto peer = find(fd);
+        if (peer != list.end())
+            peer->reading = false;
+    }
+
+    // A new answer after the peer's others; null for no such peer.
+    std::shared_ptr<ConsoleAnswer> openAnswer(int fd)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto peer = find(fd);
+        if (peer == list.end())
+            return nullptr;
+        peer->answers.push_back(std::make_shared<ConsoleAnswer>(fd));
+        return peer->answers.back();
+    }
+
+    bool isWaiting(const ConsoleAnswer& answer) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !answer.dropped;
+    }
+
+    void deferAnswer(ConsoleAnswer& answer)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        answer.later = true;
+    }
+
+    // The handler returned having sent `text`; the prompt follows unless a
+    // later part or the peer's closing does.
+    void finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, std::string text, bool closesPeer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            answer->handlerText = std::move(text);
+            answer->closesPeer = closesPeer;
+            if (!answer->later && !closesPeer)
+                answer->handlerText += Console::PROMPT;
+            answer->handlerDone = true;
+        }
+        flush(answer->fd);
+    }
+
+    // The later part: the first one given counts.
+    void finishLater(const std::shared_ptr<ConsoleAnswer>& answer, const std::string& text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (answer->dropped || answer->laterDone)
+                return;
+            answer->laterText = text + Console::PROMPT;
+            answer->laterDone = true;
+        }
+        flush(answer->fd);
+    }
+
+    // Sends the complete answers at the head of the peer's queue, in order,
+    // and closes the peer after the one that closes it.
+    void flush(int fd)
+    {
+        std::function<void()> onClosed;
+        {
+            std::lock_guard<std::mutex> sending(sendMutex);
+            for (;;) {
+                std::shared_ptr<ConsoleAnswer> next;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    auto peer = find(fd);
+                    if (peer == list.end() || peer->answers.empty() || !peer->answers.front()->isComplete())
+                        break;
+                    next = std::move(peer->answers.front());
+                    peer->answers.pop_front();
+                    if (next->closesPeer)
+                        onClosed = forget(peer);
+                }
+                const std::string text = next->handlerText + next->laterText;
+                sendChunks(fd, text.data(), text.size());
+                if (next->closesPeer) {
+                    ::close(fd);
+                    break;
+                }
+            }
+        }
+        if (onClosed)
+            onClosed();
+    }
+
+    // Closes the peer now; its answers are never sent.
+    void drop(int fd)
+    {
+        std::function<void()> onClosed;
+        {
+            std::lock_guard<std::mutex> sending(sendMutex);
+            std::lock_guard<std::mutex> lock(mutex);
+            auto peer = find(fd);
+            if (peer == list.end())
+                return;
+            onClosed = forget(peer);
+            ::close(fd);
+        }
+        if (onClosed)
+            onClosed();
+    }
+
+    // The console goes: every peer is closed, no answer is sent any more.
+    void closeAll()
+    {
+        std::vector<std::function<void()>> closed;
+        {
+            std::lock_guard<std::mutex> sending(sendMutex);
+            std::lock_guard<std::mutex> lock(mutex);
+            open = false;
+            while (!list.empty()) {
+                const int fd = list.back().fd;
+                closed.push_back(forget(list.end() - 1));
+                ::close(fd);
+            }
+        }
+        for (auto& onClosed : closed) {
+            if (onClosed)
+                onClosed();
+        }
+    }
+
+    // Text for every peer, after the answers queued so far.
+    void queueForAll(const std::string& text)
+    {
+        std::vector<int> fds;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (Peer& peer : list) {
+                auto entry = std::make_shared<ConsoleAnswer>(peer.fd);
+                entry->handlerText = text;
+                entry->handlerDone = true;
+                peer.answers.push_back(std::move(entry));
+                fds.push_back(peer.fd);
+            }
+        }
+        for (int fd : fds)
+            flush(fd);
+    }
+
+    // Whoever sends or closes takes this first, then `mutex`: a peer's
+    // answers leave whole and in their order.
+    std::mutex sendMutex;
+    mutable std::mutex mutex;
+    std::vector<Peer> list;
+    bool open = true;
+
+private:
+    // Under `mutex`: the peer is no more, its answers are never sent.
+    // Returns what is to be called once its descriptor is closed.
+    std::function<void()> forget(std::vector<Peer>::iterator peer)
+    {
+        for (auto& answer : peer->answers)
+            answer->dropped = true;
+        std::function<void()> onClosed = std::move(peer->onClosed);
+        list.erase(peer);
+        return onClosed;
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+// The command running on this thread (its handler, or its work on the main
+// thread): what it sends to its peer is kept for its answer.
+struct RunningCommand {
+    int fd;
+    std::shared_ptr<detail::ConsoleAnswer> answer;
+    std::string output;
+};
+
+thread_local RunningCommand* t_running = nullptr;
+
+// Runs `run` as the command of `answer`; what it sent.
+std::string runAs(const std::shared_ptr<detail::ConsoleAnswer>& answer, const std::function<void()>& run)
+{
+    RunningCommand command{answer->fd, answer, {}};
+    RunningCommand* previous = t_running;
+    t_running = &command;
+    run();
+    t_running = previous;
+    return std::move(command.output);
+}
+
 }  // namespace
 
 // --- construction -------------------------------------------------------------
 
-Console::Console() : _self(std::make_shared<Console*>(this)), _mainThreadId(std::this_thread::get_id())
+Console::Console()
+    : _peers(std::make_shared<detail::ConsolePeers>()), _mainThreadId(std::this_thread::get_id())
 {
     registerCommands();
 }
 
 Console::~Console()
 {
-    std::lock_guard<std::mutex> lock(_fdsMutex);
-    for (int fd : _fds)
-        ::close(fd);
-    _fds.clear();
+    _peers->closeAll();
 }
 
 void Console::registerCommands()
@@ -311,49 +582,23 @@ void Console::sendDebugMessages()
     }
     if (messages.empty())
         return;
-    std::vector<int> peers;
-    {
-        std::lock_guard<std::mutex> lock(_fdsMutex);
-        peers = _fds;
-    }
-    for (int fd : peers) {
-        for (const auto& message : messages)
-            sendText(fd, message);
-    }
+    std::string text;
+    for (const auto& message : messages)
+        text += message;
+    _peers->queueForAll(text);
 }
 
 // --- peers --------------------------------------------------------------------
 
-void Console::addClient(int fd)
+void Console::addClient(int fd, std::function<void()> onClosed)
 {
-    if (fd < 0)
-        return;
-    std::lock_guard<std::mutex> lock(_fdsMutex);
-    if (std::find(_fds.begin(), _fds.end(), fd) == _fds.end())
-        _fds.push_back(fd);
+    if (fd >= 0)
+        _peers->add(fd, std::move(onClosed));
 }
 
 bool Console::isClient(int fd) const
 {
-    std::lock_guard<std::mutex> lock(_fdsMutex);
-    return std::find(_fds.begin(), _fds.end(), fd) != _fds.end();
-}
-
-void Console::removeClient(int fd)
-{
-    std::lock_guard<std::mutex> lock(_fdsMutex);
-    auto it = std::find(_fds.begin(), _fds.end(), fd);
-    if (it != _fds.end()) {
-        _fds.erase(it);
-        ::close(fd);
-    }
-}
-
-void Console::sendPrompt(int fd) const
-{
-    // Not through sendText, which refuses the prompt on its own.
-    const size_t length = std::strlen(PROMPT);
-    ::send(fd, PROMPT, length, MSG_NOSIGNAL);
+    return _peers->isReading(fd);
 }
 
 void Console::discardLine(int fd)
@@ -374,49 +619,60 @@ bool Console::parseCommand(int fd)
     std::string name;
     char delimiter = 0;
     const ReadEnd nameEnd = readUntil(fd, &name, kMaxCommandName, " \n", &delimiter);
-    if (nameEnd == ReadEnd::Error || (nameEnd == ReadEnd::EndOfStream && name.empty())) {
-        removeClient(fd);
+    if (nameEnd == ReadEnd::Error) {
+        _peers->drop(fd);
         return false;
     }
-    trimRight(&name);
-    const bool lineGoesOn = nameEnd == ReadEnd::Full || (nameEnd == ReadEnd::Delimiter && delimiter == ' ');
+    // What was logged until now goes before this command's answer.
+    sendDebugMessages();
+    std::shared_ptr<detail::ConsoleAnswer> answer = _peers->openAnswer(fd);
+    if (!answer)
+        return false;
+    std::string output;
+    if (nameEnd == ReadEnd::EndOfStream && name.empty()) {
+        // Nothing more comes: the peer is closed once its answers are out.
+        _peers->stopReading(fd);
+    } else {
+        const bool tooLong = nameEnd == ReadEnd::Full;
+        const bool lineGoesOn = tooLong || (nameEnd == ReadEnd::Delimiter && delimiter == ' ');
+        output = runAs(answer, [&] { runLine(fd, name, tooLong, lineGoesOn); });
+    }
+    const bool reading = isClient(fd);
+    _peers->finishHandler(answer, std::move(output), !reading);
+    return reading;
+}
 
-    _answerDeferred = false;
-    if (nameEnd == ReadEnd::Full) {
+void Console::runLine(int fd, std::string name, bool nameTooLong, bool lineGoesOn)
+{
+    trimRight(&name);
+    if (nameTooLong) {
         discardLine(fd);
         printfText(fd, "Unknown command. Type 'help' for options\n");
-    } else if (name == "upload" && lineGoesOn) {
+        return;
+    }
+    if (name == "upload" && lineGoesOn) {
         // The data can be long: the upload reads the rest of the line itself.
         commandUpload(fd);
-    } else {
-        std::string args;
-        if (lineGoesOn) {
-            const ReadEnd argsEnd = readUntil(fd, &args, kMaxArguments, "\n");
-            if (argsEnd == ReadEnd::Full) {
-                discardLine(fd);
-                printfText(fd, "%s: arguments too long.\n", name.c_str());
-                sendPrompt(fd);
-                return true;
-            }
-        }
-        trimLeft(&args);
-        trimRight(&args);
-
-        if (!name.empty()) {
-            auto it = _commands.find(name);
-            if (it == _commands.end())
-                printfText(fd, "Unknown command %s. Type 'help' for options\n", name.c_str());
-            else
-                dispatch(fd, it->second, args);
+        return;
+    }
+    std::string args;
+    if (lineGoesOn) {
+        const ReadEnd argsEnd = readUntil(fd, &args, kMaxArguments, "\n");
+        if (argsEnd == ReadEnd::Full) {
+            discardLine(fd);
+            printfText(fd, "%s: arguments too long.\n", name.c_str());
+            return;
         }
     }
-
-    if (!isClient(fd))
-        return false;  // "exit"
-    if (!_answerDeferred)
-        sendPrompt(fd);
-    sendDebugMessages();
-    return true;
+    trimLeft(&args);
+    trimRight(&args);
+    if (name.empty())
+        return;
+    auto it = _commands.find(name);
+    if (it == _commands.end())
+        printfText(fd, "Unknown command %s. Type 'help' for options\n", name.c_str());
+    else
+        dispatch(fd, it->second, args);
 }
 
 void Console::dispatch(int fd, const CommandEntry& command, const std::string& args)
@@ -451,38 +707,49 @@ void Console::dispatch(int fd, const CommandEntry& command, const std::string& a
         sendCommandHelp(fd, command.subCommands, "\n" + command.help + "\n");
 }
 
-std::function<void()> Console::deferAnswer(int fd, std::function<void(int)> work)
+std::shared_ptr<detail::ConsoleAnswer> Console::deferAnswer(int fd)
 {
-    _answerDeferred = true;
-    std::weak_ptr<Console*> self = _self;
-    return [self, fd, work = std::move(work)] {
-        // The console may be gone, or the peer may have left (and its
-        // descriptor number been reused), since the work was queued: answer
-        // only a current peer of a live console.
-        std::shared_ptr<Console*> console = self.lock();
-        if (!console || !(*console)->isClient(fd))
-            return;
-        work(fd);
-        (*console)->sendPrompt(fd);
+    if (t_running && t_running->fd == fd) {
+        _peers->deferAnswer(*t_running->answer);
+        return t_running->answer;
+    }
+    // Not inside a handler for fd: an answer after the peer's others.
+    std::shared_ptr<detail::ConsoleAnswer> answer = _peers->openAnswer(fd);
+    if (answer) {
+        _peers->deferAnswer(*answer);
+        _peers->finishHandler(answer, std::string(), false);
+    }
+    return answer;
+}
+
+Console::Answer Console::answerLater(int fd)
+{
+    std::shared_ptr<detail::ConsoleAnswer> answer = deferAnswer(fd);
+    std::shared_ptr<detail::ConsolePeers> peers = _peers;
+    return [peers, answer](const std::string& text) {
+        if (answer)
+            peers->finishLater(answer, text);
     };
 }
 
 void Console::runOnMainThread(int fd, std::function<void(int)> work)
 {
-    performInMainThread(deferAnswer(fd, std::move(work)));
+    std::shared_ptr<detail::ConsoleAnswer> answer = deferAnswer(fd);
+    if (!answer)
+        return;
+    std::shared_ptr<detail::ConsolePeers> peers = _peers;
+    performInMainThread([peers, answer, work = std::move(work)] {
+        // The peer or the console may have gone since it was queued (and the
+        // descriptor's number been reused): then nothing runs.
+        if (!peers->isWaiting(*answer))
+            return;
+        peers->finishLater(answer, runAs(answer, [&] { work(answer->fd); }));
+    });
 }
 
 void Console::performInMainThread(const std::function<void()>& work)
 {
     Director::getInstance()->getScheduler()->performFunctionInGxThreadWhilePaused(work);
-}
-
-void Console::runOnMainThreadWithoutFrames(int fd, std::function<void(int)> work)
-{
-    if (std::this_thread::get_id() == _mainThreadId)
-        work(fd);
-    else
-        host::RunLoop::main().post(deferAnswer(fd, std::move(work)));
 }
 
 // --- text helpers -------------------------------------------------------------
@@ -493,20 +760,11 @@ ssize_t Console::sendText(int fd, const char* bytes, size_t length)
         std::fprintf(stderr, "bad parameter error: a buffer is the prompt string.\n");
         return 0;
     }
-    ssize_t total = 0;
-    size_t offset = 0;
-    while (offset < length) {
-        const size_t chunk = std::min(kSendChunk, length - offset);
-        const ssize_t n = ::send(fd, bytes + offset, chunk, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        total += n;
-        offset += static_cast<size_t>(n);
+    if (t_running && t_running->fd == fd) {
+        t_running->output.append(bytes, length);
+        return static_cast<ssize_t>(length);
     }
-    return total;
+    return sendChunks(fd, bytes, length);
 }
 
 ssize_t Console::printfText(int fd, const char* format, ...)
@@ -603,7 +861,8 @@ void Console::commandDebugMsgSubCommandOnOff(int, const std::string& args)
 
 void Console::commandExit(int fd, const std::string&)
 {
-    removeClient(fd);
+    // Closed once the answers to the earlier commands are out.
+    _peers->stopReading(fd);
 }
 
 void Console::commandHelp(int fd, const std::string&)
@@ -640,9 +899,20 @@ void Console::commandDirectorSubCommandStop(int fd, const std::string&)
 
 void Console::commandDirectorSubCommandStart(int fd, const std::string&)
 {
-    // A stopped director draws no frames, so work queued to its scheduler
-    // would wait for a start that never comes.
-    runOnMainThreadWithoutFrames(fd, [](int) { Director::getInstance()->startAnimation(); });
+    runOnMainThread(fd, [](int) { Director::getInstance()->startAnimation(); });
+    // A stopped director draws no frames, so none would run the start: the
+    // main run loop runs the console's queued work up to it, in its order
+    // (at once on the main thread).
+    std::weak_ptr<detail::ConsolePeers> peers = _peers;
+    auto runQueued = [peers] {
+        std::shared_ptr<detail::ConsolePeers> alive = peers.lock();
+        if (alive && alive->isOpen())
+            Director::getInstance()->getScheduler()->runFunctionsWhilePaused();
+    };
+    if (std::this_thread::get_id() == _mainThreadId)
+        runQueued();
+    else
+        host::RunLoop::main().post(runQueued);
 }
 
 void Console::commandDirectorSubCommandEnd(int fd, const std::string&)

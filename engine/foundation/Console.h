@@ -17,6 +17,11 @@
 
 namespace gx {
 
+namespace detail {
+struct ConsolePeers;
+struct ConsoleAnswer;
+}  // namespace detail
+
 // The director makes one console and hands it to the log (setLogConsole).
 //
 // The console never opens a socket and never listens: it has no transport of
@@ -30,17 +35,24 @@ namespace gx {
 // Work that touches the director, the scene graph, the texture cache, the
 // file utilities or the GL view is queued to the main thread
 // (performInMainThread) and answered during a later scheduler pass, or in
-// the next frame a paused director draws, followed by the prompt.
-// Everything else is answered at once, also followed by the prompt.
+// the next frame a paused director draws. Everything else is answered at
+// once. Every answer ends with the prompt, and a peer gets its answers in
+// the order of its commands: an answer that is ready before those of
+// earlier commands waits for them. While a command runs, what its handler
+// sends to its peer (sendText, printfText) is kept as its answer.
 //
 // The console keeps a copy of each logged line only while debug-message
 // forwarding is on ("debugmsg on"), which it is not by default; the copies
-// go to the peers at the next parseCommand.
+// go to the peers at the next parseCommand, between answers.
 class Console : public Ref, public LogConsole {
 public:
     // What a command does: it answers on the peer's descriptor; the second
     // argument is the argument text of the line.
     using Callback = std::function<void(int fd, const std::string& args)>;
+    // The answer of a command given after its handler returned: called once
+    // (later calls do nothing), from any thread, with the answer's text; the
+    // prompt follows it. Nothing is sent once the peer has gone.
+    using Answer = std::function<void(const std::string& text)>;
 
     struct CommandEntry {
         std::string name;
@@ -81,6 +93,14 @@ public:
     // Any thread.
     static void performInMainThread(const std::function<void()>& work);
 
+    // Called by a handler running for fd: the command answers later, through
+    // the returned function, and its peer's later answers wait for it.
+    Answer answerLater(int fd);
+    // Called by a handler running for fd: runs work on the main thread
+    // (performInMainThread); what it sends to the peer is the command's
+    // answer. Dropped when the peer has gone by then.
+    void runOnMainThread(int fd, std::function<void(int)> work);
+
     // Uploads larger than this many decoded bytes are refused.
     void setUploadSizeLimit(size_t bytes) { _uploadSizeLimit = bytes; }
     size_t getUploadSizeLimit() const { return _uploadSizeLimit; }
@@ -88,25 +108,29 @@ public:
     // ---- serving a peer (no listening socket: the caller connects) -------
 
     // Takes a connected descriptor as a peer. The console owns it from now
-    // on and closes it on "exit", at the end of its stream, or with the
-    // console. Nothing is sent.
-    void addClient(int fd);
-    // Whether fd is one of the peers.
+    // on and closes it after "exit" or the end of its stream (once the
+    // answers to its earlier commands are out), when reading it fails, or
+    // with the console; then it calls onClosed (when given) on the thread
+    // that closed it, which must not call the console. Nothing is sent.
+    void addClient(int fd, std::function<void()> onClosed = nullptr);
+    // Whether fd is a peer whose commands are still read.
     bool isClient(int fd) const;
     // Reads one command line from the peer and runs it (blocking until the
-    // line is complete). Returns false when the peer is gone: the stream
-    // ended or failed, or the peer said "exit"; its descriptor is closed
-    // then. False without reading for a descriptor that is not a peer.
+    // line is complete). Returns false when no more lines are to be read:
+    // the stream ended or failed, or the peer said "exit". False without
+    // reading for a descriptor that is not a peer.
     bool parseCommand(int fd);
-    // Sends the forwarded log lines kept so far to every peer and forgets
-    // them. parseCommand calls it.
+    // Sends the forwarded log lines kept so far to every peer, after the
+    // answers to its commands so far, and forgets them. parseCommand calls
+    // it once it has read a command.
     void sendDebugMessages();
 
     // ---- text helpers ----------------------------------------------------
 
     // Sends length bytes in chunks of at most 512; returns the number sent,
     // or -1 when a send fails. Refuses (returns 0, sends nothing) a buffer
-    // that is exactly the prompt, after a line on standard error.
+    // that is exactly the prompt, after a line on standard error. While a
+    // command for fd runs on this thread, the bytes are kept as its answer.
     static ssize_t sendText(int fd, const char* bytes, size_t length);
     static ssize_t sendText(int fd, const std::string& text) { return sendText(fd, text.data(), text.size()); }
     // Formats into a 16386-byte buffer (longer texts are cut) and sends it.
@@ -127,19 +151,13 @@ public:
 
 private:
     void registerCommands();
+    // Runs the line whose command name was read: `nameTooLong` when it was
+    // cut, `lineGoesOn` when arguments (or the rest of the name) follow.
+    void runLine(int fd, std::string name, bool nameTooLong, bool lineGoesOn);
     void dispatch(int fd, const CommandEntry& command, const std::string& args);
-    // Runs work on the main thread; the peer gets the prompt afterwards (when
-    // it is still connected).
-    void runOnMainThread(int fd, std::function<void(int)> work);
-    // Work for the peer wrapped for a later run on the main thread: it runs
-    // and answers the prompt only while the console and the peer are there.
-    std::function<void()> deferAnswer(int fd, std::function<void(int)> work);
-    // The same for work that must run while the director draws no frames
-    // (stopped, so that no scheduler pass runs): at once when called on the
-    // main thread, otherwise through the main run loop.
-    void runOnMainThreadWithoutFrames(int fd, std::function<void(int)> work);
-    void removeClient(int fd);
-    void sendPrompt(int fd) const;
+    // The answer of the command running for fd on this thread, now given
+    // later (a new answer after the peer's others outside a handler).
+    std::shared_ptr<detail::ConsoleAnswer> deferAnswer(int fd);
     void discardLine(int fd);
 
     // Handlers that need more than one line.
@@ -171,10 +189,9 @@ private:
     void commandUpload(int fd);
     void commandVersion(int fd, const std::string& args);
 
-    // The peers' descriptors. Guarded, because answers queued to the main
-    // thread look a peer up before writing to it.
-    std::vector<int> _fds;
-    mutable std::mutex _fdsMutex;
+    // The peers and their answers waiting to be sent. Shared with the work
+    // and the answers given later, which may outlive the console.
+    std::shared_ptr<detail::ConsolePeers> _peers;
     std::map<std::string, CommandEntry> _commands;
 
     bool _sendDebugStrings = false;
@@ -186,11 +203,6 @@ private:
     // The id of the simulated touch.
     int _touchId = 0;
 
-    // Set while a handler runs when it queued its answer to the main thread.
-    bool _answerDeferred = false;
-    // Work queued to the main thread holds a weak reference to this and is
-    // dropped when the console is gone by the time it runs.
-    std::shared_ptr<Console*> _self;
     // The thread that made the console: the director's (main) thread.
     std::thread::id _mainThreadId;
 };

@@ -255,6 +255,8 @@ void GXEAGLView::swapBuffers()
 {
     if (!_context)
         return;
+    if (_willPresentFrame)
+        _willPresentFrame();
     // The window system resolves a multisampled drawable itself. What is
     // discarded is the depth (and stencil) content, which no later frame
     // reads; the colour buffer is the one presented.

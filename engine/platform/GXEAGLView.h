@@ -84,6 +84,10 @@ public:
     // --- frames -------------------------------------------------------------
     // Presents the frame drawn into the drawable.
     void swapBuffers();
+    // Called for every frame just before it is presented, while it can
+    // still be read back (whatever the director's event dispatcher lets
+    // through); none when empty.
+    void setWillPresentFrame(std::function<void()> callback) { _willPresentFrame = std::move(callback); }
     // Takes the drawable's size and, unless the director's animation is
     // stopped, draws a frame at once (on the main thread).
     void layoutSubviews();
@@ -200,6 +204,7 @@ private:
     bool _soleTouchDown = false;
     bool _isFirstResponder = false;
     bool _inWindow = false;
+    std::function<void()> _willPresentFrame;
     bool _layoutPending = false;
     std::vector<Subview*> _subviews;
     host::Input _input;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -75,6 +76,18 @@ protected:
     void SetUp() override
     {
         gxtest::DirectorFixture::SetUp();
+        connect();
+    }
+
+    void TearDown() override
+    {
+        disconnect();
+        gxtest::DirectorFixture::TearDown();
+    }
+
+    // A new console and socket pair; the console's peer is told onClosed.
+    void connect(std::function<void()> onClosed = nullptr)
+    {
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         // The test's end never blocks: answers are read as far as they came.
         ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
@@ -83,15 +96,15 @@ protected:
         timeval timeout{2, 0};
         ::setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         console = new Console();
-        console->addClient(fds[1]);
+        console->addClient(fds[1], std::move(onClosed));
     }
 
-    void TearDown() override
+    void disconnect()
     {
         if (console)
             console->release();  // closes its end
+        console = nullptr;
         ::close(fds[0]);
-        gxtest::DirectorFixture::TearDown();
     }
 
     // Sends one line and lets the console run it; returns what was answered
@@ -324,9 +337,12 @@ TEST_F(ConsoleTest, ProjectionAndDebugMessages)
     console->queueDebugMessage("dropped\n");
     EXPECT_EQ(ask("debugmsg on\n"), "> ");
     EXPECT_TRUE(console->isForwardingDebugMessages());
+    // Forwarded lines go out when the next command comes, between answers:
+    // after those of earlier commands, before its own.
+    EXPECT_EQ(ask("fps\n"), "");
     console->queueDebugMessage("kept line\n");
-    // Forwarded lines follow the next answer.
-    EXPECT_EQ(ask("version\n"), "gx-3.16\n> kept line\n");
+    EXPECT_EQ(ask("version\n"), "");
+    EXPECT_EQ(frame(), "FPS is: off\n> kept line\ngx-3.16\n> ");
     EXPECT_EQ(ask("debugmsg off\n"), "> ");
     console->queueDebugMessage("dropped again\n");
     EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
@@ -478,20 +494,125 @@ TEST_F(ConsoleTest, ExitClosesThePeer)
     EXPECT_FALSE(console->parseCommand(fds[1]));
 }
 
-TEST_F(ConsoleTest, MainThreadAnswersSkipAPeerThatLeft)
+// The answers one after the other, each without its prompt.
+std::vector<std::string> splitAnswers(const std::string& text)
 {
-    ask("fps\n");
-    // The peer leaves before the main thread answers: nothing is written to
-    // its (closed, maybe reused) descriptor.
-    ask("exit\n");
-    int spare[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, spare), 0);
+    std::vector<std::string> answers;
+    size_t start = 0;
+    for (size_t end; (end = text.find(Console::PROMPT, start)) != std::string::npos; start = end + 2)
+        answers.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "an answer without its prompt: " << text;
+    return answers;
+}
+
+// Lines pasted at once: answers that are ready at once wait for those of
+// earlier commands, which the main thread gives, running or paused.
+TEST_F(ConsoleTest, AnswersComeInTheOrderOfTheCommands)
+{
+    useView(200, 100);
+    director->setProjection(Director::Projection::TwoD);
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        if (paused) {
+            ask("director pause\n");
+            frame();
+            ASSERT_TRUE(director->isPaused());
+        }
+        send("fps\nversion\nprojection\nversion\nresolution\nversion\nscenegraph\n");
+        for (int i = 0; i < 7; ++i)
+            ASSERT_TRUE(console->parseCommand(fds[1]));
+        EXPECT_EQ(receive(), "") << "the first answer comes from the main thread";
+        const std::vector<std::string> answers = splitAnswers(frame());
+        ASSERT_EQ(answers.size(), 7u);
+        EXPECT_EQ(answers[0], "FPS is: off\n");
+        EXPECT_EQ(answers[2], "Current projection: 2d\n");
+        EXPECT_EQ(answers[4].rfind("Window Size:\n\t200 x 100 (points)\n", 0), 0u) << answers[4];
+        EXPECT_EQ(answers[6], "\nTotal Nodes: 0\n");
+        for (int i : {1, 3, 5})
+            EXPECT_EQ(answers[i], "gx-3.16\n") << i;
+    }
+
+    // Pause and resume pairs in one write, each with a version between.
+    std::string lines;
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        lines += "director resume\nversion\ndirector pause\n";
+        expected += "> gx-3.16\n> > ";
+    }
+    send(lines);
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(console->parseCommand(fds[1]));
+    EXPECT_EQ(frame(), expected);
+    EXPECT_TRUE(director->isPaused());
+    ask("director resume\n");
     frame();
-    ::fcntl(spare[0], F_SETFL, ::fcntl(spare[0], F_GETFL) | O_NONBLOCK);
-    char buffer[64];
-    EXPECT_LT(::read(spare[0], buffer, sizeof(buffer)), 0);
-    ::close(spare[0]);
-    ::close(spare[1]);
+}
+
+// "director start" runs after the work queued before it, also when a stop
+// among that work means that no frame will run it.
+TEST_F(ConsoleTest, AStopAndAStartInOneWriteLeaveTheDirectorRunning)
+{
+    send("director stop\nfps\ndirector start\nversion\n");
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(console->parseCommand(fds[1]));
+    EXPECT_EQ(receive(), "> FPS is: off\n> > gx-3.16\n> ");
+    const unsigned int before = director->getTotalFrames();
+    frame();
+    EXPECT_EQ(director->getTotalFrames(), before + 1) << "the director draws";
+
+    // From the reading thread the start goes through the main run loop.
+    ask("director stop\n");
+    frame();
+    const unsigned int stoppedAt = director->getTotalFrames();
+    send("fps\ndirector start\nversion\n");
+    std::thread peer([this] {
+        for (int i = 0; i < 3; ++i)
+            console->parseCommand(fds[1]);
+    });
+    peer.join();
+    EXPECT_EQ(receive(), "");
+    host::RunLoop::main().runOnce();
+    EXPECT_EQ(receive(), "FPS is: off\n> > gx-3.16\n> ");
+    frame();
+    EXPECT_EQ(director->getTotalFrames(), stoppedAt + 1);
+}
+
+// A peer that leaves, saying "exit" or ending its stream, still gets the
+// answers to what it asked before; then its descriptor is closed, once.
+TEST_F(ConsoleTest, APeerThatLeavesGetsItsAnswersFirst)
+{
+    for (bool byExit : {true, false}) {
+        SCOPED_TRACE(byExit ? "exit" : "end of stream");
+        int closed = 0;
+        disconnect();
+        connect([&closed] { ++closed; });
+        send("fps\nversion\n");
+        ASSERT_TRUE(console->parseCommand(fds[1]));
+        ASSERT_TRUE(console->parseCommand(fds[1]));
+        if (byExit)
+            send("exit\n");
+        else
+            ::shutdown(fds[0], SHUT_WR);
+        EXPECT_FALSE(console->parseCommand(fds[1]));
+        EXPECT_FALSE(console->isClient(fds[1])) << "no more lines are read";
+        EXPECT_EQ(receive(), "");
+        EXPECT_EQ(closed, 0);
+
+        // The descriptor's number stays taken until the answers are out.
+        int spare[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, spare), 0);
+        EXPECT_NE(spare[0], fds[1]);
+        EXPECT_NE(spare[1], fds[1]);
+        ::close(spare[0]);
+        ::close(spare[1]);
+
+        EXPECT_EQ(frame(), "FPS is: off\n> gx-3.16\n> ");
+        char c;
+        EXPECT_EQ(::read(fds[0], &c, 1), 0) << "closed";
+        EXPECT_EQ(closed, 1);
+        frame();
+        EXPECT_EQ(closed, 1);
+    }
 }
 
 // --- upload -----------------------------------------------------------------------

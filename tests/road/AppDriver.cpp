@@ -276,8 +276,8 @@ bool AppDriver::waitForNodes(const std::function<bool(const Nodes&)>& ready, dou
     Nodes seen;
     const bool ok = eventually(
         [&] {
-            // No node at all is no read (the application answered that it
-            // was busy): not a screen without the nodes looked for.
+            // No node at all is no read (no scene runs yet): not a screen
+            // without the nodes looked for.
             seen = nodes();
             return !seen.all().empty() && ready(seen);
         },

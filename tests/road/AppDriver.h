@@ -88,8 +88,8 @@ public:
 
     // Sends one command line and returns its answer, up to the prompt;
     // empty when none came within `seconds`. The application answers a
-    // command that waits for its main thread within a minute ("busy" when
-    // the thread did not get to it): the default waits well past that.
+    // command that waits for its main thread once that thread gets to it
+    // (a screenshot: within a minute): the default waits well past that.
     std::string command(const std::string& line, double seconds = kAnswerWait);
 
     // The running screen's class ("transition" while scenes cross-fade).

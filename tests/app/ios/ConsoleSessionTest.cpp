@@ -36,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 class ConsoleSessionTest : public gxtest::SceneViewTest {
 protected:
+    explicit ConsoleSessionTest(std::chrono::milliseconds frameWait = std::chrono::seconds(60)) : session(frameWait) {}
+
     void SetUp() override
     {
         gxtest::SceneViewTest::SetUp();
@@ -101,10 +103,10 @@ protected:
             });
     }
 
-    // Steps until `done` (60 s at most).
-    bool runUntil(const std::function<bool()>& done)
+    // Steps until `done` (60 s at most, or `limit`).
+    bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+        const Clock::time_point until = Clock::now() + limit;
         while (!done()) {
             if (Clock::now() > until)
                 return false;
@@ -186,13 +188,12 @@ TEST_F(ConsoleSessionTest, CommandsAreAnsweredFromTheMainThreadUntilThePeerLeave
     EXPECT_EQ(nodes.substr(nodes.size() - 13), "end of nodes\n");
 
     // The engine's own commands and the main thread's log lines share the
-    // peer's descriptor with the session's answers.
+    // peer's descriptor with the session's answers: a line logged before a
+    // command came goes out between answers, not inside one.
     EXPECT_EQ(ask("debugmsg on"), "");
     gx::log("a line of the main thread");
     const std::string scene = ask("scene");
-    EXPECT_EQ(scene.rfind("gx::Scene\n", 0), 0u) << scene;
-    const std::string later = scene + ask("version");
-    EXPECT_NE(later.find("a line of the main thread"), std::string::npos) << later;
+    EXPECT_EQ(scene, "a line of the main thread\ngx::Scene\n");
     EXPECT_EQ(ask("debugmsg off"), "");
 
     const std::string folder = gxtest::tempDir("ios/console");
@@ -244,6 +245,47 @@ TEST_F(ConsoleSessionTest, StopEndsTheSessionWhileAScreenshotWaitsForAFrame)
     const std::string answer = receive(&ended);
     EXPECT_TRUE(ended) << answer;
     EXPECT_EQ(answer.find("screenshot saved"), std::string::npos) << answer;
+}
+
+// A screenshot waits for a frame on the main thread, not on the reading
+// thread: the lines after it are read and run meanwhile, and their answers
+// follow its own.
+TEST_F(ConsoleSessionTest, AScreenshotWaitingForAFrameHoldsNoLaterCommandBack)
+{
+    saving = false;
+    send("screenshot later.png\ndirector pause\nversion\n");
+    // Far less than the minute after which a waiting reader gave up.
+    ASSERT_TRUE(runUntil([this] { return director->isPaused(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(session.waitingForFrame());
+    EXPECT_EQ(receive(), "") << "answers wait for the screenshot's";
+    saving = true;
+    const std::string expected = "screenshot saved\n> > gx-3.16\n> ";
+    std::string answers;
+    EXPECT_TRUE(runUntil([&] {
+        answers += receive();
+        return answers.size() >= expected.size();
+    }));
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(saved, std::vector<std::string>{"later.png"});
+    ask("director resume");
+}
+
+class ConsoleSessionFrameWaitTest : public ConsoleSessionTest {
+protected:
+    ConsoleSessionFrameWaitTest() : ConsoleSessionTest(std::chrono::milliseconds(0)) {}
+};
+
+// No frame in time: the screenshot fails, and a frame drawn later saves
+// nothing.
+TEST_F(ConsoleSessionFrameWaitTest, AScreenshotAnsweredFailedIsNeverTakenLater)
+{
+    saving = false;
+    EXPECT_EQ(ask("screenshot late.png"), "screenshot failed\n");
+    EXPECT_FALSE(session.waitingForFrame());
+    saving = true;
+    step();
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(ask("version"), "gx-3.16\n");
 }
 
 }  // namespace console_session_test

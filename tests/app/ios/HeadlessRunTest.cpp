@@ -3,11 +3,20 @@
 // heights of the design it chose.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,8 +34,8 @@ struct Rgb {
 const Rgb kBackground = {50, 56, 64};
 const Rgb kStrip = {82, 86, 91};
 
-// Runs the application with the arguments; its exit status, or -1.
-int runApplication(const std::vector<std::string>& arguments, const std::string& folder)
+// Starts the application with the arguments; its process id, or -1.
+pid_t spawnApplication(const std::vector<std::string>& arguments, const std::string& folder)
 {
     std::vector<std::string> environment = {
         "SDL_VIDEODRIVER=offscreen",
@@ -54,10 +63,23 @@ int runApplication(const std::vector<std::string>& arguments, const std::string&
     pid_t child = 0;
     if (::posix_spawn(&child, GX_APP_BINARY, nullptr, nullptr, argv.data(), envp.data()) != 0)
         return -1;
+    return child;
+}
+
+// The exit status of a child that exited, or -1.
+int exitStatus(pid_t child)
+{
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs the application with the arguments; its exit status, or -1.
+int runApplication(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    const pid_t child = spawnApplication(arguments, folder);
+    return child > 0 ? exitStatus(child) : -1;
 }
 
 bool near(const unsigned char* pixel, const Rgb& colour)
@@ -138,6 +160,143 @@ TEST(HeadlessRunTest, AStartRemovesThePartialFilesOfDownloadsAKilledRunLeft)
         EXPECT_TRUE(fs::exists(folder + in + "notes.gxdownload")) << in;
     }
     EXPECT_TRUE(fs::is_directory(folder + "/documents/swiftui_m1_l1_14"));
+}
+
+// The application on the far end of a socket pair, serving its console.
+class ConsoleRun {
+public:
+    explicit ConsoleRun(const std::string& folder)
+    {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return;
+        ::fcntl(fds[1], F_SETFD, 0);  // the application's end is inherited
+        _child = spawnApplication({"--headless", "--size", "1334x750", "--console", std::to_string(fds[1])}, folder);
+        ::close(fds[1]);
+        _fd = fds[0];
+        if (_child > 0)
+            _pidfd = static_cast<int>(::syscall(SYS_pidfd_open, _child, 0));
+    }
+
+    ~ConsoleRun()
+    {
+        if (_child > 0) {
+            ::kill(_child, SIGKILL);
+            ::waitpid(_child, nullptr, 0);
+        }
+        for (int fd : {_fd, _pidfd})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    bool started() const { return _child > 0 && _fd >= 0 && _pidfd >= 0; }
+
+    // Sends the lines in one write and reads until `count` answers came (60
+    // s at most, or `seconds`); what came.
+    std::string ask(const std::string& lines, int count, int seconds = 60)
+    {
+        if (::write(_fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
+            return "";
+        std::string text;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (answerCount(text) < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd peer{_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&peer, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t n = ::read(_fd, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
+    }
+
+    // Whether the console's descriptor was closed (within 60 s).
+    bool closed()
+    {
+        pollfd peer{_fd, POLLIN, 0};
+        char c;
+        return ::poll(&peer, 1, 60000) == 1 && ::read(_fd, &c, 1) == 0;
+    }
+
+    // The exit status once the application ended (within 60 s), or -1.
+    int exitStatus()
+    {
+        pollfd process{_pidfd, POLLIN, 0};
+        if (::poll(&process, 1, 60000) != 1)
+            return -1;
+        const int status = headless_run_test::exitStatus(_child);
+        _child = -1;
+        return status;
+    }
+
+    static int answerCount(const std::string& text)
+    {
+        int count = 0;
+        for (size_t at = text.find("> "); at != std::string::npos; at = text.find("> ", at + 2))
+            ++count;
+        return count;
+    }
+
+private:
+    pid_t _child = -1;
+    int _fd = -1;
+    int _pidfd = -1;
+};
+
+// Over its console: a screenshot of a scene change frozen by a pause comes
+// within a frame and holds back no later command; lines sent in one write
+// are answered in their order; and "director end" ends the application as
+// a closed window does.
+TEST(HeadlessRunTest, TheConsoleOverAPausedSceneChangeAndTheDirectorsEnd)
+{
+    const std::string folder = gxtest::tempDir("ios/console-run");
+    ConsoleRun run(folder);
+    ASSERT_TRUE(run.started());
+
+    // The home screen's first chapter icon, once the screen shows.
+    std::string nodes;
+    size_t icon = std::string::npos;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (icon == std::string::npos && std::chrono::steady_clock::now() < until) {
+        nodes = run.ask("nodes\n", 1);
+        icon = nodes.find("\n2 gx::Sprite tag=1 ");
+    }
+    ASSERT_NE(icon, std::string::npos) << nodes;
+    float x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(nodes.c_str() + icon, "\n2 gx::Sprite tag=1 x=%f y=%f", &x, &y), 2) << nodes;
+
+    const std::string tap = "touch tap " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    EXPECT_EQ(run.ask(tap + "director pause\n", 2), "> > ");
+    std::string scene;
+    while (scene != "transition\n> " && std::chrono::steady_clock::now() < until)
+        scene = run.ask("scene\n", 1);
+    ASSERT_EQ(scene, "transition\n> ");
+
+    // Far less than the minute after which the screenshot used to fail.
+    const std::string shot = folder + "/cross-fade.png";
+    EXPECT_EQ(run.ask("screenshot " + shot + "\ndirector resume\nversion\n", 3, 20), "screenshot saved\n> > gx-3.16\n> ");
+    gx::Image image;
+    ASSERT_TRUE(image.initWithImageFile(shot));
+    EXPECT_EQ(image.getWidth(), 1334);
+    EXPECT_EQ(image.getHeight(), 750);
+
+    const std::string answers = run.ask("fps\nversion\nprojection\nversion\nresolution\nversion\nscene\n", 7);
+    std::vector<std::string> split;
+    for (size_t start = 0, end; (end = answers.find("> ", start)) != std::string::npos; start = end + 2)
+        split.push_back(answers.substr(start, end - start));
+    ASSERT_EQ(split.size(), 7u) << answers;
+    EXPECT_EQ(split[0], "FPS is: off\n");
+    EXPECT_EQ(split[2].rfind("Current projection: ", 0), 0u) << split[2];
+    EXPECT_EQ(split[4].rfind("Window Size:\n", 0), 0u) << split[4];
+    for (int i : {1, 3, 5})
+        EXPECT_EQ(split[i], "gx-3.16\n") << i;
+
+    EXPECT_EQ(run.ask("director end\n", 1), "> ");
+    EXPECT_TRUE(run.closed());
+    EXPECT_EQ(run.exitStatus(), 0);
 }
 
 }  // namespace headless_run_test
