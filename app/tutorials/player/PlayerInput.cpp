@@ -65,19 +65,20 @@ void PlayerInput::showTargetMarkers()
         // Key caps are up already: the key step's own, or held over.
         if (!node || marker.kind == StepMarker::Kind::Key)
             continue;
-        if (place[0] == "double") {
+        if (pressed) {
+            // The star pulses as the press it asks for: twice quickly for a
+            // double tap, slowly for a long press.
             resetStar(node);
             node->setPosition(marker.point);
-            node->runAction(gx::RepeatForever::create(gx::Sequence::create(
-                gx::ScaleTo::create(0.1f, 0.5f), gx::DelayTime::create(0.1f), gx::ScaleTo::create(0.1f, 1.0f),
-                gx::DelayTime::create(0.1f), gx::ScaleTo::create(0.1f, 0.5f), gx::DelayTime::create(0.1f),
-                gx::ScaleTo::create(0.1f, 1.0f), gx::DelayTime::create(1.5f))));
-        } else if (place[0] == "long") {
-            resetStar(node);
-            node->setPosition(marker.point);
-            node->runAction(gx::RepeatForever::create(
-                gx::Sequence::create(gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 0.6f),
-                                     gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 1.0f))));
+            gx::Sequence* pulse =
+                place[0] == "double"
+                    ? gx::Sequence::create(gx::ScaleTo::create(0.1f, 0.5f), gx::DelayTime::create(0.1f),
+                                           gx::ScaleTo::create(0.1f, 1.0f), gx::DelayTime::create(0.1f),
+                                           gx::ScaleTo::create(0.1f, 0.5f), gx::DelayTime::create(0.1f),
+                                           gx::ScaleTo::create(0.1f, 1.0f), gx::DelayTime::create(1.5f))
+                    : gx::Sequence::create(gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 0.6f),
+                                           gx::DelayTime::create(2.0f), gx::ScaleTo::create(0.1f, 1.0f));
+            node->runAction(gx::RepeatForever::create(pulse));
         } else if (marker.kind == StepMarker::Kind::Star) {
             node->setPosition(marker.point);
             node->setScale(1);

@@ -1,6 +1,7 @@
 #include "tutorials/player/PlayerLayout.h"
 
 #include "core/DesignWidths.h"
+#include "core/Global.h"
 #include "tutorials/player/TipBubble.h"
 
 namespace {
@@ -28,16 +29,14 @@ const PlayerLayout kPlayerRows[] = {
      1576},
 };
 
-// Wide phones: the content offset, the band's width and its x.
+// Wide phones: the band's width and its x.
 struct WidePhoneRow {
     int width;
-    float offset;
     float band;
     float bandX;
 };
-const WidePhoneRow kWidePhones[] = {
-    {2436, 220, 1996, 220}, {2532, 220, 2092, 220}, {1792, 161, 1470, 161}, {2688, 244, 2200, 246}};
-const WidePhoneRow kNotWide = {0, 0, 0, 0};
+const WidePhoneRow kWidePhones[] = {{2436, 1996, 220}, {2532, 2092, 220}, {1792, 1470, 161}, {2688, 2200, 246}};
+const WidePhoneRow kNotWide = {0, 0, 0};
 
 }  // namespace
 
@@ -53,7 +52,7 @@ PlayerLayout PlayerLayout::forWidth(float designWidth, bool downloaded)
 
 float PlayerLayout::contentOffsetX(float designWidth)
 {
-    return rowForWidth(kWidePhones, designWidth, kNotWide).offset;
+    return Global::contentLayerOffsetFor(designWidth).x;
 }
 
 float PlayerLayout::bandWidth(float designWidth, float visibleWidth)

@@ -30,7 +30,8 @@ struct PlayerLayout {
     // downloaded-lesson player takes its own tip font sizes.
     static PlayerLayout forWidth(float designWidth, bool downloaded);
     // The horizontal offset of the lesson content on wide phones (220 at
-    // 2436 and 2532, 161 at 1792, 244 at 2688, else 0).
+    // 2436 and 2532, 161 at 1792, 244 at 2688, else 0): the content layer's
+    // own (Global::contentLayerOffsetFor).
     static float contentOffsetX(float designWidth);
     // The width of the panel band and the end strip (the content width on
     // wide phones, else the visible width).

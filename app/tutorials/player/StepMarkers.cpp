@@ -10,6 +10,14 @@
 
 namespace {
 
+StepAnimation animationOf(const gx::ValueVector& animations, int step)
+{
+    if (step < 1 || static_cast<size_t>(step) > animations.size())
+        return StepAnimation();
+    const gx::Value& entry = animations[static_cast<size_t>(step - 1)];
+    return StepAnimation(entry.getType() == gx::Value::Type::MAP ? entry.asValueMap() : gx::ValueMap());
+}
+
 std::vector<std::string> textsOf(const gx::ValueVector& all, int step)
 {
     std::vector<std::string> texts;
@@ -37,10 +45,7 @@ std::vector<std::string> LessonSteps::location(int step) const
 
 StepAnimation LessonSteps::animation(int step) const
 {
-    if (step < 1 || static_cast<size_t>(step) > animations.size())
-        return StepAnimation();
-    const gx::Value& entry = animations[static_cast<size_t>(step - 1)];
-    return StepAnimation(entry.getType() == gx::Value::Type::MAP ? entry.asValueMap() : gx::ValueMap());
+    return animationOf(animations, step);
 }
 
 int LessonSteps::width(int step) const
@@ -60,8 +65,7 @@ bool holdsModifier(const gx::ValueVector& locations, int step)
 
 int lessonKeyRowX(const TipScreen& screen, const gx::ValueVector& animations)
 {
-    const gx::ValueVector none;
-    return keyRowXFor(screen, LessonSteps{none, animations, none}.animation(1).integer("keyPosX"));
+    return keyRowXFor(screen, animationOf(animations, 1).integer("keyPosX"));
 }
 
 std::vector<StepMarker> stepMarkers(const TipScreen& screen, const LessonSteps& steps, int step)
