@@ -34,6 +34,45 @@ PACKAGES=(
   pngquant
 )
 
+# How long to wait, in all, for whatever holds the package manager (./run.sh
+# started while ./test.sh installs, or the system's own upgrades): another run
+# of this script first, then dpkg's and apt's locks. A whole number of seconds.
+wait_seconds=${GX_APT_WAIT:-600}
+if [[ ! $wait_seconds =~ ^[0-9]{1,9}$ ]]; then
+  echo "install-deps: GX_APT_WAIT must be a whole number of seconds (at most 9 digits), not '${wait_seconds}'" >&2
+  exit 2
+fi
+wait_seconds=$((10#$wait_seconds))
+# When the script first had to wait, for the one limit over every wait.
+wait_since=
+
+# Says what the script waits for when that changes, and again every 20 s;
+# gives up with status 1 once the whole wait has lasted $wait_seconds.
+# Sets waited_step to how long to wait before looking again.
+said="" said_at=0 waited_step=0
+wait_for() {
+  local what=$1
+  wait_since=${wait_since:-$SECONDS}
+  local waited=$((SECONDS - wait_since))
+  if ((waited >= wait_seconds)); then
+    echo "install-deps: gave up after ${waited} s waiting for $what" >&2
+    exit 1
+  fi
+  if [[ $what != "$said" ]] || ((SECONDS - said_at >= 20)); then
+    echo "install-deps: waiting for $what"
+    said=$what
+    said_at=$SECONDS
+  fi
+  waited_step=$((wait_seconds - waited < 5 ? wait_seconds - waited : 5))
+}
+
+# "process 812 (apt-get)" for a process that is still there, else nothing.
+process_name() {
+  local comm
+  [[ $1 =~ ^[0-9]+$ ]] && comm=$(cat "/proc/$1/comm" 2>/dev/null) || return 0
+  echo "process $1 ($comm)"
+}
+
 # The packages of the list that are not installed; none: nothing to do.
 missing=()
 find_missing() {
@@ -50,17 +89,17 @@ if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0
 fi
 
-# How long to wait for the package manager when another program holds it
-# (./run.sh started while ./test.sh installs, or the system's own upgrades).
-wait_seconds=${GX_APT_WAIT:-600}
-
 # Two runs of this script take turns: the second waits for the first and then
-# installs only what is still missing.
-exec 9>"${TMPDIR:-/tmp}/gx-install-deps.lock"
-if ! flock -w "$wait_seconds" 9; then
-  echo "install-deps: another install is still running after ${wait_seconds} s" >&2
-  exit 1
-fi
+# installs only what is still missing. The run that holds the lock writes its
+# process id into the file, for the waiting run to name it.
+lock_file="${TMPDIR:-/tmp}/gx-install-deps.lock"
+exec 9<>"$lock_file"
+until flock -n 9; do
+  holder=$(process_name "$(head -c 16 "$lock_file" 2>/dev/null | tr -dc 0-9)")
+  wait_for "another run of this script${holder:+, $holder}"
+  flock -w "$waited_step" 9 && break
+done
+printf '%s\n' "$$" >"$lock_file"
 find_missing
 if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0
@@ -80,10 +119,9 @@ export DEBIAN_FRONTEND=noninteractive
 # errors the way this script reads them whatever the desktop's language, and
 # with a lock timeout of 0: it gives up at once on a held lock and is tried
 # again every few seconds, while the script says which lock and which program
-# holds it. $wait_seconds after the run first waited, it gives up with status 1.
-wait_since=
+# holds it, within the script's one limit on waiting.
 apt_get() {
-  local err status lock holder said="" said_at=0
+  local err status lock holder
   while :; do
     status=0
     { err=$($SUDO env LC_ALL=C LANGUAGE= apt-get -o DPkg::Lock::Timeout=0 "$@" 2>&1 1>&3 3>&-) || status=$?; } 3>&1
@@ -94,20 +132,8 @@ apt_get() {
       return "$status"
     fi
     holder=$(sed -n 's/.*It is held by \(process [0-9]* .*\)$/\1/p' <<<"$err" | head -n 1)
-    holder="$lock, held by ${holder:-another program}"
-    wait_since=${wait_since:-$SECONDS}
-    local waited=$((SECONDS - wait_since))
-    if ((waited >= wait_seconds)); then
-      echo "install-deps: gave up after ${waited} s waiting for the package manager's lock $holder" >&2
-      exit 1
-    fi
-    # Said when the lock or its holder changes, and again every 20 s.
-    if [[ $holder != "$said" ]] || ((SECONDS - said_at >= 20)); then
-      echo "install-deps: waiting for the package manager's lock $holder"
-      said=$holder
-      said_at=$SECONDS
-    fi
-    sleep $((wait_seconds - waited < 5 ? wait_seconds - waited : 5))
+    wait_for "the package manager's lock $lock, held by ${holder:-another program}"
+    sleep "$waited_step"
   done
 }
 
