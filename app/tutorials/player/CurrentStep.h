@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/Value.h"
+#include "tutorials/player/StepMarkers.h"
 #include "tutorials/steps/LessonData.h"
-#include "tutorials/player/TipPlacement.h"
 #include "tutorials/steps/StepAnimation.h"
 
 class CurrentStep {

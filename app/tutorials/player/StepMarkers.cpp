@@ -6,17 +6,9 @@
 #include "foundation/StringUtils.h"
 #include "tutorials/player/PlayerNodes.h"
 #include "tutorials/player/TipBubble.h"
-#include "tutorials/player/TipPlacement.h"
+#include "tutorials/steps/LessonData.h"
 
 namespace {
-
-StepAnimation animationOf(const gx::ValueVector& animations, int step)
-{
-    if (step < 1 || static_cast<size_t>(step) > animations.size())
-        return StepAnimation();
-    const gx::Value& entry = animations[static_cast<size_t>(step - 1)];
-    return StepAnimation(entry.getType() == gx::Value::Type::MAP ? entry.asValueMap() : gx::ValueMap());
-}
 
 std::vector<std::string> textsOf(const gx::ValueVector& all, int step)
 {
@@ -45,7 +37,7 @@ std::vector<std::string> LessonSteps::location(int step) const
 
 StepAnimation LessonSteps::animation(int step) const
 {
-    return animationOf(animations, step);
+    return LessonData::animationOf(animations, step);
 }
 
 int LessonSteps::width(int step) const
@@ -65,7 +57,7 @@ bool holdsModifier(const gx::ValueVector& locations, int step)
 
 int lessonKeyRowX(const TipScreen& screen, const gx::ValueVector& animations)
 {
-    return keyRowXFor(screen, animationOf(animations, 1).integer("keyPosX"));
+    return keyRowXFor(screen, LessonData::animationOf(animations, 1).integer("keyPosX"));
 }
 
 std::vector<StepMarker> stepMarkers(const TipScreen& screen, const LessonSteps& steps, int step)

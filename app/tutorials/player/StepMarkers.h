@@ -10,9 +10,8 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Value.h"
+#include "tutorials/player/PlayerScreen.h"
 #include "tutorials/steps/StepAnimation.h"
-
-struct TipScreen;
 
 struct StepMarker {
     enum class Kind { Star, Bar, Key };

@@ -205,9 +205,15 @@ LessonData LessonData::fromDictionary(const gx::ValueMap& root, const Global& gl
 
 StepAnimation LessonData::animation(int step) const
 {
-    if (step < 1 || static_cast<size_t>(step) > _animations.size())
+    return animationOf(_animations, step);
+}
+
+StepAnimation LessonData::animationOf(const gx::ValueVector& animations, int step)
+{
+    if (step < 1 || static_cast<size_t>(step) > animations.size())
         return StepAnimation();
-    return StepAnimation(_animations[static_cast<size_t>(step - 1)].asValueMap());
+    const gx::Value& entry = animations[static_cast<size_t>(step - 1)];
+    return StepAnimation(entry.getType() == gx::Value::Type::MAP ? entry.asValueMap() : gx::ValueMap());
 }
 
 bool LessonData::loadFrameSheets()

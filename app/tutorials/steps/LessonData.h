@@ -62,6 +62,9 @@ public:
     bool isPlayable() const { return _playable; }
     // The animation of step `step` (1-based); empty for a step the data lacks.
     StepAnimation animation(int step) const;
+    // The same from a lesson's "animation" array as read, unchecked: empty
+    // too for an entry that is not a dictionary.
+    static StepAnimation animationOf(const gx::ValueVector& animations, int step);
 
     // ---- frame sheets --------------------------------------------------------
     // The lesson's own sheet and the shared sheet (plist and image).

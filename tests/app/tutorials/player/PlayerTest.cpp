@@ -228,6 +228,41 @@ protected:
         return folder;
     }
 
+    // Makes chapter 1 lesson 1 a lesson of the test's own, found before the
+    // package's: step i asks for `steps[i]` (its location strings), every
+    // step after them for a tap in the middle; no step animates or shows a
+    // tip. The lesson keeps the course model's step count.
+    void useFixtureLesson(const std::vector<std::vector<std::string>>& steps)
+    {
+        const int count = Global::getInstance()->courseModel().stepCount(1, 1, 1);
+        ASSERT_GT(count, static_cast<int>(steps.size()));
+        gx::ValueVector locations, widths, audios, tips, animations, combines;
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+            gx::ValueVector place;
+            for (const std::string& text : i < steps.size() ? steps[i] : std::vector<std::string>{"{667,375}"})
+                place.emplace_back(text);
+            locations.emplace_back(place);
+            widths.emplace_back(20);
+            audios.emplace_back(0);
+            tips.emplace_back("0");
+            animations.emplace_back(gx::ValueMap());
+            combines.emplace_back(gx::ValueMap());
+        }
+        gx::ValueMap data;
+        data["location"] = gx::Value(locations);
+        data["width"] = gx::Value(widths);
+        data["audio"] = gx::Value(audios);
+        data[LessonData::tipKey(Global::getInstance()->language)] = gx::Value(tips);
+        data["animation"] = gx::Value(animations);
+        data["hasCombine"] = gx::Value(combines);
+        const std::string lessonFolder = folder + "/fixture/";
+        std::filesystem::create_directories(lessonFolder);
+        gx::FileUtils* files = gx::FileUtils::getInstance();
+        ASSERT_TRUE(files->writeValueMapToFile(data, lessonFolder + "data_m1l1.plist"));
+        files->setSearchPaths({lessonFolder, modelFolder, GX_PACKAGE_DIR});
+        files->purgeCachedEntries();
+    }
+
     // The full paths of every screenshot of the lesson but those of `step`.
     std::set<std::string> otherScreenshots(const LessonPlayer* p, int step) const
     {
@@ -1057,6 +1092,93 @@ TEST_F(LessonPlayerTest, EveryKindOfStepTakesItsInputWhereItsTargetIsDrawn)
             perform();
             EXPECT_EQ(p->currentStep(), where.step + 1);
         }
+    }
+}
+
+// A modifier pressed in one step stays down through the next: a learner
+// playing such a lesson sees the held caps pressed, under the next step's
+// own caps, and up no longer once no step before holds one. What is drawn
+// at every step is what the marker rule gives, on a phone and on a tablet
+// (whose caps stand further apart).
+TEST_F(LessonPlayerTest, HeldModifiersStayPressedAsTheMarkerRuleShowsThem)
+{
+    const std::string tap = "{300,300}";
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> steps;
+        std::vector<int> held;  // the pressed caps each step shows
+    } cases[] = {
+        {"keys while shift is held", {{"shift"}, {"command", "k"}, {tap}}, {0, 1, 0}},
+        {"a key while shift and alt are held", {{"shift", "alt"}, {"k"}, {tap}}, {0, 2, 0}},
+        {"two held steps, then a tap", {{"shift", "alt"}, {"ctrl"}, {tap}, {tap}}, {0, 2, 2, 0}},
+        {"a tap while ctrl is held", {{"ctrl"}, {tap}, {tap}}, {0, 1, 0}},
+    };
+    for (const auto& screen : {gx::Size(1334, 750), gx::Size(2224, 1668)}) {
+        openScreen(screen.width, screen.height);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(screen.width)) + " " + c.what);
+            useFixtureLesson(c.steps);
+            LessonPlayer* p = start({1, 1, 1});
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(location(2), c.steps[1]);
+            for (int step = 1; step <= static_cast<int>(c.steps.size()); ++step) {
+                SCOPED_TRACE("step " + std::to_string(step));
+                ASSERT_TRUE(waitForInput());
+                ASSERT_EQ(p->currentStep(), step);
+                const std::map<int, gx::Vec2> ruled = ruledMarkers(p, step);
+                const auto pressed = std::count_if(ruled.begin(), ruled.end(), [](const auto& marker) {
+                    return marker.first >= LessonPlayer::kPressedKeyTag &&
+                           marker.first < LessonPlayer::kPressedKeyTag + LessonPlayer::kKeyButtons;
+                });
+                EXPECT_EQ(pressed, c.held[static_cast<size_t>(step - 1)]);
+                EXPECT_EQ(shownMarkers(p), ruled) << "the player draws the held caps by the rule";
+                perform();
+                EXPECT_EQ(p->currentStep(), step + 1);
+            }
+        }
+    }
+}
+
+// The show-panel button steps aside from a step's target where the target
+// is drawn: on a wide phone the content layer stands to the right, on a
+// tablet higher up, where a target at the top of the screenshot lies under
+// the button. It moves by 90 units (scaled) away from the target, or not at
+// all when the target lies that far from it.
+TEST_F(LessonPlayerTest, TheShowPanelButtonStepsAsideFromTheTargetWhereItIsDrawn)
+{
+    const struct {
+        gx::Size screen;
+        const char* target;  // design units
+        int away;            // -1 to the left, 1 to the right, 0 not at all
+    } cases[] = {
+        {{2388, 1668}, "{1130,745}", -1},
+        {{2388, 1668}, "{1110,745}", 1},
+        {{2388, 1668}, "{1125,620}", 0},
+        {{2266, 1488}, "{1130,748}", -1},
+        {{1792, 828}, "{1130,700}", -1},
+        {{1792, 828}, "{1030,700}", 0},
+        {{1334, 750}, "{1130,700}", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.screen.width)) + " " + c.target);
+        openScreen(c.screen.width, c.screen.height);
+        useFixtureLesson({{"{300,300}"}, {c.target}});
+        LessonPlayer* p = start({1, 1, 1});
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(location(2), std::vector<std::string>{c.target});
+        ASSERT_TRUE(waitForInput());
+        // The button has risen into its place.
+        run(1.0f);
+        const gx::Node* button = p->getChildByTag(LessonPlayer::kShowPanelTag);
+        ASSERT_NE(button, nullptr);
+        const gx::Vec2 before = button->getPosition();
+        perform();
+        ASSERT_EQ(p->currentStep(), 2);
+        ASSERT_TRUE(waitForInput());
+        run(0.5f);
+        const float by = static_cast<float>(static_cast<int>(90.0f * Global::designScaleFor(c.screen).x));
+        EXPECT_NEAR(button->getPositionX(), before.x + static_cast<float>(c.away) * by, 0.01f);
+        EXPECT_NEAR(button->getPositionY(), before.y, 0.01f);
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "tutorials/player/PlayerNodes.h"
 #include "tutorials/player/StepMarkers.h"
-#include "tutorials/player/TipPlacement.h"
 
 namespace step_markers_test {
 
