@@ -223,6 +223,69 @@ TEST(LessonBuild, RectanglesAndFrameSeriesForDragSteps)
     EXPECT_NE(frames->find(drag.find("dragImage")->text), nullptr);
 }
 
+// A drag image shown as its step begins takes the step's opacity: one shown
+// without an opacity the player can draw is refused, naming the lesson, the
+// step and the line that shows it.
+TEST(LessonBuild, AShownDragImageNeedsAnOpacity)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-drag-opacity");
+    const struct {
+        const char* what;
+        const char* kind;
+        std::string entries;  // below the animation, from line 20 on
+        std::string option;   // a step option, on the line after them
+        const char* error;    // empty: the lesson builds
+    } cases[] = {
+        {"shown without an opacity", "dragFrameLimit", "    dragImageVisible true\n", "",
+         "drag.lesson:20: step 2's drag image is shown (dragImageVisible true) without a dragImageOpacity"},
+        {"shown at opacity 0", "dragFree", "    dragImageVisible true\n    dragImageOpacity 0\n", "",
+         "drag.lesson:20: step 2's drag image is shown (dragImageVisible true) at dragImageOpacity 0: its opacity "
+         "is a whole number from 1 to 255"},
+        {"an opacity whose low bits are 0", "dragScale", "    dragImageVisible true\n    dragImageOpacity 256\n", "",
+         "drag.lesson:20: step 2's drag image is shown (dragImageVisible true) at dragImageOpacity 256"},
+        {"an opacity that is not a number", "dragFree", "    dragImageVisible true\n    dragImageOpacity full\n", "",
+         "drag.lesson:20: step 2's drag image is shown (dragImageVisible true) with a dragImageOpacity that is not "
+         "a whole number"},
+        {"shown by a step option", "dragFreeInMask", "    dragImageOpacity 0\n", "  option dragImageVisible true\n",
+         "drag.lesson:21: step 2's drag image is shown (dragImageVisible true) at dragImageOpacity 0"},
+        {"shown whole", "dragFrameLimit", "    dragImageVisible true\n    dragImageOpacity 255\n", "", ""},
+        {"shown half faded", "dragScale", "    dragImageVisible true\n    dragImageOpacity 128\n", "", ""},
+        {"hidden, the screen showing what is dragged", "dragFrame", "    dragImageVisible false\n", "", ""},
+        {"hidden, written as the players read a number", "dragFrameLimit", "    dragImageVisible 0\n", "", ""},
+        // The fading drag sets its image's opacity as the finger moves.
+        {"faded in by the drag", "dragOpacity", "    dragImageVisible true\n", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = "project Demo\n"
+                                   "  folder Demo\n"
+                                   "    file A.swift\n"
+                                   "      | let a = 1\n"
+                                   "step\n"
+                                   "  tap {100,200,300,40}\n" +
+                                   toolstest::texts("Tap.") +
+                                   "step\n"
+                                   "  screen\n"
+                                   "    menu Product\n"
+                                   "  animation " + c.kind + "\n"
+                                   "    dragImage @crop(menu:Run)\n"
+                                   "    dragStartLocation @corner(menu:Run)\n" +
+                                   c.entries + c.option + "  stroke menu:Run menu:Test\n" + toolstest::texts("Drag.") +
+                                   "end\n";
+        const Lesson lesson = readLesson(writeTemp(dir, "drag.lesson", source));
+        const std::string out = dir + "/package";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        try {
+            buildLesson(lesson, LessonPlace{1, 1, 2}, out);
+            EXPECT_STREQ(c.error, "") << "no error";
+        } catch (const SourceError& e) {
+            EXPECT_NE(std::string(c.error), "") << e.what();
+            EXPECT_NE(std::string(e.what()).find(dir + "/" + c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(LessonBuild, AnUnknownElementNamesTheStepAndItsLine)
 {
     const std::string dir = gxtest::tempDir("lessonkit-unknown");

@@ -83,6 +83,26 @@ bool isReal(const std::string& s)
            s.find_first_not_of("-.0123456789") == std::string::npos;
 }
 
+// A flag of the step data as the players read it: false when missing, and
+// for false, 0, "0" and "false".
+bool isSet(const PlistNode* flag)
+{
+    if (!flag)
+        return false;
+    switch (flag->kind) {
+    case PlistNode::Kind::Boolean:
+        return flag->boolean;
+    case PlistNode::Kind::Integer:
+        return flag->integer != 0;
+    case PlistNode::Kind::Real:
+        return flag->real != 0;
+    case PlistNode::Kind::String:
+        return flag->text != "0" && flag->text != "false";
+    default:
+        return false;
+    }
+}
+
 // Everything one lesson's build keeps while it works.
 class LessonBuilder {
 public:
@@ -594,7 +614,37 @@ private:
             put(dict, "tipPosType", PlistNode::makeInteger(step.bubble));
         for (const AnimationEntry& e : step.options)
             put(dict, e.key, value(e));
+        checkDragImage(step, dict);
         return dict;
+    }
+
+    // A drag image shown as the step begins takes its opacity from
+    // "dragImageOpacity" (the low 8 bits; 0 when the key is missing), so a
+    // visible one without it is drawn at opacity 0 and the learner drags
+    // nothing to be seen. A "dragOpacity" drag sets its own opacity as the
+    // finger moves.
+    void checkDragImage(const Step& step, const PlistNode& dict) const
+    {
+        const PlistNode* kind = lookup(dict, "aniType");
+        if (!isSet(lookup(dict, "dragImageVisible")) || (kind && kind->text == "dragOpacity"))
+            return;
+        const PlistNode* opacity = lookup(dict, "dragImageOpacity");
+        if (opacity && opacity->kind == PlistNode::Kind::Integer && opacity->integer >= 1 && opacity->integer <= 255)
+            return;
+        int line = step.hasAnimation ? step.animation.line : step.line;
+        for (const std::vector<AnimationEntry>* entries : {&step.animation.entries, &step.options})
+            for (const AnimationEntry& e : *entries)
+                if (e.key == "dragImageVisible")
+                    line = e.line;
+        const std::string what = "step " + std::to_string(_step) + "'s drag image is shown (dragImageVisible true) ";
+        if (!opacity)
+            failAt(line, what + "without a dragImageOpacity: the player draws it at opacity 0 and the learner drags "
+                                "nothing to be seen; give it dragImageOpacity 255, or dragImageVisible false where "
+                                "the step's screen shows what is dragged");
+        const std::string written = opacity->kind == PlistNode::Kind::Integer
+                                        ? "at dragImageOpacity " + std::to_string(opacity->integer)
+                                        : "with a dragImageOpacity that is not a whole number";
+        failAt(line, what + written + ": its opacity is a whole number from 1 to 255 (255 draws it whole)");
     }
 
     // "m1l8_ani1" plays frames of fixed names: 13 of a slow progress

@@ -279,6 +279,18 @@ gx::Vec2 PlayerTest::drawnMarker(int tag, gx::Vec2 otherwise) const
     return marker->getParent()->convertToWorldSpace(marker->getPosition());
 }
 
+bool PlayerTest::pressDragStart(gx::Vec2* from, gx::Vec2* to)
+{
+    *from = drawnMarker(LessonPlayer::kFirstStarTag, gx::Vec2(-1, -1));
+    *to = drawnMarker(LessonPlayer::kFirstStarTag + 1, gx::Vec2(-1, -1));
+    if (from->x < 0 || to->x < 0)
+        return false;
+    begin(*from);
+    move(*from);
+    tick();
+    return true;
+}
+
 std::vector<std::string> PlayerTest::location(int step) const
 {
     std::vector<std::string> texts;

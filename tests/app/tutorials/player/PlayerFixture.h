@@ -124,6 +124,10 @@ protected:
     // Where the content layer's marker `tag` is drawn on the scene, when it
     // is shown; `otherwise` when not.
     gx::Vec2 drawnMarker(int tag, gx::Vec2 otherwise) const;
+    // Puts the finger down on the first star of the current step's drag,
+    // where it is drawn, and gives the points of its first two stars; false
+    // (the finger left up) when either is not shown.
+    bool pressDragStart(gx::Vec2* from, gx::Vec2* to);
 
     // Waits for the current step to take input (at most 15 s).
     bool waitForInput();

@@ -1208,13 +1208,8 @@ TEST_F(LessonPlayerTest, ADragsFramesFollowTheFingerWhereItsStarsAreDrawn)
     ASSERT_NE(p, nullptr);
     const int frames = p->lessonData()->animation(where.step).count("frameCount");
     ASSERT_GT(frames, 2);
-    const gx::Vec2 from = drawnMarker(LessonPlayer::kFirstStarTag, gx::Vec2(-1, -1));
-    const gx::Vec2 to = drawnMarker(LessonPlayer::kFirstStarTag + 1, gx::Vec2(-1, -1));
-    ASSERT_GE(from.x, 0);
-    ASSERT_GE(to.x, 0);
-    begin(from);
-    move(from);
-    tick();
+    gx::Vec2 from, to;
+    ASSERT_TRUE(pressDragStart(&from, &to)) << "the drag's stars are drawn";
     for (const float way : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f}) {
         SCOPED_TRACE(way);
         const gx::Vec2 at = from + (to - from) * way;
