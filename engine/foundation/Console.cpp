@@ -1,7 +1,8 @@
 #include "foundation/Console.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,11 +48,44 @@ const char* const kVersion = "gx-3.16";
 
 enum class ReadEnd { Delimiter, Full, EndOfStream, Error };
 
+// While a peer's reader runs a command on this thread: what tells it to
+// stop reading (a descriptor that becomes readable), and the read timeout of
+// the peer's socket.
+struct ReadStop {
+    int signal = -1;
+    int timeoutMs = 0;
+};
+thread_local ReadStop t_readStop;
+
+// Waits until fd has bytes (or its end) to read; false when the reader is
+// to stop, or when the socket's read timeout passed first.
+bool waitToRead(int fd, size_t* available)
+{
+    pollfd waiting[2] = {{fd, POLLIN, 0}, {t_readStop.signal, POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(waiting, 2, t_readStop.timeoutMs > 0 ? t_readStop.timeoutMs : -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || waiting[1].revents)
+            return false;
+        break;
+    }
+    int bytes = 0;
+    *available = ::ioctl(fd, FIONREAD, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 1;
+    return true;
+}
+
 // Reads one byte at a time into *out until `delimiter` (not stored), until
-// `limit` bytes are stored, or until the stream ends.
+// `limit` bytes are stored, or until the stream ends. A reader told to stop
+// meanwhile reads an error.
 ReadEnd readUntil(int fd, std::string* out, size_t limit, const char* delimiters, char* found = nullptr)
 {
+    size_t available = 0;
     while (out->size() < limit) {
+        if (available == 0 && t_readStop.signal >= 0 && !waitToRead(fd, &available))
+            return ReadEnd::Error;
+        if (available > 0)
+            --available;
         char c = 0;
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0) {
@@ -354,6 +388,11 @@ bool Console::isClient(int fd) const
     return _peers->isReading(fd);
 }
 
+void Console::closeClient(int fd)
+{
+    _peers->hangUp(fd);
+}
+
 void Console::discardLine(int fd)
 {
     for (;;) {
@@ -366,8 +405,18 @@ void Console::discardLine(int fd)
 
 bool Console::parseCommand(int fd)
 {
-    if (!isClient(fd))
+    // A peer whose answers pile up is not read until they went out.
+    if (!_peers->waitForRoom(fd))
         return false;
+    // A reader told to stop leaves its read (see closeClient).
+    struct StopScope {
+        explicit StopScope(ReadStop stop) : previous(t_readStop) { t_readStop = stop; }
+        ~StopScope() { t_readStop = previous; }
+        ReadStop previous;
+    };
+    ReadStop stop;
+    stop.signal = _peers->readerStopSignal(fd, &stop.timeoutMs);
+    StopScope scope(stop);
 
     std::string name;
     char delimiter = 0;
@@ -503,6 +552,14 @@ void Console::runOnMainThread(int fd, std::function<void(int)> work)
 void Console::performInMainThread(const std::function<void()>& work)
 {
     Director::getInstance()->getScheduler()->performFunctionInGxThreadWhilePaused(work);
+    // A stopped director draws no frames and makes no passes: then the main
+    // run loop runs the work (it asks the director on its own turn, when a
+    // stop queued before the work has happened or not).
+    host::RunLoop::main().post([] {
+        Director* director = Director::getInstanceIfMade();
+        if (director && director->isAnimationStopped())
+            director->getScheduler()->runFunctionsWhilePaused();
+    });
 }
 
 // --- text helpers -------------------------------------------------------------
@@ -653,19 +710,11 @@ void Console::commandDirectorSubCommandStop(int fd, const std::string&)
 void Console::commandDirectorSubCommandStart(int fd, const std::string&)
 {
     runOnMainThread(fd, [](int) { Director::getInstance()->startAnimation(); });
-    // A stopped director draws no frames, so none would run the start: the
-    // main run loop runs the console's queued work up to it, in its order
-    // (at once on the main thread).
-    std::weak_ptr<detail::ConsolePeers> peers = _peers;
-    auto runQueued = [peers] {
-        std::shared_ptr<detail::ConsolePeers> alive = peers.lock();
-        if (alive && alive->isOpen())
-            Director::getInstance()->getScheduler()->runFunctionsWhilePaused();
-    };
+    // On the main thread the console's queued work runs at once, up to the
+    // start, in its order; from a reader the main run loop runs it while the
+    // director is stopped (performInMainThread).
     if (std::this_thread::get_id() == _mainThreadId)
-        runQueued();
-    else
-        host::RunLoop::main().post(runQueued);
+        Director::getInstance()->getScheduler()->runFunctionsWhilePaused();
 }
 
 void Console::commandDirectorSubCommandEnd(int fd, const std::string&)
