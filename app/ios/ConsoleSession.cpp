@@ -2,9 +2,9 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -165,8 +165,17 @@ ConsoleSession::~ConsoleSession()
 bool ConsoleSession::start(int fd, std::function<void()> onClosed)
 {
     gx::Console* console = engineConsole();
-    if (!console || fd < 0 || ::fcntl(fd, F_GETFD) == -1) {
+    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+    if (!console || flags == -1) {
         gx::log("ConsoleSession: no console session on descriptor %d", fd);
+        return false;
+    }
+    // The answers go back on the descriptor the commands come from.
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        std::fprintf(stderr,
+                     "--console %d: descriptor %d is open for reading only, but the console answers on it: "
+                     "hand over a socket or a terminal\n",
+                     fd, fd);
         return false;
     }
     _fd = fd;
@@ -191,10 +200,10 @@ void ConsoleSession::stop()
     shots.swap(_screenshots);
     for (auto& shot : shots)
         answerScreenshot(*shot, false);
-    // Wakes the reader out of its read; the console closes the descriptor.
-    gx::Console* console = engineConsole();
-    if (console && console->isClient(_fd))
-        ::shutdown(_fd, SHUT_RDWR);
+    // Wakes the reader out of its read, or out of its wait for a peer that
+    // does not read its answers; it closes the descriptor on its way out.
+    if (gx::Console* console = engineConsole())
+        console->closeClient(_fd);
     _reader.join();
 }
 
@@ -208,6 +217,11 @@ void ConsoleSession::frameDrawn(const FrameSaver& save)
 
 void ConsoleSession::addScreenshot(const std::string& path, std::function<void(const std::string&)> answer)
 {
+    // A stopped director draws no frame to take.
+    if (gx::Director::getInstance()->isAnimationStopped()) {
+        answer("screenshot failed\n");
+        return;
+    }
     auto shot = std::make_shared<PendingScreenshot>();
     shot->path = path;
     shot->answer = std::move(answer);

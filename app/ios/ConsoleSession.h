@@ -24,7 +24,8 @@ struct PendingScreenshot;
 //                    laid out (past the box where the text does not fit)
 //   screenshot FILE  saves the next frame drawn as a PNG; answers
 //                    "screenshot saved", or "screenshot failed" when it
-//                    cannot be written or no frame is drawn within the
+//                    cannot be written, at once while the director is
+//                    stopped, or when no frame is drawn within the
 //                    session's frame wait (then it is not written later)
 // Every answer ends with the console's prompt. No command makes the reading
 // thread wait: the answers come from the main thread, in their turn.
@@ -40,8 +41,8 @@ public:
 
     // Hands fd to the director's console and starts reading it. onClosed
     // runs on the main run loop once the peer has gone (the console closed
-    // its descriptor). False when there is no console or fd is not an open
-    // descriptor.
+    // its descriptor). False when there is no console, or fd is not an open
+    // descriptor or one open for reading only (the answers go back on it).
     bool start(int fd, std::function<void()> onClosed);
     // Stops reading (the peer's descriptor is shut) and waits for the
     // reading thread; pending screenshots fail. Main thread.

@@ -1,7 +1,8 @@
 #include "foundation/Console.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,12 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <unordered_map>
 #include <utility>
 
 #include "foundation/Base64.h"
 #include "foundation/Configuration.h"
+#include "foundation/ConsoleAnswerQueue.h"
 #include "foundation/Director.h"
 #include "foundation/Scheduler.h"
 #include "host/RunLoop.h"
@@ -36,7 +37,6 @@ const char* const Console::UPLOAD_FOLDER = "console-uploads/";
 
 namespace {
 
-constexpr size_t kSendChunk = 512;
 constexpr size_t kPrintfBufferSize = 16386;
 // Longest command name and longest argument text of one line.
 constexpr size_t kMaxCommandName = 64;
@@ -48,11 +48,44 @@ const char* const kVersion = "gx-3.16";
 
 enum class ReadEnd { Delimiter, Full, EndOfStream, Error };
 
+// While a peer's reader runs a command on this thread: what tells it to
+// stop reading (a descriptor that becomes readable), and the read timeout of
+// the peer's socket.
+struct ReadStop {
+    int signal = -1;
+    int timeoutMs = 0;
+};
+thread_local ReadStop t_readStop;
+
+// Waits until fd has bytes (or its end) to read; false when the reader is
+// to stop, or when the socket's read timeout passed first.
+bool waitToRead(int fd, size_t* available)
+{
+    pollfd waiting[2] = {{fd, POLLIN, 0}, {t_readStop.signal, POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(waiting, 2, t_readStop.timeoutMs > 0 ? t_readStop.timeoutMs : -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || waiting[1].revents)
+            return false;
+        break;
+    }
+    int bytes = 0;
+    *available = ::ioctl(fd, FIONREAD, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 1;
+    return true;
+}
+
 // Reads one byte at a time into *out until `delimiter` (not stored), until
-// `limit` bytes are stored, or until the stream ends.
+// `limit` bytes are stored, or until the stream ends. A reader told to stop
+// meanwhile reads an error.
 ReadEnd readUntil(int fd, std::string* out, size_t limit, const char* delimiters, char* found = nullptr)
 {
+    size_t available = 0;
     while (out->size() < limit) {
+        if (available == 0 && t_readStop.signal >= 0 && !waitToRead(fd, &available))
+            return ReadEnd::Error;
+        if (available > 0)
+            --available;
         char c = 0;
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0) {
@@ -177,254 +210,8 @@ void describeTree(int fd, Node* node, int depth, int* count)
         describeTree(fd, child, depth + 1, count);
 }
 
-// Sends length bytes in chunks of at most kSendChunk; the number sent, or
-// -1 when a send fails.
-ssize_t sendChunks(int fd, const char* bytes, size_t length)
-{
-    ssize_t total = 0;
-    size_t offset = 0;
-    while (offset < length) {
-        const size_t chunk = std::min(kSendChunk, length - offset);
-        const ssize_t n = ::send(fd, bytes + offset, chunk, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        total += n;
-        offset += static_cast<size_t>(n);
-    }
-    return total;
-}
-
 }  // namespace
 
-// --- peers and the order of their answers ----------------------------------------
-
-namespace detail {
-
-// The answer to one command. It is complete once its handler has returned
-// and, when the handler deferred it, once the later part came; it goes out
-// after the answers to the peer's earlier commands.
-struct ConsoleAnswer {
-    explicit ConsoleAnswer(int peer) : fd(peer) {}
-
-    bool isComplete() const { return handlerDone && (!later || laterDone); }
-
-    const int fd;
-    std::string handlerText;  // what the handler sent
-    std::string laterText;    // the later part, prompt included
-    bool handlerDone = false;
-    bool later = false;
-    bool laterDone = false;
-    bool closesPeer = false;  // the peer is closed once it is out
-    bool dropped = false;     // the peer or the console went first: never sent
-};
-
-struct ConsolePeers {
-    struct Peer {
-        int fd;
-        bool reading;
-        std::deque<std::shared_ptr<ConsoleAnswer>> answers;
-        std::function<void()> onClosed;
-    };
-
-    std::vector<Peer>::iterator find(int fd)
-    {
-        return std::find_if(list.begin(), list.end(), [fd](const Peer& peer) { return peer.fd == fd; });
-    }
-    std::vector<Peer>::const_iterator find(int fd) const
-    {
-        return std::find_if(list.begin(), list.end(), [fd](const Peer& peer) { return peer.fd == fd; });
-    }
-
-    void add(int fd, std::function<void()> onClosed)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (open && find(fd) == list.end())
-            list.push_back({fd, true, {}, std::move(onClosed)});
-    }
-
-    bool isReading(int fd) const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto peer = find(fd);
-        return peer != list.end() && peer->reading;
-    }
-
-    bool isOpen() const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return open;
-    }
-
-    // No more lines of the peer are read; it is closed after its answers.
-    void stopReading(int fd)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto peer = find(fd);
-        if (peer != list.end())
-            peer->reading = false;
-    }
-
-    // A new answer after the peer's others; null for no such peer.
-    std::shared_ptr<ConsoleAnswer> openAnswer(int fd)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto peer = find(fd);
-        if (peer == list.end())
-            return nullptr;
-        peer->answers.push_back(std::make_shared<ConsoleAnswer>(fd));
-        return peer->answers.back();
-    }
-
-    bool isWaiting(const ConsoleAnswer& answer) const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return !answer.dropped;
-    }
-
-    void deferAnswer(ConsoleAnswer& answer)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        answer.later = true;
-    }
-
-    // The handler returned having sent `text`; the prompt follows unless a
-    // later part or the peer's closing does.
-    void finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, std::string text, bool closesPeer)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            answer->handlerText = std::move(text);
-            answer->closesPeer = closesPeer;
-            if (!answer->later && !closesPeer)
-                answer->handlerText += Console::PROMPT;
-            answer->handlerDone = true;
-        }
-        flush(answer->fd);
-    }
-
-    // The later part: the first one given counts.
-    void finishLater(const std::shared_ptr<ConsoleAnswer>& answer, const std::string& text)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (answer->dropped || answer->laterDone)
-                return;
-            answer->laterText = text + Console::PROMPT;
-            answer->laterDone = true;
-        }
-        flush(answer->fd);
-    }
-
-    // Sends the complete answers at the head of the peer's queue, in order,
-    // and closes the peer after the one that closes it.
-    void flush(int fd)
-    {
-        std::function<void()> onClosed;
-        {
-            std::lock_guard<std::mutex> sending(sendMutex);
-            for (;;) {
-                std::shared_ptr<ConsoleAnswer> next;
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    auto peer = find(fd);
-                    if (peer == list.end() || peer->answers.empty() || !peer->answers.front()->isComplete())
-                        break;
-                    next = std::move(peer->answers.front());
-                    peer->answers.pop_front();
-                    if (next->closesPeer)
-                        onClosed = forget(peer);
-                }
-                const std::string text = next->handlerText + next->laterText;
-                sendChunks(fd, text.data(), text.size());
-                if (next->closesPeer) {
-                    ::close(fd);
-                    break;
-                }
-            }
-        }
-        if (onClosed)
-            onClosed();
-    }
-
-    // Closes the peer now; its answers are never sent.
-    void drop(int fd)
-    {
-        std::function<void()> onClosed;
-        {
-            std::lock_guard<std::mutex> sending(sendMutex);
-            std::lock_guard<std::mutex> lock(mutex);
-            auto peer = find(fd);
-            if (peer == list.end())
-                return;
-            onClosed = forget(peer);
-            ::close(fd);
-        }
-        if (onClosed)
-            onClosed();
-    }
-
-    // The console goes: every peer is closed, no answer is sent any more.
-    void closeAll()
-    {
-        std::vector<std::function<void()>> closed;
-        {
-            std::lock_guard<std::mutex> sending(sendMutex);
-            std::lock_guard<std::mutex> lock(mutex);
-            open = false;
-            while (!list.empty()) {
-                const int fd = list.back().fd;
-                closed.push_back(forget(list.end() - 1));
-                ::close(fd);
-            }
-        }
-        for (auto& onClosed : closed) {
-            if (onClosed)
-                onClosed();
-        }
-    }
-
-    // Text for every peer, after the answers queued so far.
-    void queueForAll(const std::string& text)
-    {
-        std::vector<int> fds;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            for (Peer& peer : list) {
-                auto entry = std::make_shared<ConsoleAnswer>(peer.fd);
-                entry->handlerText = text;
-                entry->handlerDone = true;
-                peer.answers.push_back(std::move(entry));
-                fds.push_back(peer.fd);
-            }
-        }
-        for (int fd : fds)
-            flush(fd);
-    }
-
-    // Whoever sends or closes takes this first, then `mutex`: a peer's
-    // answers leave whole and in their order.
-    std::mutex sendMutex;
-    mutable std::mutex mutex;
-    std::vector<Peer> list;
-    bool open = true;
-
-private:
-    // Under `mutex`: the peer is no more, its answers are never sent.
-    // Returns what is to be called once its descriptor is closed.
-    std::function<void()> forget(std::vector<Peer>::iterator peer)
-    {
-        for (auto& answer : peer->answers)
-            answer->dropped = true;
-        std::function<void()> onClosed = std::move(peer->onClosed);
-        list.erase(peer);
-        return onClosed;
-    }
-};
-
-}  // namespace detail
 
 namespace {
 
@@ -601,6 +388,11 @@ bool Console::isClient(int fd) const
     return _peers->isReading(fd);
 }
 
+void Console::closeClient(int fd)
+{
+    _peers->hangUp(fd);
+}
+
 void Console::discardLine(int fd)
 {
     for (;;) {
@@ -613,8 +405,18 @@ void Console::discardLine(int fd)
 
 bool Console::parseCommand(int fd)
 {
-    if (!isClient(fd))
+    // A peer whose answers pile up is not read until they went out.
+    if (!_peers->waitForRoom(fd))
         return false;
+    // A reader told to stop leaves its read (see closeClient).
+    struct StopScope {
+        explicit StopScope(ReadStop stop) : previous(t_readStop) { t_readStop = stop; }
+        ~StopScope() { t_readStop = previous; }
+        ReadStop previous;
+    };
+    ReadStop stop;
+    stop.signal = _peers->readerStopSignal(fd, &stop.timeoutMs);
+    StopScope scope(stop);
 
     std::string name;
     char delimiter = 0;
@@ -750,6 +552,14 @@ void Console::runOnMainThread(int fd, std::function<void(int)> work)
 void Console::performInMainThread(const std::function<void()>& work)
 {
     Director::getInstance()->getScheduler()->performFunctionInGxThreadWhilePaused(work);
+    // A stopped director draws no frames and makes no passes: then the main
+    // run loop runs the work (it asks the director on its own turn, when a
+    // stop queued before the work has happened or not).
+    host::RunLoop::main().post([] {
+        Director* director = Director::getInstanceIfMade();
+        if (director && director->isAnimationStopped())
+            director->getScheduler()->runFunctionsWhilePaused();
+    });
 }
 
 // --- text helpers -------------------------------------------------------------
@@ -764,7 +574,7 @@ ssize_t Console::sendText(int fd, const char* bytes, size_t length)
         t_running->output.append(bytes, length);
         return static_cast<ssize_t>(length);
     }
-    return sendChunks(fd, bytes, length);
+    return detail::sendChunks(fd, bytes, length);
 }
 
 ssize_t Console::printfText(int fd, const char* format, ...)
@@ -900,19 +710,11 @@ void Console::commandDirectorSubCommandStop(int fd, const std::string&)
 void Console::commandDirectorSubCommandStart(int fd, const std::string&)
 {
     runOnMainThread(fd, [](int) { Director::getInstance()->startAnimation(); });
-    // A stopped director draws no frames, so none would run the start: the
-    // main run loop runs the console's queued work up to it, in its order
-    // (at once on the main thread).
-    std::weak_ptr<detail::ConsolePeers> peers = _peers;
-    auto runQueued = [peers] {
-        std::shared_ptr<detail::ConsolePeers> alive = peers.lock();
-        if (alive && alive->isOpen())
-            Director::getInstance()->getScheduler()->runFunctionsWhilePaused();
-    };
+    // On the main thread the console's queued work runs at once, up to the
+    // start, in its order; from a reader the main run loop runs it while the
+    // director is stopped (performInMainThread).
     if (std::this_thread::get_id() == _mainThreadId)
-        runQueued();
-    else
-        host::RunLoop::main().post(runQueued);
+        Director::getInstance()->getScheduler()->runFunctionsWhilePaused();
 }
 
 void Console::commandDirectorSubCommandEnd(int fd, const std::string&)

@@ -18,7 +18,7 @@
 namespace gx {
 
 namespace detail {
-struct ConsolePeers;
+class ConsolePeers;
 struct ConsoleAnswer;
 }  // namespace detail
 
@@ -34,12 +34,20 @@ struct ConsoleAnswer;
 //
 // Work that touches the director, the scene graph, the texture cache, the
 // file utilities or the GL view is queued to the main thread
-// (performInMainThread) and answered during a later scheduler pass, or in
-// the next frame a paused director draws. Everything else is answered at
-// once. Every answer ends with the prompt, and a peer gets its answers in
-// the order of its commands: an answer that is ready before those of
-// earlier commands waits for them. While a command runs, what its handler
-// sends to its peer (sendText, printfText) is kept as its answer.
+// (performInMainThread) and answered during a later scheduler pass, in the
+// next frame a paused director draws, or from the main run loop while the
+// director is stopped. Everything else is answered at once. Every answer
+// ends with the prompt, and a peer gets its answers in the order of its
+// commands: an answer that is ready before those of earlier commands waits
+// for them. While a command runs, what its handler sends to its peer
+// (sendText, printfText) is kept as its answer.
+//
+// No thread waits for a peer to read: what its descriptor does not take at
+// once is sent by a thread of the console's own when it takes more. A peer
+// that leaves its answers unread is held back: once 1024 of its answers
+// wait, or a megabyte of them waits to be sent, its next command is not read
+// until they went out. A descriptor that is no socket (a terminal) is
+// answered with write().
 //
 // The console keeps a copy of each logged line only while debug-message
 // forwarding is on ("debugmsg on"), which it is not by default; the copies
@@ -88,9 +96,10 @@ public:
 
     // Queues work of the console's (its commands', and those the
     // application adds) to the main thread: it runs in the next scheduler
-    // pass, or in the next frame while the director is paused and makes no
-    // pass, so that every command, "director resume" too, is answered then.
-    // Any thread.
+    // pass, in the next frame while the director is paused and makes no
+    // pass, or from the main run loop while the director is stopped and
+    // draws nothing, so that every command, "director resume", "director
+    // start" and "director end" too, is answered then. Any thread.
     static void performInMainThread(const std::function<void()>& work);
 
     // Called by a handler running for fd: the command answers later, through
@@ -115,10 +124,16 @@ public:
     void addClient(int fd, std::function<void()> onClosed = nullptr);
     // Whether fd is a peer whose commands are still read.
     bool isClient(int fd) const;
+    // Ends the peer from this side, from any thread: its answers not yet
+    // sent are dropped, its reader leaves (a parseCommand waiting for a line
+    // or for its answers to go out returns false) and closes it; when no
+    // reader reads it any more it is closed at once.
+    void closeClient(int fd);
     // Reads one command line from the peer and runs it (blocking until the
-    // line is complete). Returns false when no more lines are to be read:
-    // the stream ended or failed, or the peer said "exit". False without
-    // reading for a descriptor that is not a peer.
+    // line is complete, and first while its answers pile up). Returns false
+    // when no more lines are to be read: the stream ended or failed, the
+    // peer said "exit", or closeClient ended it. False without reading for
+    // a descriptor that is not a peer.
     bool parseCommand(int fd);
     // Sends the forwarded log lines kept so far to every peer, after the
     // answers to its commands so far, and forgets them. parseCommand calls

@@ -65,6 +65,8 @@ public:
     // The director, made and initialised on first use. Inline: nodes ask
     // for it on paths that run for every node at every frame.
     static Director* getInstance() { return s_sharedDirector ? s_sharedDirector : createInstance(); }
+    // The director when one was made, else null (none is made).
+    static Director* getInstanceIfMade() { return s_sharedDirector; }
 
     ~Director() override;
 
@@ -86,6 +88,8 @@ public:
     virtual void startAnimation(SetIntervalReason reason);
     // Stops drawing: mainLoop then only honours end().
     void stopAnimation();
+    // True from stopAnimation (or a reset) to the next startAnimation.
+    bool isAnimationStopped() const { return _invalid; }
     void setAnimationInterval(float interval);
     virtual void setAnimationInterval(float interval, SetIntervalReason reason);
 

@@ -4,22 +4,30 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/Director.h"
+#include "foundation/EventCustom.h"
+#include "foundation/EventDispatcher.h"
 #include "foundation/ReleasePool.h"
 #include "host/RunLoop.h"
 #include "platform/FileUtils.h"
@@ -141,6 +149,17 @@ protected:
         director->setOpenGLView(view);
         view->release();
         return view;
+    }
+
+    // Runs `lines` commands on a reading thread of their own, as a session
+    // does, and waits for it.
+    void parseOnAReader(int lines)
+    {
+        std::thread reader([this, lines] {
+            for (int i = 0; i < lines; ++i)
+                console->parseCommand(fds[1]);
+        });
+        reader.join();
     }
 
     // One director frame: the scheduler pass runs the queued main-thread
@@ -565,11 +584,7 @@ TEST_F(ConsoleTest, AStopAndAStartInOneWriteLeaveTheDirectorRunning)
     frame();
     const unsigned int stoppedAt = director->getTotalFrames();
     send("fps\ndirector start\nversion\n");
-    std::thread peer([this] {
-        for (int i = 0; i < 3; ++i)
-            console->parseCommand(fds[1]);
-    });
-    peer.join();
+    parseOnAReader(3);
     EXPECT_EQ(receive(), "");
     host::RunLoop::main().runOnce();
     EXPECT_EQ(receive(), "FPS is: off\n> > gx-3.16\n> ");
@@ -613,6 +628,225 @@ TEST_F(ConsoleTest, APeerThatLeavesGetsItsAnswersFirst)
         frame();
         EXPECT_EQ(closed, 1);
     }
+}
+
+// How many answers (prompts) the text holds.
+size_t countAnswers(const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = text.find(Console::PROMPT); at != std::string::npos; at = text.find(Console::PROMPT, at + 2))
+        ++count;
+    return count;
+}
+
+// Runs passes of the main run loop until `done` (60 s at most), waiting for
+// the console's answers between passes.
+bool runMainLoopUntil(int answers, const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        host::RunLoop::main().runOnce();
+        pollfd peer{answers, POLLIN, 0};
+        ::poll(&peer, 1, 50);
+    }
+    return true;
+}
+
+// A stopped director draws no frame: the main run loop answers the commands
+// that need the main thread, in their order, "director end" among them.
+TEST_F(ConsoleTest, AStoppedDirectorsCommandsAreAnsweredFromTheMainRunLoop)
+{
+    useView(200, 100);
+    ask("director stop\n");
+    frame();
+    ASSERT_TRUE(director->isAnimationStopped());
+    const unsigned int stoppedAt = director->getTotalFrames();
+
+    send("fps\nversion\nresolution\nscenegraph\ndirector end\n");
+    parseOnAReader(5);
+    std::string answers;
+    EXPECT_TRUE(runMainLoopUntil(fds[0], [&] {
+        answers += receive();
+        return countAnswers(answers) >= 5;
+    })) << answers;
+    const std::vector<std::string> split = splitAnswers(answers);
+    ASSERT_EQ(split.size(), 5u) << answers;
+    EXPECT_EQ(split[0], "FPS is: off\n");
+    EXPECT_EQ(split[1], "gx-3.16\n");
+    EXPECT_EQ(split[2].rfind("Window Size:\n\t200 x 100 (points)\n", 0), 0u) << split[2];
+    EXPECT_EQ(split[3], "\nTotal Nodes: 0\n");
+    EXPECT_EQ(split[4], "");
+    EXPECT_EQ(director->getTotalFrames(), stoppedAt) << "nothing was drawn";
+
+    // The end is honoured by the next tick, stopped or not.
+    bool purged = false;
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_RESET,
+                                                           [&purged](gx::EventCustom*) { purged = true; });
+    director->mainLoop();
+    director = nullptr;
+    EXPECT_TRUE(purged);
+}
+
+// A peer that writes command after command and reads none of the answers:
+// no frame waits for it, its answers wait in their order, and past a bound
+// its commands are no longer read, until it reads.
+TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
+{
+    useView(200, 100);
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) & ~O_NONBLOCK);
+    timeval none{0, 0};
+    ::setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &none, sizeof(none));
+    const char* const commands[] = {"help\n", "scenegraph\n", "version\n", "fps\n"};
+    constexpr int kCommands = 10000;
+
+    std::atomic<int> parsed{0};
+    std::thread reader([this, &parsed] {
+        while (console->parseCommand(fds[1]))
+            ++parsed;
+    });
+    std::thread writer([this, &commands] {
+        for (int i = 0; i < kCommands; ++i) {
+            const std::string line = commands[i % 4];
+            if (::write(fds[0], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                return;
+        }
+    });
+    // Should a frame wait for the peer after all, this reads for it after a
+    // minute, so that the test fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable drawn;
+    bool framesDone = false;
+    bool rescued = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (drawn.wait_for(lock, std::chrono::seconds(60), [&] { return framesDone; }))
+            return;
+        rescued = true;
+        lock.unlock();
+        char buffer[4096];
+        for (;;) {
+            lock.lock();
+            const bool done = framesDone;
+            lock.unlock();
+            pollfd peer{fds[0], POLLIN, 0};
+            if (done)
+                return;
+            if (::poll(&peer, 1, 100) == 1)
+                ::read(fds[0], buffer, sizeof(buffer));
+        }
+    });
+
+    // Frames until the console's end takes no more bytes and the reader has
+    // stopped taking commands; then a hundred frames more.
+    auto full = [this] {
+        pollfd end{fds[1], POLLOUT, 0};
+        return ::poll(&end, 1, 0) == 0;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int steady = 0;
+    int before = -1;
+    while (steady < 100 && std::chrono::steady_clock::now() < until) {
+        director->mainLoop(1.0f / 60.0f);
+        const int now = parsed;
+        steady = full() && now == before ? steady + 1 : 0;
+        before = now;
+    }
+    const unsigned int heldAt = director->getTotalFrames();
+    for (int i = 0; i < 100; ++i)
+        director->mainLoop(1.0f / 60.0f);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        framesDone = true;
+    }
+    drawn.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "a frame waited for the peer to read";
+    EXPECT_EQ(steady, 100) << "the peer was not held back";
+    EXPECT_EQ(director->getTotalFrames(), heldAt + 100);
+    EXPECT_LT(parsed, kCommands) << "the commands were read although no answer was";
+
+    // The peer reads: every answer comes, in order.
+    std::string answers;
+    const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (countAnswers(answers) < static_cast<size_t>(kCommands) && std::chrono::steady_clock::now() < readUntil) {
+        director->mainLoop(1.0f / 60.0f);
+        pollfd peer{fds[0], POLLIN, 0};
+        char buffer[65536];
+        while (::poll(&peer, 1, 0) == 1) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            answers.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    writer.join();
+    ::shutdown(fds[0], SHUT_WR);
+    reader.join();
+    const std::vector<std::string> split = splitAnswers(answers);
+    ASSERT_EQ(split.size(), static_cast<size_t>(kCommands));
+    for (int i = 0; i < kCommands; ++i) {
+        const std::string& answer = split[static_cast<size_t>(i)];
+        switch (i % 4) {
+        case 0:
+            ASSERT_EQ(answer.rfind("\nAvailable commands:\n", 0), 0u) << i;
+            break;
+        case 1:
+            ASSERT_EQ(answer, "\nTotal Nodes: 0\n") << i;
+            break;
+        case 2:
+            ASSERT_EQ(answer, "gx-3.16\n") << i;
+            break;
+        default:
+            ASSERT_EQ(answer, "FPS is: off\n") << i;
+        }
+    }
+}
+
+// A terminal is no socket: the console answers it with write(), and ending
+// the peer from this side wakes a reader waiting for its next line.
+TEST_F(ConsoleTest, ATerminalIsAnsweredAndItsReaderCanBeStopped)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+    int closed = 0;
+    console->addClient(terminal, [&closed] { ++closed; });
+
+    ASSERT_EQ(::write(master, "version\nfps\n", 12), 12);
+    ASSERT_TRUE(console->parseCommand(terminal));
+    ASSERT_TRUE(console->parseCommand(terminal));
+    frame();
+    const std::string expected = "gx-3.16\n> FPS is: off\n> ";
+    std::string answers;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answers.size() < expected.size() && std::chrono::steady_clock::now() < until) {
+        pollfd end{master, POLLIN, 0};
+        char buffer[256];
+        if (::poll(&end, 1, 1000) == 1) {
+            const ssize_t n = ::read(master, buffer, sizeof(buffer));
+            if (n > 0)
+                answers.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    EXPECT_EQ(answers, expected);
+
+    bool more = true;
+    std::thread reader([&] { more = console->parseCommand(terminal); });
+    console->closeClient(terminal);
+    reader.join();
+    EXPECT_FALSE(more);
+    EXPECT_FALSE(console->isClient(terminal));
+    EXPECT_EQ(closed, 1);
+    ::close(master);
 }
 
 // --- upload -----------------------------------------------------------------------

@@ -137,19 +137,21 @@ protected:
         return out;
     }
 
-    // Sends a line and steps until its answer has come, up to the prompt;
-    // the answer without the prompt. What came after the prompt is kept for
-    // the next answer.
-    std::string ask(const std::string& line)
+    // Sends a line and steps until its answer has come, up to the prompt
+    // (60 s at most, or `limit`); the answer without the prompt. What came
+    // after the prompt is kept for the next answer.
+    std::string ask(const std::string& line, std::chrono::seconds limit = std::chrono::seconds(60))
     {
         send(line + "\n");
         const std::string prompt = gx::Console::PROMPT;
         size_t end = std::string::npos;
-        const bool answered = runUntil([&] {
-            pending += receive();
-            end = pending.find(prompt);
-            return end != std::string::npos;
-        });
+        const bool answered = runUntil(
+            [&] {
+                pending += receive();
+                end = pending.find(prompt);
+                return end != std::string::npos;
+            },
+            limit);
         EXPECT_TRUE(answered) << line << ": " << pending;
         if (!answered)
             return pending;
@@ -268,6 +270,44 @@ TEST_F(ConsoleSessionTest, AScreenshotWaitingForAFrameHoldsNoLaterCommandBack)
     EXPECT_EQ(answers, expected);
     EXPECT_EQ(saved, std::vector<std::string>{"later.png"});
     ask("director resume");
+}
+
+// A stopped director draws no frame: a screenshot asked meanwhile fails at
+// once, the commands after it are answered in their turn, and no frame drawn
+// after the start saves it.
+TEST_F(ConsoleSessionTest, AScreenshotAskedWhileStoppedFailsAtOnceAndIsNeverTakenLater)
+{
+    EXPECT_EQ(ask("director stop"), "");
+    ASSERT_TRUE(director->isAnimationStopped());
+    const unsigned int stoppedAt = director->getTotalFrames();
+    // The steps draw nothing now, and fake no frame either.
+    saving = false;
+    // Far less than the session's frame wait.
+    EXPECT_EQ(ask("screenshot stopped.png", std::chrono::seconds(20)), "screenshot failed\n");
+    EXPECT_EQ(ask("scene"), "gx::Scene\n");
+    EXPECT_EQ(director->getTotalFrames(), stoppedAt);
+
+    saving = true;
+    EXPECT_EQ(ask("director start"), "");
+    EXPECT_TRUE(runUntil([&] { return director->getTotalFrames() > stoppedAt + 2; }));
+    EXPECT_TRUE(saved.empty());
+}
+
+// A peer that sends many commands and reads no answer is held back; the
+// session still stops, and the peer's leaving reaches the main loop.
+TEST_F(ConsoleSessionTest, StopEndsTheSessionOfAPeerThatReadsNoAnswers)
+{
+    std::string lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += "help\n";
+    send(lines);
+    // Steps until the session's end of the socket takes no more bytes.
+    EXPECT_TRUE(runUntil([this] {
+        pollfd end{fds[1], POLLOUT, 0};
+        return ::poll(&end, 1, 0) == 0;
+    }));
+    session.stop();
+    EXPECT_TRUE(runUntil([this] { return closed; }));
 }
 
 class ConsoleSessionFrameWaitTest : public ConsoleSessionTest {

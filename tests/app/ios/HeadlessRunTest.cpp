@@ -10,10 +10,12 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,8 +36,10 @@ struct Rgb {
 const Rgb kBackground = {50, 56, 64};
 const Rgb kStrip = {82, 86, 91};
 
-// Starts the application with the arguments; its process id, or -1.
-pid_t spawnApplication(const std::vector<std::string>& arguments, const std::string& folder)
+// Starts the application with the arguments; its process id, or -1. When
+// given, `input` becomes its standard input and `errors` its standard error.
+pid_t spawnApplication(const std::vector<std::string>& arguments, const std::string& folder, int input = -1,
+                       int errors = -1)
 {
     std::vector<std::string> environment = {
         "SDL_VIDEODRIVER=offscreen",
@@ -60,10 +64,16 @@ pid_t spawnApplication(const std::vector<std::string>& arguments, const std::str
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (input >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, input, 0);
+    if (errors >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, errors, 2);
     pid_t child = 0;
-    if (::posix_spawn(&child, GX_APP_BINARY, nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return child;
+    const int spawned = ::posix_spawn(&child, GX_APP_BINARY, &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
 }
 
 // The exit status of a child that exited, or -1.
@@ -73,6 +83,21 @@ int exitStatus(pid_t child)
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// The exit status of a child that exits within 60 s; else it is killed and
+// the answer is -1.
+int exitStatusWithinAMinute(pid_t child)
+{
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    pollfd process{pidfd, POLLIN, 0};
+    const bool exited = pidfd >= 0 && ::poll(&process, 1, 60000) == 1;
+    if (pidfd >= 0)
+        ::close(pidfd);
+    if (!exited)
+        ::kill(child, SIGKILL);
+    const int status = exitStatus(child);
+    return exited ? status : -1;
 }
 
 // Runs the application with the arguments; its exit status, or -1.
@@ -174,8 +199,6 @@ public:
         _child = spawnApplication({"--headless", "--size", "1334x750", "--console", std::to_string(fds[1])}, folder);
         ::close(fds[1]);
         _fd = fds[0];
-        if (_child > 0)
-            _pidfd = static_cast<int>(::syscall(SYS_pidfd_open, _child, 0));
     }
 
     ~ConsoleRun()
@@ -184,12 +207,11 @@ public:
             ::kill(_child, SIGKILL);
             ::waitpid(_child, nullptr, 0);
         }
-        for (int fd : {_fd, _pidfd})
-            if (fd >= 0)
-                ::close(fd);
+        if (_fd >= 0)
+            ::close(_fd);
     }
 
-    bool started() const { return _child > 0 && _fd >= 0 && _pidfd >= 0; }
+    bool started() const { return _child > 0 && _fd >= 0; }
 
     // Sends the lines in one write and reads until `count` answers came (60
     // s at most, or `seconds`); what came.
@@ -213,6 +235,33 @@ public:
         return text;
     }
 
+    // Asks for the nodes until a line starting with `line` is among them (60
+    // s at most); the nodes then, from that line on ("" when none came).
+    std::string waitForNode(const std::string& line)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string nodes = ask("nodes\n", 1);
+            const size_t at = nodes.find("\n" + line);
+            if (at != std::string::npos)
+                return nodes.substr(at);
+        }
+        return "";
+    }
+
+    // Saves a screenshot to `path` and reads it; false when it failed.
+    bool screenshot(const std::string& path, gx::Image* image)
+    {
+        return ask("screenshot " + path + "\n", 1, 20) == "screenshot saved\n> " && image->initWithImageFile(path);
+    }
+
+    // Closes this end of the console.
+    void hangUp()
+    {
+        ::close(_fd);
+        _fd = -1;
+    }
+
     // Whether the console's descriptor was closed (within 60 s).
     bool closed()
     {
@@ -224,10 +273,7 @@ public:
     // The exit status once the application ended (within 60 s), or -1.
     int exitStatus()
     {
-        pollfd process{_pidfd, POLLIN, 0};
-        if (::poll(&process, 1, 60000) != 1)
-            return -1;
-        const int status = headless_run_test::exitStatus(_child);
+        const int status = exitStatusWithinAMinute(_child);
         _child = -1;
         return status;
     }
@@ -243,30 +289,51 @@ public:
 private:
     pid_t _child = -1;
     int _fd = -1;
-    int _pidfd = -1;
 };
 
-// Over its console: a screenshot of a scene change frozen by a pause comes
-// within a frame and holds back no later command; lines sent in one write
-// are answered in their order; and "director end" ends the application as
-// a closed window does.
+// How many pixels of `a` are more than `tolerance` off `b` in a channel.
+size_t differentPixels(const gx::Image& a, const gx::Image& b, int tolerance = 8)
+{
+    size_t count = 0;
+    const size_t pixels = static_cast<size_t>(a.getWidth()) * static_cast<size_t>(a.getHeight());
+    for (size_t i = 0; i < pixels * 4; i += 4) {
+        for (size_t c = 0; c < 3; ++c) {
+            if (std::abs(a.getData()[i + c] - b.getData()[i + c]) > tolerance) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// Over its console: a screenshot of a scene change frozen by a pause is the
+// fade's picture, comes within a frame and holds back no later command;
+// lines sent in one write are answered in their order; and "director end"
+// ends the application as a closed window does.
 TEST(HeadlessRunTest, TheConsoleOverAPausedSceneChangeAndTheDirectorsEnd)
 {
     const std::string folder = gxtest::tempDir("ios/console-run");
     ConsoleRun run(folder);
     ASSERT_TRUE(run.started());
 
-    // The home screen's first chapter icon, once the screen shows.
-    std::string nodes;
-    size_t icon = std::string::npos;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (icon == std::string::npos && std::chrono::steady_clock::now() < until) {
-        nodes = run.ask("nodes\n", 1);
-        icon = nodes.find("\n2 gx::Sprite tag=1 ");
-    }
-    ASSERT_NE(icon, std::string::npos) << nodes;
+    // The home screen's first chapter icon, once the screen shows; and the
+    // screen once it holds still (two pictures alike in a row).
+    const std::string icon = run.waitForNode("2 gx::Sprite tag=1 ");
+    ASSERT_FALSE(icon.empty());
     float x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(nodes.c_str() + icon, "\n2 gx::Sprite tag=1 x=%f y=%f", &x, &y), 2) << nodes;
+    ASSERT_EQ(std::sscanf(icon.c_str(), "\n2 gx::Sprite tag=1 x=%f y=%f", &x, &y), 2) << icon;
+    gx::Image home;
+    gx::Image again;
+    ASSERT_TRUE(run.screenshot(folder + "/home.png", &home));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        ASSERT_TRUE(run.screenshot(folder + "/home.png", &again));
+        if (differentPixels(home, again, 0) == 0)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the home screen keeps moving";
+        ASSERT_TRUE(run.screenshot(folder + "/home.png", &home));
+    }
 
     const std::string tap = "touch tap " + std::to_string(x) + " " + std::to_string(y) + "\n";
     EXPECT_EQ(run.ask(tap + "director pause\n", 2), "> > ");
@@ -275,13 +342,27 @@ TEST(HeadlessRunTest, TheConsoleOverAPausedSceneChangeAndTheDirectorsEnd)
         scene = run.ask("scene\n", 1);
     ASSERT_EQ(scene, "transition\n> ");
 
-    // Far less than the minute after which the screenshot used to fail.
-    const std::string shot = folder + "/cross-fade.png";
-    EXPECT_EQ(run.ask("screenshot " + shot + "\ndirector resume\nversion\n", 3, 20), "screenshot saved\n> > gx-3.16\n> ");
-    gx::Image image;
-    ASSERT_TRUE(image.initWithImageFile(shot));
-    EXPECT_EQ(image.getWidth(), 1334);
-    EXPECT_EQ(image.getHeight(), 750);
+    // The fade stays frozen where the pause caught it (no scheduler pass
+    // moves it on): the shot is taken in one of the frames a paused director
+    // draws, whose scene is the transition. It is no picture of the next
+    // screen, which shows once the fade has ended.
+    gx::Image fade;
+    ASSERT_TRUE(run.screenshot(folder + "/cross-fade.png", &fade));
+    EXPECT_EQ(fade.getWidth(), 1334);
+    EXPECT_EQ(fade.getHeight(), 750);
+    EXPECT_EQ(run.ask("scene\n", 1), "transition\n> ") << "the fade went on";
+    EXPECT_EQ(run.ask("director resume\nversion\n", 2, 20), "> gx-3.16\n> ");
+    while (scene == "transition\n> " && std::chrono::steady_clock::now() < until)
+        scene = run.ask("scene\n", 1);
+    ASSERT_NE(scene, "transition\n> ");
+    gx::Image next;
+    ASSERT_TRUE(run.screenshot(folder + "/next.png", &next));
+    // Where the two screens differ, the frozen fade shows the screen it
+    // started from.
+    const size_t changed = differentPixels(home, next);
+    ASSERT_GT(changed, 1334u * 750 / 50) << "the two screens look alike";
+    EXPECT_GT(differentPixels(fade, next), changed * 9 / 10) << "the shot shows the next screen";
+    EXPECT_LT(differentPixels(fade, home), changed / 10) << "the shot is not the fade's";
 
     const std::string answers = run.ask("fps\nversion\nprojection\nversion\nresolution\nversion\nscene\n", 7);
     std::vector<std::string> split;
@@ -297,6 +378,96 @@ TEST(HeadlessRunTest, TheConsoleOverAPausedSceneChangeAndTheDirectorsEnd)
     EXPECT_EQ(run.ask("director end\n", 1), "> ");
     EXPECT_TRUE(run.closed());
     EXPECT_EQ(run.exitStatus(), 0);
+}
+
+// While the director is stopped its console answers every command in
+// turn from the main run loop: a screenshot fails at once and is never taken
+// later, "director end" ends the run, and so does the peer's leaving.
+TEST(HeadlessRunTest, TheConsoleWhileTheDirectorIsStopped)
+{
+    const std::string folder = gxtest::tempDir("ios/console-stopped");
+    {
+        ConsoleRun run(folder);
+        ASSERT_TRUE(run.started());
+        ASSERT_FALSE(run.waitForNode("2 gx::Sprite tag=1 ").empty());
+        EXPECT_EQ(run.ask("director stop\n", 1), "> ");
+        const std::string shot = folder + "/stopped.png";
+        const std::string answers = run.ask("scene\nscreenshot " + shot + "\nversion\n", 3, 20);
+        const size_t sceneEnd = answers.find('\n');
+        ASSERT_NE(sceneEnd, std::string::npos) << answers;
+        EXPECT_EQ(answers.substr(sceneEnd), "\n> screenshot failed\n> gx-3.16\n> ") << answers;
+        EXPECT_EQ(run.ask("director start\n", 1), "> ");
+        EXPECT_FALSE(run.waitForNode("2 gx::Sprite tag=1 ").empty());
+        EXPECT_FALSE(std::filesystem::exists(shot));
+        EXPECT_EQ(run.ask("director stop\n", 1), "> ");
+        EXPECT_EQ(run.ask("director end\n", 1, 20), "> ");
+        EXPECT_TRUE(run.closed());
+        EXPECT_EQ(run.exitStatus(), 0);
+    }
+    {
+        ConsoleRun run(folder);
+        ASSERT_TRUE(run.started());
+        EXPECT_EQ(run.ask("director stop\nfps on\n", 2), "> > ");
+        run.hangUp();
+        EXPECT_EQ(run.exitStatus(), 0);
+    }
+}
+
+// A console on standard input: a terminal is answered there; a pipe, which
+// cannot carry the answers back, is refused at the start with the reason.
+TEST(HeadlessRunTest, AConsoleOnStandardInput)
+{
+    const std::string folder = gxtest::tempDir("ios/console-stdin");
+    {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const std::string errorsPath = folder + "/errors.txt";
+        const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(errors, 0);
+        const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, pipeEnds[0], errors);
+        ::close(errors);
+        ::close(pipeEnds[0]);
+        ASSERT_GT(child, 0);
+        EXPECT_EQ(exitStatusWithinAMinute(child), 1);
+        ::close(pipeEnds[1]);
+        std::ifstream in(errorsPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("descriptor 0 is open for reading only"), std::string::npos) << text.str();
+    }
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        termios raw{};
+        ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
+        ::cfmakeraw(&raw);
+        ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+        const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
+        ::close(terminal);
+        ASSERT_GT(child, 0);
+        const std::string lines = "version\nscene\ndirector end\n";
+        ASSERT_EQ(::write(master, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        std::string answers;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ConsoleRun::answerCount(answers) < 3 && std::chrono::steady_clock::now() < until) {
+            pollfd end{master, POLLIN, 0};
+            char buffer[1024];
+            if (::poll(&end, 1, 1000) != 1)
+                continue;
+            const ssize_t n = ::read(master, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            answers.append(buffer, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(answers.rfind("gx-3.16\n> ", 0), 0u) << answers;
+        EXPECT_EQ(ConsoleRun::answerCount(answers), 3) << answers;
+        EXPECT_EQ(exitStatusWithinAMinute(child), 0);
+        ::close(master);
+    }
 }
 
 }  // namespace headless_run_test
