@@ -317,16 +317,28 @@ TEST(HeadlessRunTest, TheConsoleOverAPausedSceneChangeAndTheDirectorsEnd)
     ConsoleRun run(folder);
     ASSERT_TRUE(run.started());
 
-    // The home screen's first chapter icon, once the screen shows; and the
-    // screen once it holds still (two pictures alike in a row).
+    // The home screen's first chapter icon, once the screen shows.
     const std::string icon = run.waitForNode("2 gx::Sprite tag=1 ");
     ASSERT_FALSE(icon.empty());
     float x = 0, y = 0;
     ASSERT_EQ(std::sscanf(icon.c_str(), "\n2 gx::Sprite tag=1 x=%f y=%f", &x, &y), 2) << icon;
+    // The screen at rest: its last opening move is the course title's, which
+    // drops in and, seconds later, goes half way back up (the icons have faded
+    // in and the rings filled by then). Two pictures alike in a row before it
+    // would be the pause before the icons fade in, as a slow machine can show.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (float lowest = -1;;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the course title never went back up";
+        const std::string title = run.waitForNode("1 gx::Label tag=97 ");
+        float titleX = 0, titleY = 0;
+        ASSERT_EQ(std::sscanf(title.c_str(), "\n1 gx::Label tag=97 x=%f y=%f", &titleX, &titleY), 2) << title;
+        if (titleY < lowest)
+            break;
+        lowest = titleY;
+    }
     gx::Image home;
     gx::Image again;
     ASSERT_TRUE(run.screenshot(folder + "/home.png", &home));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         ASSERT_TRUE(run.screenshot(folder + "/home.png", &again));
         if (differentPixels(home, again, 0) == 0)
