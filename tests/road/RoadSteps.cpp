@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "core/CourseModel.h"
+#include "core/LocalizedTextTable.h"
+#include "core/shell/SceanIndex.h"
 #include "core/shell/TopBar.h"
 #include "quizzes/QuizBank.h"
 #include "tutorials/player/LessonPlayer.h"
@@ -84,15 +89,82 @@ NodeInfo RoadSteps::chapterIcon(int chapter)
 
 NodeInfo RoadSteps::courseDot(int course)
 {
-    return waitForNode(
-        [&](const Nodes& nodes) {
-            return nodes.find([&](const NodeInfo& n) {
-                const NodeInfo* menu = nodes.parent(n);
-                return n.type == kMenuItem && n.tag == course && menu && menu->tag != TopBar::kMenuTag &&
-                       n.y > _height / 2 && inside(n);
-            });
+    // The dots jump in one after the other, each a fifth of a second after
+    // the one before, for half a second, in two hops that go higher than
+    // where they land: a dot in the air can be at the same height in two
+    // looks (on either side of a hop's top, or one hop and the next), and
+    // is elsewhere by the time a tap comes. The first has landed before
+    // the last leaves the bottom edge, and one in the air is level with it
+    // only for an instant: all five in one row in two looks in a row have
+    // all landed.
+    const auto dots = [&](const Nodes& nodes) {
+        std::vector<const NodeInfo*> row;
+        for (const NodeInfo& n : nodes.all()) {
+            const NodeInfo* menu = nodes.parent(n);
+            if (n.type == kMenuItem && n.tag >= 1 && n.tag <= CourseModel::kCourseCount && menu &&
+                menu->tag == SceanIndex::kDotsTag && n.y > _height / 2 && inside(n))
+                row.push_back(&n);
+        }
+        return row;
+    };
+    const auto level = [](const std::vector<const NodeInfo*>& row) {
+        return row.size() == static_cast<size_t>(CourseModel::kCourseCount) &&
+               std::all_of(row.begin(), row.end(),
+                           [&](const NodeInfo* dot) { return std::fabs(dot->y - row.front()->y) < 0.5f; });
+    };
+    Nodes nodes;
+    NodeInfo dot;
+    bool levelBefore = false;
+    EXPECT_TRUE(_app.waitForNodes(
+        [&](const Nodes& now) {
+            const std::vector<const NodeInfo*> row = dots(now);
+            const bool levelNow = level(row);
+            const bool landed = levelBefore && levelNow;
+            levelBefore = levelNow;
+            if (landed)
+                for (const NodeInfo* each : row)
+                    if (each->tag == course)
+                        dot = *each;
+            return landed;
         },
-        "the dot of course " + std::to_string(course));
+        kSceneWait, &nodes))
+        << "the course dots landed on " << _app.scene() << "\n"
+        << nodes.texts();
+    return dot;
+}
+
+void RoadSteps::showCourse(int course, const std::string& language)
+{
+    const NodeInfo dot = courseDot(course);
+    _app.tap(dot);
+    const std::string title = LocalizedTextTable::text(kTextCourse1Title + course - 1, language);
+    // Where the pages' left edge rests for the course. They pass it once on
+    // their way and swing back to it: there in two looks in a row, they
+    // have stopped.
+    const float pagesLeft = course == 1 ? 0.0f : std::trunc(_width * static_cast<float>(1 - course));
+    bool thereBefore = false;
+    Nodes nodes;
+    EXPECT_TRUE(_app.waitForNodes(
+        [&](const Nodes& now) {
+            const NodeInfo* label =
+                now.find([](const NodeInfo& n) { return n.type == kGxLabel && n.tag == SceanIndex::kTitleTag; });
+            const NodeInfo* lit = now.find([&](const NodeInfo& n) {
+                const NodeInfo* menu = now.parent(n);
+                return n.type == kMenuItem && n.tag == course && menu && menu->tag == SceanIndex::kDotsTag &&
+                       n.opacity == 255;
+            });
+            const NodeInfo* pages = now.find(
+                [](const NodeInfo& n) { return n.type == "gx::Layer" && n.tag == SceanIndex::kPagesTag; });
+            const bool there = label && label->text == title && lit && pages &&
+                               std::fabs(pages->x - pages->w / 2 - pagesLeft) < 0.5f;
+            const bool atRest = thereBefore && there;
+            thereBefore = there;
+            return atRest;
+        },
+        kSceneWait, &nodes))
+        << "the page of course " << course << " (\"" << title << "\") after a tap on its dot at " << dot.x << ", "
+        << dot.y << ", on " << nodes.scene() << "\n"
+        << nodes.texts();
 }
 
 namespace road_steps {

@@ -27,9 +27,12 @@ public:
     RoadSteps(AppDriver& app, float width, float height) : _app(app), _width(width), _height(height) {}
 
     // Waits for the node `find` picks to be shown and at rest (two reads in
-    // a row at the same place: what slides or jumps in has arrived). Only
-    // for what then stays: what moves on by itself (a watch-mode cursor, a
-    // message that fades) can be gone before any read finds it at rest.
+    // a row at the same place: what slides or fades in on a straight way has
+    // arrived; what jumps or swings past its place can be at one place in
+    // two reads on its way, and needs a wait of its own, as the course dots
+    // have). Only for what then stays: what moves on by itself (a
+    // watch-mode cursor, a message that fades) can be gone before any read
+    // finds it at rest.
     NodeInfo waitForNode(const std::function<const NodeInfo*(const Nodes&)>& find, const std::string& what);
 
     // Whether the node's centre lies on the screen.
@@ -49,8 +52,14 @@ public:
     NodeInfo chapterIcon(int chapter);
 
     // The home page's dot of a course (not the top bar's item of that tag),
-    // at rest.
+    // once all five dots have landed.
     NodeInfo courseDot(int course);
+    // Shows the home page of a course the way a learner does, with a tap on
+    // its dot, and waits for the tap's effect: the course's title (in the
+    // interface language `language`) and its dot lit, and the pages at rest
+    // on its page. A tap that changed nothing fails here, not at a later
+    // screen of the wrong course.
+    void showCourse(int course, const std::string& language);
 
     // Opens the player's panel: taps its button until the panel shows (the
     // button moves aside for a step that needs its place, in watch mode

@@ -259,8 +259,7 @@ protected:
     {
         ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
         *firstChapter = chapterIcon(1);
-        // The course dots jump in at the bottom one after the other: the
-        // last one at rest, all are.
+        // The course dots jump in at the bottom one after the other.
         steps.courseDot(CourseModel::kCourseCount);
         const Picture home = shot("home");
         ASSERT_FALSE(home.empty());
@@ -301,7 +300,7 @@ protected:
     {
         tapTopItem(TopBar::kTagHome);
         ASSERT_TRUE(app.waitForScene("SceanIndex", kSceneWait)) << app.scene();
-        app.tap(steps.courseDot(2));
+        steps.showCourse(2, "en");
         app.tap(chapterIcon(1));
         ASSERT_TRUE(app.waitForScene("SceanList", kSceneWait)) << app.scene();
         app.tap(waitForLabel("Write your first SwiftUI view", true));

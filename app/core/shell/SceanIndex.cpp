@@ -309,6 +309,18 @@ gx::Layer* SceanIndex::pages() const
     return static_cast<gx::Layer*>(getChildByTag(kPagesTag));
 }
 
+void SceanIndex::slidePages(gx::Action* move)
+{
+    gx::Layer* layer = pages();
+    if (!layer || !move)
+        return;
+    // Moves add their steps to wherever the pages are: one still under way
+    // (a second tap on a dot, a drag let go while the pages slide) would add
+    // the rest of its way to the new one and leave the pages between two.
+    layer->stopAllActions();
+    layer->runAction(move);
+}
+
 void SceanIndex::highlightCourseDot()
 {
     gx::Node* dots = getChildByTag(kDotsTag);
@@ -353,7 +365,7 @@ void SceanIndex::goToCourse(int course)
     currentCourse = course;
     const float target = pageX(gx::Director::getInstance()->getVisibleSize().width, course);
     const float duration = std::clamp(std::fabs(target - layer->getPositionX()) / 600.0f, 0.3f, 0.8f);
-    layer->runAction(gx::EaseBackOut::create(gx::MoveTo::create(duration, gx::Vec2(target, 0))));
+    slidePages(gx::EaseBackOut::create(gx::MoveTo::create(duration, gx::Vec2(target, 0))));
     highlightCourseDot();
     Global* global = Global::getInstance();
     global->course = course;
@@ -381,9 +393,7 @@ void SceanIndex::addTouchListener()
         if (distance <= 5) {
             openTappedChapter(touch, event);
         } else if (distance <= width / 6) {
-            if (gx::Layer* layer = pages())
-                layer->runAction(
-                    gx::EaseOut::create(gx::MoveTo::create(0.3f, gx::Vec2(pageX(width, currentCourse), 0)), 5.0f));
+            slidePages(gx::EaseOut::create(gx::MoveTo::create(0.3f, gx::Vec2(pageX(width, currentCourse), 0)), 5.0f));
         } else if (endX < touchStartX) {
             if (currentCourse < CourseModel::kCourseCount) {
                 goToCourse(currentCourse + 1);

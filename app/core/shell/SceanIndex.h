@@ -12,6 +12,7 @@
 #include "ui/extension/ScrollView.h"
 
 namespace gx {
+class Action;
 class Event;
 class Label;
 class Layer;
@@ -70,6 +71,8 @@ private:
     void askForReviewOnce(const int (&courseOneProgress)[10]);
     void addTouchListener();
     gx::Layer* pages() const;
+    // Runs `move` on the pages in place of the move they may still be making.
+    void slidePages(gx::Action* move);
 
     SceneSheets _sheets;
     std::string _indexSheet;

@@ -544,11 +544,11 @@ TEST_P(LayoutTest, LabelsKeepToTheirBoxesAndApart)
     // Course 4's home in Arabic: chapter titles that begin with a Latin word
     // ("UIKit باستخدام Objective-C"), laid out right to left.
     if (std::string(GetParam().language) == "ar") {
-        app.tap(steps.courseDot(4));
+        steps.showCourse(4, GetParam().language);
         steps.chapterIcon(1);
         courseTitleDown();
         check("home course 4");
-        app.tap(steps.courseDot(1));
+        steps.showCourse(1, GetParam().language);
         steps.chapterIcon(1);
     }
     app.tap(firstChapter);

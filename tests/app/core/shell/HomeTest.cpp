@@ -391,6 +391,41 @@ TEST_F(HomeTest, ADotShowsItsCourse)
     EXPECT_FLOAT_EQ(title->getPositionY(), 750 - 200);
 }
 
+TEST_F(HomeTest, ATouchWhileThePagesSlideEndsOnAPage)
+{
+    // Each case from the page the one before left, at rest: a dot tapped,
+    // then a tenth of a second later, while the pages still slide, a second
+    // dot (or the same) or a short drag that lets the pages spring back.
+    const struct {
+        const char* name;
+        int firstDot;
+        int secondDot;  // 0: a drag of 100 units instead
+        int course;     // the page the pages come to rest on
+    } cases[] = {
+        {"the same dot twice", 2, 2, 2},
+        {"another dot", 4, 3, 3},
+        {"a short drag", 2, 0, 2},
+        {"back to the first page", 1, 1, 1},
+    };
+    const auto dotX = [](int dot) { return 619.0f + 24.0f * static_cast<float>(dot - 1); };
+    SceanIndex* home = startHome();
+    auto* title = static_cast<gx::Label*>(home->getChildByTag(SceanIndex::kTitleTag));
+    run(2.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tap(dotX(c.firstDot), 36);
+        run(0.1f);
+        if (c.secondDot)
+            tap(dotX(c.secondDot), 36);
+        else
+            swipe(700, 600, 300);
+        run(1.5f);
+        EXPECT_EQ(home->currentCourse, c.course);
+        EXPECT_EQ(pages(home)->getPositionX(), -1334.0f * static_cast<float>(c.course - 1));
+        EXPECT_EQ(title->getString(), LocalizedTextTable::text(kTextCourse1Title + c.course - 1, "cn"));
+    }
+}
+
 TEST_F(HomeTest, OtherLanguagesLoadTheirOwnSheets)
 {
     useLanguage("fr");
