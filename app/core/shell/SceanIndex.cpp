@@ -390,10 +390,20 @@ void SceanIndex::addTouchListener()
         const float endX = touch->getLocation().x;
         const float distance = std::fabs(endX - touchStartX);
         const float width = gx::Director::getInstance()->getVisibleSize().width;
+        const auto springBack = [this, width] {
+            slidePages(gx::EaseOut::create(gx::MoveTo::create(0.3f, gx::Vec2(pageX(width, currentCourse), 0)), 5.0f));
+        };
         if (distance <= 5) {
+            // The pages followed the tap's few units of slide: put them back
+            // on their page, or the offsets of several taps would add up. A
+            // page move under way that the finger did not push ends there.
+            gx::Layer* layer = pages();
+            const bool moving = layer && layer->getNumberOfRunningActions() > 0;
+            if (layer && layer->getPositionX() != pageX(width, currentCourse) && (distance > 0 || !moving))
+                springBack();
             openTappedChapter(touch, event);
         } else if (distance <= width / 6) {
-            slidePages(gx::EaseOut::create(gx::MoveTo::create(0.3f, gx::Vec2(pageX(width, currentCourse), 0)), 5.0f));
+            springBack();
         } else if (endX < touchStartX) {
             if (currentCourse < CourseModel::kCourseCount) {
                 goToCourse(currentCourse + 1);

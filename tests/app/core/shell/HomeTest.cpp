@@ -426,6 +426,52 @@ TEST_F(HomeTest, ATouchWhileThePagesSlideEndsOnAPage)
     }
 }
 
+TEST_F(HomeTest, ATapThatSlidesALittleLeavesThePagesOnTheirPage)
+{
+    // Within 5 units a touch is a tap, but the pages follow its moves on the
+    // way: at its end they go back to their page, so slides do not add up.
+    // An empty place: right of the last column, between the two rows.
+    const struct {
+        float width, height;
+        int course;
+        float rowsMidY;
+    } sizes[] = {{1334, 750, 1, 304}, {2048, 1536, 3, 676}};
+    stubScreens();
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        Global::getInstance()->saveCourseNumber(size.course);
+        SceanIndex* home = startHome(size.width, size.height);
+        const float page = -size.width * static_cast<float>(size.course - 1);
+        const float x = size.width - 30;
+        run(2.0f);
+        for (const float slide : {3.0f, 5.0f, -4.0f, 2.0f}) {
+            SCOPED_TRACE(slide);
+            begin(x, size.rowsMidY);
+            move(x + slide / 2, size.rowsMidY);
+            move(x + slide, size.rowsMidY);
+            EXPECT_NEAR(pages(home)->getPositionX(), page + slide, 0.01);
+            end(x + slide, size.rowsMidY);
+            run(0.5f);
+            EXPECT_EQ(pages(home)->getPositionX(), page);
+        }
+        // The same while a dot's page move is under way: it ends on that page.
+        const gx::Node* dot = home->getChildByTag(SceanIndex::kDotsTag)->getChildByTag(size.course + 1);
+        tap(dot->getPosition());
+        run(0.1f);
+        begin(x, size.rowsMidY);
+        move(x + 3, size.rowsMidY);
+        end(x + 3, size.rowsMidY);
+        run(1.5f);
+        EXPECT_EQ(home->currentCourse, size.course + 1);
+        EXPECT_EQ(pages(home)->getPositionX(), page - size.width);
+        EXPECT_EQ(running(), home);
+        EXPECT_TRUE(sounds.effects.empty());
+        endDirector();
+        drain();
+        director = gx::Director::getInstance();
+    }
+}
+
 TEST_F(HomeTest, OtherLanguagesLoadTheirOwnSheets)
 {
     useLanguage("fr");
