@@ -34,17 +34,6 @@ PACKAGES=(
   pngquant
 )
 
-# How long to wait, in all, for whatever holds the package manager (./run.sh
-# started while ./test.sh installs, or the system's own upgrades): another run
-# of this script first, then dpkg's and apt's locks. A whole number of seconds.
-wait_seconds=${GX_APT_WAIT:-600}
-if [[ ! $wait_seconds =~ ^[0-9]{1,9}$ ]]; then
-  echo "install-deps: GX_APT_WAIT must be a whole number of seconds (at most 9 digits), not '${wait_seconds}'" >&2
-  exit 2
-fi
-wait_seconds=$((10#$wait_seconds))
-# When the script first had to wait, for the one limit over every wait.
-wait_since=
 
 # Says what the script waits for when that changes, and again every 20 s;
 # gives up with status 1 once the whole wait has lasted $wait_seconds.
@@ -66,11 +55,21 @@ wait_for() {
   waited_step=$((wait_seconds - waited < 5 ? wait_seconds - waited : 5))
 }
 
-# "process 812 (apt-get)" for a process that is still there, else nothing.
-process_name() {
-  local comm
-  [[ $1 =~ ^[0-9]+$ ]] && comm=$(cat "/proc/$1/comm" 2>/dev/null) || return 0
-  echo "process $1 ($comm)"
+# "process 812 (bash)" for the process that holds the script's lock, when it
+# can be told: the owner the kernel lists for the lock file's flock, and only
+# while that process still has the file open (a stale or reused id is not
+# named). Nothing when it cannot be told.
+lock_holder() {
+  local inode pid fd comm
+  inode=$(stat -c %i "$lock_file" 2>/dev/null) || return 0
+  while read -r pid; do
+    for fd in /proc/"$pid"/fd/*; do
+      [[ $fd -ef $lock_file ]] || continue
+      comm=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
+      echo "process $pid ($comm)"
+      return 0
+    done 2>/dev/null
+  done < <(awk -v ino="$inode" '$2 == "FLOCK" && split($6, dev, ":") == 3 && dev[3] == ino { print $5 }' /proc/locks 2>/dev/null)
 }
 
 # The packages of the list that are not installed; none: nothing to do.
@@ -89,17 +88,27 @@ if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0
 fi
 
+# How long to wait, in all, for whatever holds the package manager (./run.sh
+# started while ./test.sh installs, or the system's own upgrades): another run
+# of this script first, then dpkg's and apt's locks. A whole number of seconds.
+wait_seconds=${GX_APT_WAIT:-600}
+if [[ ! $wait_seconds =~ ^[0-9]{1,9}$ ]]; then
+  echo "install-deps: GX_APT_WAIT must be a whole number of seconds (at most 9 digits), not '${wait_seconds}'" >&2
+  exit 2
+fi
+wait_seconds=$((10#$wait_seconds))
+# When the script first had to wait, for the one limit over every wait.
+wait_since=
+
 # Two runs of this script take turns: the second waits for the first and then
-# installs only what is still missing. The run that holds the lock writes its
-# process id into the file, for the waiting run to name it.
+# installs only what is still missing.
 lock_file="${TMPDIR:-/tmp}/gx-install-deps.lock"
 exec 9<>"$lock_file"
 until flock -n 9; do
-  holder=$(process_name "$(head -c 16 "$lock_file" 2>/dev/null | tr -dc 0-9)")
+  holder=$(lock_holder)
   wait_for "another run of this script${holder:+, $holder}"
   flock -w "$waited_step" 9 && break
 done
-printf '%s\n' "$$" >"$lock_file"
 find_missing
 if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0
