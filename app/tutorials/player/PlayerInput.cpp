@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/Global.h"
 #include "foundation/Director.h"
@@ -15,6 +16,7 @@
 #include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/PlayerPanel.h"
 #include "tutorials/player/StepDrag.h"
+#include "tutorials/player/StepTip.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
 namespace {
@@ -249,6 +251,11 @@ void PlayerInput::onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Eve
         marker->setVisible(false);
         global->playButtonClick();
     }
+    // Once the finger has taken the drag from its first star, nothing of
+    // what it drags goes under the tip bubble.
+    gx::Node* first = content(PlayerNodes::kFirstStarTag);
+    if (!_tipAside && _step.isDragStep() && first && !first->isVisible())
+        _tipAside = StepTip::stepAside(_nodes.content);
     const gx::Vec2 inLayer = point - _nodes.content->getPosition();
     StepDrag::update(*global, *StepAnimationEngine::getInstance(), _step.animation(), _nodes.content, _nodes.dragImage,
                      static_cast<int>(place.size()), inLayer, touches[0]->getDelta());
@@ -268,6 +275,7 @@ void PlayerInput::playRightAnswer(int audioKind, bool allowAlert)
 void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
     Global* global = Global::getInstance();
+    const bool tipAside = std::exchange(_tipAside, false);
     if (_sliderDragged) {
         _sliderDragged = 0;
         return;
@@ -366,7 +374,8 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
     };
     gx::Sprite* dragImage = _nodes.dragImage;
     if (_step.isDragStep()) {
-        if (place.empty() || markersHidden(place.size())) {
+        const bool completed = place.empty() || markersHidden(place.size());
+        if (completed) {
             stopAndHideDrag();
             _player.completeStep();
             global->playEffect("click.mp3");
@@ -382,6 +391,8 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
             dragImage->setScaleY(_nodes.scale.y);
             showMarkers(place.size());
         }
+        if (tipAside && !completed)
+            StepTip::comeBack(_nodes.content);
         StepAnimationEngine::getInstance()->dragFrameShown = 0;
         return;
     }

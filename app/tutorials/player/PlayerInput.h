@@ -108,4 +108,5 @@ private:
     bool _doubleTapLocked = false;
     int _sliderDragged = 0;
     std::int64_t _firstTapMillis = 0;
+    bool _tipAside = false;  // the tip bubble stepped aside for the drag under way
 };
