@@ -251,11 +251,9 @@ void PlayerInput::onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Eve
         marker->setVisible(false);
         global->playButtonClick();
     }
-    // Once the finger has taken the drag from its first star, nothing of
-    // what it drags goes under the tip bubble.
     gx::Node* first = content(PlayerNodes::kFirstStarTag);
-    if (!_tipAside && _step.isDragStep() && first && !first->isVisible())
-        _tipAside = StepTip::stepAside(_nodes.content);
+    if (!_dragUnderWay && _step.isDragStep() && first && !first->isVisible())
+        beginDragInSight();
     const gx::Vec2 inLayer = point - _nodes.content->getPosition();
     StepDrag::update(*global, *StepAnimationEngine::getInstance(), _step.animation(), _nodes.content, _nodes.dragImage,
                      static_cast<int>(place.size()), inLayer, touches[0]->getDelta());
@@ -275,7 +273,7 @@ void PlayerInput::playRightAnswer(int audioKind, bool allowAlert)
 void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
     Global* global = Global::getInstance();
-    const bool tipAside = std::exchange(_tipAside, false);
+    const bool dragUnderWay = std::exchange(_dragUnderWay, false);
     if (_sliderDragged) {
         _sliderDragged = 0;
         return;
@@ -391,8 +389,8 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
             dragImage->setScaleY(_nodes.scale.y);
             showMarkers(place.size());
         }
-        if (tipAside && !completed)
-            StepTip::comeBack(_nodes.content);
+        if (dragUnderWay && !completed)
+            endDragInSight();
         StepAnimationEngine::getInstance()->dragFrameShown = 0;
         return;
     }
@@ -414,6 +412,23 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
             showMarkers(place.size());
         }
     }
+}
+
+void PlayerInput::beginDragInSight()
+{
+    _dragUnderWay = true;
+    _tipAside = StepTip::stepAside(_nodes.content);
+    if (gx::Node* hand = content(PlayerNodes::kHandTag)) {
+        hand->stopAllActions();
+        hand->setVisible(false);
+    }
+}
+
+void PlayerInput::endDragInSight()
+{
+    if (std::exchange(_tipAside, false))
+        StepTip::comeBack(_nodes.content);
+    playHandPath();
 }
 
 void PlayerInput::stopAndHideDrag()

@@ -1,9 +1,10 @@
 // What the learner drags, at every drag step of the package and the site and
 // at every design size: drawn once (the step's screen leaves out what its
 // drag image shows moving) and in sight along the whole drag, not under the
-// tip bubble. "In sight" is measured on the frames as drawn: of the pixels
-// the dragged thing draws, the share that the bubble covers, at a quarter,
-// half and three quarters of a slow drag.
+// tip bubble nor under the demonstration hand. "In sight" is measured on
+// the frames as drawn: of the pixels the dragged thing draws, the share that
+// the bubble and the hand cover, at a quarter, half and three quarters of a
+// slow drag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,13 +122,19 @@ protected:
     }
 
     // Of `pixels`, how many differ (by more than `tolerance` in a channel)
-    // between the frame as drawn and the frame with `node` hidden.
-    size_t changedBy(gx::Node* node, const Pixels& pixels, int tolerance = 0)
+    // between the frame as drawn and the frame with `nodes` hidden.
+    size_t changedBy(const std::vector<gx::Node*>& nodes, const Pixels& pixels, int tolerance = 0)
     {
         const Frame with = drawn();
-        node->setVisible(false);
+        std::vector<gx::Node*> hidden;
+        for (gx::Node* node : nodes)
+            if (node && node->isVisible()) {
+                node->setVisible(false);
+                hidden.push_back(node);
+            }
         const Frame without = drawn();
-        node->setVisible(true);
+        for (gx::Node* node : hidden)
+            node->setVisible(true);
         size_t changed = 0;
         for (size_t i : pixels)
             changed += !gxtest::near(with[i], without[i], tolerance);
@@ -175,8 +182,12 @@ TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
                 p->showStepAt(drag.step);
             ASSERT_TRUE(waitForInput());
             gx::Node* content = p->contentLayer();
-            gx::Node* bubble = content->getChildByTag(LessonPlayer::kTipBubbleTag);
-            ASSERT_NE(bubble, nullptr);
+            // What the player draws to explain the step: the tip bubble
+            // and the hand that shows the drag's way.
+            const std::vector<gx::Node*> explaining = {content->getChildByTag(LessonPlayer::kTipBubbleTag),
+                                                       content->getChildByTag(LessonPlayer::kHandTag)};
+            ASSERT_NE(explaining[0], nullptr);
+            ASSERT_NE(explaining[1], nullptr);
             // A drag image shown as the step begins stands for the thing
             // itself: the screen beneath it does not draw the same picture
             // (a crop of the screen around the thing differs from it at
@@ -186,21 +197,18 @@ TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
                 const Pixels image = drawnAlone(shownAtStart);
                 // What the player draws over the lesson's screen is not
                 // looked at here: the bubble, the hand and the stars.
-                std::vector<gx::Node*> over = {bubble, content->getChildByTag(LessonPlayer::kHandTag)};
+                std::vector<gx::Node*> over = explaining;
                 for (int tag = LessonPlayer::kFirstStarTag; tag <= LessonPlayer::kBarTag; ++tag)
                     over.push_back(content->getChildByTag(tag));
-                std::vector<bool> wasVisible;
-                for (gx::Node* node : over) {
-                    wasVisible.push_back(node && node->isVisible());
-                    if (node)
+                std::vector<gx::Node*> hidden;
+                for (gx::Node* node : over)
+                    if (node && node->isVisible()) {
                         node->setVisible(false);
-                }
-                size_t changed = 0;
-                for (gx::Node* node : shownAtStart)
-                    changed += changedBy(node, image, 16);
-                for (size_t i = 0; i < over.size(); ++i)
-                    if (over[i])
-                        over[i]->setVisible(wasVisible[i]);
+                        hidden.push_back(node);
+                    }
+                const size_t changed = changedBy(shownAtStart, image, 16);
+                for (gx::Node* node : hidden)
+                    node->setVisible(true);
                 EXPECT_GE(changed * 50, image.size())
                     << "the step's screen draws what the drag image shows: it stands twice once the finger moves ("
                     << changed << " of " << image.size() << " pixels differ without the image)";
@@ -226,9 +234,9 @@ TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
                 const std::vector<gx::Node*> shown = dragShown();
                 const Pixels thing = shown.empty() ? start : drawnAlone(shown);
                 ASSERT_FALSE(thing.empty()) << "nothing shows what the learner drags";
-                const size_t covered = bubble->isVisible() ? changedBy(bubble, thing) : 0;
+                const size_t covered = changedBy(explaining, thing);
                 EXPECT_LE(covered * 10, thing.size())
-                    << "the tip bubble covers " << covered << " of the " << thing.size()
+                    << "the tip bubble and the hand cover " << covered << " of the " << thing.size()
                     << " pixels of what the learner drags";
             }
             slide(at, to);
@@ -237,6 +245,44 @@ TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
                 << "the drag completes its step";
         }
     }
+}
+
+// A drag let go short of its end completes nothing: the explanation and the
+// hand that shows the way come back for the next try.
+TEST_F(DragImageTest, ADragLetGoShortOfItsEndBringsTheExplanationBack)
+{
+    // Xcode's Library: "Button" dragged into the code.
+    LessonPlayer* p = start(LessonRef{1, 4, 1});
+    ASSERT_NE(p, nullptr);
+    p->showStepAt(2);
+    ASSERT_TRUE(waitForInput());
+    gx::Node* content = p->contentLayer();
+    gx::Node* bubble = content->getChildByTag(LessonPlayer::kTipBubbleTag);
+    gx::Node* hand = content->getChildByTag(LessonPlayer::kHandTag);
+    ASSERT_TRUE(bubble && hand);
+    ASSERT_TRUE(runUntil([bubble] { return bubble->getNumberOfRunningActions() == 0; }, 5.0f));
+    const gx::Vec2 shownAt = bubble->getPosition();
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the drag's way";
+
+    gx::Vec2 from, to;
+    ASSERT_TRUE(pressDragStart(&from, &to));
+    const gx::Vec2 half = from + (to - from) * 0.5f;
+    slide(from, half);
+    EXPECT_FALSE(bubble->isVisible());
+    EXPECT_FALSE(hand->isVisible());
+    EXPECT_EQ(hand->getNumberOfRunningActions(), 0);
+
+    end(half);
+    tick();
+    EXPECT_EQ(p->currentStep(), 2);
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_EQ(bubble->getPosition(), shownAt);
+    gx::Node* label = bubble->getChildByTag(LessonPlayer::kTipLabelTag);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(runUntil([bubble, label] { return bubble->getOpacity() == 255 && label->getOpacity() == 255; }, 5.0f))
+        << "the explanation fades back in";
+    EXPECT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the way again";
 }
 
 }  // namespace drag_image_test
