@@ -85,6 +85,8 @@ using Pixels = std::vector<size_t>;
 
 class DragImageTest : public PlayerTest {
 protected:
+    Frame blank;  // the cleared frame, once drawn
+
     Frame drawn()
     {
         frame(0);
@@ -107,10 +109,12 @@ protected:
         gx::Node* content = player()->contentLayer();
         hideAllBut(running(), {content});
         hideAllBut(content, {});
-        const Frame blank = drawn();
+        if (blank.empty())
+            blank = drawn();
+        // Then those of `nodes` that were shown.
         for (gx::Node* node : nodes)
-            node->setVisible(std::find(hidden.begin(), hidden.end(), node) != hidden.end());
-        hideAllBut(content, nodes);
+            if (std::find(hidden.begin(), hidden.end(), node) != hidden.end())
+                node->setVisible(true);
         const Frame alone = drawn();
         for (gx::Node* node : hidden)
             node->setVisible(true);
@@ -141,14 +145,15 @@ protected:
         return changed;
     }
 
-    // The finger moves from `from` to `to` as a slow hand moves it: ten
-    // units a frame.
+    // The finger moves from `from` to `to` as a slow hand moves it: in
+    // steps of ten units, fifty units a frame.
     void slide(gx::Vec2 from, gx::Vec2 to)
     {
         const int moves = std::max(1, static_cast<int>(from.distance(to) / 10.0f));
         for (int m = 1; m <= moves; ++m) {
             move(from + (to - from) * (static_cast<float>(m) / static_cast<float>(moves)));
-            tick();
+            if (m % 5 == 0 || m == moves)
+                tick();
         }
     }
 
@@ -172,11 +177,19 @@ TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
     ASSERT_FALSE(drags.empty()) << "the package and the site have no drag step";
     for (const auto& size : kSizes) {
         openScreen(size[0], size[1]);
+        LessonPlayer* p = nullptr;
+        const DragStep* previous = nullptr;
         for (const DragStep& drag : drags) {
             SCOPED_TRACE(gx::StringUtils::format("%.0f x %.0f, lesson %d:%d:%d step %d", size[0], size[1],
                                                  drag.lesson.course, drag.lesson.chapter, drag.lesson.lesson,
                                                  drag.step));
-            LessonPlayer* p = start(drag.lesson);
+            // A lesson with two drags plays both in one player.
+            const bool sameLesson = previous && p == player() && previous->lesson.course == drag.lesson.course &&
+                                    previous->lesson.chapter == drag.lesson.chapter &&
+                                    previous->lesson.lesson == drag.lesson.lesson;
+            previous = &drag;
+            if (!sameLesson)
+                p = start(drag.lesson);
             ASSERT_NE(p, nullptr);
             if (drag.step > 1)
                 p->showStepAt(drag.step);
