@@ -1163,25 +1163,41 @@ Image preview(const Lesson& lesson, const std::string& app, ElementMap* map)
     return renderScreen(input, map);
 }
 
-TEST(ScreenElements, AToggleIsOnOrOff)
+TEST(ScreenElements, AToggleIsOnOrOffAndItsKnobIsLeftOutWhileSlid)
 {
     const Lesson lesson = appLesson("lessonkit-toggle",
                                     "app on\n"
                                     "  toggle Wi-Fi\n"
                                     "app off\n"
-                                    "  toggle Wi-Fi off\n");
-    // The left end of the switch: green when on, under the white knob when off.
-    const auto leftEndIsGreen = [&](const std::string& app) {
+                                    "  toggle Wi-Fi off\n"
+                                    "app sliding\n"
+                                    "  toggle Wi-Fi off sliding\n");
+    // The colour at the switch's middle, `along` its width from its left end.
+    const auto colourAt = [&](const std::string& app, double along) {
         ElementMap map;
         const Image image = preview(lesson, app, &map);
         Rect r;
         EXPECT_TRUE(map.find("canvas:Wi-Fi", &r));
         const unsigned char* p = &image.rgba[(size_t(std::lround(r.centerY())) * image.width +
-                                              size_t(std::lround(r.x + r.w * 0.12))) * 4];
-        return p[1] > 150 && p[0] < 120 && p[2] < 140;
+                                              size_t(std::lround(r.x + r.w * along))) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    // The left end: green when on, under the white knob when off.
+    const auto leftEndIsGreen = [&](const std::string& app) {
+        const std::array<int, 3> c = colourAt(app, 0.12);
+        return c[1] > 150 && c[0] < 120 && c[2] < 140;
+    };
+    // The off knob's middle: white, and the track's grey where the player's
+    // drag image shows the knob instead.
+    const auto knobIsWhite = [&](const std::string& app) {
+        const std::array<int, 3> c = colourAt(app, 0.3);
+        return c[0] > 250 && c[1] > 250 && c[2] > 250;
     };
     EXPECT_TRUE(leftEndIsGreen("on"));
     EXPECT_FALSE(leftEndIsGreen("off"));
+    EXPECT_TRUE(knobIsWhite("off"));
+    EXPECT_FALSE(knobIsWhite("sliding"));
+    EXPECT_FALSE(leftEndIsGreen("sliding"));
 }
 
 // The Background Modes ticked are those named, commas in their names and

@@ -279,6 +279,8 @@ AppElement readAppElement(const Node& c, const std::string& path)
         const bool sized = c.key == "symbol" || c.key == "shape" || c.key == "image";
         if (c.key == "toggle" && w == "off")
             e.off = true;
+        else if (c.key == "toggle" && w == "sliding")
+            e.sliding = true;
         else if (sized && !w.empty() && std::isdigit(static_cast<unsigned char>(w[0])) && std::atof(w.c_str()) > 0)
             e.size = std::atof(w.c_str());
         else if (c.key == "shape" && w == "stroke")
@@ -292,7 +294,7 @@ AppElement readAppElement(const Node& c, const std::string& path)
         else if (c.key == "field" && w == "filled" && i + 1 == words.size())
             e.filled = true;
         else if (c.key == "toggle")
-            fail(path, c.line, "a toggle takes its label, perhaps followed by off");
+            fail(path, c.line, "a toggle takes its label, perhaps followed by off and by sliding");
         else
             fail(path, c.line, "\"" + w + "\" means nothing after \"" + c.key + "\"");
     }

@@ -32,6 +32,7 @@ struct AppElement {
     std::string kind;  // "text", "title", "symbol", "button", "field", "row", "image", "spacer", "shape", "tab", ...
     std::string value;
     bool off = false;     // a toggle switched off ("toggle Label off")
+    bool sliding = false; // a toggle whose knob the learner slides: drawn without it ("toggle Label off sliding")
     double size = 0;      // a symbol's, shape's or image's height in points (0: the default)
     bool stroke = false;  // a shape outlined rather than filled
     bool circle = false;  // an image clipped to a circle

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/Global.h"
 #include "foundation/Director.h"
@@ -15,6 +16,7 @@
 #include "tutorials/player/PlayerLayout.h"
 #include "tutorials/player/PlayerPanel.h"
 #include "tutorials/player/StepDrag.h"
+#include "tutorials/player/StepTip.h"
 #include "tutorials/steps/StepAnimationEngine.h"
 
 namespace {
@@ -249,6 +251,9 @@ void PlayerInput::onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Eve
         marker->setVisible(false);
         global->playButtonClick();
     }
+    gx::Node* first = content(PlayerNodes::kFirstStarTag);
+    if (!_dragUnderWay && _step.isDragStep() && first && !first->isVisible())
+        beginDragInSight();
     const gx::Vec2 inLayer = point - _nodes.content->getPosition();
     StepDrag::update(*global, *StepAnimationEngine::getInstance(), _step.animation(), _nodes.content, _nodes.dragImage,
                      static_cast<int>(place.size()), inLayer, touches[0]->getDelta());
@@ -268,6 +273,7 @@ void PlayerInput::playRightAnswer(int audioKind, bool allowAlert)
 void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
     Global* global = Global::getInstance();
+    const bool dragUnderWay = std::exchange(_dragUnderWay, false);
     if (_sliderDragged) {
         _sliderDragged = 0;
         return;
@@ -366,7 +372,8 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
     };
     gx::Sprite* dragImage = _nodes.dragImage;
     if (_step.isDragStep()) {
-        if (place.empty() || markersHidden(place.size())) {
+        const bool completed = place.empty() || markersHidden(place.size());
+        if (completed) {
             stopAndHideDrag();
             _player.completeStep();
             global->playEffect("click.mp3");
@@ -382,6 +389,8 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
             dragImage->setScaleY(_nodes.scale.y);
             showMarkers(place.size());
         }
+        if (dragUnderWay && !completed)
+            endDragInSight();
         StepAnimationEngine::getInstance()->dragFrameShown = 0;
         return;
     }
@@ -403,6 +412,23 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
             showMarkers(place.size());
         }
     }
+}
+
+void PlayerInput::beginDragInSight()
+{
+    _dragUnderWay = true;
+    _tipAside = StepTip::stepAside(_nodes.content);
+    if (gx::Node* hand = content(PlayerNodes::kHandTag)) {
+        hand->stopAllActions();
+        hand->setVisible(false);
+    }
+}
+
+void PlayerInput::endDragInSight()
+{
+    if (std::exchange(_tipAside, false))
+        StepTip::comeBack(_nodes.content);
+    playHandPath();
 }
 
 void PlayerInput::stopAndHideDrag()

@@ -98,6 +98,12 @@ private:
     gx::Vec2 touchPoint(const std::vector<gx::Touch*>& touches, size_t index = 0) const;
     void playRightAnswer(int audioKind, bool allowAlert);
     void stopAndHideDrag();
+    // Nothing the player draws to explain the step stays over what the
+    // learner drags: the tip bubble and the demonstration hand step aside
+    // while the drag is under way, and come back when it ends without
+    // completing the step.
+    void beginDragInSight();
+    void endDragInSight();
 
     const PlayerNodes _nodes;
     const PlayerLayout& _layout;
@@ -108,4 +114,8 @@ private:
     bool _doubleTapLocked = false;
     int _sliderDragged = 0;
     std::int64_t _firstTapMillis = 0;
+    // A drag under way (the finger has taken it from its first star), and
+    // whether the tip bubble stepped aside for it.
+    bool _dragUnderWay = false;
+    bool _tipAside = false;
 };

@@ -52,6 +52,9 @@ void StepTip::layOutText(gx::Label* label, const std::string& text, const TipBub
 
 namespace {
 
+// How long a bubble that stepped aside for a drag takes to fade back in.
+constexpr float kComeBackSeconds = 0.3f;
+
 // Tip `step` of `tips` without its speech hints; "0" for none.
 std::string tipText(const gx::ValueVector& tips, int step)
 {
@@ -178,4 +181,32 @@ void StepTip::hide(gx::Node* layer)
         label->setVisible(false);
     if (gx::Node* button = bubble->getChildByTag(LessonPlayer::kTipButtonLabelTag))
         button->setVisible(false);
+}
+
+bool StepTip::stepAside(gx::Node* layer)
+{
+    gx::Node* bubble = layer ? layer->getChildByTag(LessonPlayer::kTipBubbleTag) : nullptr;
+    if (!bubble || !bubble->isVisible())
+        return false;
+    bubble->setVisible(false);
+    return true;
+}
+
+void StepTip::comeBack(gx::Node* layer)
+{
+    gx::Node* bubble = layer ? layer->getChildByTag(LessonPlayer::kTipBubbleTag) : nullptr;
+    if (!bubble)
+        return;
+    bubble->setVisible(true);
+    // Still rising and fading in as it first showed: it goes on doing so.
+    if (bubble->getNumberOfRunningActions() > 0)
+        return;
+    for (int tag : {0, LessonPlayer::kTipLabelTag, LessonPlayer::kTipButtonBgTag}) {
+        gx::Node* node = tag ? bubble->getChildByTag(tag) : bubble;
+        if (!node || !node->isVisible())
+            continue;
+        node->stopAllActions();
+        node->setOpacity(0);
+        node->runAction(gx::FadeTo::create(kComeBackSeconds, 255));
+    }
 }

@@ -41,6 +41,13 @@ public:
     // Hides the bubble, its text and its button label.
     static void hide(gx::Node* layer);
 
+    // While the learner drags, the bubble steps aside so that nothing of
+    // what is dragged goes under it: it is hidden, and true is returned
+    // when it was shown. `comeBack` shows it again, fading in, where it
+    // stood (a drag that did not complete its step).
+    static bool stepAside(gx::Node* layer);
+    static void comeBack(gx::Node* layer);
+
     // Lays `text` out in the bubble's label: in the row's box, at `font`
     // shrunk by whole sizes until the text fits; with the button
     // (`withButton`), shrunk until the text fits above the button's top, and

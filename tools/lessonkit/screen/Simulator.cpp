@@ -425,9 +425,12 @@ Rect Painter::appControl(const AppFrame& frame, const AppElement& e, double y, d
         text(cr, left, y + h / 2, e.value, s);
         const Rect t{right - 72 * k, y + h / 2 - 15 * k, 51 * k, 31 * k};
         fillRounded(cr, t, 15.5 * k, e.off ? 0xE9E9EB : 0x34C759);
-        cairo_arc(cr, e.off ? t.x + 15.5 * k : t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
-        setColor(cr, 0xFFFFFF);
-        cairo_fill(cr);
+        // A knob being slid is the player's drag image, not the screen's.
+        if (!e.sliding) {
+            cairo_arc(cr, e.off ? t.x + 15.5 * k : t.x + t.w - 15.5 * k, t.centerY(), 13.5 * k, 0, 2 * M_PI);
+            setColor(cr, 0xFFFFFF);
+            cairo_fill(cr);
+        }
         r = t;  // the switch is what is tapped
     } else if (e.kind == "picker") {
         Style s{kSans, 17 * k, false, 0x000000};

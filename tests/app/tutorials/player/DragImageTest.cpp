@@ -1,9 +1,13 @@
-// A drag step that shows its drag image as it begins: the image is what the
-// learner sees move (its step's screen often leaves the dragged thing out),
-// so while the finger drags it the image is drawn, on the phone and on the
-// tablet, in the package's lessons and the site's.
+// What the learner drags, at every drag step of the package and the site and
+// at every design size: drawn once (the step's screen leaves out what its
+// drag image shows moving) and in sight along the whole drag, not under the
+// tip bubble nor under the demonstration hand. "In sight" is measured on
+// the frames as drawn: of the pixels the dragged thing draws, the share that
+// the bubble and the hand cover, at a quarter, half and three quarters of a
+// slow drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "core/ZipExtractor.h"
 #include "foundation/StringUtils.h"
 #include "platform/FileUtils.h"
+#include "scene/Camera.h"
 #include "scene/Layer.h"
 #include "support/GLTestContext.h"
 #include "tutorials/steps/StepAnimation.h"
@@ -21,7 +26,7 @@
 namespace playertest {
 namespace drag_image_test {
 
-struct ShownDrag {
+struct DragStep {
     LessonRef lesson;
     int step = 0;
 };
@@ -44,87 +49,253 @@ gx::ValueMap stepData(const LessonRef& lesson)
     return files->getValueMapFromFile(folder + "data.plist");
 }
 
-// Every step of the package and the site that drags its drag image from one
-// star to another and shows the image as it begins ("dragOpacity" fades its
-// image in with the finger and is played elsewhere).
-std::vector<ShownDrag> shownDrags()
+// Every drag step of the package and the site.
+std::vector<DragStep> dragSteps()
 {
-    std::vector<ShownDrag> found;
+    std::vector<DragStep> found;
     const CourseModel& model = Global::getInstance()->courseModel();
     for (int course = 1; course <= CourseModel::kCourseCount; ++course)
         for (int chapter = 1; chapter <= CourseModel::kCommonChapters + 1; ++chapter)
             for (int lesson = 1; lesson <= model.lessonCount(course, chapter); ++lesson) {
                 const LessonRef ref{course, chapter, lesson};
                 const gx::ValueMap data = stepData(ref);
-                if (!data.count("animation") || !data.count("location"))
+                if (!data.count("animation"))
                     continue;
                 const gx::ValueVector& animations = data.at("animation").asValueVector();
-                const gx::ValueVector& locations = data.at("location").asValueVector();
-                for (size_t i = 0; i < animations.size() && i < locations.size(); ++i) {
+                // The last entry is the closing screen.
+                for (size_t i = 0; i + 1 < animations.size(); ++i) {
                     if (animations[i].getType() != gx::Value::Type::MAP)
                         continue;
                     const StepAnimation a(animations[i].asValueMap());
-                    const std::string kind = a.text("aniType");
-                    if (kind.find("drag") != std::string::npos && kind != "dragOpacity" &&
-                        !a.text("dragImage").empty() && a.flag("dragImageVisible") &&
-                        locations[i].asValueVector().size() == 2)
-                        found.push_back(ShownDrag{ref, static_cast<int>(i) + 1});
+                    if (a.text("aniType").find("drag") != std::string::npos || a.flag("hasDragFree") ||
+                        a.flag("hasDragFrame"))
+                        found.push_back(DragStep{ref, static_cast<int>(i) + 1});
                 }
             }
     return found;
 }
 
+// The design sizes the application lays out.
+constexpr float kSizes[][2] = {{1334, 750},  {1792, 828},  {2208, 1242}, {2436, 1125}, {2532, 1170},
+                               {2688, 1242}, {2048, 1536}, {2224, 1668}, {2266, 1488}, {2388, 1668}};
+
+using Frame = std::vector<gxtest::Pixel>;
+// Indices of pixels of a frame.
+using Pixels = std::vector<size_t>;
+
 class DragImageTest : public PlayerTest {
 protected:
-    // The frame as drawn on the test surface.
-    static std::vector<gxtest::Pixel> drawnFrame() { return gxtest::GLTestContext::readRect(0, 0, kSurface, kSurface); }
+    Frame blank;  // the cleared frame, once drawn
+
+    Frame drawn()
+    {
+        frame(0);
+        return gxtest::GLTestContext::readRect(0, 0, kSurface, kSurface);
+    }
+
+    // The pixels `nodes` (children of the content layer) draw with nothing
+    // else on the screen.
+    Pixels drawnAlone(const std::vector<gx::Node*>& nodes)
+    {
+        std::vector<gx::Node*> hidden;
+        const auto hideAllBut = [&hidden](gx::Node* parent, const std::vector<gx::Node*>& keep) {
+            for (gx::Node* child : parent->getChildren())
+                if (child->isVisible() && !dynamic_cast<gx::Camera*>(child) &&
+                    std::find(keep.begin(), keep.end(), child) == keep.end()) {
+                    child->setVisible(false);
+                    hidden.push_back(child);
+                }
+        };
+        gx::Node* content = player()->contentLayer();
+        hideAllBut(running(), {content});
+        hideAllBut(content, {});
+        if (blank.empty())
+            blank = drawn();
+        // Then those of `nodes` that were shown.
+        for (gx::Node* node : nodes)
+            if (std::find(hidden.begin(), hidden.end(), node) != hidden.end())
+                node->setVisible(true);
+        const Frame alone = drawn();
+        for (gx::Node* node : hidden)
+            node->setVisible(true);
+        Pixels pixels;
+        for (size_t i = 0; i < alone.size(); ++i)
+            if (alone[i] != blank[i])
+                pixels.push_back(i);
+        return pixels;
+    }
+
+    // Of `pixels`, how many differ (by more than `tolerance` in a channel)
+    // between the frame as drawn and the frame with `nodes` hidden.
+    size_t changedBy(const std::vector<gx::Node*>& nodes, const Pixels& pixels, int tolerance = 0)
+    {
+        const Frame with = drawn();
+        std::vector<gx::Node*> hidden;
+        for (gx::Node* node : nodes)
+            if (node && node->isVisible()) {
+                node->setVisible(false);
+                hidden.push_back(node);
+            }
+        const Frame without = drawn();
+        for (gx::Node* node : hidden)
+            node->setVisible(true);
+        size_t changed = 0;
+        for (size_t i : pixels)
+            changed += !gxtest::near(with[i], without[i], tolerance);
+        return changed;
+    }
+
+    // The finger moves from `from` to `to` as a slow hand moves it: in
+    // steps of ten units, fifty units a frame.
+    void slide(gx::Vec2 from, gx::Vec2 to)
+    {
+        const int moves = std::max(1, static_cast<int>(from.distance(to) / 10.0f));
+        for (int m = 1; m <= moves; ++m) {
+            move(from + (to - from) * (static_cast<float>(m) / static_cast<float>(moves)));
+            if (m % 5 == 0 || m == moves)
+                tick();
+        }
+    }
+
+    // The nodes that show the drag now: the drag image and the spare sprite
+    // of image-file frames, those shown.
+    std::vector<gx::Node*> dragShown() const
+    {
+        std::vector<gx::Node*> nodes;
+        for (int tag : {LessonPlayer::kDragImageTag, LessonPlayer::kSpareTag}) {
+            gx::Node* node = player()->contentLayer()->getChildByTag(tag);
+            if (node && node->isVisible() && node->getOpacity() > 0)
+                nodes.push_back(node);
+        }
+        return nodes;
+    }
 };
 
-TEST_F(DragImageTest, AShownDragImageIsDrawnWhileTheLearnerDragsIt)
+TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
 {
-    const std::vector<ShownDrag> drags = shownDrags();
-    ASSERT_FALSE(drags.empty()) << "no drag of the package or the site shows its drag image";
-    for (const gx::Size size : {gx::Size(1334, 750), gx::Size(2224, 1668)}) {
-        openScreen(size.width, size.height);
-        for (const ShownDrag& drag : drags) {
-            SCOPED_TRACE(gx::StringUtils::format("%.0f x %.0f, lesson %d:%d:%d step %d", size.width, size.height,
+    const std::vector<DragStep> drags = dragSteps();
+    ASSERT_FALSE(drags.empty()) << "the package and the site have no drag step";
+    for (const auto& size : kSizes) {
+        openScreen(size[0], size[1]);
+        LessonPlayer* p = nullptr;
+        const DragStep* previous = nullptr;
+        for (const DragStep& drag : drags) {
+            SCOPED_TRACE(gx::StringUtils::format("%.0f x %.0f, lesson %d:%d:%d step %d", size[0], size[1],
                                                  drag.lesson.course, drag.lesson.chapter, drag.lesson.lesson,
                                                  drag.step));
-            LessonPlayer* p = start(drag.lesson);
+            // A lesson with two drags plays both in one player.
+            const bool sameLesson = previous && p == player() && previous->lesson.course == drag.lesson.course &&
+                                    previous->lesson.chapter == drag.lesson.chapter &&
+                                    previous->lesson.lesson == drag.lesson.lesson;
+            previous = &drag;
+            if (!sameLesson)
+                p = start(drag.lesson);
             ASSERT_NE(p, nullptr);
             if (drag.step > 1)
                 p->showStepAt(drag.step);
             ASSERT_TRUE(waitForInput());
-            gx::Node* image = p->contentLayer()->getChildByTag(LessonPlayer::kDragImageTag);
-            ASSERT_NE(image, nullptr);
+            gx::Node* content = p->contentLayer();
+            // What the player draws to explain the step: the tip bubble
+            // and the hand that shows the drag's way.
+            const std::vector<gx::Node*> explaining = {content->getChildByTag(LessonPlayer::kTipBubbleTag),
+                                                       content->getChildByTag(LessonPlayer::kHandTag)};
+            ASSERT_NE(explaining[0], nullptr);
+            ASSERT_NE(explaining[1], nullptr);
+            // A drag image shown as the step begins stands for the thing
+            // itself: the screen beneath it does not draw the same picture
+            // (a crop of the screen around the thing differs from it at
+            // least where the thing is left out).
+            const std::vector<gx::Node*> shownAtStart = dragShown();
+            if (!shownAtStart.empty()) {
+                const Pixels image = drawnAlone(shownAtStart);
+                // What the player draws over the lesson's screen is not
+                // looked at here: the bubble, the hand and the stars.
+                std::vector<gx::Node*> over = explaining;
+                for (int tag = LessonPlayer::kFirstStarTag; tag <= LessonPlayer::kBarTag; ++tag)
+                    over.push_back(content->getChildByTag(tag));
+                std::vector<gx::Node*> hidden;
+                for (gx::Node* node : over)
+                    if (node && node->isVisible()) {
+                        node->setVisible(false);
+                        hidden.push_back(node);
+                    }
+                const size_t changed = changedBy(shownAtStart, image, 16);
+                for (gx::Node* node : hidden)
+                    node->setVisible(true);
+                EXPECT_GE(changed * 50, image.size())
+                    << "the step's screen draws what the drag image shows: it stands twice once the finger moves ("
+                    << changed << " of " << image.size() << " pixels differ without the image)";
+            }
+            // Where a drag moves nothing of its own, what the learner drags
+            // is the screen's, where the drag starts (its star blinks: its
+            // pixels at full opacity).
+            gx::Node* star = content->getChildByTag(LessonPlayer::kFirstStarTag);
+            ASSERT_NE(star, nullptr);
+            const uint8_t blink = star->getOpacity();
+            star->setOpacity(255);
+            const Pixels start = drawnAlone({star});
+            star->setOpacity(blink);
             gx::Vec2 from, to;
             ASSERT_TRUE(pressDragStart(&from, &to)) << "the drag's stars are drawn";
-            // Where the image lies over a picture of the same (a row slid
-            // under its mask over an empty row), the frame is the same
-            // without it; along the way it shows.
-            int drawn = 0;
-            for (const float way : {0.3f, 0.6f, 0.9f}) {
-                SCOPED_TRACE(way);
-                move(from + (to - from) * way);
-                tick();
-                EXPECT_TRUE(image->isVisible());
-                EXPECT_GT(static_cast<int>(image->getOpacity()), 0);
-                const std::vector<gxtest::Pixel> shown = drawnFrame();
-                image->setVisible(false);
-                frame(0);
-                const std::vector<gxtest::Pixel> hidden = drawnFrame();
-                image->setVisible(true);
-                frame(0);
-                drawn += shown != hidden;
+
+            gx::Vec2 at = from;
+            for (const float way : {0.25f, 0.5f, 0.75f}) {
+                SCOPED_TRACE(gx::StringUtils::format("at %.0f %% of the drag", way * 100));
+                const gx::Vec2 next = from + (to - from) * way;
+                slide(at, next);
+                at = next;
+                const std::vector<gx::Node*> shown = dragShown();
+                const Pixels thing = shown.empty() ? start : drawnAlone(shown);
+                ASSERT_FALSE(thing.empty()) << "nothing shows what the learner drags";
+                const size_t covered = changedBy(explaining, thing);
+                EXPECT_LE(covered * 10, thing.size())
+                    << "the tip bubble and the hand cover " << covered << " of the " << thing.size()
+                    << " pixels of what the learner drags";
             }
-            EXPECT_GT(drawn, 0) << "the drag image draws nothing on the frames of the drag";
-            move(to);
-            tick();
+            slide(at, to);
             end(to);
             EXPECT_TRUE(runUntil([p, &drag] { return p->currentStep() == drag.step + 1; }, 5.0f))
                 << "the drag completes its step";
         }
     }
+}
+
+// A drag let go short of its end completes nothing: the explanation and the
+// hand that shows the way come back for the next try.
+TEST_F(DragImageTest, ADragLetGoShortOfItsEndBringsTheExplanationBack)
+{
+    // Xcode's Library: "Button" dragged into the code.
+    LessonPlayer* p = start(LessonRef{1, 4, 1});
+    ASSERT_NE(p, nullptr);
+    p->showStepAt(2);
+    ASSERT_TRUE(waitForInput());
+    gx::Node* content = p->contentLayer();
+    gx::Node* bubble = content->getChildByTag(LessonPlayer::kTipBubbleTag);
+    gx::Node* hand = content->getChildByTag(LessonPlayer::kHandTag);
+    ASSERT_TRUE(bubble && hand);
+    ASSERT_TRUE(runUntil([bubble] { return bubble->getNumberOfRunningActions() == 0; }, 5.0f));
+    const gx::Vec2 shownAt = bubble->getPosition();
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the drag's way";
+
+    gx::Vec2 from, to;
+    ASSERT_TRUE(pressDragStart(&from, &to));
+    const gx::Vec2 half = from + (to - from) * 0.5f;
+    slide(from, half);
+    EXPECT_FALSE(bubble->isVisible());
+    EXPECT_FALSE(hand->isVisible());
+    EXPECT_EQ(hand->getNumberOfRunningActions(), 0);
+
+    end(half);
+    tick();
+    EXPECT_EQ(p->currentStep(), 2);
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_EQ(bubble->getPosition(), shownAt);
+    gx::Node* label = bubble->getChildByTag(LessonPlayer::kTipLabelTag);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(runUntil([bubble, label] { return bubble->getOpacity() == 255 && label->getOpacity() == 255; }, 5.0f))
+        << "the explanation fades back in";
+    EXPECT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the way again";
 }
 
 }  // namespace drag_image_test
