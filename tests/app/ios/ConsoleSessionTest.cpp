@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -294,7 +295,8 @@ TEST_F(ConsoleSessionTest, AScreenshotAskedWhileStoppedFailsAtOnceAndIsNeverTake
 }
 
 // A peer that sends many commands and reads no answer is held back; the
-// session still stops, and the peer's leaving reaches the main loop.
+// session still stops, giving the peer up within seconds, and the peer's
+// leaving reaches the main loop.
 TEST_F(ConsoleSessionTest, StopEndsTheSessionOfAPeerThatReadsNoAnswers)
 {
     std::string lines;
@@ -306,8 +308,65 @@ TEST_F(ConsoleSessionTest, StopEndsTheSessionOfAPeerThatReadsNoAnswers)
         pollfd end{fds[1], POLLOUT, 0};
         return ::poll(&end, 1, 0) == 0;
     }));
+    const Clock::time_point stopping = Clock::now();
     session.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(30));
     EXPECT_TRUE(runUntil([this] { return closed; }));
+}
+
+// The session's end answers what was asked before it, for as long as the
+// peer reads: the work still queued for the main thread runs, the answers
+// go out as the peer takes them, then the log lines kept for it; then its
+// descriptor is closed.
+TEST_F(ConsoleSessionTest, StopAnswersWhatWasAskedBeforeWhileThePeerReads)
+{
+    EXPECT_EQ(ask("debugmsg on"), "");
+    auto* console = dynamic_cast<gx::Console*>(gx::getLogConsole());
+    ASSERT_NE(console, nullptr);
+    constexpr size_t kLarge = 512 * 1024;
+    console->addCommand({"large", "", [console](int fd, const std::string&) {
+                             console->runOnMainThread(fd, [](int peer) {
+                                 gx::Console::sendText(peer, std::string(kLarge, 'x'));
+                             });
+                         }, {}});
+    std::string lines;
+    std::string expected;
+    for (int i = 0; i < 6; ++i) {
+        lines += "large\nscene\n";
+        expected += std::string(kLarge, 'x') + "> gx::Scene\n> ";
+    }
+    send(lines + "version\n");
+    expected += "gx-3.16\n> a line logged before the end\n";
+    // Every line read; no frame ran their work.
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+    int unread = -1;
+    while ((::ioctl(fds[1], FIONREAD, &unread) != 0 || unread > 0) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(unread, 0);
+    gx::log("a line logged before the end");
+
+    // The peer reads on a thread of its own until its end is closed.
+    std::string answers;
+    bool ended = false;
+    std::thread peer([&] {
+        while (Clock::now() < until) {
+            pollfd in{fds[0], POLLIN, 0};
+            char buffer[65536];
+            if (::poll(&in, 1, 1000) != 1)
+                continue;
+            const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
+            if (n == 0)
+                ended = true;
+            if (n <= 0)
+                break;
+            answers.append(buffer, static_cast<size_t>(n));
+        }
+    });
+    session.stop();
+    peer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(answers.size(), expected.size());
+    EXPECT_TRUE(answers == expected) << "not every answer came whole and in order";
 }
 
 class ConsoleSessionFrameWaitTest : public ConsoleSessionTest {
