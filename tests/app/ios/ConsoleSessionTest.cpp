@@ -161,6 +161,20 @@ protected:
         return answer;
     }
 
+    // A command answered on the main thread with kLarge bytes, more than the
+    // peer's socket takes at once.
+    static constexpr size_t kLarge = 512 * 1024;
+    void addLargeCommand()
+    {
+        auto* console = dynamic_cast<gx::Console*>(gx::getLogConsole());
+        ASSERT_NE(console, nullptr);
+        console->addCommand({"large", "", [console](int fd, const std::string&) {
+                                 console->runOnMainThread(fd, [](int peer) {
+                                     gx::Console::sendText(peer, std::string(kLarge, 'x'));
+                                 });
+                             }, {}});
+    }
+
     ConsoleSession session;
     int fds[2] = {-1, -1};
     bool started = false;
@@ -295,18 +309,19 @@ TEST_F(ConsoleSessionTest, AScreenshotAskedWhileStoppedFailsAtOnceAndIsNeverTake
 }
 
 // A peer that sends many commands and reads no answer is held back; the
-// session still stops, giving the peer up within seconds, and the peer's
-// leaving reaches the main loop.
+// session still stops, giving the peer up within seconds although answers
+// wait for it, and the peer's leaving reaches the main loop.
 TEST_F(ConsoleSessionTest, StopEndsTheSessionOfAPeerThatReadsNoAnswers)
 {
-    std::string lines;
+    addLargeCommand();
+    std::string lines = "large\n";
     for (int i = 0; i < 3000; ++i)
         lines += "help\n";
     send(lines);
-    // Steps until the session's end of the socket takes no more bytes.
+    // Steps until the large answer, given in a frame, has begun to come.
     EXPECT_TRUE(runUntil([this] {
-        pollfd end{fds[1], POLLOUT, 0};
-        return ::poll(&end, 1, 0) == 0;
+        int unread = 0;
+        return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread > 0;
     }));
     const Clock::time_point stopping = Clock::now();
     session.stop();
@@ -321,14 +336,7 @@ TEST_F(ConsoleSessionTest, StopEndsTheSessionOfAPeerThatReadsNoAnswers)
 TEST_F(ConsoleSessionTest, StopAnswersWhatWasAskedBeforeWhileThePeerReads)
 {
     EXPECT_EQ(ask("debugmsg on"), "");
-    auto* console = dynamic_cast<gx::Console*>(gx::getLogConsole());
-    ASSERT_NE(console, nullptr);
-    constexpr size_t kLarge = 512 * 1024;
-    console->addCommand({"large", "", [console](int fd, const std::string&) {
-                             console->runOnMainThread(fd, [](int peer) {
-                                 gx::Console::sendText(peer, std::string(kLarge, 'x'));
-                             });
-                         }, {}});
+    addLargeCommand();
     std::string lines;
     std::string expected;
     for (int i = 0; i < 6; ++i) {

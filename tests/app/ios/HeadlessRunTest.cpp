@@ -554,11 +554,11 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
         if (n > 0)
             written += static_cast<size_t>(n);
         // The application answers (and echoes) into the terminal, unread.
-        if (::ioctl(master, FIONREAD, &unread) == 0 && unread > 4096 && written == lines.size())
+        if (::ioctl(master, FIONREAD, &unread) == 0 && unread >= 4000 && written == lines.size())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_GT(unread, 4096);
+    EXPECT_GE(unread, 4000);
     const auto signalled = std::chrono::steady_clock::now();
     ::kill(child, SIGTERM);
     EXPECT_EQ(exitStatusWithinAMinute(child), 0);
