@@ -694,6 +694,54 @@ TEST_F(ConsoleTest, AStoppedDirectorsCommandsAreAnsweredFromTheMainRunLoop)
     EXPECT_TRUE(purged);
 }
 
+// Should a frame wait for the peer after all, this reads for the peer after
+// a minute, so that the test fails instead of hanging.
+class PeerRescue {
+public:
+    explicit PeerRescue(int peer) : _thread([this, peer] { run(peer); }) {}
+    // The frames are done: whether the peer had to be read for meanwhile,
+    // and what was read for it.
+    bool end(std::string* read = nullptr)
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _done = true;
+        }
+        _ended.notify_all();
+        _thread.join();
+        if (read)
+            *read = _read;
+        return _rescued;
+    }
+
+private:
+    void run(int peer)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (_ended.wait_for(lock, std::chrono::seconds(60), [this] { return _done; }))
+            return;
+        _rescued = true;
+        while (!_done) {
+            lock.unlock();
+            pollfd in{peer, POLLIN, 0};
+            char buffer[65536];
+            ssize_t n = 0;
+            if (::poll(&in, 1, 100) == 1)
+                n = ::read(peer, buffer, sizeof(buffer));
+            lock.lock();
+            if (n > 0)
+                _read.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _ended;
+    bool _done = false;
+    bool _rescued = false;
+    std::string _read;
+    std::thread _thread;
+};
+
 // A peer that writes command after command and reads none of the answers:
 // no frame waits for it, its answers wait in their order, and past a bound
 // its commands are no longer read, until it reads.
@@ -718,30 +766,7 @@ TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
                 return;
         }
     });
-    // Should a frame wait for the peer after all, this reads for it after a
-    // minute, so that the test fails instead of hanging.
-    std::mutex mutex;
-    std::condition_variable drawn;
-    bool framesDone = false;
-    bool rescued = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (drawn.wait_for(lock, std::chrono::seconds(60), [&] { return framesDone; }))
-            return;
-        rescued = true;
-        lock.unlock();
-        char buffer[4096];
-        for (;;) {
-            lock.lock();
-            const bool done = framesDone;
-            lock.unlock();
-            pollfd peer{fds[0], POLLIN, 0};
-            if (done)
-                return;
-            if (::poll(&peer, 1, 100) == 1)
-                ::read(fds[0], buffer, sizeof(buffer));
-        }
-    });
+    PeerRescue rescue(fds[0]);
 
     // Frames until the console's end takes no more bytes and the reader has
     // stopped taking commands; then a hundred frames more.
@@ -761,13 +786,7 @@ TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
     const unsigned int heldAt = director->getTotalFrames();
     for (int i = 0; i < 100; ++i)
         director->mainLoop(1.0f / 60.0f);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        framesDone = true;
-    }
-    drawn.notify_all();
-    watchdog.join();
-    EXPECT_FALSE(rescued) << "a frame waited for the peer to read";
+    EXPECT_FALSE(rescue.end()) << "a frame waited for the peer to read";
     EXPECT_EQ(steady, 100) << "the peer was not held back";
     EXPECT_EQ(director->getTotalFrames(), heldAt + 100);
     EXPECT_LT(parsed, kCommands) << "the commands were read although no answer was";
@@ -1184,46 +1203,17 @@ TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
         ASSERT_TRUE(console->parseCommand(end));
         ASSERT_TRUE(console->parseCommand(end));
 
-        // Should a frame wait for the peer after all, this reads for it after
-        // a minute, so that the test fails instead of hanging.
-        std::mutex mutex;
-        std::condition_variable framesEnded;
-        bool framesDone = false;
-        bool rescued = false;
-        std::string rescuedBytes;
-        std::thread watchdog([&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (framesEnded.wait_for(lock, std::chrono::seconds(60), [&] { return framesDone; }))
-                return;
-            rescued = true;
-            while (!framesDone) {
-                lock.unlock();
-                pollfd in{peer, POLLIN, 0};
-                char buffer[65536];
-                ssize_t n = 0;
-                if (::poll(&in, 1, 100) == 1)
-                    n = ::read(peer, buffer, sizeof(buffer));
-                lock.lock();
-                if (n > 0)
-                    rescuedBytes.append(buffer, static_cast<size_t>(n));
-            }
-        });
+        PeerRescue rescue(peer);
         const unsigned int before = director->getTotalFrames();
         for (int i = 0; i < 100; ++i)
             director->mainLoop(1.0f / 60.0f);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            framesDone = true;
-        }
-        framesEnded.notify_all();
-        watchdog.join();
-        EXPECT_FALSE(rescued) << "a frame waited for the peer to read";
+        std::string answers;
+        EXPECT_FALSE(rescue.end(&answers)) << "a frame waited for the peer to read";
         EXPECT_EQ(director->getTotalFrames(), before + 100);
         pollfd room{end, POLLOUT, 0};
         EXPECT_EQ(::poll(&room, 1, 0), 0) << "the peer's descriptor took all of it at once";
 
         // The peer reads; nothing else happens on this thread.
-        std::string answers = rescuedBytes;
         const std::string expected = std::string(kLarge, 'x') + "> gx-3.16\n> ";
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (answers.size() < expected.size() + (onTerminal ? 1 : 0) && std::chrono::steady_clock::now() < until) {

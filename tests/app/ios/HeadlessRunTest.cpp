@@ -102,6 +102,22 @@ int exitStatusWithinAMinute(pid_t child)
     return exited ? status : -1;
 }
 
+// A pseudo-terminal: its master, and the terminal, raw or as it is by
+// default (lines, echo, "\n" out as "\r\n"); false when it cannot be made.
+bool openTerminal(bool raw, int* master, int* terminal)
+{
+    *master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (*master < 0 || ::grantpt(*master) != 0 || ::unlockpt(*master) != 0)
+        return false;
+    *terminal = ::open(::ptsname(*master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    if (*terminal < 0 || ::tcgetattr(*terminal, &mode) != 0)
+        return false;
+    if (raw)
+        ::cfmakeraw(&mode);
+    return ::tcsetattr(*terminal, TCSANOW, &mode) == 0;
+}
+
 // Runs the application with the arguments; its exit status, or -1.
 int runApplication(const std::vector<std::string>& arguments, const std::string& folder)
 {
@@ -468,16 +484,9 @@ TEST(HeadlessRunTest, AConsoleOnStandardInput)
             << text.str();
     }
     {
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal, 0);
-        termios raw{};
-        ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
-        ::cfmakeraw(&raw);
-        ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+        int master = -1;
+        int terminal = -1;
+        ASSERT_TRUE(openTerminal(true, &master, &terminal));
         const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
         ::close(terminal);
         ASSERT_GT(child, 0);
@@ -531,13 +540,9 @@ TEST(HeadlessRunTest, WhatWasAskedBeforeTheDirectorsEndIsAnswered)
 TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
 {
     const std::string folder = gxtest::tempDir("ios/console-unread");
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    // The terminal as it is by default: lines, echo, "\n" out as "\r\n".
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
+    int master = -1;
+    int terminal = -1;
+    ASSERT_TRUE(openTerminal(false, &master, &terminal));
     const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
     ::close(terminal);
     ASSERT_GT(child, 0);
