@@ -332,8 +332,10 @@ bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock,
     if (peer->deaf)
         peer->unsent.clear();
     // One thread writes a peer at a time, in the order of its bytes; what
-    // comes meanwhile is written by that thread after what it holds.
-    while (!peer->sending && !peer->unsent.empty()) {
+    // comes meanwhile is written by that thread after what it holds. Once
+    // the descriptor is full, the writer alone waits for it to take more.
+    bool full = false;
+    while (!peer->sending && !peer->full && !peer->unsent.empty()) {
         std::string batch;
         batch.swap(peer->unsent);
         peer->sending = true;
@@ -364,14 +366,14 @@ bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock,
             closeDescriptors(*peer, closed);
             return false;
         }
-        if (sent < batch.size())
-            break;  // the descriptor is full: the writer waits for room
+        full = sent < batch.size() && !peer->deaf;
+        peer->full = full;
     }
     if (peer->closing && peer->unsent.empty() && !peer->sending && !peer->reading) {
         forget(peer, closed);
         return false;
     }
-    return !peer->unsent.empty() && !peer->sending;
+    return full;
 }
 
 void ConsolePeers::forget(const PeerPtr& peer, Closed* closed)
@@ -593,8 +595,10 @@ void ConsolePeers::writerLoop()
         Closed closed;
         lock.lock();
         for (size_t i = 0; i < peers.size(); ++i) {
-            if (waiting[i + 1].revents)
-                pump(peers[i], lock, &closed);
+            if (!waiting[i + 1].revents)
+                continue;
+            peers[i]->full = false;
+            pump(peers[i], lock, &closed);
         }
         lock.unlock();
         _room.notify_all();

@@ -135,6 +135,7 @@ private:
         bool deaf = false;      // sending failed: nothing more goes out
         bool closing = false;   // what remains to send ends with its closing
         bool sending = false;   // a thread writes it, without the lock
+        bool full = false;      // it took less than it was given: the writer waits
         bool gone = false;      // forgotten (closed by its writer, if any)
         size_t inFlight = 0;    // the bytes that thread writes
         // Since when its bytes wait and its descriptor took none of them.
@@ -157,7 +158,8 @@ private:
     // Moves the complete answers at the head of the queue to what is to be
     // sent, sends what the descriptor takes now (unlocking `lock` meanwhile,
     // unless another thread is writing the peer) and closes the peer after
-    // the answer that closes it. Returns whether bytes wait for the writer.
+    // the answer that closes it. Returns whether the descriptor just became
+    // full: then the writer is to wait for it.
     bool pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed);
     void flush(int fd);
     // The reader leaves a peer that this side finished: it is closed later.
