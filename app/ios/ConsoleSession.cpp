@@ -163,6 +163,26 @@ ConsoleSession::~ConsoleSession()
     stop();
 }
 
+namespace {
+
+void refuse(int fd, const std::string& whyNot)
+{
+    std::fprintf(stderr,
+                 "--console %d: descriptor %d %s; the console serves a connected stream socket or a terminal, open "
+                 "for reading and writing\n",
+                 fd, fd, whyNot.c_str());
+}
+
+}  // namespace
+
+bool ConsoleSession::canServe(int fd)
+{
+    const std::string whyNot = gx::Console::whyNotAPeer(fd);
+    if (!whyNot.empty())
+        refuse(fd, whyNot);
+    return whyNot.empty();
+}
+
 bool ConsoleSession::start(int fd, std::function<void()> onClosed)
 {
     gx::Console* console = engineConsole();
@@ -174,10 +194,7 @@ bool ConsoleSession::start(int fd, std::function<void()> onClosed)
     // answers to the commands it sent before leaving.
     std::string whyNot;
     if (!console->addClient(fd, [onClosed] { host::RunLoop::main().post(onClosed); }, &whyNot)) {
-        std::fprintf(stderr,
-                     "--console %d: descriptor %d %s; the console serves a connected stream socket or a "
-                     "terminal, open for reading and writing\n",
-                     fd, fd, whyNot.c_str());
+        refuse(fd, whyNot);
         return false;
     }
     _fd = fd;

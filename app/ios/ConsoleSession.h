@@ -43,6 +43,10 @@ public:
     // end is given up.
     static constexpr std::chrono::seconds kPeerGiveUp{5};
 
+    // Whether a console can serve fd (a connected stream socket or a
+    // terminal, open for reading and writing); when not, says why on
+    // standard error.
+    static bool canServe(int fd);
     // Hands fd to the director's console and starts reading it. onClosed
     // runs on the main run loop once the peer has gone (the console closed
     // its descriptor). False, with the reason on standard error, when there

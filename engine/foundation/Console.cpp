@@ -383,6 +383,11 @@ bool Console::addClient(int fd, std::function<void()> onClosed, std::string* why
     return _peers->add(fd, std::move(onClosed), whyNot);
 }
 
+std::string Console::whyNotAPeer(int fd)
+{
+    return detail::whyNotAPeer(fd);
+}
+
 bool Console::isClient(int fd) const
 {
     return _peers->isReading(fd);

@@ -126,6 +126,9 @@ public:
     // given) on the thread that closed it, which must not call the console.
     // Nothing is sent.
     bool addClient(int fd, std::function<void()> onClosed = nullptr, std::string* whyNot = nullptr);
+    // Why addClient would refuse fd for what it is ("is a pipe", ...), or
+    // "" when it is a connected stream socket or a terminal open both ways.
+    static std::string whyNotAPeer(int fd);
     // Whether fd is a peer whose commands are still read.
     bool isClient(int fd) const;
     // Ends the peer from this side, from any thread: its answers not yet
