@@ -1,7 +1,6 @@
 #include "ios/ConsoleSession.h"
 
 #include <cxxabi.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdio>
