@@ -198,12 +198,14 @@ int AppController::runApplication(const LaunchOptions& options)
     // session (before the console it reads), a download under way and the
     // host's services (before the scenes they show over).
     bool servicesEnded = false;
-    auto endBeforeEngine = [this, &servicesEnded] {
+    auto endBeforeEngine = [this, &servicesEnded](bool purging) {
         if (servicesEnded)
             return;
         servicesEnded = true;
+        // The console answers what was asked before the end first (the work
+        // still queued runs, unless the purge took the scene away).
         if (_console)
-            _console->stop();
+            _console->stop(!purging);
         applicationWillTerminate();
         stopHostServices();
     };
@@ -216,7 +218,7 @@ int AppController::runApplication(const LaunchOptions& options)
             directorPurged = true;
             if (servicesEnded)
                 return;  // the run is ending already
-            endBeforeEngine();
+            endBeforeEngine(true);
             loop.quit();
         });
 
@@ -261,7 +263,7 @@ int AppController::runApplication(const LaunchOptions& options)
     // GL view, which stops the display link.
     if (!directorPurged) {
         view->context()->makeCurrent();
-        endBeforeEngine();
+        endBeforeEngine(false);
         director->end();
         director->mainLoop();
     }

@@ -1,7 +1,6 @@
 #include "ios/ConsoleSession.h"
 
 #include <cxxabi.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "foundation/Console.h"
 #include "foundation/Director.h"
 #include "foundation/Log.h"
+#include "foundation/Scheduler.h"
 #include "foundation/StringUtils.h"
 #include "host/RunLoop.h"
 #include "platform/GLView.h"
@@ -162,28 +162,43 @@ ConsoleSession::~ConsoleSession()
     stop();
 }
 
+namespace {
+
+void refuse(int fd, const std::string& whyNot)
+{
+    std::fprintf(stderr,
+                 "--console %d: descriptor %d %s; the console serves a connected stream socket or a terminal, open "
+                 "for reading and writing\n",
+                 fd, fd, whyNot.c_str());
+}
+
+}  // namespace
+
+bool ConsoleSession::canServe(int fd)
+{
+    const std::string whyNot = gx::Console::whyNotAPeer(fd);
+    if (!whyNot.empty())
+        refuse(fd, whyNot);
+    return whyNot.empty();
+}
+
 bool ConsoleSession::start(int fd, std::function<void()> onClosed)
 {
     gx::Console* console = engineConsole();
-    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
-    if (!console || flags == -1) {
+    if (!console) {
         gx::log("ConsoleSession: no console session on descriptor %d", fd);
         return false;
     }
-    // The answers go back on the descriptor the commands come from.
-    if ((flags & O_ACCMODE) == O_RDONLY) {
-        std::fprintf(stderr,
-                     "--console %d: descriptor %d is open for reading only, but the console answers on it: "
-                     "hand over a socket or a terminal\n",
-                     fd, fd);
+    // The peer has gone once the console closed its descriptor: after the
+    // answers to the commands it sent before leaving.
+    std::string whyNot;
+    if (!console->addClient(fd, [onClosed] { host::RunLoop::main().post(onClosed); }, &whyNot)) {
+        refuse(fd, whyNot);
         return false;
     }
     _fd = fd;
     _alive = std::make_shared<bool>(true);
     addCommands();
-    // The peer has gone once the console closed its descriptor: after the
-    // answers to the commands it sent before leaving.
-    console->addClient(fd, [onClosed] { host::RunLoop::main().post(onClosed); });
     _reader = std::thread([console, fd] {
         while (console->parseCommand(fd)) {
         }
@@ -191,7 +206,7 @@ bool ConsoleSession::start(int fd, std::function<void()> onClosed)
     return true;
 }
 
-void ConsoleSession::stop()
+void ConsoleSession::stop(bool answerQueuedWork)
 {
     if (!_reader.joinable())
         return;
@@ -200,11 +215,21 @@ void ConsoleSession::stop()
     shots.swap(_screenshots);
     for (auto& shot : shots)
         answerScreenshot(*shot, false);
+    gx::Console* console = engineConsole();
     // Wakes the reader out of its read, or out of its wait for a peer that
-    // does not read its answers; it closes the descriptor on its way out.
-    if (gx::Console* console = engineConsole())
-        console->closeClient(_fd);
+    // does not read its answers: no more commands are taken.
+    if (console)
+        console->stopReadingClient(_fd);
     _reader.join();
+    if (!console)
+        return;
+    // What was asked before the end is answered: the work of the commands
+    // read so far, and the log lines kept for the peer.
+    gx::Director* director = gx::Director::getInstanceIfMade();
+    if (answerQueuedWork && director)
+        director->getScheduler()->runFunctionsWhilePaused();
+    console->sendDebugMessages();
+    console->closeClientAfterAnswers(_fd, kPeerGiveUp);
 }
 
 void ConsoleSession::frameDrawn(const FrameSaver& save)

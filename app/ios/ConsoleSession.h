@@ -39,14 +39,28 @@ public:
     ConsoleSession(const ConsoleSession&) = delete;
     ConsoleSession& operator=(const ConsoleSession&) = delete;
 
+    // A peer whose descriptor takes nothing for this long at the session's
+    // end is given up.
+    static constexpr std::chrono::seconds kPeerGiveUp{5};
+
+    // Whether a console can serve fd (a connected stream socket or a
+    // terminal, open for reading and writing); when not, says why on
+    // standard error.
+    static bool canServe(int fd);
     // Hands fd to the director's console and starts reading it. onClosed
     // runs on the main run loop once the peer has gone (the console closed
-    // its descriptor). False when there is no console, or fd is not an open
-    // descriptor or one open for reading only (the answers go back on it).
+    // its descriptor). False, with the reason on standard error, when there
+    // is no console or the console cannot serve fd (it serves a connected
+    // stream socket or a terminal, open for reading and writing).
     bool start(int fd, std::function<void()> onClosed);
-    // Stops reading (the peer's descriptor is shut) and waits for the
-    // reading thread; pending screenshots fail. Main thread.
-    void stop();
+    // Stops reading and waits for the reading thread; pending screenshots
+    // fail. What the peer asked before is answered first: with
+    // `answerQueuedWork`, the commands' work still queued for the main
+    // thread runs now (not while the director purges, whose scene is gone).
+    // The answers then go out for as long as the peer takes them (a peer
+    // that takes nothing for kPeerGiveUp is given up); then the descriptor
+    // is closed. Main thread.
+    void stop(bool answerQueuedWork = true);
 
     // After a frame is drawn, before it is presented: saves the screenshots
     // asked for and answers them. Main thread.

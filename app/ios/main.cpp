@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ios/AppController.h"
+#include "ios/ConsoleSession.h"
 #include "core/AppDelegate.h"
 #include "host/DeviceProfile.h"
 #include "host/Memory.h"
@@ -28,8 +29,9 @@ void usage(const char* argv0)
         "  --scale S         pixels per point (default: from the device)\n"
         "  --screenshot F    save the last frame to F as a PNG\n"
         "  --report-first-frame  print \"first frame drawn\" as soon as it is (start-up timing)\n"
-        "  --console FD      serve the debug console on the connected descriptor FD (a socket\n"
-        "                    the starting process keeps the other end of, or a terminal); the\n"
+        "  --console FD      serve the debug console on descriptor FD: a connected stream socket\n"
+        "                    (the starting process keeps the other end) or a terminal, open\n"
+        "                    for reading and writing (anything else stops the run, status 1); the\n"
         "                    run ends when that end is closed, or with the console's\n"
         "                    \"director end\"\n"
         "GX_SIZE, GX_DEVICE and GX_SCALE give defaults for --size, --device and --scale;\n"
@@ -132,6 +134,10 @@ int main(int argc, char** argv)
         usage(argv[0]);
         return 2;
     }
+    // A console descriptor that cannot be served stops the run before it
+    // starts.
+    if (options.consoleFd >= 0 && !ConsoleSession::canServe(options.consoleFd))
+        return 1;
     AppController controller;
     return controller.runApplication(options);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -377,10 +378,14 @@ void Console::sendDebugMessages()
 
 // --- peers --------------------------------------------------------------------
 
-void Console::addClient(int fd, std::function<void()> onClosed)
+bool Console::addClient(int fd, std::function<void()> onClosed, std::string* whyNot)
 {
-    if (fd >= 0)
-        _peers->add(fd, std::move(onClosed));
+    return _peers->add(fd, std::move(onClosed), whyNot);
+}
+
+std::string Console::whyNotAPeer(int fd)
+{
+    return detail::whyNotAPeer(fd);
 }
 
 bool Console::isClient(int fd) const
@@ -391,6 +396,16 @@ bool Console::isClient(int fd) const
 void Console::closeClient(int fd)
 {
     _peers->hangUp(fd);
+}
+
+void Console::stopReadingClient(int fd)
+{
+    _peers->finish(fd);
+}
+
+bool Console::closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter)
+{
+    return _peers->closeAfterAnswers(fd, giveUpAfter);
 }
 
 void Console::discardLine(int fd)
@@ -431,50 +446,54 @@ bool Console::parseCommand(int fd)
     if (!answer)
         return false;
     std::string output;
+    bool ran = false;
     if (nameEnd == ReadEnd::EndOfStream && name.empty()) {
         // Nothing more comes: the peer is closed once its answers are out.
         _peers->stopReading(fd);
     } else {
         const bool tooLong = nameEnd == ReadEnd::Full;
         const bool lineGoesOn = tooLong || (nameEnd == ReadEnd::Delimiter && delimiter == ' ');
-        output = runAs(answer, [&] { runLine(fd, name, tooLong, lineGoesOn); });
+        output = runAs(answer, [&] { ran = runLine(fd, name, tooLong, lineGoesOn); });
     }
     const bool reading = isClient(fd);
-    _peers->finishHandler(answer, std::move(output), !reading);
+    _peers->finishHandler(answer, std::move(output), !reading, ran);
     return reading;
 }
 
-void Console::runLine(int fd, std::string name, bool nameTooLong, bool lineGoesOn)
+bool Console::runLine(int fd, std::string name, bool nameTooLong, bool lineGoesOn)
 {
     trimRight(&name);
     if (nameTooLong) {
         discardLine(fd);
         printfText(fd, "Unknown command. Type 'help' for options\n");
-        return;
+        return true;
     }
     if (name == "upload" && lineGoesOn) {
         // The data can be long: the upload reads the rest of the line itself.
         commandUpload(fd);
-        return;
+        return true;
     }
     std::string args;
     if (lineGoesOn) {
         const ReadEnd argsEnd = readUntil(fd, &args, kMaxArguments, "\n");
+        if (argsEnd == ReadEnd::Error)
+            return false;  // the line was cut: nothing runs
         if (argsEnd == ReadEnd::Full) {
             discardLine(fd);
             printfText(fd, "%s: arguments too long.\n", name.c_str());
-            return;
+            return true;
         }
     }
     trimLeft(&args);
     trimRight(&args);
     if (name.empty())
-        return;
+        return true;
     auto it = _commands.find(name);
     if (it == _commands.end())
         printfText(fd, "Unknown command %s. Type 'help' for options\n", name.c_str());
     else
         dispatch(fd, it->second, args);
+    return true;
 }
 
 void Console::dispatch(int fd, const CommandEntry& command, const std::string& args)
@@ -519,7 +538,7 @@ std::shared_ptr<detail::ConsoleAnswer> Console::deferAnswer(int fd)
     std::shared_ptr<detail::ConsoleAnswer> answer = _peers->openAnswer(fd);
     if (answer) {
         _peers->deferAnswer(*answer);
-        _peers->finishHandler(answer, std::string(), false);
+        _peers->finishHandler(answer, std::string(), false, false);
     }
     return answer;
 }
@@ -549,13 +568,37 @@ void Console::runOnMainThread(int fd, std::function<void(int)> work)
     });
 }
 
+namespace {
+// A task of the main run loop that runs the console's work while the
+// director is stopped is on its way: one at a time is enough, as it runs all
+// the work queued before it.
+std::atomic<bool> s_runLoopTaskPosted{false};
+
+// Lets another task be posted should this one be thrown away unrun (with
+// the run loop that held it).
+struct RunLoopTask {
+    ~RunLoopTask()
+    {
+        if (!ran)
+            s_runLoopTaskPosted.store(false, std::memory_order_release);
+    }
+    bool ran = false;
+};
+}  // namespace
+
 void Console::performInMainThread(const std::function<void()>& work)
 {
     Director::getInstance()->getScheduler()->performFunctionInGxThreadWhilePaused(work);
     // A stopped director draws no frames and makes no passes: then the main
     // run loop runs the work (it asks the director on its own turn, when a
-    // stop queued before the work has happened or not).
-    host::RunLoop::main().post([] {
+    // stop queued before the work has happened or not). Work queued once
+    // the task has begun posts another.
+    if (s_runLoopTaskPosted.exchange(true, std::memory_order_acq_rel))
+        return;
+    auto task = std::make_shared<RunLoopTask>();
+    host::RunLoop::main().post([task] {
+        task->ran = true;
+        s_runLoopTaskPosted.exchange(false, std::memory_order_acq_rel);
         Director* director = Director::getInstanceIfMade();
         if (director && director->isAnimationStopped())
             director->getScheduler()->runFunctionsWhilePaused();

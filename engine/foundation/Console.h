@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,12 +43,12 @@ struct ConsoleAnswer;
 // for them. While a command runs, what its handler sends to its peer
 // (sendText, printfText) is kept as its answer.
 //
-// No thread waits for a peer to read: what its descriptor does not take at
-// once is sent by a thread of the console's own when it takes more. A peer
-// that leaves its answers unread is held back: once 1024 of its answers
-// wait, or a megabyte of them waits to be sent, its next command is not read
-// until they went out. A descriptor that is no socket (a terminal) is
-// answered with write().
+// No thread waits for a peer to read: a peer's descriptor is written without
+// waiting (a terminal through a description of the console's own, opened
+// non-blocking), and what it does not take at once is sent by a thread of
+// the console's own when it takes more. A peer that leaves its answers
+// unread is held back: once 1024 of its answers wait, or a megabyte of them
+// waits to be sent, its next command is not read until they went out.
 //
 // The console keeps a copy of each logged line only while debug-message
 // forwarding is on ("debugmsg on"), which it is not by default; the copies
@@ -116,12 +117,18 @@ public:
 
     // ---- serving a peer (no listening socket: the caller connects) -------
 
-    // Takes a connected descriptor as a peer. The console owns it from now
-    // on and closes it after "exit" or the end of its stream (once the
-    // answers to its earlier commands are out), when reading it fails, or
-    // with the console; then it calls onClosed (when given) on the thread
-    // that closed it, which must not call the console. Nothing is sent.
-    void addClient(int fd, std::function<void()> onClosed = nullptr);
+    // Takes a descriptor as a peer: a connected stream socket or a terminal,
+    // open for reading and writing; anything else is refused (false, with
+    // the reason in *whyNot: "is a pipe", "is open for reading only", ...).
+    // The console owns it from now on and closes it after "exit" or the end
+    // of its stream (once the answers to its earlier commands are out), when
+    // reading it fails, or with the console; then it calls onClosed (when
+    // given) on the thread that closed it, which must not call the console.
+    // Nothing is sent.
+    bool addClient(int fd, std::function<void()> onClosed = nullptr, std::string* whyNot = nullptr);
+    // Why addClient would refuse fd for what it is ("is a pipe", ...), or
+    // "" when it is a connected stream socket or a terminal open both ways.
+    static std::string whyNotAPeer(int fd);
     // Whether fd is a peer whose commands are still read.
     bool isClient(int fd) const;
     // Ends the peer from this side, from any thread: its answers not yet
@@ -129,6 +136,15 @@ public:
     // or for its answers to go out returns false) and closes it; when no
     // reader reads it any more it is closed at once.
     void closeClient(int fd);
+    // Ends the peer from this side and answers it first, in two steps. Its
+    // reader leaves (a parseCommand waiting for a line or for room returns
+    // false), while what the peer asked so far is still answered. Any thread.
+    void stopReadingClient(int fd);
+    // Then, once the reader has left: waits until the answers that can
+    // still be given are out and closes the peer; what waits for answers not
+    // given is dropped, and a peer whose descriptor takes nothing for
+    // `giveUpAfter` is given up (closeClient). True when every answer went.
+    bool closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter);
     // Reads one command line from the peer and runs it (blocking until the
     // line is complete, and first while its answers pile up). Returns false
     // when no more lines are to be read: the stream ended or failed, the
@@ -168,7 +184,8 @@ private:
     void registerCommands();
     // Runs the line whose command name was read: `nameTooLong` when it was
     // cut, `lineGoesOn` when arguments (or the rest of the name) follow.
-    void runLine(int fd, std::string name, bool nameTooLong, bool lineGoesOn);
+    // False when the line was cut before its end (nothing ran).
+    bool runLine(int fd, std::string name, bool nameTooLong, bool lineGoesOn);
     void dispatch(int fd, const CommandEntry& command, const std::string& args);
     // The answer of the command running for fd on this thread, now given
     // later (a new answer after the peer's others outside a handler).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "foundation/Console.h"
 
@@ -36,30 +37,35 @@ int socketReadTimeoutMs(int fd)
 }
 
 // Sends what the descriptor takes without waiting: the number of bytes
-// sent (0 when it takes nothing now), or -1 when it failed.
+// sent (0 when it takes nothing now), or -1 when it failed. A terminal's
+// descriptor here is one of the console's own, opened non-blocking.
 ssize_t sendWithoutWaiting(int fd, bool socket, const char* bytes, size_t length)
 {
     for (;;) {
-        ssize_t n;
-        if (socket) {
-            n = ::send(fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-        } else {
-            // A terminal or a pipe is shared with others: it stays blocking,
-            // and a chunk is written only once it has room for one.
-            pollfd room{fd, POLLOUT, 0};
-            const int ready = ::poll(&room, 1, 0);
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                return ready == 0 ? 0 : -1;
-            n = ::write(fd, bytes, std::min(length, kSendChunk));
-        }
+        const ssize_t n =
+            socket ? ::send(fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, bytes, length);
         if (n >= 0)
             return n;
         if (errno == EINTR)
             continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     }
+}
+
+// The terminal fd refers to, opened again for writing without waiting: the
+// description fd shares with others (the shell's, this process's own
+// standard output) keeps its flags. -1 when it cannot be opened.
+int openTerminalForWriting(int fd)
+{
+    const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int out = ::open(self.c_str(), flags);
+    if (out < 0) {
+        char name[256];
+        if (::ttyname_r(fd, name, sizeof(name)) == 0)
+            out = ::open(name, flags);
+    }
+    return out;
 }
 
 void closePipe(int (&ends)[2])
@@ -104,6 +110,51 @@ ssize_t sendChunks(int fd, const char* bytes, size_t length)
     return total;
 }
 
+std::string whyNotAPeer(int fd)
+{
+    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+    struct stat info {};
+    if (flags == -1 || ::fstat(fd, &info) != 0)
+        return "is not open";
+    if (S_ISSOCK(info.st_mode)) {
+        int type = 0;
+        int listening = 0;
+        socklen_t size = sizeof(type);
+        ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size);
+        size = sizeof(listening);
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size);
+        sockaddr_storage peer{};
+        socklen_t peerSize = sizeof(peer);
+        if (type == SOCK_DGRAM)
+            return "is a datagram socket";
+        if (type != SOCK_STREAM)
+            return "is a socket that is no stream (a packet socket)";
+        if (listening)
+            return "is a listening socket";
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            return "is a socket that is not connected";
+    } else if (S_ISCHR(info.st_mode)) {
+        if (!::isatty(fd))
+            return "is a device that is no terminal";
+    } else if (S_ISFIFO(info.st_mode)) {
+        char target[64] = {};
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const bool pipe = ::readlink(self.c_str(), target, sizeof(target) - 1) > 0 && !std::strncmp(target, "pipe:", 5);
+        return pipe ? "is a pipe" : "is a FIFO";
+    } else if (S_ISREG(info.st_mode)) {
+        return "is a regular file";
+    } else if (S_ISDIR(info.st_mode)) {
+        return "is a directory";
+    } else {
+        return "is neither a socket nor a terminal";
+    }
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        return "is open for reading only";
+    if ((flags & O_ACCMODE) == O_WRONLY)
+        return "is open for writing only";
+    return "";
+}
+
 ConsolePeers::ConsolePeers() = default;
 
 ConsolePeers::~ConsolePeers()
@@ -111,54 +162,71 @@ ConsolePeers::~ConsolePeers()
     closeAll();
 }
 
-std::vector<std::unique_ptr<ConsolePeers::Peer>>::iterator ConsolePeers::find(int fd)
+ConsolePeers::PeerPtr ConsolePeers::find(int fd) const
 {
-    return std::find_if(_list.begin(), _list.end(), [fd](const std::unique_ptr<Peer>& peer) { return peer->fd == fd; });
+    for (const PeerPtr& peer : _list) {
+        if (peer->fd == fd)
+            return peer;
+    }
+    return nullptr;
 }
 
-std::vector<std::unique_ptr<ConsolePeers::Peer>>::const_iterator ConsolePeers::find(int fd) const
+bool ConsolePeers::add(int fd, std::function<void()> onClosed, std::string* whyNot)
 {
-    return std::find_if(_list.begin(), _list.end(), [fd](const std::unique_ptr<Peer>& peer) { return peer->fd == fd; });
-}
-
-void ConsolePeers::add(int fd, std::function<void()> onClosed)
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_open || find(fd) != _list.end())
-        return;
-    auto peer = std::make_unique<Peer>();
+    std::string reason = whyNotAPeer(fd);
+    auto peer = std::make_shared<Peer>();
     peer->fd = fd;
-    peer->socket = isSocket(fd);
+    peer->writeFd = fd;
+    peer->socket = reason.empty() && isSocket(fd);
+    if (reason.empty() && !peer->socket) {
+        peer->writeFd = openTerminalForWriting(fd);
+        if (peer->writeFd < 0)
+            reason = std::string("is a terminal that cannot be opened again for writing: ") + std::strerror(errno);
+    }
+    if (!reason.empty()) {
+        if (whyNot)
+            *whyNot = reason;
+        return false;
+    }
     peer->readTimeoutMs = peer->socket ? socketReadTimeoutMs(fd) : 0;
     peer->onClosed = std::move(onClosed);
     if (::pipe2(peer->stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         peer->stopPipe[0] = peer->stopPipe[1] = -1;
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_open || find(fd)) {
+        if (peer->writeFd != fd)
+            ::close(peer->writeFd);
+        closePipe(peer->stopPipe);
+        if (whyNot)
+            *whyNot = _open ? "is a peer already" : "cannot be served: the console is closing";
+        return false;
+    }
     _list.push_back(std::move(peer));
+    return true;
 }
 
 bool ConsolePeers::isReading(int fd) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    auto peer = find(fd);
-    return peer != _list.end() && (*peer)->reading && !(*peer)->stopping;
+    const PeerPtr peer = find(fd);
+    return peer && peer->reading && !peer->stopping && !peer->finishing;
 }
 
 void ConsolePeers::stopReading(int fd)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    auto peer = find(fd);
-    if (peer != _list.end())
-        (*peer)->reading = false;
+    if (const PeerPtr peer = find(fd))
+        peer->reading = false;
 }
 
 std::shared_ptr<ConsoleAnswer> ConsolePeers::openAnswer(int fd)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    auto peer = find(fd);
-    if (peer == _list.end())
+    const PeerPtr peer = find(fd);
+    if (!peer)
         return nullptr;
-    (*peer)->answers.push_back(std::make_shared<ConsoleAnswer>(fd));
-    return (*peer)->answers.back();
+    peer->answers.push_back(std::make_shared<ConsoleAnswer>(fd));
+    return peer->answers.back();
 }
 
 bool ConsolePeers::isWaiting(const ConsoleAnswer& answer) const
@@ -173,18 +241,23 @@ void ConsolePeers::deferAnswer(ConsoleAnswer& answer)
     answer.later = true;
 }
 
-void ConsolePeers::finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, std::string text, bool closesPeer)
+void ConsolePeers::finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, std::string text, bool readerLeaves,
+                                 bool ran)
 {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         answer->handlerText = std::move(text);
-        answer->closesPeer = closesPeer;
-        if (closesPeer) {
-            auto peer = find(answer->fd);
-            if (peer != _list.end())
-                (*peer)->reading = false;
+        bool closes = false;
+        if (readerLeaves) {
+            const PeerPtr peer = find(answer->fd);
+            // A reader this side told to leave: the peer is closed once what
+            // it asked was answered (closeAfterAnswers).
+            closes = !peer || !peer->finishing || peer->stopping;
+            if (peer)
+                peer->reading = false;
         }
-        if (!answer->later && !closesPeer)
+        answer->closesPeer = closes;
+        if (ran && !answer->later && !closes)
             answer->handlerText += Console::PROMPT;
         answer->handlerDone = true;
     }
@@ -225,11 +298,11 @@ void ConsolePeers::flush(int fd)
     Closed closed;
     bool waiting = false;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        auto peer = find(fd);
-        if (peer == _list.end())
+        std::unique_lock<std::mutex> lock(_mutex);
+        const PeerPtr peer = find(fd);
+        if (!peer)
             return;
-        waiting = pump(peer, &closed);
+        waiting = pump(peer, lock, &closed);
     }
     _room.notify_all();
     if (waiting)
@@ -237,67 +310,115 @@ void ConsolePeers::flush(int fd)
     callAll(closed);
 }
 
-bool ConsolePeers::pump(std::vector<std::unique_ptr<Peer>>::iterator it, Closed* closed)
+bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed)
 {
-    Peer& peer = **it;
-    if (peer.stopping && !peer.reading) {
+    if (peer->gone)
+        return false;
+    if (peer->stopping && !peer->reading) {
         // Hung up from this side, and its reader is done.
-        forget(it, closed);
+        forget(peer, closed);
         return false;
     }
-    while (!peer.closing && !peer.answers.empty() && peer.answers.front()->isComplete()) {
-        const std::shared_ptr<ConsoleAnswer> next = std::move(peer.answers.front());
-        peer.answers.pop_front();
-        if (!peer.deaf)
-            peer.unsent += next->handlerText + next->laterText;
-        peer.closing = next->closesPeer;
+    while (!peer->closing && !peer->answers.empty() && peer->answers.front()->isComplete()) {
+        const std::shared_ptr<ConsoleAnswer> next = std::move(peer->answers.front());
+        peer->answers.pop_front();
+        peer->closing = next->closesPeer;
+        if (peer->deaf)
+            continue;
+        if (peer->unsent.empty() && !peer->sending)
+            peer->stalledSince = std::chrono::steady_clock::now();
+        peer->unsent += next->handlerText + next->laterText;
     }
-    if (peer.deaf)
-        peer.unsent.clear();
-    size_t sent = 0;
-    while (sent < peer.unsent.size()) {
-        const ssize_t n =
-            sendWithoutWaiting(peer.fd, peer.socket, peer.unsent.data() + sent, peer.unsent.size() - sent);
-        if (n < 0) {
-            // The other end is gone: what it asked is dropped.
-            peer.deaf = true;
-            sent = peer.unsent.size();
+    if (peer->deaf)
+        peer->unsent.clear();
+    // One thread writes a peer at a time, in the order of its bytes; what
+    // comes meanwhile is written by that thread after what it holds. Once
+    // the descriptor is full, the writer alone waits for it to take more.
+    bool full = false;
+    while (!peer->sending && !peer->full && !peer->unsent.empty()) {
+        std::string batch;
+        batch.swap(peer->unsent);
+        peer->sending = true;
+        peer->inFlight = batch.size();
+        lock.unlock();
+        size_t sent = 0;
+        bool failed = false;
+        while (sent < batch.size()) {
+            const ssize_t n = sendWithoutWaiting(peer->writeFd, peer->socket, batch.data() + sent, batch.size() - sent);
+            failed = n < 0;
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
         }
-        if (n <= 0)
-            break;
-        sent += static_cast<size_t>(n);
+        lock.lock();
+        peer->sending = false;
+        peer->inFlight = 0;
+        if (sent > 0)
+            peer->stalledSince = std::chrono::steady_clock::now();
+        // The other end is gone: what it asked is dropped.
+        if (failed)
+            peer->deaf = true;
+        if (peer->deaf)
+            peer->unsent.clear();
+        else
+            peer->unsent.insert(0, batch, sent, std::string::npos);
+        if (peer->gone) {
+            closeDescriptors(*peer, closed);
+            return false;
+        }
+        full = sent < batch.size() && !peer->deaf;
+        peer->full = full;
     }
-    peer.unsent.erase(0, sent);
-    if (peer.closing && peer.unsent.empty()) {
-        forget(it, closed);
+    if (peer->closing && peer->unsent.empty() && !peer->sending && !peer->reading) {
+        forget(peer, closed);
         return false;
     }
-    return !peer.unsent.empty();
+    return full;
 }
 
-void ConsolePeers::forget(std::vector<std::unique_ptr<Peer>>::iterator it, Closed* closed)
+void ConsolePeers::forget(const PeerPtr& peer, Closed* closed)
 {
-    Peer& peer = **it;
-    for (auto& answer : peer.answers)
+    for (auto& answer : peer->answers)
         answer->dropped = true;
+    peer->answers.clear();
+    _list.erase(std::find(_list.begin(), _list.end(), peer));
+    peer->gone = true;
+    peer->deaf = true;
+    // Else the thread writing it closes it once its write returned.
+    if (!peer->sending)
+        closeDescriptors(*peer, closed);
+}
+
+void ConsolePeers::closeDescriptors(Peer& peer, Closed* closed)
+{
+    if (peer.writeFd != peer.fd)
+        ::close(peer.writeFd);
     ::close(peer.fd);
     closePipe(peer.stopPipe);
     closed->push_back(std::move(peer.onClosed));
-    _list.erase(it);
 }
 
 void ConsolePeers::drop(int fd)
 {
     Closed closed;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        auto peer = find(fd);
-        if (peer == _list.end())
+        std::unique_lock<std::mutex> lock(_mutex);
+        const PeerPtr peer = find(fd);
+        if (!peer)
             return;
-        forget(peer, &closed);
+        if (peer->finishing && !peer->stopping)
+            leaveFinished(peer, lock, &closed);
+        else
+            forget(peer, &closed);
     }
     _room.notify_all();
     callAll(closed);
+}
+
+void ConsolePeers::leaveFinished(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed)
+{
+    peer->reading = false;
+    pump(peer, lock, closed);
 }
 
 void ConsolePeers::hangUp(int fd)
@@ -305,26 +426,75 @@ void ConsolePeers::hangUp(int fd)
     Closed closed;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        auto it = find(fd);
-        if (it == _list.end())
+        const PeerPtr peer = find(fd);
+        if (!peer)
             return;
-        Peer& peer = **it;
-        peer.stopping = true;
-        peer.deaf = true;
-        peer.unsent.clear();
-        for (auto& answer : peer.answers)
+        peer->stopping = true;
+        peer->deaf = true;
+        peer->unsent.clear();
+        for (auto& answer : peer->answers)
             answer->dropped = true;
-        peer.answers.clear();
-        if (peer.reading) {
+        peer->answers.clear();
+        if (peer->reading) {
             // Its reader closes it on its way out.
-            if (peer.stopPipe[1] >= 0)
-                signal(peer.stopPipe[1]);
+            if (peer->stopPipe[1] >= 0)
+                signal(peer->stopPipe[1]);
         } else {
-            forget(it, &closed);
+            forget(peer, &closed);
         }
     }
     _room.notify_all();
     callAll(closed);
+}
+
+void ConsolePeers::finish(int fd)
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const PeerPtr peer = find(fd);
+        if (!peer || peer->stopping || peer->finishing)
+            return;
+        peer->finishing = true;
+        if (peer->reading && peer->stopPipe[1] >= 0)
+            signal(peer->stopPipe[1]);
+    }
+    _room.notify_all();
+}
+
+bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter)
+{
+    Closed closed;
+    bool allOut = false;
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        PeerPtr peer = find(fd);
+        if (peer && !peer->closing && !peer->stopping) {
+            // A last answer, empty, that closes the peer once it is out.
+            auto last = std::make_shared<ConsoleAnswer>(fd);
+            last->handlerDone = true;
+            last->closesPeer = true;
+            peer->answers.push_back(std::move(last));
+        }
+        if (peer && pump(peer, lock, &closed))
+            wakeWriter(lock);
+        for (;;) {
+            peer = find(fd);
+            if (!peer) {
+                allOut = true;
+                break;
+            }
+            // Nothing more goes out: the rest waits for answers not given.
+            if (peer->deaf || (peer->unsent.empty() && !peer->sending))
+                break;
+            const auto giveUpAt = peer->stalledSince + giveUpAfter;
+            if (std::chrono::steady_clock::now() >= giveUpAt)
+                break;
+            _room.wait_until(lock, giveUpAt);
+        }
+    }
+    callAll(closed);
+    hangUp(fd);
+    return allOut;
 }
 
 void ConsolePeers::closeAll()
@@ -334,10 +504,10 @@ void ConsolePeers::closeAll()
         std::lock_guard<std::mutex> lock(_mutex);
         _open = false;
         while (!_list.empty()) {
-            Peer& peer = *_list.back();
-            if (peer.stopPipe[1] >= 0)
-                signal(peer.stopPipe[1]);
-            forget(_list.end() - 1, &closed);
+            const PeerPtr peer = _list.back();
+            if (peer->stopPipe[1] >= 0)
+                signal(peer->stopPipe[1]);
+            forget(peer, &closed);
         }
     }
     _room.notify_all();
@@ -354,25 +524,26 @@ bool ConsolePeers::waitForRoom(int fd)
     Closed closed;
     std::unique_lock<std::mutex> lock(_mutex);
     auto goesOn = [this, fd] {
-        auto it = find(fd);
-        if (it == _list.end() || !_open)
-            return false;
-        const Peer& peer = **it;
-        return peer.reading && !peer.stopping;
+        const PeerPtr peer = find(fd);
+        return _open && peer && peer->reading && !peer->stopping && !peer->finishing;
     };
     _room.wait(lock, [this, fd, &goesOn] {
         if (!goesOn())
             return true;
-        const Peer& peer = **find(fd);
-        return peer.deaf || (peer.answers.size() < kMaxWaitingAnswers && peer.unsent.size() < kMaxUnsentBytes);
+        const PeerPtr peer = find(fd);
+        return peer->deaf || (peer->answers.size() < kMaxWaitingAnswers &&
+                              peer->unsent.size() + peer->inFlight < kMaxUnsentBytes);
     });
     if (goesOn())
         return true;
-    // Hung up from this side: the reader closes it.
-    auto it = find(fd);
-    if (it != _list.end() && (*it)->stopping)
-        forget(it, &closed);
+    if (const PeerPtr peer = find(fd)) {
+        if (peer->stopping)
+            forget(peer, &closed);  // hung up from this side: the reader closes it
+        else if (peer->finishing)
+            leaveFinished(peer, lock, &closed);
+    }
     lock.unlock();
+    _room.notify_all();
     callAll(closed);
     return false;
 }
@@ -380,14 +551,19 @@ bool ConsolePeers::waitForRoom(int fd)
 int ConsolePeers::readerStopSignal(int fd, int* timeoutMs) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    auto peer = find(fd);
-    *timeoutMs = peer == _list.end() ? 0 : (*peer)->readTimeoutMs;
-    return peer == _list.end() ? -1 : (*peer)->stopPipe[0];
+    const PeerPtr peer = find(fd);
+    *timeoutMs = peer ? peer->readTimeoutMs : 0;
+    return peer ? peer->stopPipe[0] : -1;
 }
 
 void ConsolePeers::wakeWriter()
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
+    wakeWriter(lock);
+}
+
+void ConsolePeers::wakeWriter(std::unique_lock<std::mutex>&)
+{
     if (!_open)
         return;
     if (!_writer.joinable()) {
@@ -404,9 +580,12 @@ void ConsolePeers::writerLoop()
     std::unique_lock<std::mutex> lock(_mutex);
     while (_open) {
         std::vector<pollfd> waiting{{_writerWake[0], POLLIN, 0}};
-        for (const auto& peer : _list) {
-            if (!peer->unsent.empty())
-                waiting.push_back({peer->fd, POLLOUT, 0});
+        std::vector<PeerPtr> peers;
+        for (const PeerPtr& peer : _list) {
+            if (!peer->unsent.empty() && !peer->sending) {
+                waiting.push_back({peer->writeFd, POLLOUT, 0});
+                peers.push_back(peer);
+            }
         }
         lock.unlock();
         ::poll(waiting.data(), waiting.size(), -1);
@@ -415,10 +594,11 @@ void ConsolePeers::writerLoop()
         }
         Closed closed;
         lock.lock();
-        for (size_t i = 1; i < waiting.size(); ++i) {
-            auto peer = find(waiting[i].fd);
-            if (waiting[i].revents && peer != _list.end())
-                pump(peer, &closed);
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (!waiting[i + 1].revents)
+                continue;
+            peers[i]->full = false;
+            pump(peers[i], lock, &closed);
         }
         lock.unlock();
         _room.notify_all();

@@ -2,15 +2,19 @@
 // has one slot in its queue, and the answers leave in the order of the
 // commands, whichever is ready first.
 //
-// No thread ever waits on a peer's descriptor to send: what the descriptor
-// does not take at once waits in the peer's queue, and a writer thread of
-// the queue's own sends it once the descriptor takes more. A peer whose
-// answers pile up (it writes commands but reads no answers) is held back:
-// its next command is not read until they went out.
+// No thread ever waits on a peer's descriptor: it is written without
+// waiting (a socket with MSG_DONTWAIT, a terminal through a description of
+// its own opened non-blocking), and never while the lock that all peers
+// share is held. What the descriptor does not take at once waits in the
+// peer's queue, and a writer thread of the queue's own sends it once the
+// descriptor takes more. A peer whose answers pile up (it writes commands
+// but reads no answers) is held back: its next command is not read until
+// they went out.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -27,6 +31,11 @@ namespace detail {
 // is no socket); the number sent, or -1 when a send fails. Blocks while the
 // descriptor takes nothing.
 ssize_t sendChunks(int fd, const char* bytes, size_t length);
+
+// Why the console cannot serve fd as a peer ("is a pipe", "is open for
+// reading only", ...), or "" when it can: a connected stream socket or a
+// terminal, open for reading and writing.
+std::string whyNotAPeer(int fd);
 
 // The answer to one command. It is complete once its handler has returned
 // and, when the handler deferred it, once the later part came; it goes out
@@ -60,7 +69,9 @@ public:
     ConsolePeers(const ConsolePeers&) = delete;
     ConsolePeers& operator=(const ConsolePeers&) = delete;
 
-    void add(int fd, std::function<void()> onClosed);
+    // False, with the reason, when fd cannot be served (whyNotAPeer, or a
+    // terminal that cannot be opened again for writing without waiting).
+    bool add(int fd, std::function<void()> onClosed, std::string* whyNot);
     // A peer whose commands are still read.
     bool isReading(int fd) const;
     // No more lines of the peer are read; it is closed after its answers.
@@ -70,9 +81,12 @@ public:
     std::shared_ptr<ConsoleAnswer> openAnswer(int fd);
     bool isWaiting(const ConsoleAnswer& answer) const;
     void deferAnswer(ConsoleAnswer& answer);
-    // The handler returned having sent `text`; the prompt follows unless a
-    // later part or the peer's closing does.
-    void finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, std::string text, bool closesPeer);
+    // The handler returned having sent `text`. `readerLeaves`: no more lines
+    // of the peer are read after this one; then the peer is closed after
+    // this answer, unless this side asked the reader to leave (finish).
+    // `ran`: a line ran, whose answer ends with the prompt (unless a later
+    // part or the peer's closing follows).
+    void finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, std::string text, bool readerLeaves, bool ran);
     // The later part: the first one given counts.
     void finishLater(const std::shared_ptr<ConsoleAnswer>& answer, const std::string& text);
     // Text for every peer, after the answers queued so far.
@@ -86,6 +100,17 @@ public:
     // it is closed once its reader has returned (at once when no reader
     // reads it any more).
     void hangUp(int fd);
+    // The end from this side, in two steps. First the peer's reader is told
+    // to leave (a reader waiting for a line or for room returns false); what
+    // the peer asked so far is still answered. Any thread.
+    void finish(int fd);
+    // Then, once its reader has left: the peer is closed when the answers
+    // that can still be given are out, and hung up (hangUp) when the rest
+    // waits for answers not given, or once its descriptor has taken nothing
+    // of what waits for it for `giveUpAfter` (counted from before the call:
+    // a peer that stopped reading long ago is given up at once). Waits for
+    // that on the calling thread. True when every answer went out.
+    bool closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter);
     // The console goes: every peer is closed, no answer is sent any more.
     void closeAll();
 
@@ -101,38 +126,54 @@ public:
 private:
     struct Peer {
         int fd;
+        int writeFd;            // what is written: fd, or a terminal's own
         bool socket;            // send() works on it; else write()
         int readTimeoutMs;      // the socket's own read timeout
         bool reading = true;    // its reader may read more lines
         bool stopping = false;  // hung up from this side
+        bool finishing = false; // its reader told to leave, answers kept
         bool deaf = false;      // sending failed: nothing more goes out
         bool closing = false;   // what remains to send ends with its closing
+        bool sending = false;   // a thread writes it, without the lock
+        bool full = false;      // it took less than it was given: the writer waits
+        bool gone = false;      // forgotten (closed by its writer, if any)
+        size_t inFlight = 0;    // the bytes that thread writes
+        // Since when its bytes wait and its descriptor took none of them.
+        std::chrono::steady_clock::time_point stalledSince;
         std::deque<std::shared_ptr<ConsoleAnswer>> answers;
         std::string unsent;  // complete answers, in order, not yet sent
         std::function<void()> onClosed;
         int stopPipe[2] = {-1, -1};  // written when the reader is to stop
     };
+    using PeerPtr = std::shared_ptr<Peer>;
     using Closed = std::vector<std::function<void()>>;
 
     // Under `_mutex`.
-    std::vector<std::unique_ptr<Peer>>::iterator find(int fd);
-    std::vector<std::unique_ptr<Peer>>::const_iterator find(int fd) const;
+    PeerPtr find(int fd) const;
     // The peer is no more: its answers are never sent, its descriptor is
-    // closed; what is to be called after unlocking goes to `closed`.
-    void forget(std::vector<std::unique_ptr<Peer>>::iterator peer, Closed* closed);
+    // closed (by the thread writing it, when one does); what is to be
+    // called after unlocking goes to `closed`.
+    void forget(const PeerPtr& peer, Closed* closed);
+    static void closeDescriptors(Peer& peer, Closed* closed);
     // Moves the complete answers at the head of the queue to what is to be
-    // sent, sends what the descriptor takes now and closes the peer after
-    // the answer that closes it. Returns whether bytes wait for the writer.
-    bool pump(std::vector<std::unique_ptr<Peer>>::iterator peer, Closed* closed);
+    // sent, sends what the descriptor takes now (unlocking `lock` meanwhile,
+    // unless another thread is writing the peer) and closes the peer after
+    // the answer that closes it. Returns whether the descriptor just became
+    // full: then the writer is to wait for it.
+    bool pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed);
     void flush(int fd);
-    // Starts the writer thread, or wakes it to look at the peers again.
+    // The reader leaves a peer that this side finished: it is closed later.
+    void leaveFinished(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed);
+    // Starts the writer thread, or wakes it to look at the peers again (the
+    // second under `_mutex`).
     void wakeWriter();
+    void wakeWriter(std::unique_lock<std::mutex>& lock);
     void writerLoop();
     static void callAll(const Closed& closed);
 
     mutable std::mutex _mutex;
     std::condition_variable _room;  // a peer's waiting answers went
-    std::vector<std::unique_ptr<Peer>> _list;
+    std::vector<PeerPtr> _list;
     bool _open = true;
 
     std::thread _writer;

@@ -4,10 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,17 +97,19 @@ protected:
     }
 
     // A new console and socket pair; the console's peer is told onClosed.
-    void connect(std::function<void()> onClosed = nullptr)
+    // Without `readTimeout` the console waits for the peer's bytes as long
+    // as they take.
+    void connect(std::function<void()> onClosed = nullptr, bool readTimeout = true)
     {
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         // The test's end never blocks: answers are read as far as they came.
         ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
         // A console waiting for bytes that never come fails instead of
         // hanging the test.
-        timeval timeout{2, 0};
+        timeval timeout{readTimeout ? 2 : 0, 0};
         ::setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         console = new Console();
-        console->addClient(fds[1], std::move(onClosed));
+        ASSERT_TRUE(console->addClient(fds[1], std::move(onClosed)));
     }
 
     void disconnect()
@@ -689,6 +694,54 @@ TEST_F(ConsoleTest, AStoppedDirectorsCommandsAreAnsweredFromTheMainRunLoop)
     EXPECT_TRUE(purged);
 }
 
+// Should a frame wait for the peer after all, this reads for the peer after
+// a minute, so that the test fails instead of hanging.
+class PeerRescue {
+public:
+    explicit PeerRescue(int peer) : _thread([this, peer] { run(peer); }) {}
+    // The frames are done: whether the peer had to be read for meanwhile,
+    // and what was read for it.
+    bool end(std::string* read = nullptr)
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _done = true;
+        }
+        _ended.notify_all();
+        _thread.join();
+        if (read)
+            *read = _read;
+        return _rescued;
+    }
+
+private:
+    void run(int peer)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (_ended.wait_for(lock, std::chrono::seconds(60), [this] { return _done; }))
+            return;
+        _rescued = true;
+        while (!_done) {
+            lock.unlock();
+            pollfd in{peer, POLLIN, 0};
+            char buffer[65536];
+            ssize_t n = 0;
+            if (::poll(&in, 1, 100) == 1)
+                n = ::read(peer, buffer, sizeof(buffer));
+            lock.lock();
+            if (n > 0)
+                _read.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _ended;
+    bool _done = false;
+    bool _rescued = false;
+    std::string _read;
+    std::thread _thread;
+};
+
 // A peer that writes command after command and reads none of the answers:
 // no frame waits for it, its answers wait in their order, and past a bound
 // its commands are no longer read, until it reads.
@@ -713,30 +766,7 @@ TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
                 return;
         }
     });
-    // Should a frame wait for the peer after all, this reads for it after a
-    // minute, so that the test fails instead of hanging.
-    std::mutex mutex;
-    std::condition_variable drawn;
-    bool framesDone = false;
-    bool rescued = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (drawn.wait_for(lock, std::chrono::seconds(60), [&] { return framesDone; }))
-            return;
-        rescued = true;
-        lock.unlock();
-        char buffer[4096];
-        for (;;) {
-            lock.lock();
-            const bool done = framesDone;
-            lock.unlock();
-            pollfd peer{fds[0], POLLIN, 0};
-            if (done)
-                return;
-            if (::poll(&peer, 1, 100) == 1)
-                ::read(fds[0], buffer, sizeof(buffer));
-        }
-    });
+    PeerRescue rescue(fds[0]);
 
     // Frames until the console's end takes no more bytes and the reader has
     // stopped taking commands; then a hundred frames more.
@@ -756,13 +786,7 @@ TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
     const unsigned int heldAt = director->getTotalFrames();
     for (int i = 0; i < 100; ++i)
         director->mainLoop(1.0f / 60.0f);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        framesDone = true;
-    }
-    drawn.notify_all();
-    watchdog.join();
-    EXPECT_FALSE(rescued) << "a frame waited for the peer to read";
+    EXPECT_FALSE(rescue.end()) << "a frame waited for the peer to read";
     EXPECT_EQ(steady, 100) << "the peer was not held back";
     EXPECT_EQ(director->getTotalFrames(), heldAt + 100);
     EXPECT_LT(parsed, kCommands) << "the commands were read although no answer was";
@@ -847,6 +871,415 @@ TEST_F(ConsoleTest, ATerminalIsAnsweredAndItsReaderCanBeStopped)
     EXPECT_FALSE(console->isClient(terminal));
     EXPECT_EQ(closed, 1);
     ::close(master);
+}
+
+// A pseudo-terminal: the console's end (its terminal, open both ways) and
+// the test's (its master), in the default line discipline but without echo
+// (the output keeps its processing: "\n" goes out as "\r\n"), or raw.
+struct Terminal {
+    explicit Terminal(bool raw)
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return;
+        end = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        termios mode{};
+        if (end < 0 || ::tcgetattr(end, &mode) != 0)
+            return;
+        if (raw)
+            ::cfmakeraw(&mode);
+        else
+            mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(end, TCSANOW, &mode);
+    }
+    ~Terminal()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    bool ok() const { return master >= 0 && end >= 0; }
+
+    int master = -1;
+    int end = -1;  // owned by the console once it is a peer
+};
+
+// What a descriptor is decides whether the console serves it: a connected
+// stream socket or a terminal, open for reading and writing. Anything else
+// is refused with the reason, and stays open.
+TEST_F(ConsoleTest, OnlyAConnectedStreamSocketOrATerminalOpenBothWaysIsServed)
+{
+    const std::string folder = gxtest::tempDir("console-kinds");
+    std::vector<int> keep;  // the other ends, closed at the end
+    auto pair = [&keep](int type) {
+        int ends[2] = {-1, -1};
+        ::socketpair(AF_UNIX, type, 0, ends);
+        keep.push_back(ends[0]);
+        return ends[1];
+    };
+    auto listening = [](int family) {
+        const int fd = ::socket(family, SOCK_STREAM, 0);
+        if (family == AF_INET) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        } else {
+            // A name of the abstract space that the kernel chooses.
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(sa_family_t));
+        }
+        return ::listen(fd, 1) == 0 ? fd : -1;
+    };
+    auto tcpConnection = [&keep, &listening] {
+        const int server = listening(AF_INET);
+        sockaddr_in address{};
+        socklen_t size = sizeof(address);
+        ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(client, reinterpret_cast<sockaddr*>(&address), size);
+        const int accepted = ::accept(server, nullptr, nullptr);
+        keep.push_back(server);
+        keep.push_back(client);
+        return accepted;
+    };
+    auto udp = [] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        return fd;
+    };
+    auto pipeEnd = [&keep](int which) {
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) != 0)
+            return -1;
+        keep.push_back(ends[1 - which]);
+        return ends[which];
+    };
+    auto fifo = [&folder] {
+        const std::string path = folder + "/fifo";
+        ::mkfifo(path.c_str(), 0600);
+        return ::open(path.c_str(), O_RDWR);
+    };
+    auto file = [&folder](int mode) { return ::open((folder + "/file").c_str(), mode | O_CREAT, 0600); };
+    Terminal terminal(true);
+    ASSERT_TRUE(terminal.ok());
+    auto terminalOpen = [&terminal](int mode) { return ::open(::ptsname(terminal.master), mode | O_NOCTTY); };
+    auto notOpen = [] {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        ::close(fd);
+        return fd;
+    };
+
+    const struct {
+        const char* kind;
+        std::function<int()> open;
+        const char* whyNot;
+    } cases[] = {
+        {"a Unix stream socket pair", [&] { return pair(SOCK_STREAM); }, ""},
+        {"a TCP connection", tcpConnection, ""},
+        {"a terminal", [&] { return terminalOpen(O_RDWR); }, ""},
+        {"a terminal open for reading only", [&] { return terminalOpen(O_RDONLY); }, "is open for reading only"},
+        {"a terminal open for writing only", [&] { return terminalOpen(O_WRONLY); }, "is open for writing only"},
+        {"a pipe's read end", [&] { return pipeEnd(0); }, "is a pipe"},
+        {"a pipe's write end", [&] { return pipeEnd(1); }, "is a pipe"},
+        {"a FIFO open both ways", fifo, "is a FIFO"},
+        {"a listening TCP socket", [&] { return listening(AF_INET); }, "is a listening socket"},
+        {"a listening Unix socket", [&] { return listening(AF_UNIX); }, "is a listening socket"},
+        {"a TCP socket not connected", [] { return ::socket(AF_INET, SOCK_STREAM, 0); },
+         "is a socket that is not connected"},
+        {"a bound UDP socket", udp, "is a datagram socket"},
+        {"a datagram socket pair", [&] { return pair(SOCK_DGRAM); }, "is a datagram socket"},
+        {"a packet socket pair", [&] { return pair(SOCK_SEQPACKET); },
+         "is a socket that is no stream (a packet socket)"},
+        {"a regular file open both ways", [&] { return file(O_RDWR); }, "is a regular file"},
+        {"a regular file open for writing", [&] { return file(O_WRONLY); }, "is a regular file"},
+        {"a device", [] { return ::open("/dev/null", O_RDWR); }, "is a device that is no terminal"},
+        {"a descriptor not open", notOpen, "is not open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int fd = c.open();
+        ASSERT_TRUE(fd >= 0 || std::string(c.whyNot) == "is not open");
+        std::string whyNot = "untouched";
+        const bool served = console->addClient(fd, nullptr, &whyNot);
+        EXPECT_EQ(served, std::string(c.whyNot).empty());
+        if (served) {
+            EXPECT_TRUE(console->isClient(fd));
+            console->closeClient(fd);
+            continue;
+        }
+        EXPECT_EQ(whyNot, c.whyNot);
+        EXPECT_FALSE(console->isClient(fd));
+        if (whyNot != "is not open") {
+            EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "a refused descriptor stays open";
+            ::close(fd);
+        }
+    }
+    for (int fd : keep)
+        ::close(fd);
+}
+
+// Checks `done` every 10 ms until it holds (true) or `limit` passed (false).
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// How many bytes wait to be read on fd.
+int unread(int fd)
+{
+    int bytes = -1;
+    ::ioctl(fd, FIONREAD, &bytes);
+    return bytes;
+}
+
+// Ending a peer from this side wakes its reader out of a read that waits for
+// the rest of a line (a socket given no read timeout, a terminal).
+TEST_F(ConsoleTest, CloseClientWakesAReaderBlockedInItsRead)
+{
+    for (bool onTerminal : {false, true}) {
+        SCOPED_TRACE(onTerminal ? "terminal" : "socket");
+        Terminal terminal(true);
+        int peer = -1;
+        int end = -1;
+        if (onTerminal) {
+            ASSERT_TRUE(terminal.ok());
+            ASSERT_TRUE(console->addClient(terminal.end));
+            peer = terminal.master;
+            end = terminal.end;
+        } else {
+            disconnect();
+            connect(nullptr, false);
+            peer = fds[0];
+            end = fds[1];
+        }
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool done = false;
+        bool more = true;
+        std::thread reader([&] {
+            const bool result = console->parseCommand(end);
+            std::lock_guard<std::mutex> lock(mutex);
+            more = result;
+            done = true;
+            returned.notify_all();
+        });
+        ASSERT_EQ(::write(peer, "vers", 4), 4);
+        // Seen in its read: the start of the line was taken, and nothing
+        // ends the line.
+        EXPECT_TRUE(waitUntil([&] { return unread(end) == 0; }));
+        console->closeClient(end);
+        bool woken = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            woken = returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+        }
+        if (!woken) {
+            // Ends the read from the peer's side, so that the test goes on.
+            if (onTerminal) {
+                ::close(terminal.master);
+                terminal.master = -1;
+            } else {
+                ::shutdown(fds[0], SHUT_RDWR);
+            }
+        }
+        reader.join();
+        EXPECT_TRUE(woken) << "the reader was not woken";
+        EXPECT_FALSE(more);
+        EXPECT_FALSE(console->isClient(end));
+        if (!onTerminal) {
+            EXPECT_EQ(unread(fds[0]), 0) << "nothing was answered";
+        }
+    }
+}
+
+// A peer that sends commands and reads no answer is held back at a bound,
+// and stays there, until it reads: at 1024 answers not given yet (no frame
+// runs the main thread's work) or at a megabyte of answers that its
+// descriptor did not take.
+TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
+{
+    constexpr size_t kMaxAnswers = 1024;
+    constexpr size_t kMaxBytes = 1024 * 1024;
+    const std::string help = [this] {
+        const std::string text = ask("help\n");
+        return text.substr(0, text.size() - 2);
+    }();
+    ASSERT_GT(help.size(), 1000u);
+    const struct {
+        const char* command;
+        int lines;
+        std::string answer;
+    } cases[] = {{"fps", 1500, "FPS is: off\n"}, {"help", 3000, help}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        disconnect();
+        connect(nullptr, false);
+        std::string lines;
+        for (int i = 0; i < c.lines; ++i)
+            lines += std::string(c.command) + "\n";
+        send(lines);
+        std::atomic<int> parsed{0};
+        std::thread reader([this, &parsed] {
+            while (console->parseCommand(fds[1]))
+                ++parsed;
+        });
+        const size_t answerSize = c.answer.size() + 2;
+        const bool byCount = std::string(c.command) == "fps";
+        EXPECT_TRUE(waitUntil([&] {
+            return byCount ? parsed >= static_cast<int>(kMaxAnswers) : parsed * answerSize >= kMaxBytes;
+        }));
+        // Stopped at its bound, and there it stays.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const size_t heldAt = static_cast<size_t>(parsed.load());
+        if (byCount) {
+            EXPECT_EQ(heldAt, kMaxAnswers);
+        } else {
+            // The answers to the commands read but for the last one waited
+            // less than the bound; with the last one, no less.
+            const size_t taken = static_cast<size_t>(unread(fds[0]));
+            EXPECT_GE(heldAt * answerSize - taken, kMaxBytes);
+            EXPECT_LT((heldAt - 1) * answerSize - taken, kMaxBytes);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(static_cast<size_t>(parsed.load()), heldAt);
+        EXPECT_LT(heldAt, static_cast<size_t>(c.lines));
+
+        // The peer reads (and frames answer what waits for the main
+        // thread): every command is read and answered, in order.
+        std::string answers;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (countAnswers(answers) < static_cast<size_t>(c.lines) && std::chrono::steady_clock::now() < until) {
+            director->mainLoop(1.0f / 60.0f);
+            pollfd peer{fds[0], POLLIN, 0};
+            if (::poll(&peer, 1, 10) == 1)
+                answers += receive();
+        }
+        ::shutdown(fds[0], SHUT_WR);
+        reader.join();
+        EXPECT_EQ(parsed, c.lines);
+        const std::vector<std::string> split = splitAnswers(answers);
+        ASSERT_EQ(split.size(), static_cast<size_t>(c.lines));
+        for (size_t i = 0; i < split.size(); ++i)
+            ASSERT_EQ(split[i], c.answer) << i;
+    }
+}
+
+// One answer larger than the peer's descriptor takes at once, given on the
+// main thread: the frames go on while the peer reads nothing, and once it
+// reads, all of it comes, and the answers after it, with no further command
+// (the console's writer sends the rest). On a socket, and on a terminal in
+// its default output processing.
+TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
+{
+    constexpr size_t kLarge = 2 * 1024 * 1024;
+    console->addCommand({"large", "", [this](int fd, const std::string&) {
+                             console->runOnMainThread(fd, [](int peer) {
+                                 Console::sendText(peer, std::string(kLarge, 'x'));
+                             });
+                         }, {}});
+    for (bool onTerminal : {false, true}) {
+        SCOPED_TRACE(onTerminal ? "terminal" : "socket");
+        Terminal terminal(false);
+        int peer = fds[0];
+        int end = fds[1];
+        if (onTerminal) {
+            ASSERT_TRUE(terminal.ok());
+            ASSERT_TRUE(console->addClient(terminal.end));
+            ::fcntl(terminal.master, F_SETFL, ::fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+            peer = terminal.master;
+            end = terminal.end;
+        }
+        ASSERT_EQ(::write(peer, "large\nversion\n", 14), 14);
+        ASSERT_TRUE(console->parseCommand(end));
+        ASSERT_TRUE(console->parseCommand(end));
+
+        PeerRescue rescue(peer);
+        const unsigned int before = director->getTotalFrames();
+        for (int i = 0; i < 100; ++i)
+            director->mainLoop(1.0f / 60.0f);
+        std::string answers;
+        EXPECT_FALSE(rescue.end(&answers)) << "a frame waited for the peer to read";
+        EXPECT_EQ(director->getTotalFrames(), before + 100);
+        pollfd room{end, POLLOUT, 0};
+        EXPECT_EQ(::poll(&room, 1, 0), 0) << "the peer's descriptor took all of it at once";
+
+        // The peer reads; nothing else happens on this thread.
+        const std::string expected = std::string(kLarge, 'x') + "> gx-3.16\n> ";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (answers.size() < expected.size() + (onTerminal ? 1 : 0) && std::chrono::steady_clock::now() < until) {
+            pollfd in{peer, POLLIN, 0};
+            char buffer[65536];
+            if (::poll(&in, 1, 1000) != 1)
+                continue;
+            const ssize_t n = ::read(peer, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            answers.append(buffer, static_cast<size_t>(n));
+        }
+        if (onTerminal) {
+            // The terminal's output processing: a new line starts with a
+            // carriage return.
+            EXPECT_NE(answers.find("gx-3.16\r\n"), std::string::npos);
+            answers.erase(std::remove(answers.begin(), answers.end(), '\r'), answers.end());
+        }
+        EXPECT_EQ(answers.size(), expected.size());
+        EXPECT_TRUE(answers == expected) << "not every answer came whole and in order";
+        if (onTerminal)
+            console->closeClient(terminal.end);
+    }
+}
+
+// While the director runs, the console's work queued for the main thread
+// posts one task to the main run loop (which runs the work only while the
+// director is stopped), however much work is queued; once that task has
+// run, work queued later posts another.
+TEST_F(ConsoleTest, QueuedWorkPostsOneRunLoopTaskAtATime)
+{
+    // A task posted by an earlier test to the default run loop runs now.
+    host::RunLoop::main().runOnce();
+    host::RunLoop loop;
+    host::RunLoop::setMain(&loop);
+    int ran = 0;
+    for (int i = 0; i < 1000; ++i)
+        Console::performInMainThread([&ran] { ++ran; });
+    EXPECT_EQ(loop.runOnce(), 1) << "one task";
+    EXPECT_EQ(ran, 0) << "the director runs: its frame runs the work";
+    frame();
+    EXPECT_EQ(ran, 1000);
+
+    director->stopAnimation();
+    for (int i = 0; i < 10; ++i)
+        Console::performInMainThread([&ran] { ++ran; });
+    EXPECT_EQ(loop.runOnce(), 1);
+    EXPECT_EQ(ran, 1010);
+    Console::performInMainThread([&ran] { ++ran; });
+    EXPECT_EQ(loop.runOnce(), 1);
+    EXPECT_EQ(ran, 1011);
+    director->startAnimation();
+
+    // A task thrown away unrun, with its run loop, lets another be posted.
+    {
+        host::RunLoop gone;
+        host::RunLoop::setMain(&gone);
+        Console::performInMainThread([&ran] { ++ran; });
+        host::RunLoop::setMain(&loop);
+    }
+    director->stopAnimation();
+    Console::performInMainThread([&ran] { ++ran; });
+    EXPECT_EQ(loop.runOnce(), 1);
+    EXPECT_EQ(ran, 1013);
+    director->startAnimation();
+    host::RunLoop::setMain(nullptr);
 }
 
 // --- upload -----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -160,6 +161,20 @@ protected:
         return answer;
     }
 
+    // A command answered on the main thread with kLarge bytes, more than the
+    // peer's socket takes at once.
+    static constexpr size_t kLarge = 512 * 1024;
+    void addLargeCommand()
+    {
+        auto* console = dynamic_cast<gx::Console*>(gx::getLogConsole());
+        ASSERT_NE(console, nullptr);
+        console->addCommand({"large", "", [console](int fd, const std::string&) {
+                                 console->runOnMainThread(fd, [](int peer) {
+                                     gx::Console::sendText(peer, std::string(kLarge, 'x'));
+                                 });
+                             }, {}});
+    }
+
     ConsoleSession session;
     int fds[2] = {-1, -1};
     bool started = false;
@@ -294,20 +309,72 @@ TEST_F(ConsoleSessionTest, AScreenshotAskedWhileStoppedFailsAtOnceAndIsNeverTake
 }
 
 // A peer that sends many commands and reads no answer is held back; the
-// session still stops, and the peer's leaving reaches the main loop.
+// session still stops, giving the peer up within seconds although answers
+// wait for it, and the peer's leaving reaches the main loop.
 TEST_F(ConsoleSessionTest, StopEndsTheSessionOfAPeerThatReadsNoAnswers)
 {
-    std::string lines;
+    addLargeCommand();
+    std::string lines = "large\n";
     for (int i = 0; i < 3000; ++i)
         lines += "help\n";
     send(lines);
-    // Steps until the session's end of the socket takes no more bytes.
+    // Steps until the large answer, given in a frame, has begun to come.
     EXPECT_TRUE(runUntil([this] {
-        pollfd end{fds[1], POLLOUT, 0};
-        return ::poll(&end, 1, 0) == 0;
+        int unread = 0;
+        return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread > 0;
     }));
+    const Clock::time_point stopping = Clock::now();
     session.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(30));
     EXPECT_TRUE(runUntil([this] { return closed; }));
+}
+
+// The session's end answers what was asked before it, for as long as the
+// peer reads: the work still queued for the main thread runs, the answers
+// go out as the peer takes them, then the log lines kept for it; then its
+// descriptor is closed.
+TEST_F(ConsoleSessionTest, StopAnswersWhatWasAskedBeforeWhileThePeerReads)
+{
+    EXPECT_EQ(ask("debugmsg on"), "");
+    addLargeCommand();
+    std::string lines;
+    std::string expected;
+    for (int i = 0; i < 6; ++i) {
+        lines += "large\nscene\n";
+        expected += std::string(kLarge, 'x') + "> gx::Scene\n> ";
+    }
+    send(lines + "version\n");
+    expected += "gx-3.16\n> a line logged before the end\n";
+    // Every line read; no frame ran their work.
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+    int unread = -1;
+    while ((::ioctl(fds[1], FIONREAD, &unread) != 0 || unread > 0) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(unread, 0);
+    gx::log("a line logged before the end");
+
+    // The peer reads on a thread of its own until its end is closed.
+    std::string answers;
+    bool ended = false;
+    std::thread peer([&] {
+        while (Clock::now() < until) {
+            pollfd in{fds[0], POLLIN, 0};
+            char buffer[65536];
+            if (::poll(&in, 1, 1000) != 1)
+                continue;
+            const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
+            if (n == 0)
+                ended = true;
+            if (n <= 0)
+                break;
+            answers.append(buffer, static_cast<size_t>(n));
+        }
+    });
+    session.stop();
+    peer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(answers.size(), expected.size());
+    EXPECT_TRUE(answers == expected) << "not every answer came whole and in order";
 }
 
 class ConsoleSessionFrameWaitTest : public ConsoleSessionTest {

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/image/Image.h"
@@ -98,6 +100,22 @@ int exitStatusWithinAMinute(pid_t child)
         ::kill(child, SIGKILL);
     const int status = exitStatus(child);
     return exited ? status : -1;
+}
+
+// A pseudo-terminal: its master, and the terminal, raw or as it is by
+// default (lines, echo, "\n" out as "\r\n"); false when it cannot be made.
+bool openTerminal(bool raw, int* master, int* terminal)
+{
+    *master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (*master < 0 || ::grantpt(*master) != 0 || ::unlockpt(*master) != 0)
+        return false;
+    *terminal = ::open(::ptsname(*master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    if (*terminal < 0 || ::tcgetattr(*terminal, &mode) != 0)
+        return false;
+    if (raw)
+        ::cfmakeraw(&mode);
+    return ::tcsetattr(*terminal, TCSANOW, &mode) == 0;
 }
 
 // Runs the application with the arguments; its exit status, or -1.
@@ -213,12 +231,14 @@ public:
 
     bool started() const { return _child > 0 && _fd >= 0; }
 
-    // Sends the lines in one write and reads until `count` answers came (60
-    // s at most, or `seconds`); what came.
-    std::string ask(const std::string& lines, int count, int seconds = 60)
+    // Sends the lines in one write and reads, from `delay` on, until `count`
+    // answers came (60 s at most, or `seconds`); what came.
+    std::string ask(const std::string& lines, int count, int seconds = 60,
+                    std::chrono::seconds delay = std::chrono::seconds(0))
     {
         if (::write(_fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
             return "";
+        std::this_thread::sleep_for(delay);
         std::string text;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (answerCount(text) < count) {
@@ -425,39 +445,48 @@ TEST(HeadlessRunTest, TheConsoleWhileTheDirectorIsStopped)
     }
 }
 
-// A console on standard input: a terminal is answered there; a pipe, which
-// cannot carry the answers back, is refused at the start with the reason.
+// A console on standard input: a terminal is answered there; a pipe or a
+// regular file, which the console cannot serve, is refused at the start with
+// the reason.
 TEST(HeadlessRunTest, AConsoleOnStandardInput)
 {
     const std::string folder = gxtest::tempDir("ios/console-stdin");
-    {
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string filePath = folder + "/commands.txt";
+    std::ofstream(filePath) << "version\n";
+    const struct {
+        const char* kind;
+        bool pipe;
+    } refused[] = {{"a pipe", true}, {"a regular file", false}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.kind);
+        int ends[2] = {-1, -1};
+        if (c.pipe)
+            ASSERT_EQ(::pipe(ends), 0);
+        else
+            ends[0] = ::open(filePath.c_str(), O_RDWR);
+        ASSERT_GE(ends[0], 0);
         const std::string errorsPath = folder + "/errors.txt";
         const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(errors, 0);
-        const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, pipeEnds[0], errors);
+        const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, ends[0], errors);
         ::close(errors);
-        ::close(pipeEnds[0]);
+        ::close(ends[0]);
         ASSERT_GT(child, 0);
         EXPECT_EQ(exitStatusWithinAMinute(child), 1);
-        ::close(pipeEnds[1]);
+        if (ends[1] >= 0)
+            ::close(ends[1]);
         std::ifstream in(errorsPath);
         std::stringstream text;
         text << in.rdbuf();
-        EXPECT_NE(text.str().find("descriptor 0 is open for reading only"), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find(std::string("--console 0: descriptor 0 is ") + c.kind +
+                                  "; the console serves a connected stream socket or a terminal"),
+                  std::string::npos)
+            << text.str();
     }
     {
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal, 0);
-        termios raw{};
-        ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
-        ::cfmakeraw(&raw);
-        ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+        int master = -1;
+        int terminal = -1;
+        ASSERT_TRUE(openTerminal(true, &master, &terminal));
         const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
         ::close(terminal);
         ASSERT_GT(child, 0);
@@ -480,6 +509,66 @@ TEST(HeadlessRunTest, AConsoleOnStandardInput)
         EXPECT_EQ(exitStatusWithinAMinute(child), 0);
         ::close(master);
     }
+}
+
+// The answers asked before the director's end all come, also to a peer that
+// reads them seconds later, and then the run ends.
+TEST(HeadlessRunTest, WhatWasAskedBeforeTheDirectorsEndIsAnswered)
+{
+    const std::string folder = gxtest::tempDir("ios/console-end");
+    ConsoleRun run(folder);
+    ASSERT_TRUE(run.started());
+    ASSERT_FALSE(run.waitForNode("2 gx::Sprite tag=1 ").empty());
+    std::string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += "nodes\n";
+    // Read three seconds after they were sent.
+    const std::string answers = run.ask(lines + "director end\n", 61, 60, std::chrono::seconds(3));
+    EXPECT_EQ(ConsoleRun::answerCount(answers), 61);
+    size_t whole = 0;
+    for (size_t at = answers.find("end of nodes\n> "); at != std::string::npos;
+         at = answers.find("end of nodes\n> ", at + 1))
+        ++whole;
+    EXPECT_EQ(whole, 60u);
+    EXPECT_EQ(answers.substr(answers.size() - 2), "> ");
+    EXPECT_TRUE(run.closed());
+    EXPECT_EQ(run.exitStatus(), 0);
+}
+
+// A terminal that is never read holds no frame back and keeps no signal from
+// ending the run: SIGTERM ends it within seconds.
+TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
+{
+    const std::string folder = gxtest::tempDir("ios/console-unread");
+    int master = -1;
+    int terminal = -1;
+    ASSERT_TRUE(openTerminal(false, &master, &terminal));
+    const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
+    ::close(terminal);
+    ASSERT_GT(child, 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "help\n";
+    // Written as far as the terminal takes them (it holds a few lines).
+    size_t written = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int unread = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        const ssize_t n = ::write(master, lines.data() + written, lines.size() - written);
+        if (n > 0)
+            written += static_cast<size_t>(n);
+        // The application answers (and echoes) into the terminal, unread.
+        if (::ioctl(master, FIONREAD, &unread) == 0 && unread >= 4000 && written == lines.size())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(unread, 4000);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(exitStatusWithinAMinute(child), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30));
+    ::close(master);
 }
 
 }  // namespace headless_run_test
