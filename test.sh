@@ -49,11 +49,14 @@ tsan_supp="$PWD/tests/tsan.supp"
 for suite in "${tsan_suites[@]}"; do
   echo "ThreadSanitizer: $suite"
   # LP_NUM_THREADS=0: the software GL driver rasterises on the calling
-  # thread (no worker threads for the tests' small surfaces).
+  # thread (no worker threads for the tests' small surfaces). A program that
+  # hangs fails after 20 minutes, as ctest's limits do below.
   (cd "$tsan/tests" && SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 ALSOFT_DRIVERS=null \
      GX_TEST_TMP="$PWD/tmp/tsan-${suite//\//_}" \
      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$tsan_supp" \
-     "./gx_${suite//\//_}_tests" --gtest_brief=1 --gtest_filter="${tsan_filter[$suite]:-*}")
+     timeout --kill-after=30 1200 \
+     "./gx_${suite//\//_}_tests" --gtest_brief=1 --gtest_filter="${tsan_filter[$suite]:-*}") ||
+    { status=$?; ((status == 124 || status == 137)) && echo "ThreadSanitizer: $suite did not end within 20 minutes"; exit "$status"; }
 done
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
