@@ -26,6 +26,13 @@ using host::VideoPlayer;
 
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kBlue = 0x0000FF;
+// A clip whose first frame a test must catch while it plays: a second of red
+// frames at the clip's 20 a second, which a test slowed by a busy machine
+// still catches, then blue ones, more of them than red so that the clip's
+// second half is blue: played on from its middle instead of from its start,
+// it shows blue first.
+constexpr int kLongRed = 20;
+constexpr int kLongBlue = 25;
 
 class VideoPlayerTest : public ::testing::Test {
 protected:
@@ -41,11 +48,13 @@ protected:
         player->setOnError([this](const std::string& text) { errors.push_back(text); });
     }
 
-    // Half a second: 5 red frames, then 5 blue ones, with a tone.
-    std::string clip()
+    // Half a second unless said: 5 red frames, then 5 blue ones, with a
+    // tone.
+    std::string clip(int red = 5, int blue = 5)
     {
         gxtest::AviClip clip;
-        clip.frameColors = {kRed, kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue, kBlue};
+        clip.frameColors.assign(static_cast<size_t>(red), kRed);
+        clip.frameColors.insert(clip.frameColors.end(), static_cast<size_t>(blue), kBlue);
         const std::string path = folder + "/clip.avi";
         EXPECT_TRUE(gxtest::writeAviClip(path, clip));
         return path;
@@ -344,7 +353,7 @@ TEST_F(VideoPlayerTest, ANetworkSourcePausedWhileLoadingFetchesNothingMoreUntilP
     // The server stalls on the clip, the connection open, until the test
     // lets it go on: before its first byte, while the player plays, or
     // halfway, the player paused at its first frame.
-    const std::vector<unsigned char> bytes = gxtest::fileBytes(clip());
+    const std::vector<unsigned char> bytes = gxtest::fileBytes(clip(kLongRed, kLongBlue));
     const struct Case {
         const char* what;
         int64_t stallAfter;
@@ -396,7 +405,7 @@ TEST_F(VideoPlayerTest, ANetworkSourcePausedWhileLoadingFetchesNothingMoreUntilP
     ASSERT_TRUE(waitFor([&] { return ends > 0; }));
     player->pause();
     EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
-    EXPECT_NEAR(player->position(), 0.5, 0.06);
+    EXPECT_NEAR(player->position(), (kLongRed + kLongBlue) / 20.0, 0.06);
 }
 
 TEST_F(VideoPlayerTest, ASourcePausedAnywhereInItsRedirectsFetchesNothingMoreUntilPlayedAfresh)
@@ -406,7 +415,7 @@ TEST_F(VideoPlayerTest, ASourcePausedAnywhereInItsRedirectsFetchesNothingMoreUnt
     // exactly there: while the first address's answer is awaited, once a
     // redirect has been answered and before poll() has followed it, and
     // while the clip loads (held halfway).
-    const std::vector<unsigned char> bytes = gxtest::fileBytes(clip());
+    const std::vector<unsigned char> bytes = gxtest::fileBytes(clip(kLongRed, kLongBlue));
     const std::vector<std::string> chain = {"/a.avi", "/b.avi", "/c.avi", "/clip.avi"};
     const struct Point {
         const char* what;
