@@ -118,6 +118,25 @@ bool openTerminal(bool raw, int* master, int* terminal)
     return ::tcsetattr(*terminal, TCSANOW, &mode) == 0;
 }
 
+// Starts the application headless with its console on a new pseudo-terminal
+// (see openTerminal) as its standard input; the child, or -1 (and *master
+// -1) when either cannot be made. The caller closes *master.
+pid_t spawnOnTerminal(bool raw, const std::string& folder, int* master)
+{
+    int terminal = -1;
+    if (!openTerminal(raw, master, &terminal)) {
+        if (terminal >= 0)
+            ::close(terminal);
+        if (*master >= 0)
+            ::close(*master);
+        *master = -1;
+        return -1;
+    }
+    const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
+    ::close(terminal);
+    return child;
+}
+
 // Runs the application with the arguments; its exit status, or -1.
 int runApplication(const std::vector<std::string>& arguments, const std::string& folder)
 {
@@ -485,10 +504,7 @@ TEST(HeadlessRunTest, AConsoleOnStandardInput)
     }
     {
         int master = -1;
-        int terminal = -1;
-        ASSERT_TRUE(openTerminal(true, &master, &terminal));
-        const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
-        ::close(terminal);
+        const pid_t child = spawnOnTerminal(true, folder, &master);
         ASSERT_GT(child, 0);
         const std::string lines = "version\nscene\ndirector end\n";
         ASSERT_EQ(::write(master, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
@@ -541,10 +557,7 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
 {
     const std::string folder = gxtest::tempDir("ios/console-unread");
     int master = -1;
-    int terminal = -1;
-    ASSERT_TRUE(openTerminal(false, &master, &terminal));
-    const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
-    ::close(terminal);
+    const pid_t child = spawnOnTerminal(false, folder, &master);
     ASSERT_GT(child, 0);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     std::string lines;
