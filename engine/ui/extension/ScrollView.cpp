@@ -498,11 +498,16 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* /*event*/)
     auto it = std::find(_touches.begin(), _touches.end(), touch);
     if (it == _touches.end())
         return;
+    // A drag the host takes back does not fling, but the content comes back
+    // inside its limits as after a release.
+    const bool relocate = _touches.size() == 1 && _touchMoved;
     _touches.erase(it);
     if (_touches.empty()) {
         _dragging = false;
         _touchMoved = false;
     }
+    if (relocate)
+        relocateContainer(true);
 }
 
 void ScrollView::deaccelerateScrolling(float /*dt*/)

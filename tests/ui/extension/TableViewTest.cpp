@@ -256,6 +256,38 @@ TEST_F(TableViewTest, ACancelledTouchUnhighlights)
     EXPECT_EQ(rows.events, (std::vector<std::string>{"highlight 0", "unhighlight 0"}));
 }
 
+TEST_F(TableViewTest, APullTheHostTakesBackComesBackInsideTheTable)
+{
+    // Ten rows of 40 in a view of 100: the top row at the top, offset -300.
+    Rows rows(std::vector<float>(10, 40.0f));
+    TableView* table = makeTable(&rows);
+    const Vec2 top = table->getContentOffset();
+    ASSERT_EQ(top, Vec2(0.0f, -300.0f));
+
+    // Pulled down past the top, then taken back with the finger still down:
+    // the rows come back as a release brings them.
+    begin(100.0f, 140.0f);
+    move(100.0f, 120.0f);  // arms
+    for (float y = 100.0f; y >= 60.0f; y -= 20.0f)
+        move(100.0f, y);
+    ASSERT_LT(table->getContentOffset().y, top.y - 20.0f);
+    cancel(100.0f, 60.0f);
+    run(1.0f);
+    EXPECT_EQ(table->getContentOffset(), top);
+    EXPECT_EQ(shownIndices(table), (std::vector<ssize_t>{0, 1, 2}));
+    EXPECT_EQ(table->cellAtIndex(0)->convertToWorldSpace(Vec2::ZERO), Vec2(50.0f, 110.0f));
+
+    // Inside the limits a drag taken back stays where the finger left it:
+    // no fling follows.
+    begin(100.0f, 60.0f);
+    move(100.0f, 80.0f);  // arms
+    move(100.0f, 100.0f);
+    move(100.0f, 120.0f);
+    cancel(100.0f, 120.0f);
+    run(1.0f);
+    EXPECT_EQ(table->getContentOffset(), top + Vec2(0.0f, 40.0f));
+}
+
 TEST_F(TableViewTest, ADelegateMayReloadFromItsTap)
 {
     struct Reloading : Rows {
