@@ -390,17 +390,8 @@ void SceanIndex::addTouchListener()
         const float endX = touch->getLocation().x;
         const float distance = std::fabs(endX - touchStartX);
         const float width = gx::Director::getInstance()->getVisibleSize().width;
-        const auto springBack = [this, width] {
-            slidePages(gx::EaseOut::create(gx::MoveTo::create(0.3f, gx::Vec2(pageX(width, currentCourse), 0)), 5.0f));
-        };
         if (distance <= 5) {
-            // The pages followed the tap's few units of slide: put them back
-            // on their page, or the offsets of several taps would add up. A
-            // page move under way that the finger did not push ends there.
-            gx::Layer* layer = pages();
-            const bool moving = layer && layer->getNumberOfRunningActions() > 0;
-            if (layer && layer->getPositionX() != pageX(width, currentCourse) && (distance > 0 || !moving))
-                springBack();
+            settlePages(distance);
             openTappedChapter(touch, event);
         } else if (distance <= width / 6) {
             springBack();
@@ -420,7 +411,30 @@ void SceanIndex::addTouchListener()
             }
         }
     };
+    // A touch the host takes back (the window lost the focus) turns no page
+    // and opens nothing: the pages go back to their page.
+    listener->onTouchCancelled = [this](gx::Touch* touch, gx::Event*) {
+        settlePages(std::fabs(touch->getLocation().x - touchStartX));
+    };
     gx::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+}
+
+void SceanIndex::springBack()
+{
+    const float width = gx::Director::getInstance()->getVisibleSize().width;
+    slidePages(gx::EaseOut::create(gx::MoveTo::create(0.3f, gx::Vec2(pageX(width, currentCourse), 0)), 5.0f));
+}
+
+void SceanIndex::settlePages(float pushed)
+{
+    // The pages followed the finger: put them back on their page, or the
+    // offsets of several touches would add up. A page move under way that
+    // the finger did not push ends there.
+    gx::Layer* layer = pages();
+    const float width = gx::Director::getInstance()->getVisibleSize().width;
+    const bool moving = layer && layer->getNumberOfRunningActions() > 0;
+    if (layer && layer->getPositionX() != pageX(width, currentCourse) && (pushed > 0 || !moving))
+        springBack();
 }
 
 void SceanIndex::openTappedChapter(gx::Touch* touch, gx::Event*)

@@ -73,6 +73,11 @@ private:
     gx::Layer* pages() const;
     // Runs `move` on the pages in place of the move they may still be making.
     void slidePages(gx::Action* move);
+    // The pages spring back to the current course's page.
+    void springBack();
+    // A touch that turns no page ends, having moved the pages by `pushed`
+    // units: they come to rest on their page.
+    void settlePages(float pushed);
 
     SceneSheets _sheets;
     std::string _indexSheet;

@@ -472,6 +472,39 @@ TEST_F(HomeTest, ATapThatSlidesALittleLeavesThePagesOnTheirPage)
     }
 }
 
+TEST_F(HomeTest, ASwipeTheHostTakesBackLeavesThePagesOnTheirPage)
+{
+    // The window loses the focus with the finger on the pages: short or
+    // long, to either side, the swipe turns no page and the pages go back to
+    // theirs; a touch on an icon taken back opens nothing.
+    stubScreens();
+    Global::getInstance()->saveCourseNumber(2);
+    SceanIndex* home = startHome();
+    const gx::Node* layer = pages(home);
+    run(2.0f);
+    ASSERT_EQ(layer->getPositionX(), -1334);
+    // Between the two rows of icons.
+    const float y = 304;
+    const struct {
+        float fromX, toX;
+    } swipes[] = {{1300, 1150}, {1300, 900}, {100, 250}, {100, 500}};
+    for (const auto& s : swipes) {
+        SCOPED_TRACE(s.toX - s.fromX);
+        swipe(s.fromX, s.toX, y, true);
+        EXPECT_NEAR(layer->getPositionX(), -1334 + (s.toX - s.fromX), 0.01) << "the pages followed the finger";
+        run(1.0f);
+        EXPECT_EQ(layer->getPositionX(), -1334);
+        EXPECT_EQ(home->currentCourse, 2);
+        EXPECT_EQ(Global::getInstance()->savedCourseNumber(), 2);
+    }
+    const gx::Vec2 at = icon(home, 2, 1)->getPosition() - gx::Vec2(1334, 0);
+    begin(at.x, at.y);
+    cancel(at.x, at.y);
+    run(1.0f);
+    EXPECT_EQ(running(), home);
+    EXPECT_TRUE(sounds.effects.empty());
+}
+
 TEST_F(HomeTest, OtherLanguagesLoadTheirOwnSheets)
 {
     useLanguage("fr");

@@ -176,20 +176,28 @@ void ShellTest::end(float x, float y)
     shell_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, x, y, width, height);
 }
 
+void ShellTest::cancel(float x, float y)
+{
+    shell_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesCancel, x, y, width, height);
+}
+
 void ShellTest::tap(float x, float y)
 {
     begin(x, y);
     end(x, y);
 }
 
-void ShellTest::swipe(float fromX, float toX, float y)
+void ShellTest::swipe(float fromX, float toX, float y, bool takenBack)
 {
     begin(fromX, y);
     for (int step = 1; step <= 4; ++step) {
         move(fromX + (toX - fromX) * static_cast<float>(step) / 4, y);
         frame(kFrame);
     }
-    end(toX, y);
+    if (takenBack)
+        cancel(toX, y);
+    else
+        end(toX, y);
 }
 
 gxtest::Pixel ShellTest::pixelAt(float x, float y) const

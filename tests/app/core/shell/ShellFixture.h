@@ -112,10 +112,14 @@ protected:
     void begin(float x, float y);
     void move(float x, float y);
     void end(float x, float y);
+    // The host takes the finger back there, as it does when the window loses
+    // the focus or is minimised.
+    void cancel(float x, float y);
     void tap(float x, float y);
     void tap(const gx::Vec2& p) { tap(p.x, p.y); }
-    // A finger down at `fromX`, across to `toX` in a few moves, lifted.
-    void swipe(float fromX, float toX, float y);
+    // A finger down at `fromX`, across to `toX` in a few moves, lifted (or
+    // taken back by the host when `takenBack`).
+    void swipe(float fromX, float toX, float y, bool takenBack = false);
 
     // The surface's pixel at a point in design units.
     gxtest::Pixel pixelAt(float x, float y) const;
