@@ -150,6 +150,9 @@ bool LessonPlayer::init()
     listener->onTouchesBegan = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { _input->onTouchesBegan(t, e); };
     listener->onTouchesMoved = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { _input->onTouchesMoved(t, e); };
     listener->onTouchesEnded = [this](const std::vector<gx::Touch*>& t, gx::Event* e) { _input->onTouchesEnded(t, e); };
+    listener->onTouchesCancelled = [this](const std::vector<gx::Touch*>& t, gx::Event* e) {
+        _input->onTouchesCancelled(t, e);
+    };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
@@ -599,64 +602,36 @@ void LessonPlayer::beginStepInteraction()
     Global* global = Global::getInstance();
     const StepAnimation a = _current.animation();
     const gx::Size visible = gx::Director::getInstance()->getVisibleSize();
-    const std::string dragImage = a.text("dragImage");
-    if (!dragImage.empty() && _dragImage) {
-        if (gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(dragImage))
-            _dragImage->setSpriteFrame(frame);
-        else
-            gx::log("LessonPlayer: no sprite frame \"%s\" for the drag image", dragImage.c_str());
-        _dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
-        _dragImage->setVisible(a.flag("dragImageVisible"));
-        if (!_current.downloaded())
-            setFilter(_dragImage, false);
-        _dragImage->setOpacity(static_cast<uint8_t>(a.integer("dragImageOpacity") & 0xFF));
-        global->applyDesignScale(_dragImage);
-        const std::string mask = a.text("dragMask");
-        if (!mask.empty() && _dragMask) {
-            bool shown = false;
-            if (a.flag("isMaskPng")) {
-                const std::string path = StepAnimationEngine::getInstance()->imagePath(
-                    mask, StepAnimationEngine::PathRule::ByLesson);
-                gx::Texture2D* texture =
-                    path.empty() ? nullptr : gx::Director::getInstance()->getTextureCache()->addImage(path);
-                if (texture) {
-                    _dragMask->setTexture(texture);
-                    const int w = static_cast<int>(visible.width);
-                    const gx::Vec2 corner = w == 2048 || w == 2208 ? gx::Vec2(5, 3)
-                                            : w == 1024            ? gx::Vec2(3, 1)
-                                                                   : gx::Vec2(4, 2);
-                    _dragMask->setTextureRect(gx::Rect(corner.x, corner.y, 1334, 750));
-                    shown = true;
-                }
-            } else if (gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(mask)) {
-                _dragMask->setSpriteFrame(frame);
+    StepDrag::setUpImage(*global, a, _dragImage, !_current.downloaded());
+    const std::string mask = a.text("dragMask");
+    if (!a.text("dragImage").empty() && _dragImage && !mask.empty() && _dragMask) {
+        bool shown = false;
+        if (a.flag("isMaskPng")) {
+            const std::string path =
+                StepAnimationEngine::getInstance()->imagePath(mask, StepAnimationEngine::PathRule::ByLesson);
+            gx::Texture2D* texture =
+                path.empty() ? nullptr : gx::Director::getInstance()->getTextureCache()->addImage(path);
+            if (texture) {
+                _dragMask->setTexture(texture);
+                const int w = static_cast<int>(visible.width);
+                const gx::Vec2 corner = w == 2048 || w == 2208 ? gx::Vec2(5, 3)
+                                        : w == 1024            ? gx::Vec2(3, 1)
+                                                               : gx::Vec2(4, 2);
+                _dragMask->setTextureRect(gx::Rect(corner.x, corner.y, 1334, 750));
                 shown = true;
-            } else {
-                gx::log("LessonPlayer: no sprite frame \"%s\" for the drag mask", mask.c_str());
             }
-            if (shown) {
-                setFilter(_dragMask, true);
-                _dragMask->setVisible(true);
-                _dragMask->setPosition(global->scaleToScreen(a.point("dragMaskPosition")));
-                global->applyDesignScale(_dragMask);
-            }
+        } else if (gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(mask)) {
+            _dragMask->setSpriteFrame(frame);
+            shown = true;
+        } else {
+            gx::log("LessonPlayer: no sprite frame \"%s\" for the drag mask", mask.c_str());
         }
-    }
-    const std::string kind = a.text("aniType");
-    if (kind == "dragOpacity" && _dragImage) {
-        if (gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(a.text("imgPrefix")))
-            _dragImage->setSpriteFrame(frame);
-        _dragImage->setVisible(true);
-        _dragImage->setOpacity(0);
-        setFilter(_dragImage, false);
-        global->applyDesignScale(_dragImage);
-    }
-    if (kind == "dragScale" && _dragImage) {
-        _dragImage->setAnchorPoint(a.point("anchorPoint"));
-        _dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
-    } else if (_dragImage) {
-        _dragImage->setAnchorPoint(gx::Vec2::ZERO);
-        _dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
+        if (shown) {
+            setFilter(_dragMask, true);
+            _dragMask->setVisible(true);
+            _dragMask->setPosition(global->scaleToScreen(a.point("dragMaskPosition")));
+            global->applyDesignScale(_dragMask);
+        }
     }
     if (!a.flag("keepMask"))
         if (gx::Node* cover = content(StepAnimationEngine::kCoverTag))

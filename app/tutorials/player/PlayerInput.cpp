@@ -272,34 +272,59 @@ void PlayerInput::playRightAnswer(int audioKind, bool allowAlert)
 
 void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
+    const bool dragUnderWay = std::exchange(_dragUnderWay, false);
+    const int step = _step.number();
+    const bool shortOfItsEnd = judgeTouchEnd(touches);
+    // A drag under way that the touch's end neither completed nor took to
+    // another step (the slider, the panel, a locked input) is let go as well.
+    if (shortOfItsEnd || (dragUnderWay && _step.number() == step))
+        letGo(dragUnderWay);
+}
+
+void PlayerInput::onTouchesCancelled(const std::vector<gx::Touch*>&, gx::Event*)
+{
     Global* global = Global::getInstance();
     const bool dragUnderWay = std::exchange(_dragUnderWay, false);
+    _sliderDragged = 0;
+    _longPressFired = false;
+    _player.stopTimer(Timer::LongPress);
+    // What a stroke or a drag did as the finger moved is undone; taps, double
+    // taps and long presses act only when the finger lifts.
+    const bool stroke = global->panelOpen == 0 && global->statusPlay == 0 && _step.takesInput() &&
+                        !_step.reachedEnd() && _step.tapType() == 0 && _step.location().size() > 1;
+    if (stroke || dragUnderWay)
+        letGo(dragUnderWay);
+}
+
+bool PlayerInput::judgeTouchEnd(const std::vector<gx::Touch*>& touches)
+{
+    Global* global = Global::getInstance();
     if (_sliderDragged) {
         _sliderDragged = 0;
-        return;
+        return false;
     }
     if (_longPressFired) {
         _longPressFired = false;
-        return;
+        return false;
     }
     if (_panel.locksInput() || _doubleTapLocked || touches.empty())
-        return;
+        return false;
     if (gx::Node* spare = content(PlayerNodes::kSpareTag))
         spare->setVisible(false);
     const gx::Vec2 point = touchPoint(touches);
     if (global->panelOpen == 1) {
         _panel.onPanelTouched(point);
-        return;
+        return false;
     }
     if (_step.reachedEnd())
-        return;
+        return false;
     gx::Node* showButton = _nodes.scene->getChildByTag(PlayerNodes::kShowPanelTag);
     if (showButton && showButton->isVisible() && Global::getTouchRect(_panel.layer(), showButton).containsPoint(point))
         _panel.togglePanel();
     _sliderDragged = 0;
     const bool closed = global->panelOpen == 0;
     if (global->statusPlay == 1 || !_step.takesInput())
-        return;
+        return false;
     const std::vector<std::string> place = _step.location();
     const int kind = _step.tapType();
     const StepAnimation a = _step.animation();
@@ -325,12 +350,12 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
             target->setPosition(10000, 10000);
             _player.completeStep();
         }
-        return;
+        return false;
     }
     if (kind == 1) {
         if (first && first->isVisible())
             _nodes.scene->unscheduleAllCallbacks();
-        return;
+        return false;
     }
     if (kind == 2 && closed) {
         const std::int64_t now = global->currentTimeMillis();
@@ -347,71 +372,63 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
                 first->setVisible(false);
                 _player.completeStep();
                 _player.startTimer(Timer::DoubleTapLock, kDoubleTapLock);
-                return;
+                return false;
             }
         }
         _firstTapMillis = now;
         if (first)
             first->setVisible(true);
-        return;
+        return false;
     }
     if (!closed)
-        return;
-    const auto markersHidden = [this](size_t count) {
-        for (size_t i = 0; i < count && i < PlayerNodes::kMarkers; ++i) {
-            gx::Node* marker = content(PlayerNodes::kFirstStarTag + static_cast<int>(i));
-            if (marker && marker->isVisible())
-                return false;
-        }
-        return true;
-    };
-    const auto showMarkers = [this](size_t count) {
-        for (size_t i = 0; i < count && i < PlayerNodes::kMarkers; ++i)
-            if (gx::Node* marker = content(PlayerNodes::kFirstStarTag + static_cast<int>(i)))
-                marker->setVisible(true);
-    };
-    gx::Sprite* dragImage = _nodes.dragImage;
-    if (_step.isDragStep()) {
-        const bool completed = place.empty() || markersHidden(place.size());
-        if (completed) {
-            stopAndHideDrag();
-            _player.completeStep();
-            global->playEffect("click.mp3");
-        } else if (dragImage) {
-            const std::string dragKind = a.text("aniType");
-            if (dragKind == "dragFree")
-                dragImage->setVisible(a.flag("dragImageVisible"));
-            else if (!a.flag("dragImageVisible"))
-                dragImage->setVisible(false);
-            dragImage->setAnchorPoint(dragKind == "dragScale" ? a.point("anchorPoint") : gx::Vec2::ZERO);
-            dragImage->setPosition(global->scaleToScreen(a.point("dragStartLocation")));
-            dragImage->setScaleX(_nodes.scale.x);
-            dragImage->setScaleY(_nodes.scale.y);
-            showMarkers(place.size());
-        }
-        if (dragUnderWay && !completed)
-            endDragInSight();
+        return false;
+    if (_step.isDragStep() || (kind != 3 && place.size() > 1)) {
+        if (!place.empty() && !markersHidden(place.size()))
+            return true;
+        stopAndHideDrag();
+        _player.completeStep();
+        global->playEffect("click.mp3");
         StepAnimationEngine::getInstance()->dragFrameShown = 0;
-        return;
+        return false;
     }
     if (kind == 3) {
         for (size_t i = 0; i < place.size() && i < static_cast<size_t>(PlayerNodes::kKeyButtons); ++i) {
             gx::Node* key = content(PlayerNodes::kKeyTag + static_cast<int>(i));
             if (key && key->isVisible())
-                return;
+                return false;
         }
         _player.completeStep();
-        return;
     }
-    if (place.size() > 1) {
-        if (markersHidden(place.size())) {
-            stopAndHideDrag();
-            _player.completeStep();
-            global->playEffect("click.mp3");
-        } else {
-            showMarkers(place.size());
-        }
+    return false;
+}
+
+bool PlayerInput::markersHidden(size_t count) const
+{
+    for (size_t i = 0; i < count && i < PlayerNodes::kMarkers; ++i) {
+        gx::Node* marker = content(PlayerNodes::kFirstStarTag + static_cast<int>(i));
+        if (marker && marker->isVisible())
+            return false;
     }
+    return true;
+}
+
+void PlayerInput::showMarkers(size_t count)
+{
+    for (size_t i = 0; i < count && i < PlayerNodes::kMarkers; ++i)
+        if (gx::Node* marker = content(PlayerNodes::kFirstStarTag + static_cast<int>(i)))
+            marker->setVisible(true);
+}
+
+void PlayerInput::letGo(bool dragUnderWay)
+{
+    if (_step.isDragStep()) {
+        stopAndHideDrag();
+        StepDrag::setUpImage(*Global::getInstance(), _step.animation(), _nodes.dragImage, !_step.downloaded());
+        StepAnimationEngine::getInstance()->dragFrameShown = 0;
+    }
+    showMarkers(_step.location().size());
+    if (dragUnderWay)
+        endDragInSight();
 }
 
 void PlayerInput::beginDragInSight()

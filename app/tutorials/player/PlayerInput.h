@@ -68,6 +68,11 @@ public:
     void onTouchesBegan(const std::vector<gx::Touch*>& touches, gx::Event* event);
     void onTouchesMoved(const std::vector<gx::Touch*>& touches, gx::Event* event);
     void onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event* event);
+    // The host took the touches back (the window lost the focus or was
+    // minimised): they end as touches let go without effect. Nothing
+    // completes, a long press waiting for its time is called off, and the
+    // next touch starts afresh.
+    void onTouchesCancelled(const std::vector<gx::Touch*>& touches, gx::Event* event);
 
     // ---- markers and keys ------------------------------------------------------------
     // Shows the current step's target markers (a star per point, or the bar
@@ -97,6 +102,18 @@ private:
     gx::Node* content(int tag) const;
     gx::Vec2 touchPoint(const std::vector<gx::Touch*>& touches, size_t index = 0) const;
     void playRightAnswer(int audioKind, bool allowAlert);
+    // The ended touch as the step takes it; true when it was a stroke or a
+    // drag that stopped short of its end.
+    bool judgeTouchEnd(const std::vector<gx::Touch*>& touches);
+    // A stroke or a drag that did not complete its step, whichever way its
+    // touch ended: the step's markers, its drag image and, after a drag
+    // under way, the explanation and the hand come back as they were before
+    // the touch, so that only a new stroke can complete the step.
+    void letGo(bool dragUnderWay);
+    // Whether the markers of the step's first `count` points are all hidden;
+    // shows them all again.
+    bool markersHidden(size_t count) const;
+    void showMarkers(size_t count);
     void stopAndHideDrag();
     // Nothing the player draws to explain the step stays over what the
     // learner drags: the tip bubble and the demonstration hand step aside

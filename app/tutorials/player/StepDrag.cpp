@@ -5,6 +5,7 @@
 
 #include "core/Global.h"
 #include "foundation/Director.h"
+#include "foundation/Log.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
@@ -196,6 +197,36 @@ void StepDrag::apply(Global& global, StepAnimationEngine& engine, const StepAnim
         dragImage->setScaleX(scale.x * f);
         dragImage->setScaleY(scale.y * f);
     }
+}
+
+void StepDrag::setUpImage(Global& global, const StepAnimation& a, gx::Sprite* dragImage, bool builtIn)
+{
+    if (!dragImage)
+        return;
+    const std::string kind = a.text("aniType");
+    const std::string name = a.text("dragImage");
+    gx::SpriteFrameCache* frames = gx::SpriteFrameCache::getInstance();
+    dragImage->setVisible(false);
+    if (!name.empty()) {
+        if (gx::SpriteFrame* frame = frames->getSpriteFrameByName(name))
+            dragImage->setSpriteFrame(frame);
+        else
+            gx::log("StepDrag: no sprite frame \"%s\" for the drag image", name.c_str());
+        dragImage->setVisible(a.flag("dragImageVisible"));
+        if (builtIn)
+            filter(dragImage, false);
+        dragImage->setOpacity(static_cast<uint8_t>(a.integer("dragImageOpacity") & 0xFF));
+    }
+    if (kind == "dragOpacity") {
+        if (gx::SpriteFrame* frame = frames->getSpriteFrameByName(a.text("imgPrefix")))
+            dragImage->setSpriteFrame(frame);
+        dragImage->setVisible(true);
+        dragImage->setOpacity(0);
+        filter(dragImage, false);
+    }
+    designScale(dragImage, global.designScale());
+    dragImage->setAnchorPoint(kind == "dragScale" ? a.point("anchorPoint") : gx::Vec2::ZERO);
+    dragImage->setPosition(global.scaleToScreen(a.point("dragStartLocation")));
 }
 
 void StepDrag::hideTargetMarkers(gx::Node* layer)

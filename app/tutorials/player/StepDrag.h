@@ -29,6 +29,14 @@ public:
     static void updateWatch(Global& global, StepAnimationEngine& engine, const StepAnimation& a, gx::Node* layer,
                             gx::Sprite* dragImage, int entries);
 
+    // Sets the drag image as the step shows it before the finger takes it:
+    // the frame "dragImage" with its visibility and opacity (hidden without
+    // one), or the first frame "imgPrefix" shown transparent for
+    // "dragOpacity"; the design scale, the anchor ("anchorPoint" for
+    // "dragScale") and the place "dragStartLocation". The built-in player
+    // draws the frame with nearest filtering.
+    static void setUpImage(Global& global, const StepAnimation& a, gx::Sprite* dragImage, bool builtIn);
+
     // Hides the demonstration hand and every target marker, stopping them.
     static void hideTargetMarkers(gx::Node* layer);
     // Hides the key buttons, pressed keys and captions, unless the previous

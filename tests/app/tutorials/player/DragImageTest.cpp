@@ -18,8 +18,10 @@
 #include "core/ZipExtractor.h"
 #include "foundation/StringUtils.h"
 #include "platform/FileUtils.h"
+#include "renderer/Texture2D.h"
 #include "scene/Camera.h"
 #include "scene/Layer.h"
+#include "scene/Sprite.h"
 #include "support/GLTestContext.h"
 #include "tutorials/steps/StepAnimation.h"
 
@@ -157,6 +159,31 @@ protected:
         }
     }
 
+    // The player at `drag`'s step once the step takes input and its
+    // explanation has come in; null, with a failure, when it does not get
+    // there. A downloaded lesson is unpacked where a download puts it.
+    LessonPlayer* atDragStep(const DragStep& drag)
+    {
+        if (stepData(drag.lesson).empty()) {
+            ADD_FAILURE() << "the lesson has no step data";
+            return nullptr;
+        }
+        LessonPlayer* p = start(drag.lesson);
+        if (!p) {
+            ADD_FAILURE() << "the player does not start";
+            return nullptr;
+        }
+        if (drag.step > 1)
+            p->showStepAt(drag.step);
+        gx::Node* bubble = p->contentLayer()->getChildByTag(LessonPlayer::kTipBubbleTag);
+        if (!waitForInput() || !bubble ||
+            !runUntil([bubble] { return bubble->getNumberOfRunningActions() == 0; }, 5.0f)) {
+            ADD_FAILURE() << "the step does not wait for its drag with its explanation shown";
+            return nullptr;
+        }
+        return p;
+    }
+
     // The nodes that show the drag now: the drag image and the spare sprite
     // of image-file frames, those shown.
     std::vector<gx::Node*> dragShown() const
@@ -265,15 +292,12 @@ TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
 TEST_F(DragImageTest, ADragLetGoShortOfItsEndBringsTheExplanationBack)
 {
     // Xcode's Library: "Button" dragged into the code.
-    LessonPlayer* p = start(LessonRef{1, 4, 1});
+    LessonPlayer* p = atDragStep(DragStep{{1, 4, 1}, 2});
     ASSERT_NE(p, nullptr);
-    p->showStepAt(2);
-    ASSERT_TRUE(waitForInput());
     gx::Node* content = p->contentLayer();
     gx::Node* bubble = content->getChildByTag(LessonPlayer::kTipBubbleTag);
     gx::Node* hand = content->getChildByTag(LessonPlayer::kHandTag);
     ASSERT_TRUE(bubble && hand);
-    ASSERT_TRUE(runUntil([bubble] { return bubble->getNumberOfRunningActions() == 0; }, 5.0f));
     const gx::Vec2 shownAt = bubble->getPosition();
     EXPECT_TRUE(bubble->isVisible());
     EXPECT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the drag's way";
@@ -296,6 +320,150 @@ TEST_F(DragImageTest, ADragLetGoShortOfItsEndBringsTheExplanationBack)
     EXPECT_TRUE(runUntil([bubble, label] { return bubble->getOpacity() == 255 && label->getOpacity() == 255; }, 5.0f))
         << "the explanation fades back in";
     EXPECT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the way again";
+}
+
+// What a drag step shows before the finger takes it, and again once a drag
+// is let go without effect: the drag image (its frame, place, size and
+// opacity), the spare sprite of image-file frames, the markers and the
+// explanation bubble.
+std::string dragStepState(gx::Node* content)
+{
+    std::string state;
+    const auto* image = dynamic_cast<const gx::Sprite*>(content->getChildByTag(LessonPlayer::kDragImageTag));
+    if (image) {
+        const gx::Rect& rect = image->getTextureRect();
+        state += gx::StringUtils::format(
+            "image %s at (%.1f, %.1f) anchor (%.2f, %.2f) scale (%.3f, %.3f) opacity %d frame %u (%.0f, %.0f, %.0f, "
+            "%.0f); ",
+            image->isVisible() ? "shown" : "hidden", image->getPositionX(), image->getPositionY(),
+            image->getAnchorPoint().x, image->getAnchorPoint().y, image->getScaleX(), image->getScaleY(),
+            image->getOpacity(), image->getTexture() ? image->getTexture()->getName() : 0u, rect.origin.x,
+            rect.origin.y, rect.size.width, rect.size.height);
+    }
+    const gx::Node* spare = content->getChildByTag(LessonPlayer::kSpareTag);
+    state += spare && spare->isVisible() ? "spare shown; markers" : "spare hidden; markers";
+    for (int tag = LessonPlayer::kFirstStarTag; tag <= LessonPlayer::kBarTag; ++tag) {
+        const gx::Node* marker = content->getChildByTag(tag);
+        if (marker && marker->isVisible())
+            state += " " + std::to_string(tag);
+    }
+    const gx::Node* bubble = content->getChildByTag(LessonPlayer::kTipBubbleTag);
+    if (bubble && bubble->isVisible())
+        state += gx::StringUtils::format("; bubble at (%.1f, %.1f)", bubble->getPositionX(), bubble->getPositionY());
+    return state;
+}
+
+// A drag let go on the show-panel button opens the panel and completes
+// nothing: the step comes back under the panel as before the drag.
+TEST_F(DragImageTest, ADragLetGoOnThePanelButtonComesBackUnderThePanel)
+{
+    Global* global = Global::getInstance();
+    LessonPlayer* p = atDragStep(DragStep{{1, 4, 1}, 2});
+    ASSERT_NE(p, nullptr);
+    gx::Node* content = p->contentLayer();
+    gx::Node* hand = content->getChildByTag(LessonPlayer::kHandTag);
+    ASSERT_NE(hand, nullptr);
+    const std::string before = dragStepState(content);
+
+    gx::Vec2 from, to;
+    ASSERT_TRUE(pressDragStart(&from, &to));
+    const gx::Vec2 half = from + (to - from) * 0.5f;
+    const gx::Vec2 button = centreOf(p->getChildByTag(LessonPlayer::kShowPanelTag));
+    slide(from, half);
+    slide(half, button);
+    end(button);
+    tick();
+    EXPECT_EQ(global->panelOpen, 1);
+    EXPECT_EQ(p->currentStep(), 2);
+    EXPECT_EQ(dragStepState(content), before);
+
+    run(0.5f);
+    tap(gx::Vec2(width / 2, height / 3));
+    ASSERT_TRUE(runUntil([global] { return global->panelOpen == 0; }, 2.0f));
+    EXPECT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the way again";
+    tap(gx::Vec2(40, 40));
+    run(1.0f);
+    EXPECT_EQ(p->currentStep(), 2);
+    EXPECT_EQ(dragStepState(content), before);
+}
+
+// A drag lifted short of its end, or taken back by the host in the middle
+// or at its end (the window lost the focus): the step is left as it was
+// before the touch, and only a drag to the end completes it.
+TEST_F(DragImageTest, ADragLetGoOrTakenBackLeavesTheStepAsBeforeIt)
+{
+    const struct {
+        const char* name;
+        DragStep drag;
+        // Half way is short of the last star; the switch's two stars lie
+        // within one finger's reach, so half way already passes both.
+        bool shortAtHalf;
+    } cases[] = {
+        {"frames of the lesson's sheet (Library)", {{1, 4, 1}, 2}, true},
+        {"frames of a downloaded lesson (a slider in the preview)", {{2, 6, 1}, 3}, true},
+        {"an image kept in its bounds (the Dynamic Type slider)", {{1, 4, 2}, 5}, true},
+        {"an image dragged freely (a switch)", {{4, 8, 2}, 5}, false},
+        {"an image that shrinks (the Simulator's app to the Home Screen)", {{1, 1, 3}, 5}, true},
+        {"an image that fades in (a selection in the code)", {{3, 5, 2}, 2}, true},
+    };
+    const struct {
+        const char* name;
+        float way;
+        bool takenBack;
+    } ways[] = {
+        {"lifted at half", 0.5f, false},
+        {"taken back at half", 0.5f, true},
+        {"taken back at the end", 1.0f, true},
+    };
+    // Where nothing of any of these steps is drawn.
+    const gx::Vec2 empty(40, 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LessonPlayer* p = atDragStep(c.drag);
+        ASSERT_NE(p, nullptr);
+        gx::Node* content = p->contentLayer();
+        gx::Node* bubble = content->getChildByTag(LessonPlayer::kTipBubbleTag);
+        gx::Node* hand = content->getChildByTag(LessonPlayer::kHandTag);
+        ASSERT_TRUE(bubble && hand);
+        const std::string before = dragStepState(content);
+        ASSERT_NE(before.find("bubble"), std::string::npos) << before;
+        ASSERT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the drag's way";
+
+        for (const auto& w : ways) {
+            SCOPED_TRACE(w.name);
+            if (!w.takenBack && !c.shortAtHalf)
+                continue;
+            gx::Vec2 from, to;
+            ASSERT_TRUE(pressDragStart(&from, &to));
+            const gx::Vec2 at = from + (to - from) * w.way;
+            slide(from, at);
+            ASSERT_NE(dragStepState(content), before) << "the drag is under way";
+            if (w.takenBack)
+                cancel(at);
+            else
+                end(at);
+            tick();
+            EXPECT_EQ(p->currentStep(), c.drag.step);
+            EXPECT_EQ(dragStepState(content), before);
+            EXPECT_GT(hand->getNumberOfRunningActions(), 0) << "the hand shows the way again";
+            EXPECT_TRUE(runUntil([bubble] { return bubble->getOpacity() == 255; }, 5.0f))
+                << "the explanation fades back in";
+
+            // A tap on an empty place completes nothing and changes nothing.
+            tap(empty);
+            run(1.0f);
+            EXPECT_EQ(p->currentStep(), c.drag.step);
+            EXPECT_EQ(dragStepState(content), before);
+        }
+
+        // The step still takes its drag.
+        gx::Vec2 from, to;
+        ASSERT_TRUE(pressDragStart(&from, &to));
+        slide(from, to);
+        end(to);
+        EXPECT_TRUE(runUntil([p, &c] { return p->currentStep() == c.drag.step + 1; }, 5.0f))
+            << "the drag completes its step";
+    }
 }
 
 }  // namespace drag_image_test

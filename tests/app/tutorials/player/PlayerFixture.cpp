@@ -250,6 +250,11 @@ void PlayerTest::end(gx::Vec2 p)
     player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, p, width, height, kSurface);
 }
 
+void PlayerTest::cancel(gx::Vec2 p)
+{
+    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesCancel, p, width, height, kSurface);
+}
+
 void PlayerTest::tap(gx::Vec2 p)
 {
     begin(p);

@@ -116,6 +116,9 @@ protected:
     void begin(gx::Vec2 p);
     void move(gx::Vec2 p);
     void end(gx::Vec2 p);
+    // The host takes the finger back there, as it does when the window loses
+    // the focus or is minimised.
+    void cancel(gx::Vec2 p);
     void tap(gx::Vec2 p);
     // A point of the lesson (1334 x 750 design units) on the scene.
     gx::Vec2 onScreen(gx::Vec2 lessonPoint) const;

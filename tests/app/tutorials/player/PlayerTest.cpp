@@ -341,6 +341,61 @@ TEST_F(LessonPlayerTest, EachInputKindCompletesItsStepAndAMissDoesNot)
     }
 }
 
+// The host takes touches back when the window loses the focus: a long press
+// taken back completes nothing, however long the player waits after it, and
+// after any touch taken back (a long press that had completed its step, a
+// drag of the panel's slider) the next tap acts at once.
+TEST_F(LessonPlayerTest, ATouchTheHostTakesBackCompletesNothingAndTheNextTapActs)
+{
+    Global* global = Global::getInstance();
+    const Found where = builtInSteps().at(Input::Long);
+    LessonPlayer* p = startAt(where);
+    ASSERT_NE(p, nullptr);
+    const gx::Vec2 star =
+        drawnMarker(LessonPlayer::kFirstStarTag, onScreen(gx::pointFromString(location(where.step)[1])));
+    const auto panelButton = [this, p](int tag) { return centreOf(p->panelLayer()->getChildByTag(tag)); };
+    const auto openPanel = [this, p, global] {
+        run(0.5f);
+        tap(centreOf(p->getChildByTag(LessonPlayer::kShowPanelTag)));
+        run(0.3f);
+        return global->panelOpen == 1;
+    };
+    const auto closePanel = [this, global] {
+        tap(gx::Vec2(width / 2, height / 3));
+        run(0.3f);
+        return global->panelOpen == 0;
+    };
+
+    // Taken back a frame after it went down.
+    begin(star);
+    tick();
+    cancel(star);
+    run(1.5f);
+    EXPECT_EQ(p->currentStep(), where.step) << "a long press taken back completes nothing";
+    EXPECT_TRUE(openPanel()) << "the next tap opens the panel";
+    ASSERT_TRUE(closePanel());
+
+    // Held past its time, then taken back.
+    ASSERT_TRUE(waitForInput());
+    begin(star);
+    run(0.6f);
+    ASSERT_EQ(p->currentStep(), where.step + 1);
+    cancel(star);
+    EXPECT_TRUE(openPanel()) << "the next tap opens the panel";
+
+    // The slider's knob dragged, then taken back.
+    const gx::Vec2 knob = panelButton(LessonPlayer::kKnobTag);
+    begin(knob);
+    move(knob + gx::Vec2(10, 0));
+    cancel(knob + gx::Vec2(10, 0));
+    const int mode = global->statusPlay;
+    tap(panelButton(LessonPlayer::kModeHandTag));
+    EXPECT_EQ(global->statusPlay, 1 - mode) << "the next tap switches the mode";
+    tap(panelButton(LessonPlayer::kModeHandTag));
+    EXPECT_EQ(global->statusPlay, mode);
+    EXPECT_TRUE(closePanel());
+}
+
 TEST_F(LessonPlayerTest, InputDuringTheAnimationWaitCompletesNothing)
 {
     // While a step's animation plays, its markers and keys are hidden: a
