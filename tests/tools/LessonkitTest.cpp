@@ -19,6 +19,7 @@
 #include "tools/lessonkit/Lesson.h"
 #include "tools/lessonkit/Screen.h"
 #include "tools/sheetpack/SheetPacker.h"
+#include "tools/sheetreader/SheetReader.h"
 
 namespace fs = std::filesystem;
 using namespace lessonkit;
@@ -746,6 +747,67 @@ TEST(LessonBuild, TheFixedProgressAnimationGetsItsFramesUnderTheirNames)
         dir, "s.lesson",
         head + "    progress @vary(trace=0|1 in instruments.tracks)\n    loop @vary(recording=yes|dim)\n" + tail));
     EXPECT_THROW(buildLesson(shortSeries, LessonPlace{1, 6, 3}, out), SourceError);
+}
+
+// A crop of an element drawn rounded (the simulated device, its screen) is
+// the element alone: transparent outside its rounded corners, so
+// that, shrunk away from its place, it shows nothing of what lay around them
+// (the device's black edge). A square place keeps its corners.
+TEST(LessonBuild, ACropOfARoundedElementLeavesOutWhatLiesOutsideItsCorners)
+{
+    const std::string dir = gxtest::tempDir("lessonkit-rounded-crop");
+    const std::string source = kOneFileInTheEditor +
+                               "  simulator home\n"
+                               "app main\n"
+                               "  text Hi\n"
+                               "step\n"
+                               "  option screenImage @crop(sim:screen with simulator=app)\n"
+                               "  option deviceImage @crop(sim:device)\n"
+                               "  option squareImage @crop({600,300,40,40})\n"
+                               "  tap sim:icon\n" +
+                               toolstest::texts("Tap.") + "end\n";
+    const Lesson lesson = readLesson(writeTemp(dir, "rounded.lesson", source));
+    const host::PlistNode data = builtInPackage(lesson, LessonPlace{1, 2, 3}, dir + "/package");
+    sheetreader::FrameList frames;
+    sheetreader::Texture sheet;
+    ASSERT_TRUE(sheetreader::readFrameList(dir + "/package/ani_m2l3.plist", frames));
+    ASSERT_TRUE(sheetreader::readTexture(dir + "/package/ani_m2l3.png", sheet));
+    const host::PlistNode& step = data.find("animation")->children[0];
+
+    const struct {
+        const char* key;
+        int width, height;
+        double radius;  // 0: square corners
+    } cases[] = {{"screenImage", 306, 664, 42}, {"deviceImage", 332, 690, 54}, {"squareImage", 40, 40, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const sheetreader::Frame* f = frames.find(step.find(c.key)->text);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->sourceWidth, c.width);
+        ASSERT_EQ(f->sourceHeight, c.height);
+        const std::vector<unsigned char> rgba = sheetreader::framePixels(sheet, *f);
+        ASSERT_EQ(rgba.size(), size_t(c.width) * c.height * 4);
+        const auto alpha = [&](double x, double y) {
+            return int(rgba[(size_t(std::lround(y)) * c.width + size_t(std::lround(x))) * 4 + 3]);
+        };
+        // Each corner, from its own two edges: the corner pixel and one well
+        // inside the rounding's cut; the rounding's centre; the middles of
+        // the edges, the one the finger holds among them.
+        const double near = c.radius * 0.2;
+        for (const double x : {0.0, double(c.width - 1)})
+            for (const double y : {0.0, double(c.height - 1)}) {
+                SCOPED_TRACE("corner " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+                const double inX = x == 0 ? 1 : -1;
+                const double inY = y == 0 ? 1 : -1;
+                EXPECT_EQ(alpha(x, y), c.radius > 0 ? 0 : 255);
+                EXPECT_EQ(alpha(x + inX * near, y + inY * near), c.radius > 0 ? 0 : 255);
+                EXPECT_EQ(alpha(x + inX * c.radius, y + inY * c.radius), 255);
+            }
+        EXPECT_EQ(alpha(c.width / 2, 0), 255);
+        EXPECT_EQ(alpha(c.width / 2, c.height - 1), 255);
+        EXPECT_EQ(alpha(0, c.height / 2), 255);
+        EXPECT_EQ(alpha(c.width - 1, c.height / 2), 255);
+    }
 }
 
 TEST(LessonBuild, HelperMistakesNameTheLine)

@@ -341,8 +341,8 @@ private:
             if (name == "cover" && cut.change.empty())
                 failAt(line, "@cover names a place and a change: @cover(knob:Dynamic Type with dynamic-type=6)");
             const StepScreen& here = _screens[size_t(_step - 1)];
-            const Image picture =
-                cutPicture(name, here.input, here.image, find(Ref{cut.place, line}, _step), cut.change, line);
+            const Image picture = cutPicture(name, here.input, here.image, find(Ref{cut.place, line}, _step),
+                                             here.map.cornerRadius(cut.place), cut.change, line);
             return addFrame(name == "frame" ? arg : name + "-" + arg, picture);
         }
         if (name == "reveal" || name == "fade") {
@@ -1240,7 +1240,7 @@ ScreenInput changedScreen(const ScreenInput& input, const std::string& change, i
 }
 
 Image cutPicture(const std::string& helper, const ScreenInput& input, const Image& screen, const Rect& place,
-                 const std::string& change, int line)
+                 double cornerRadius, const std::string& change, int line)
 {
     if (helper == "ring")
         return ringAround(place);
@@ -1255,7 +1255,7 @@ Image cutPicture(const std::string& helper, const ScreenInput& input, const Imag
         }
     }
     const Image& from = change.empty() ? screen : changed;
-    return helper == "crop" ? cropExactly(from, place) : cropTo(from, place);
+    return helper == "crop" ? cropExactly(from, place, cornerRadius) : cropTo(from, place);
 }
 
 std::vector<std::string> listItems(const std::string& value)

@@ -48,12 +48,22 @@ std::string normalizeName(const std::string& name)
 
 }  // namespace
 
-void ElementMap::add(const std::string& name, const Rect& rect)
+void ElementMap::add(const std::string& name, const Rect& rect, double radius)
 {
     const std::string key = normalizeName(name);
     if (!_rects.count(key))
         _order.push_back(name);
     _rects[key] = rect;
+    if (radius > 0)
+        _radii[key] = radius;
+    else
+        _radii.erase(key);
+}
+
+double ElementMap::cornerRadius(const std::string& name) const
+{
+    const auto it = _radii.find(normalizeName(name));
+    return it == _radii.end() ? 0 : it->second;
 }
 
 void ElementMap::addCodeLine(int number, const std::string& text, const std::vector<double>& byteX, double top,
@@ -413,7 +423,7 @@ Image cropTo(const Image& image, const Rect& rect, double opacity)
     return out;
 }
 
-Image cropExactly(const Image& image, const Rect& rect)
+Image cropExactly(const Image& image, const Rect& rect, double cornerRadius)
 {
     const int x0 = std::max(0, int(std::floor(rect.x)));
     const int y0 = std::max(0, int(std::floor(rect.y)));
@@ -426,6 +436,24 @@ Image cropExactly(const Image& image, const Rect& rect)
     for (int y = y0; y < y1; ++y)
         std::copy_n(&image.rgba[(size_t(y) * image.width + x0) * 4], size_t(x1 - x0) * 4,
                     &out.rgba[(size_t(y - y0) * out.width) * 4]);
+    if (cornerRadius <= 0)
+        return out;
+    // The rounded shape's coverage, as the painter clips the element to it,
+    // takes the place of what lies outside its corners.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, out.width, out.height);
+    cairo_t* cr = cairo_create(mask);
+    screen::roundedRect(cr, rect.x - x0, rect.y - y0, rect.w, rect.h, cornerRadius);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    const unsigned char* coverage = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            unsigned char& alpha = out.rgba[(size_t(y) * out.width + x) * 4 + 3];
+            alpha = (unsigned char)((alpha * coverage[size_t(y) * stride + x] + 127) / 255);
+        }
+    cairo_surface_destroy(mask);
     return out;
 }
 

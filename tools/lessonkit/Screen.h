@@ -34,12 +34,17 @@ struct Rect {
 // "navigator:ContentView.swift", "code:6:Text", ...).
 class ElementMap {
 public:
-    void add(const std::string& name, const Rect& rect);
+    // `radius`: the corners' radius of an element drawn rounded (a device,
+    // its screen, an app's icon), 0 for square corners.
+    void add(const std::string& name, const Rect& rect, double radius = 0);
     // A line of code: its text and the x of every byte (one more than the
     // text's size), so that "code:N:text" and "line:N" find their place.
     void addCodeLine(int number, const std::string& text, const std::vector<double>& byteX, double top,
                      double height);
     bool find(const std::string& name, Rect* rect) const;
+    // The radius of a named element's rounded corners; 0 for square ones,
+    // and for a place that is not a noted element.
+    double cornerRadius(const std::string& name) const;
     // Every element name, for messages.
     std::vector<std::string> names() const;
 
@@ -51,6 +56,7 @@ private:
         double height = 0;
     };
     std::map<std::string, Rect> _rects;
+    std::map<std::string, double> _radii;
     std::vector<std::string> _order;
     std::map<int, CodeLine> _lines;
 };
@@ -86,8 +92,10 @@ void writePng(const Image& image, const std::string& path);
 // The picture's part inside the rectangle, on a transparent picture of the
 // same size (what a sprite frame placed at the origin shows).
 Image cropTo(const Image& image, const Rect& rect, double opacity = 1.0);
-// The picture's part inside the rectangle, at its own size.
-Image cropExactly(const Image& image, const Rect& rect);
+// The picture's part inside the rectangle, at its own size; with a corner
+// radius, transparent outside the rectangle's rounded corners (as an
+// element drawn rounded shows alone).
+Image cropExactly(const Image& image, const Rect& rect, double cornerRadius = 0);
 // A ring around the rectangle on a transparent picture of the design size.
 Image ringAround(const Rect& rect);
 // A text caret (as the editor draws it) with its lower left corner at the

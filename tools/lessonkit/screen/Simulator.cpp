@@ -26,11 +26,13 @@ void Painter::device(cairo_t* cr, double cx, double cy, double height, const std
     fillRounded(cr, Rect{body.x - 3 * k, body.y + 120 * k, 4 * k, 40 * k}, 2 * k, 0x2C2C2E);
     fillRounded(cr, Rect{body.x - 3 * k, body.y + 175 * k, 4 * k, 60 * k}, 2 * k, 0x2C2C2E);
     fillRounded(cr, Rect{body.x + w - 1 * k, body.y + 190 * k, 4 * k, 90 * k}, 2 * k, 0x2C2C2E);
-    fillRounded(cr, body, 54 * k, 0x1C1C1E);
-    strokeRounded(cr, body, 54 * k, 0x6E6E73, 2 * k);
+    const double bodyRadius = 54 * k;
+    const double screenRadius = 42 * k;
+    fillRounded(cr, body, bodyRadius, 0x1C1C1E);
+    strokeRounded(cr, body, bodyRadius, 0x6E6E73, 2 * k);
     const Rect screen{body.x + 13 * k, body.y + 13 * k, w - 26 * k, height - 26 * k};
     cairo_save(cr);
-    roundedRect(cr, screen.x, screen.y, screen.w, screen.h, 42 * k);
+    roundedRect(cr, screen.x, screen.y, screen.w, screen.h, screenRadius);
     cairo_clip(cr);
     if (app.empty())
         homeScreen(cr, screen, k, prefix);
@@ -41,8 +43,8 @@ void Painter::device(cairo_t* cr, double cx, double cy, double height, const std
     cairo_restore(cr);
     // The island.
     fillRounded(cr, Rect{cx - 46 * k, screen.y + 11 * k, 92 * k, 27 * k}, 13.5 * k, 0x000000);
-    note(prefix + ":device", body);
-    note(prefix + ":screen", screen);
+    note(prefix + ":device", body, bodyRadius);
+    note(prefix + ":screen", screen, screenRadius);
 }
 
 void Painter::statusBar(cairo_t* cr, const Rect& screen, double k, uint32_t color)
@@ -78,6 +80,7 @@ void Painter::homeScreen(cairo_t* cr, const Rect& screen, double k, const std::s
                              {"Reminders", 0xFFFFFF}, {"Clock", 0x1C1C1E},   {"Maps", 0x63C27A},
                              {"Weather", 0x4AA3F0},  {"Settings", 0x8E8E93}, {nullptr, 0}};
     const double icon = 58 * k;
+    const double iconRadius = 13 * k;
     const double gapX = (screen.w - 4 * icon) / 5;
     Style label{kSans, 10.5 * k, false, 0xFFFFFF};
     for (int i = 0; i < 12; ++i) {
@@ -89,16 +92,16 @@ void Painter::homeScreen(cairo_t* cr, const Rect& screen, double k, const std::s
             cairo_pattern_t* a = cairo_pattern_create_linear(0, y, 0, y + icon);
             cairo_pattern_add_color_stop_rgb(a, 0, 0.35, 0.62, 1.0);
             cairo_pattern_add_color_stop_rgb(a, 1, 0.10, 0.36, 0.90);
-            roundedRect(cr, x, y, icon, icon, 13 * k);
+            roundedRect(cr, x, y, icon, icon, iconRadius);
             cairo_set_source(cr, a);
             cairo_fill(cr);
             cairo_pattern_destroy(a);
             iconGlobe(cr, x + icon / 2, y + icon / 2, icon * 0.28, 0xFFFFFF);
             text(cr, x + icon / 2, y + icon + 10 * k, _lesson.project.name, label, Align::Center);
-            note(prefix + ":icon", r);
+            note(prefix + ":icon", r, iconRadius);
             continue;
         }
-        fillRounded(cr, r, 13 * k, icons[i].color);
+        fillRounded(cr, r, iconRadius, icons[i].color);
         switch (i) {
         case 1: {
             Style d{kSans, 26 * k, false, 0x1D1D1F};
@@ -187,7 +190,7 @@ void Painter::homeScreen(cairo_t* cr, const Rect& screen, double k, const std::s
     const uint32_t dockColors[] = {0x34C759, 0x1E90FF, 0x34C759, 0xFF2D55};
     for (int i = 0; i < 4; ++i) {
         const double x = dock.x + (dock.w - 4 * icon) / 5 * (i + 1) + i * icon;
-        fillRounded(cr, Rect{x, dock.y + 14 * k, icon, icon}, 13 * k, dockColors[i]);
+        fillRounded(cr, Rect{x, dock.y + 14 * k, icon, icon}, iconRadius, dockColors[i]);
     }
 }
 

@@ -4,11 +4,16 @@
 // tip bubble nor under the demonstration hand. "In sight" is measured on
 // the frames as drawn: of the pixels the dragged thing draws, the share that
 // the bubble and the hand cover, at a quarter, half and three quarters of a
-// slow drag.
+// slow drag. A screen that shrinks under the finger shows only itself.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,7 @@
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
 #include "support/GLTestContext.h"
+#include "support/PngEncode.h"
 #include "tutorials/steps/StepAnimation.h"
 
 namespace playertest {
@@ -284,6 +290,87 @@ TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
             EXPECT_TRUE(runUntil([p, &drag] { return p->currentStep() == drag.step + 1; }, 5.0f))
                 << "the drag completes its step";
         }
+    }
+}
+
+// Writes a frame drawn at one pixel a unit (rows bottom-up) as a PNG file,
+// to look at.
+void writePicture(const Frame& frame, int w, int h, const std::string& path)
+{
+    std::vector<uint8_t> rgb;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const gxtest::Pixel& p = frame[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+            rgb.insert(rgb.end(), {p.r, p.g, p.b});
+        }
+    const std::vector<uint8_t> png = gxtest::encodePng(w, h, PNG_COLOR_TYPE_RGB, rgb);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+// The app's screen swiped up to the Home Screen shrinks as the screen alone:
+// where its rounded corners are, the Home Screen beneath shows, not the
+// device's black edge that lay around them.
+TEST_F(DragImageTest, AScreenSwipedHomeShrinksWithItsRoundedCornersAlone)
+{
+    for (const auto& size : {std::array<int, 2>{2224, 1668}, std::array<int, 2>{1334, 750}}) {
+        const int w = size[0];
+        const int h = size[1];
+        SCOPED_TRACE(gx::StringUtils::format("%d x %d", w, h));
+        openScreen(static_cast<float>(w), static_cast<float>(h));
+        // Xcode, Run in the Simulator: back to the Home Screen.
+        LessonPlayer* p = start(LessonRef{1, 1, 3});
+        ASSERT_NE(p, nullptr);
+        p->showStepAt(5);
+        ASSERT_TRUE(waitForInput());
+        gx::Node* content = p->contentLayer();
+        gx::Node* image = content->getChildByTag(LessonPlayer::kDragImageTag);
+        ASSERT_NE(image, nullptr);
+        gx::Vec2 from, to;
+        ASSERT_TRUE(pressDragStart(&from, &to));
+        const gx::Vec2 half = from + (to - from) * 0.5f;
+        slide(from, half);
+        ASSERT_TRUE(image->isVisible());
+
+        // Drawn at one pixel a design unit, so that the corners' few pixels
+        // are there to look at.
+        const Frame with = drawnToTexture(running(), w, h);
+        image->setVisible(false);
+        const Frame without = drawnToTexture(running(), w, h);
+        image->setVisible(true);
+        ASSERT_EQ(with.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+        ASSERT_EQ(without.size(), with.size());
+
+        // The shrunk screen on the scene, and its corners' radius there
+        // (the device's screen is 306 units wide with corners of 42).
+        const gx::Rect box = image->getBoundingBox();
+        const gx::Vec2 low = content->convertToWorldSpace(box.origin);
+        const gx::Vec2 high = content->convertToWorldSpace(box.origin + gx::Vec2(box.size.width, box.size.height));
+        const float radius = (high.x - low.x) * 42.0f / 306.0f;
+        ASSERT_GT(radius, 10.0f);
+        const auto at = [w](float x, float y) {
+            return static_cast<size_t>(std::lround(y)) * static_cast<size_t>(w) + static_cast<size_t>(std::lround(x));
+        };
+        // Well inside each corner's cut, nothing of the image is drawn.
+        const float in = radius * 0.15f;
+        for (const float x : {low.x + in, high.x - in})
+            for (const float y : {low.y + in, high.y - in}) {
+                const size_t i = at(x, y);
+                EXPECT_TRUE(gxtest::near(with[i], without[i], 8))
+                    << "at (" << x << ", " << y << ") the shrunk screen shows " << with[i] << " over the Home Screen's "
+                    << without[i];
+            }
+        // Its bottom edge stays under the finger, the app's screen drawn
+        // to it.
+        EXPECT_NEAR(low.y, half.y, 1.0f) << "the finger holds the bottom edge";
+        const size_t bottom = at((low.x + high.x) / 2, low.y + 2);
+        EXPECT_FALSE(gxtest::near(with[bottom], without[bottom], 8)) << "the shrunk screen is drawn";
+        if (HasFailure()) {
+            const std::string path = folder + gx::StringUtils::format("/swipe-home-%dx%d.png", w, h);
+            writePicture(with, w, h, path);
+            ADD_FAILURE() << "the frame is " << path;
+        }
+        end(half);
     }
 }
 

@@ -12,7 +12,10 @@
 #include "foundation/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 #include "scene/Layer.h"
+#include "scene/RenderTexture.h"
 #include "scene/TransitionScene.h"
 #include "support/Files.h"
 #include "support/GLTestContext.h"
@@ -28,6 +31,19 @@ std::string PlayerTest::modelFolder;
 int RecordingSound::count(const std::string& file) const
 {
     return static_cast<int>(std::count(effects.begin(), effects.end(), file));
+}
+
+std::vector<gxtest::Pixel> drawnToTexture(gx::Node* node, int w, int h)
+{
+    gx::RenderTexture* texture = gx::RenderTexture::create(w, h, gx::Texture2D::PixelFormat::RGBA8888);
+    if (!texture)
+        return {};
+    texture->beginCaptureWithClear(0, 0, 0, 0);
+    node->visit();
+    texture->endCapture();
+    gx::Director::getInstance()->getRenderer()->render();
+    gx::Texture2D* t = texture->getTexture();
+    return gxtest::GLTestContext::readTexture(t->getName(), t->getPixelsWide(), t->getPixelsHigh());
 }
 
 StubScreen* StubScreen::create(int screen)

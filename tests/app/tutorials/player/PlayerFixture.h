@@ -71,6 +71,11 @@ struct LessonRef {
     int lesson = 1;
 };
 
+// The node drawn alone (with its children) at one texel a unit of its
+// parent's space, `w` x `h` texels, rows bottom-up; empty when no texture can
+// be made.
+std::vector<gxtest::Pixel> drawnToTexture(gx::Node* node, int w, int h);
+
 class PlayerTest : public gxtest::DirectorFixture {
 protected:
     static constexpr float kFrame = 0.05f;

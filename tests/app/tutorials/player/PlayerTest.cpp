@@ -18,7 +18,6 @@
 #include "foundation/Vector.h"
 #include "platform/Device.h"
 #include "platform/FileUtils.h"
-#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
@@ -1572,20 +1571,6 @@ TEST_F(LessonPlayerTest, EveryTipStandsInsideTheScreen)
     }
 }
 
-// The texels' alpha of the bubble drawn alone where the player put it, one
-// texel a unit of the content layer (rows bottom-up), `w` x `h` of them.
-std::vector<gxtest::Pixel> drawnBubble(gx::Node* bubble, int w, int h)
-{
-    gx::RenderTexture* texture = gx::RenderTexture::create(w, h, gx::Texture2D::PixelFormat::RGBA8888);
-    if (!texture)
-        return {};
-    texture->beginCaptureWithClear(0, 0, 0, 0);
-    bubble->visit();
-    texture->endCapture();
-    gx::Director::getInstance()->getRenderer()->render();
-    return readTexels(texture->getTexture());
-}
-
 // xcode/modifiers played by hand at 1792 x 828: at every step the bubble,
 // drawn as the player placed it, leaves the point of every star, bar and
 // key cap the step shows in sight, and the step moves on when done. Step 8
@@ -1607,7 +1592,9 @@ TEST_F(LessonPlayerTest, NoTipHidesWhatItsStepAsksFor)
         gx::Node* bubble = layer->getChildByTag(LessonPlayer::kTipBubbleTag);
         if (!bubble || !bubble->isVisible())
             return;
-        const std::vector<gxtest::Pixel> drawn = drawnBubble(bubble, w, h);
+        // The bubble drawn alone where the player put it, one texel a unit
+        // of the content layer.
+        const std::vector<gxtest::Pixel> drawn = drawnToTexture(bubble, w, h);
         ASSERT_EQ(drawn.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
         const auto alphaAt = [&](float x, float y) {
             const int tx = static_cast<int>(x);
