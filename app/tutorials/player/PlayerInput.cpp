@@ -353,8 +353,16 @@ bool PlayerInput::judgeTouchEnd(const std::vector<gx::Touch*>& touches)
         return false;
     }
     if (kind == 1) {
-        if (first && first->isVisible())
+        // Lifted before the long press fired: a finger that slid a little
+        // hid the star as it passed, so the press is called off either way
+        // and the star comes back for the next one.
+        if (first && first->isVisible()) {
             _nodes.scene->unscheduleAllCallbacks();
+        } else {
+            _player.stopTimer(Timer::LongPress);
+            if (first)
+                first->setVisible(true);
+        }
         return false;
     }
     if (kind == 2 && closed) {

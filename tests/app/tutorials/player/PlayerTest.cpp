@@ -374,6 +374,20 @@ TEST_F(LessonPlayerTest, ATouchTheHostTakesBackCompletesNothingAndTheNextTapActs
     EXPECT_TRUE(openPanel()) << "the next tap opens the panel";
     ASSERT_TRUE(closePanel());
 
+    // A short press that slides a little over the star is no long press
+    // either, and leaves the star in sight.
+    ASSERT_TRUE(waitForInput());
+    begin(star);
+    tick();
+    move(star + gx::Vec2(2, 1));
+    tick();
+    end(star + gx::Vec2(2, 1));
+    run(1.5f);
+    EXPECT_EQ(p->currentStep(), where.step) << "a press lifted before its time completes nothing";
+    gx::Node* first = p->contentLayer()->getChildByTag(LessonPlayer::kFirstStarTag);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible()) << "the star is back for the next press";
+
     // Held past its time, then taken back.
     ASSERT_TRUE(waitForInput());
     begin(star);
