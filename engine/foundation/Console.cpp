@@ -226,6 +226,11 @@ struct RunningCommand {
 
 thread_local RunningCommand* t_running = nullptr;
 
+// The peers of every console there is: text sent to a peer outside its
+// commands joins its queue.
+std::mutex s_consolesMutex;
+std::vector<std::weak_ptr<detail::ConsolePeers>> s_consoles;
+
 // Runs `run` as the command of `answer`; what it sent.
 std::string runAs(const std::shared_ptr<detail::ConsoleAnswer>& answer, const std::function<void()>& run)
 {
@@ -245,10 +250,21 @@ Console::Console()
     : _peers(std::make_shared<detail::ConsolePeers>()), _mainThreadId(std::this_thread::get_id())
 {
     registerCommands();
+    std::lock_guard<std::mutex> lock(s_consolesMutex);
+    s_consoles.push_back(_peers);
 }
 
 Console::~Console()
 {
+    {
+        std::lock_guard<std::mutex> lock(s_consolesMutex);
+        s_consoles.erase(std::remove_if(s_consoles.begin(), s_consoles.end(),
+                                        [this](const std::weak_ptr<detail::ConsolePeers>& peers) {
+                                            const auto held = peers.lock();
+                                            return !held || held == _peers;
+                                        }),
+                         s_consoles.end());
+    }
     _peers->closeAll();
 }
 
@@ -403,9 +419,10 @@ void Console::stopReadingClient(int fd)
     _peers->finish(fd);
 }
 
-bool Console::closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter)
+bool Console::closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
+                                      const std::function<bool()>& abandon)
 {
-    return _peers->closeAfterAnswers(fd, giveUpAfter);
+    return _peers->closeAfterAnswers(fd, giveUpAfter, abandon);
 }
 
 void Console::discardLine(int fd)
@@ -616,6 +633,21 @@ ssize_t Console::sendText(int fd, const char* bytes, size_t length)
     if (t_running && t_running->fd == fd) {
         t_running->output.append(bytes, length);
         return static_cast<ssize_t>(length);
+    }
+    // A peer's: after its answers so far, like every answer.
+    std::vector<std::shared_ptr<detail::ConsolePeers>> consoles;
+    {
+        std::lock_guard<std::mutex> lock(s_consolesMutex);
+        for (const auto& peers : s_consoles) {
+            if (auto held = peers.lock())
+                consoles.push_back(std::move(held));
+        }
+    }
+    const std::string text(bytes, length);
+    for (const auto& peers : consoles) {
+        ssize_t result = 0;
+        if (peers->queueText(fd, text, &result))
+            return result;
     }
     return detail::sendChunks(fd, bytes, length);
 }

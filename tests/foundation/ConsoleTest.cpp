@@ -1239,6 +1239,85 @@ TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
     }
 }
 
+// Text sent to a peer outside its commands goes after the answers it waits
+// for, as one more.
+TEST_F(ConsoleTest, TextSentOutsideACommandFollowsTheAnswersBeforeIt)
+{
+    EXPECT_EQ(ask("fps\n"), "");
+    EXPECT_EQ(Console::sendText(fds[1], "outside\n"), 8);
+    EXPECT_EQ(receive(), "") << "it went past the answer that the main thread gives";
+    EXPECT_EQ(frame(), "FPS is: off\n> outside\n");
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+}
+
+// A peer that left, whose answer is more than its descriptor takes at once:
+// the console's writer waits for the descriptor. Giving the peer up closes
+// it: the other end sees the hang-up, though the writer waited on it.
+TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
+{
+    std::atomic<int> closed{0};
+    disconnect();
+    connect([&closed] { ++closed; }, false);
+    console->addCommand({"large", "", [this](int fd, const std::string&) {
+                             console->runOnMainThread(fd, [](int peer) {
+                                 Console::sendText(peer, std::string(2 * 1024 * 1024, 'x'));
+                             });
+                         }, {}});
+    send("large\n");
+    ASSERT_TRUE(console->parseCommand(fds[1]));
+    ::shutdown(fds[0], SHUT_WR);
+    ASSERT_FALSE(console->parseCommand(fds[1]));
+    director->mainLoop(1.0f / 60.0f);
+    pollfd end{fds[1], POLLOUT, 0};
+    ASSERT_EQ(::poll(&end, 1, 0), 0) << "the descriptor took all of it";
+
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::milliseconds(0)));
+    EXPECT_EQ(closed, 1);
+    pollfd peer{fds[0], POLLHUP, 0};
+    EXPECT_EQ(::poll(&peer, 1, 20000), 1) << "the other end was not hung up";
+    EXPECT_TRUE(peer.revents & POLLHUP);
+}
+
+// The peer closed at the end of closeClientAfterAnswers hands its number
+// back; a peer added under that number meanwhile, on another thread, stays.
+TEST_F(ConsoleTest, ClosingAfterTheAnswersLeavesANewPeerOfTheSameNumber)
+{
+    int otherEnd = -1;
+    bool added = false;
+    int number = -1;
+    disconnect();
+    connect(
+        [&] {
+            // The number is free again: another thread makes a peer of it.
+            std::thread([&] {
+                int ends[2] = {-1, -1};
+                if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+                    return;
+                otherEnd = ::fcntl(ends[0], F_DUPFD_CLOEXEC, number + 1);
+                ::close(ends[0]);
+                if (ends[1] != number) {
+                    ::dup2(ends[1], number);
+                    ::close(ends[1]);
+                }
+                added = console->addClient(number);
+            }).join();
+        },
+        false);
+    number = fds[1];
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+    console->stopReadingClient(fds[1]);
+    EXPECT_FALSE(console->parseCommand(fds[1]));
+
+    EXPECT_TRUE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(5)));
+    ASSERT_TRUE(added);
+    char c;
+    EXPECT_EQ(::read(fds[0], &c, 1), 0) << "the first peer is closed";
+    EXPECT_TRUE(console->isClient(number)) << "the new peer was hung up";
+    pollfd newPeer{otherEnd, POLLIN, 0};
+    EXPECT_EQ(::poll(&newPeer, 1, 0), 0) << "the new peer's other end sees its end";
+    ::close(otherEnd);
+}
+
 // While the director runs, the console's work queued for the main thread
 // posts one task to the main run loop (which runs the work only while the
 // director is stopped), however much work is queued; once that task has
