@@ -59,8 +59,7 @@ public:
     // thread runs now (not while the director purges, whose scene is gone).
     // The answers then go out as the peer takes them; then the descriptor
     // is closed. The peer is given up (what it is still owed is dropped)
-    // once the session's end wait has passed since the call, counted from
-    // when its descriptor last took bytes if that was earlier, or at once
+    // once the session's end wait has passed since the call, or at once
     // when SIGINT or SIGTERM comes meanwhile. Main thread.
     void stop(bool answerQueuedWork = true);
 

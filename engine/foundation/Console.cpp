@@ -227,9 +227,17 @@ struct RunningCommand {
 thread_local RunningCommand* t_running = nullptr;
 
 // The peers of every console there is: text sent to a peer outside its
-// commands joins its queue.
-std::mutex s_consolesMutex;
-std::vector<std::weak_ptr<detail::ConsolePeers>> s_consoles;
+// commands joins its queue. Never destroyed: a console may go at exit.
+struct Consoles {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<detail::ConsolePeers>> peers;
+};
+
+Consoles& consoles()
+{
+    static Consoles* all = new Consoles();
+    return *all;
+}
 
 // Runs `run` as the command of `answer`; what it sent.
 std::string runAs(const std::shared_ptr<detail::ConsoleAnswer>& answer, const std::function<void()>& run)
@@ -250,20 +258,21 @@ Console::Console()
     : _peers(std::make_shared<detail::ConsolePeers>()), _mainThreadId(std::this_thread::get_id())
 {
     registerCommands();
-    std::lock_guard<std::mutex> lock(s_consolesMutex);
-    s_consoles.push_back(_peers);
+    std::lock_guard<std::mutex> lock(consoles().mutex);
+    consoles().peers.push_back(_peers);
 }
 
 Console::~Console()
 {
     {
-        std::lock_guard<std::mutex> lock(s_consolesMutex);
-        s_consoles.erase(std::remove_if(s_consoles.begin(), s_consoles.end(),
-                                        [this](const std::weak_ptr<detail::ConsolePeers>& peers) {
-                                            const auto held = peers.lock();
-                                            return !held || held == _peers;
-                                        }),
-                         s_consoles.end());
+        std::lock_guard<std::mutex> lock(consoles().mutex);
+        auto& all = consoles().peers;
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [this](const std::weak_ptr<detail::ConsolePeers>& peers) {
+                                     const auto held = peers.lock();
+                                     return !held || held == _peers;
+                                 }),
+                  all.end());
     }
     _peers->closeAll();
 }
@@ -635,16 +644,16 @@ ssize_t Console::sendText(int fd, const char* bytes, size_t length)
         return static_cast<ssize_t>(length);
     }
     // A peer's: after its answers so far, like every answer.
-    std::vector<std::shared_ptr<detail::ConsolePeers>> consoles;
+    std::vector<std::shared_ptr<detail::ConsolePeers>> live;
     {
-        std::lock_guard<std::mutex> lock(s_consolesMutex);
-        for (const auto& peers : s_consoles) {
+        std::lock_guard<std::mutex> lock(consoles().mutex);
+        for (const auto& peers : consoles().peers) {
             if (auto held = peers.lock())
-                consoles.push_back(std::move(held));
+                live.push_back(std::move(held));
         }
     }
     const std::string text(bytes, length);
-    for (const auto& peers : consoles) {
+    for (const auto& peers : live) {
         ssize_t result = 0;
         if (peers->queueText(fd, text, &result))
             return result;

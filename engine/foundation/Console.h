@@ -144,11 +144,10 @@ public:
     void stopReadingClient(int fd);
     // Then, once the reader has left: waits until the answers that can
     // still be given are out and closes the peer; what waits for answers not
-    // given is dropped, and a peer whose answers are not all out after
-    // `giveUpAfter` (counted from the call, or from when its descriptor last
-    // took bytes, if earlier), or as soon as `abandon` (asked every tenth of
-    // a second) says so, is given up (closeClient). True when every answer
-    // went.
+    // given is dropped, and a peer whose answers are not all out
+    // `giveUpAfter` after the call, or as soon as `abandon` (asked every
+    // tenth of a second) says so, is given up (closeClient). True when every
+    // answer went.
     bool closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
                                  const std::function<bool()>& abandon = nullptr);
     // Reads one command line from the peer and runs it (blocking until the

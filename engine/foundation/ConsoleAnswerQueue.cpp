@@ -354,8 +354,6 @@ bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock,
         peer->closing = next->closesPeer;
         if (peer->deaf)
             continue;
-        if (peer->unsent.empty() && !peer->sending)
-            peer->stalledSince = std::chrono::steady_clock::now();
         peer->unsent += next->handlerText + next->laterText;
     }
     if (peer->deaf)
@@ -389,8 +387,6 @@ bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock,
             _writerWaits = false;
         peer->sending = false;
         peer->inFlight = 0;
-        if (sent > 0)
-            peer->stalledSince = std::chrono::steady_clock::now();
         // The other end is gone: what it asked is dropped.
         if (failed)
             peer->deaf = true;
@@ -529,10 +525,7 @@ bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAft
         if (peer && pump(peer, lock, &closed))
             wakeWriter(lock);
         // One deadline for the whole wait: bytes taken do not put it off.
-        Clock::time_point from = Clock::now();
-        if (peer && (!peer->unsent.empty() || peer->sending))
-            from = std::min(from, peer->stalledSince);
-        const Clock::time_point giveUpAt = from + giveUpAfter;
+        const Clock::time_point giveUpAt = Clock::now() + giveUpAfter;
         while (peer && !peer->gone) {
             // Nothing more goes out: the rest waits for answers not given.
             if (peer->deaf || (peer->unsent.empty() && !peer->sending)) {

@@ -110,10 +110,8 @@ public:
     void finish(int fd);
     // Then, once its reader has left: the peer is closed when the answers
     // that can still be given are out, and hung up (hangUp) when the rest
-    // waits for answers not given, when `giveUpAfter` has passed (counted
-    // from the call, or from when its descriptor last took bytes, if that
-    // was earlier: a peer that stopped reading long ago is given up at
-    // once), or once `abandon` (checked every tenth of a second) says so.
+    // waits for answers not given, once `giveUpAfter` has passed since the
+    // call, or once `abandon` (checked every tenth of a second) says so.
     // Waits for that on the calling thread. True when every answer went out.
     bool closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
                            const std::function<bool()>& abandon = nullptr);
@@ -148,8 +146,6 @@ private:
         bool gone = false;      // forgotten (closed by its writer, if any)
         bool writerOnly = false; // a terminal written by the writer alone, waiting
         size_t inFlight = 0;    // the bytes that thread writes
-        // Since when its bytes wait and its descriptor took none of them.
-        std::chrono::steady_clock::time_point stalledSince;
         std::deque<std::shared_ptr<ConsoleAnswer>> answers;
         std::string unsent;  // complete answers, in order, not yet sent
         std::function<void()> onClosed;

@@ -455,16 +455,17 @@ TEST_F(ConsoleSessionTest, ALineCutByTheEndIsNotRun)
     step();
 }
 
-// A peer that reads 4 KB every half second (for a minute at most), until
-// its end is closed or it is let go.
+// A peer that reads 32 KB every half second (for 40 s at most), until
+// its end is closed or it is let go: its socket takes more answers every few
+// seconds (once less than a quarter of what it holds is left unread).
 class SlowPeer {
 public:
     explicit SlowPeer(int fd)
         : _thread([this, fd] {
-              const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+              const Clock::time_point until = Clock::now() + std::chrono::seconds(40);
               while (!_done && Clock::now() < until) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                  char buffer[4096];
+                  char buffer[32768];
                   if (::read(fd, buffer, sizeof(buffer)) == 0)
                       return;
               }

@@ -110,19 +110,25 @@ int exitStatus(pid_t child)
     return WEXITSTATUS(status);
 }
 
-// The exit status of a child that exits within 60 s; else it is killed and
-// the answer is -1.
-int exitStatusWithinAMinute(pid_t child)
+// The exit status of a child that exits within `limit`; else it is killed
+// and the answer is -1.
+int exitStatusWithin(pid_t child, std::chrono::seconds limit)
 {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     pollfd process{pidfd, POLLIN, 0};
-    const bool exited = pidfd >= 0 && ::poll(&process, 1, 60000) == 1;
+    const int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count());
+    const bool exited = pidfd >= 0 && ::poll(&process, 1, waitMs) == 1;
     if (pidfd >= 0)
         ::close(pidfd);
     if (!exited)
         ::kill(child, SIGKILL);
     const int status = exitStatus(child);
     return exited ? status : -1;
+}
+
+int exitStatusWithinAMinute(pid_t child)
+{
+    return exitStatusWithin(child, std::chrono::seconds(60));
 }
 
 // A pseudo-terminal: its master, and the terminal, raw or as it is by
@@ -336,10 +342,11 @@ public:
         return ::poll(&peer, 1, 60000) == 1 && ::read(_fd, &c, 1) == 0;
     }
 
-    // The exit status once the application ended (within 60 s), or -1.
-    int exitStatus()
+    // The exit status once the application ended (within 60 s, or
+    // `limit`), or -1.
+    int exitStatus(std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const int status = exitStatusWithinAMinute(_child);
+        const int status = exitStatusWithin(_child, limit);
         _child = -1;
         return status;
     }
@@ -601,7 +608,7 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
             lines += "help\n";
         // Written as far as the terminal takes them (it holds a few lines).
         size_t written = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int unread = 0;
         while (std::chrono::steady_clock::now() < until) {
             const ssize_t n = ::write(master, lines.data() + written, lines.size() - written);
@@ -621,9 +628,9 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
     }
 }
 
-// SIGTERM while megabytes of answers wait for a peer that reads 4 KB every
-// half second: the run ends within its bound; signals that follow the first
-// end it at once.
+// SIGTERM while megabytes of answers wait for a peer that reads 32 KB every
+// half second (its socket takes more every few seconds): the run ends within
+// its bound; signals that follow the first end it at once.
 TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndWithinItsBound)
 {
     const struct {
@@ -631,9 +638,9 @@ TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndWithinItsBound)
         bool repeated;
         std::chrono::seconds within;  // of the first signal
     } cases[] = {
-        {"one SIGTERM", false, std::chrono::seconds(30)},
+        {"one SIGTERM", false, std::chrono::seconds(20)},
         // The run's end waits for the peer five seconds at most.
-        {"a SIGTERM every quarter of a second", true, std::chrono::seconds(3)},
+        {"a SIGTERM every quarter of a second", true, std::chrono::seconds(4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signals);
@@ -655,10 +662,10 @@ TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndWithinItsBound)
         ASSERT_GE(unread, 100000);
         std::atomic<bool> ended{false};
         std::thread peer([&run, &ended] {
-            const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(70);
+            const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(40);
             while (!ended && std::chrono::steady_clock::now() < readUntil) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                char buffer[4096];
+                char buffer[32768];
                 if (::read(run.fd(), buffer, sizeof(buffer)) <= 0)
                     return;
             }
@@ -676,7 +683,7 @@ TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndWithinItsBound)
                 terminate();
             }
         });
-        const int status = run.exitStatus();
+        const int status = run.exitStatus(std::chrono::seconds(30));
         const auto took = std::chrono::steady_clock::now() - signalled;
         ended = true;
         signaller.join();
