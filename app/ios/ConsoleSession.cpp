@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
@@ -168,11 +169,13 @@ ConsoleSession::~ConsoleSession()
 
 namespace {
 
-volatile sig_atomic_t s_interrupted = 0;
+// Lock-free, so that a signal handler on any thread may set it.
+std::atomic<bool> s_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
 
 void interrupt(int)
 {
-    s_interrupted = 1;
+    s_interrupted.store(true);
 }
 
 // While it lives, SIGINT and SIGTERM are noted here instead of doing what
@@ -181,7 +184,7 @@ class Interruption {
 public:
     Interruption()
     {
-        s_interrupted = 0;
+        s_interrupted.store(false);
         struct sigaction action {};
         action.sa_handler = interrupt;
         sigemptyset(&action.sa_mask);
@@ -197,7 +200,7 @@ public:
     Interruption(const Interruption&) = delete;
     Interruption& operator=(const Interruption&) = delete;
 
-    static bool came() { return s_interrupted != 0; }
+    static bool came() { return s_interrupted.load(); }
 
 private:
     struct sigaction _int {};
