@@ -1,8 +1,10 @@
 #include "ios/ConsoleSession.h"
 
 #include <cxxabi.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
@@ -155,7 +157,10 @@ std::string visibleNodes()
 
 }  // namespace
 
-ConsoleSession::ConsoleSession(std::chrono::milliseconds frameWait) : _frameWait(frameWait) {}
+ConsoleSession::ConsoleSession(std::chrono::milliseconds frameWait, std::chrono::milliseconds endWait)
+    : _frameWait(frameWait), _endWait(endWait)
+{
+}
 
 ConsoleSession::~ConsoleSession()
 {
@@ -163,6 +168,44 @@ ConsoleSession::~ConsoleSession()
 }
 
 namespace {
+
+// Lock-free, so that a signal handler on any thread may set it.
+std::atomic<bool> s_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
+
+void interrupt(int)
+{
+    s_interrupted.store(true);
+}
+
+// While it lives, SIGINT and SIGTERM are noted here instead of doing what
+// they did (the run is ending already; one more ends its wait for the peer).
+class Interruption {
+public:
+    Interruption()
+    {
+        s_interrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = interrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, &_int);
+        ::sigaction(SIGTERM, &action, &_term);
+    }
+    ~Interruption()
+    {
+        ::sigaction(SIGINT, &_int, nullptr);
+        ::sigaction(SIGTERM, &_term, nullptr);
+    }
+    Interruption(const Interruption&) = delete;
+    Interruption& operator=(const Interruption&) = delete;
+
+    static bool came() { return s_interrupted.load(); }
+
+private:
+    struct sigaction _int {};
+    struct sigaction _term {};
+};
 
 void refuse(int fd, const std::string& whyNot)
 {
@@ -210,6 +253,8 @@ void ConsoleSession::stop(bool answerQueuedWork)
 {
     if (!_reader.joinable())
         return;
+    const auto began = std::chrono::steady_clock::now();
+    Interruption interruption;
     _alive.reset();
     std::vector<std::shared_ptr<PendingScreenshot>> shots;
     shots.swap(_screenshots);
@@ -229,7 +274,9 @@ void ConsoleSession::stop(bool answerQueuedWork)
     if (answerQueuedWork && director)
         director->getScheduler()->runFunctionsWhilePaused();
     console->sendDebugMessages();
-    console->closeClientAfterAnswers(_fd, kPeerGiveUp);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    console->closeClientAfterAnswers(_fd, std::max(_endWait - spent, std::chrono::milliseconds(0)),
+                                     &Interruption::came);
 }
 
 void ConsoleSession::frameDrawn(const FrameSaver& save)

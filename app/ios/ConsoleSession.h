@@ -34,14 +34,14 @@ public:
     // Saves the frame just drawn to a PNG file; false on failure.
     using FrameSaver = std::function<bool(const std::string& path)>;
 
-    explicit ConsoleSession(std::chrono::milliseconds frameWait = std::chrono::seconds(60));
+    // The session's end waits this long at most for its peer.
+    static constexpr std::chrono::seconds kPeerGiveUp{5};
+
+    explicit ConsoleSession(std::chrono::milliseconds frameWait = std::chrono::seconds(60),
+                            std::chrono::milliseconds endWait = kPeerGiveUp);
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;
     ConsoleSession& operator=(const ConsoleSession&) = delete;
-
-    // A peer whose descriptor takes nothing for this long at the session's
-    // end is given up.
-    static constexpr std::chrono::seconds kPeerGiveUp{5};
 
     // Whether a console can serve fd (a connected stream socket or a
     // terminal, open for reading and writing); when not, says why on
@@ -57,9 +57,10 @@ public:
     // fail. What the peer asked before is answered first: with
     // `answerQueuedWork`, the commands' work still queued for the main
     // thread runs now (not while the director purges, whose scene is gone).
-    // The answers then go out for as long as the peer takes them (a peer
-    // that takes nothing for kPeerGiveUp is given up); then the descriptor
-    // is closed. Main thread.
+    // The answers then go out as the peer takes them; then the descriptor
+    // is closed. The peer is given up (what it is still owed is dropped)
+    // once the session's end wait has passed since the call, or at once
+    // when SIGINT or SIGTERM comes meanwhile. Main thread.
     void stop(bool answerQueuedWork = true);
 
     // After a frame is drawn, before it is presented: saves the screenshots
@@ -77,6 +78,7 @@ private:
     void answerScreenshot(PendingScreenshot& shot, bool saved);
 
     std::chrono::milliseconds _frameWait;
+    std::chrono::milliseconds _endWait;
     int _fd = -1;
     std::thread _reader;
     std::vector<std::shared_ptr<PendingScreenshot>> _screenshots;

@@ -226,6 +226,19 @@ struct RunningCommand {
 
 thread_local RunningCommand* t_running = nullptr;
 
+// The peers of every console there is: text sent to a peer outside its
+// commands joins its queue. Never destroyed: a console may go at exit.
+struct Consoles {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<detail::ConsolePeers>> peers;
+};
+
+Consoles& consoles()
+{
+    static Consoles* all = new Consoles();
+    return *all;
+}
+
 // Runs `run` as the command of `answer`; what it sent.
 std::string runAs(const std::shared_ptr<detail::ConsoleAnswer>& answer, const std::function<void()>& run)
 {
@@ -245,10 +258,22 @@ Console::Console()
     : _peers(std::make_shared<detail::ConsolePeers>()), _mainThreadId(std::this_thread::get_id())
 {
     registerCommands();
+    std::lock_guard<std::mutex> lock(consoles().mutex);
+    consoles().peers.push_back(_peers);
 }
 
 Console::~Console()
 {
+    {
+        std::lock_guard<std::mutex> lock(consoles().mutex);
+        auto& all = consoles().peers;
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [this](const std::weak_ptr<detail::ConsolePeers>& peers) {
+                                     const auto held = peers.lock();
+                                     return !held || held == _peers;
+                                 }),
+                  all.end());
+    }
     _peers->closeAll();
 }
 
@@ -403,9 +428,10 @@ void Console::stopReadingClient(int fd)
     _peers->finish(fd);
 }
 
-bool Console::closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter)
+bool Console::closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
+                                      const std::function<bool()>& abandon)
 {
-    return _peers->closeAfterAnswers(fd, giveUpAfter);
+    return _peers->closeAfterAnswers(fd, giveUpAfter, abandon);
 }
 
 void Console::discardLine(int fd)
@@ -616,6 +642,21 @@ ssize_t Console::sendText(int fd, const char* bytes, size_t length)
     if (t_running && t_running->fd == fd) {
         t_running->output.append(bytes, length);
         return static_cast<ssize_t>(length);
+    }
+    // A peer's: after its answers so far, like every answer.
+    std::vector<std::shared_ptr<detail::ConsolePeers>> live;
+    {
+        std::lock_guard<std::mutex> lock(consoles().mutex);
+        for (const auto& peers : consoles().peers) {
+            if (auto held = peers.lock())
+                live.push_back(std::move(held));
+        }
+    }
+    const std::string text(bytes, length);
+    for (const auto& peers : live) {
+        ssize_t result = 0;
+        if (peers->queueText(fd, text, &result))
+            return result;
     }
     return detail::sendChunks(fd, bytes, length);
 }

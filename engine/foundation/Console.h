@@ -43,10 +43,12 @@ struct ConsoleAnswer;
 // for them. While a command runs, what its handler sends to its peer
 // (sendText, printfText) is kept as its answer.
 //
-// No thread waits for a peer to read: a peer's descriptor is written without
-// waiting (a terminal through a description of the console's own, opened
-// non-blocking), and what it does not take at once is sent by a thread of
-// the console's own when it takes more. A peer that leaves its answers
+// No thread but the console's own waits for a peer to read: a peer's
+// descriptor is written without waiting (a terminal through a description of
+// the console's own, opened non-blocking), and what it does not take at once
+// is sent by a thread of the console's own when it takes more. A terminal
+// that cannot be opened again (another user's) is written by that thread
+// alone, which may wait on it. A peer that leaves its answers
 // unread is held back: once 1024 of its answers wait, or a megabyte of them
 // waits to be sent, its next command is not read until they went out.
 //
@@ -142,9 +144,12 @@ public:
     void stopReadingClient(int fd);
     // Then, once the reader has left: waits until the answers that can
     // still be given are out and closes the peer; what waits for answers not
-    // given is dropped, and a peer whose descriptor takes nothing for
-    // `giveUpAfter` is given up (closeClient). True when every answer went.
-    bool closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter);
+    // given is dropped, and a peer whose answers are not all out
+    // `giveUpAfter` after the call, or as soon as `abandon` (asked every
+    // tenth of a second) says so, is given up (closeClient). True when every
+    // answer went.
+    bool closeClientAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
+                                 const std::function<bool()>& abandon = nullptr);
     // Reads one command line from the peer and runs it (blocking until the
     // line is complete, and first while its answers pile up). Returns false
     // when no more lines are to be read: the stream ended or failed, the
@@ -161,7 +166,9 @@ public:
     // Sends length bytes in chunks of at most 512; returns the number sent,
     // or -1 when a send fails. Refuses (returns 0, sends nothing) a buffer
     // that is exactly the prompt, after a line on standard error. While a
-    // command for fd runs on this thread, the bytes are kept as its answer.
+    // command for fd runs on this thread, the bytes are kept as its answer;
+    // else, to a console's peer, they go after the peer's answers so far,
+    // as one more (the length, or -1 once nothing goes out to it).
     static ssize_t sendText(int fd, const char* bytes, size_t length);
     static ssize_t sendText(int fd, const std::string& text) { return sendText(fd, text.data(), text.size()); }
     // Formats into a 16386-byte buffer (longer texts are cut) and sends it.

@@ -38,7 +38,9 @@ int socketReadTimeoutMs(int fd)
 
 // Sends what the descriptor takes without waiting: the number of bytes
 // sent (0 when it takes nothing now), or -1 when it failed. A terminal's
-// descriptor here is one of the console's own, opened non-blocking.
+// descriptor here is one of the console's own, opened non-blocking; the
+// descriptor of a terminal written by the writer alone takes its bytes
+// waiting.
 ssize_t sendWithoutWaiting(int fd, bool socket, const char* bytes, size_t length)
 {
     for (;;) {
@@ -160,6 +162,7 @@ ConsolePeers::ConsolePeers() = default;
 ConsolePeers::~ConsolePeers()
 {
     closeAll();
+    closePipe(_writerWake);
 }
 
 ConsolePeers::PeerPtr ConsolePeers::find(int fd) const
@@ -179,9 +182,12 @@ bool ConsolePeers::add(int fd, std::function<void()> onClosed, std::string* whyN
     peer->writeFd = fd;
     peer->socket = reason.empty() && isSocket(fd);
     if (reason.empty() && !peer->socket) {
+        // A terminal this process may not open again (another user's) is
+        // written as it was handed over, by the writer alone.
         peer->writeFd = openTerminalForWriting(fd);
-        if (peer->writeFd < 0)
-            reason = std::string("is a terminal that cannot be opened again for writing: ") + std::strerror(errno);
+        peer->writerOnly = peer->writeFd < 0;
+        if (peer->writerOnly)
+            peer->writeFd = fd;
     }
     if (!reason.empty()) {
         if (whyNot)
@@ -276,21 +282,44 @@ void ConsolePeers::finishLater(const std::shared_ptr<ConsoleAnswer>& answer, con
     flush(answer->fd);
 }
 
+void ConsolePeers::append(Peer& peer, const std::string& text)
+{
+    auto entry = std::make_shared<ConsoleAnswer>(peer.fd);
+    entry->handlerText = text;
+    entry->handlerDone = true;
+    peer.answers.push_back(std::move(entry));
+}
+
 void ConsolePeers::queueForAll(const std::string& text)
 {
     std::vector<int> fds;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         for (auto& peer : _list) {
-            auto entry = std::make_shared<ConsoleAnswer>(peer->fd);
-            entry->handlerText = text;
-            entry->handlerDone = true;
-            peer->answers.push_back(std::move(entry));
+            append(*peer, text);
             fds.push_back(peer->fd);
         }
     }
     for (int fd : fds)
         flush(fd);
+}
+
+bool ConsolePeers::queueText(int fd, const std::string& text, ssize_t* result)
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const PeerPtr peer = find(fd);
+        if (!peer)
+            return false;
+        if (peer->deaf) {
+            *result = -1;
+            return true;
+        }
+        append(*peer, text);
+    }
+    flush(fd);
+    *result = static_cast<ssize_t>(text.size());
+    return true;
 }
 
 void ConsolePeers::flush(int fd)
@@ -310,7 +339,7 @@ void ConsolePeers::flush(int fd)
     callAll(closed);
 }
 
-bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed)
+bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed, bool onWriter)
 {
     if (peer->gone)
         return false;
@@ -325,8 +354,6 @@ bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock,
         peer->closing = next->closesPeer;
         if (peer->deaf)
             continue;
-        if (peer->unsent.empty() && !peer->sending)
-            peer->stalledSince = std::chrono::steady_clock::now();
         peer->unsent += next->handlerText + next->laterText;
     }
     if (peer->deaf)
@@ -334,27 +361,32 @@ bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock,
     // One thread writes a peer at a time, in the order of its bytes; what
     // comes meanwhile is written by that thread after what it holds. Once
     // the descriptor is full, the writer alone waits for it to take more.
+    // A peer written by the writer alone gets a chunk at a time, each once
+    // the descriptor has room: the writer waits in that write at most.
     bool full = false;
-    while (!peer->sending && !peer->full && !peer->unsent.empty()) {
+    while ((onWriter || !peer->writerOnly) && !peer->sending && !peer->full && !peer->unsent.empty()) {
         std::string batch;
         batch.swap(peer->unsent);
         peer->sending = true;
         peer->inFlight = batch.size();
+        if (onWriter)
+            _writerWaits = peer->writerOnly;
         lock.unlock();
         size_t sent = 0;
         bool failed = false;
-        while (sent < batch.size()) {
-            const ssize_t n = sendWithoutWaiting(peer->writeFd, peer->socket, batch.data() + sent, batch.size() - sent);
+        const size_t length = peer->writerOnly ? std::min(batch.size(), kSendChunk) : batch.size();
+        while (sent < length) {
+            const ssize_t n = sendWithoutWaiting(peer->writeFd, peer->socket, batch.data() + sent, length - sent);
             failed = n < 0;
             if (n <= 0)
                 break;
             sent += static_cast<size_t>(n);
         }
         lock.lock();
+        if (onWriter)
+            _writerWaits = false;
         peer->sending = false;
         peer->inFlight = 0;
-        if (sent > 0)
-            peer->stalledSince = std::chrono::steady_clock::now();
         // The other end is gone: what it asked is dropped.
         if (failed)
             peer->deaf = true;
@@ -367,8 +399,12 @@ bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock,
             return false;
         }
         full = sent < batch.size() && !peer->deaf;
-        peer->full = full;
+        peer->full = full && !peer->writerOnly;
+        if (peer->writerOnly)
+            break;
     }
+    if (peer->writerOnly && !peer->unsent.empty() && !peer->deaf)
+        full = true;
     if (peer->closing && peer->unsent.empty() && !peer->sending && !peer->reading) {
         forget(peer, closed);
         return false;
@@ -387,6 +423,9 @@ void ConsolePeers::forget(const PeerPtr& peer, Closed* closed)
     // Else the thread writing it closes it once its write returned.
     if (!peer->sending)
         closeDescriptors(*peer, closed);
+    // A writer waiting for the descriptor to take more holds it open until
+    // it looks again: the other end would not see it closed.
+    signalWriter();
 }
 
 void ConsolePeers::closeDescriptors(Peer& peer, Closed* closed)
@@ -426,25 +465,30 @@ void ConsolePeers::hangUp(int fd)
     Closed closed;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        const PeerPtr peer = find(fd);
-        if (!peer)
-            return;
-        peer->stopping = true;
-        peer->deaf = true;
-        peer->unsent.clear();
-        for (auto& answer : peer->answers)
-            answer->dropped = true;
-        peer->answers.clear();
-        if (peer->reading) {
-            // Its reader closes it on its way out.
-            if (peer->stopPipe[1] >= 0)
-                signal(peer->stopPipe[1]);
-        } else {
-            forget(peer, &closed);
-        }
+        if (const PeerPtr peer = find(fd))
+            hangUp(peer, &closed);
     }
     _room.notify_all();
     callAll(closed);
+}
+
+void ConsolePeers::hangUp(const PeerPtr& peer, Closed* closed)
+{
+    if (peer->gone)
+        return;
+    peer->stopping = true;
+    peer->deaf = true;
+    peer->unsent.clear();
+    for (auto& answer : peer->answers)
+        answer->dropped = true;
+    peer->answers.clear();
+    if (peer->reading) {
+        // Its reader closes it on its way out.
+        if (peer->stopPipe[1] >= 0)
+            signal(peer->stopPipe[1]);
+    } else {
+        forget(peer, closed);
+    }
 }
 
 void ConsolePeers::finish(int fd)
@@ -461,13 +505,16 @@ void ConsolePeers::finish(int fd)
     _room.notify_all();
 }
 
-bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter)
+bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
+                                     const std::function<bool()>& abandon)
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kLookAgain{100};
     Closed closed;
-    bool allOut = false;
+    bool allOut = true;
     {
         std::unique_lock<std::mutex> lock(_mutex);
-        PeerPtr peer = find(fd);
+        const PeerPtr peer = find(fd);
         if (peer && !peer->closing && !peer->stopping) {
             // A last answer, empty, that closes the peer once it is out.
             auto last = std::make_shared<ConsoleAnswer>(fd);
@@ -477,45 +524,60 @@ bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAft
         }
         if (peer && pump(peer, lock, &closed))
             wakeWriter(lock);
-        for (;;) {
-            peer = find(fd);
-            if (!peer) {
-                allOut = true;
+        // One deadline for the whole wait: bytes taken do not put it off.
+        const Clock::time_point giveUpAt = Clock::now() + giveUpAfter;
+        while (peer && !peer->gone) {
+            // Nothing more goes out: the rest waits for answers not given.
+            if (peer->deaf || (peer->unsent.empty() && !peer->sending)) {
+                allOut = false;
                 break;
             }
-            // Nothing more goes out: the rest waits for answers not given.
-            if (peer->deaf || (peer->unsent.empty() && !peer->sending))
+            const Clock::time_point now = Clock::now();
+            if (now >= giveUpAt || (abandon && abandon())) {
+                allOut = false;
                 break;
-            const auto giveUpAt = peer->stalledSince + giveUpAfter;
-            if (std::chrono::steady_clock::now() >= giveUpAt)
-                break;
-            _room.wait_until(lock, giveUpAt);
+            }
+            _room.wait_until(lock, abandon ? std::min(giveUpAt, now + kLookAgain) : giveUpAt);
         }
+        // Only the peer this waited for: its descriptor's number may be
+        // another peer's by now.
+        if (peer && !allOut)
+            hangUp(peer, &closed);
     }
+    _room.notify_all();
     callAll(closed);
-    hangUp(fd);
     return allOut;
 }
 
 void ConsolePeers::closeAll()
 {
     Closed closed;
+    bool writing = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _open = false;
+        writing = _writerWaits;
         while (!_list.empty()) {
             const PeerPtr peer = _list.back();
             if (peer->stopPipe[1] >= 0)
                 signal(peer->stopPipe[1]);
             forget(peer, &closed);
+            if (peer->sending) {
+                closed.push_back(std::move(peer->onClosed));
+                peer->onClosed = nullptr;
+            }
         }
     }
     _room.notify_all();
     if (_writer.joinable()) {
         signal(_writerWake[1]);
-        _writer.join();
+        // The writer waits in a write that may never end: it holds this
+        // object and closes the peer's descriptor once the write returns.
+        if (writing)
+            _writer.detach();
+        else
+            _writer.join();
     }
-    closePipe(_writerWake);
     callAll(closed);
 }
 
@@ -567,12 +629,18 @@ void ConsolePeers::wakeWriter(std::unique_lock<std::mutex>&)
     if (!_open)
         return;
     if (!_writer.joinable()) {
-        if (::pipe2(_writerWake, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (_writerWake[0] < 0 && ::pipe2(_writerWake, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
-        _writer = std::thread([this] { writerLoop(); });
+        _writer = std::thread([self = shared_from_this()] { self->writerLoop(); });
         return;
     }
     signal(_writerWake[1]);
+}
+
+void ConsolePeers::signalWriter()
+{
+    if (_writer.joinable() && _writerWake[1] >= 0)
+        signal(_writerWake[1]);
 }
 
 void ConsolePeers::writerLoop()
@@ -598,7 +666,7 @@ void ConsolePeers::writerLoop()
             if (!waiting[i + 1].revents)
                 continue;
             peers[i]->full = false;
-            pump(peers[i], lock, &closed);
+            pump(peers[i], lock, &closed, true);
         }
         lock.unlock();
         _room.notify_all();

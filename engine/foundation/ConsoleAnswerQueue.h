@@ -2,14 +2,15 @@
 // has one slot in its queue, and the answers leave in the order of the
 // commands, whichever is ready first.
 //
-// No thread ever waits on a peer's descriptor: it is written without
-// waiting (a socket with MSG_DONTWAIT, a terminal through a description of
-// its own opened non-blocking), and never while the lock that all peers
-// share is held. What the descriptor does not take at once waits in the
-// peer's queue, and a writer thread of the queue's own sends it once the
-// descriptor takes more. A peer whose answers pile up (it writes commands
-// but reads no answers) is held back: its next command is not read until
-// they went out.
+// No thread but the queue's own writer ever waits on a peer's descriptor.
+// Others write it without waiting (a socket with MSG_DONTWAIT, a terminal
+// through a description of its own opened non-blocking), and never while
+// the lock that all peers share is held; what the descriptor does not take
+// at once waits in the peer's queue, and the writer sends it once the
+// descriptor takes more. A terminal that cannot be opened again (another
+// user's) is written by the writer alone, which may wait there. A peer
+// whose answers pile up (it writes commands but reads no answers) is held
+// back: its next command is not read until they went out.
 #pragma once
 
 #include <sys/types.h>
@@ -55,7 +56,7 @@ struct ConsoleAnswer {
     bool dropped = false;     // the peer or the console went first: never sent
 };
 
-class ConsolePeers {
+class ConsolePeers : public std::enable_shared_from_this<ConsolePeers> {
 public:
     // A peer's next command is not read while it has this many answers
     // waiting (to be given or to be sent) ...
@@ -63,14 +64,13 @@ public:
     // ... or while this many bytes of its answers wait for its descriptor.
     static constexpr size_t kMaxUnsentBytes = 1024 * 1024;
 
+    // Made with std::make_shared: the writer thread holds it too.
     ConsolePeers();
-    // Joins the writer thread (closeAll first, when the console goes).
     ~ConsolePeers();
     ConsolePeers(const ConsolePeers&) = delete;
     ConsolePeers& operator=(const ConsolePeers&) = delete;
 
-    // False, with the reason, when fd cannot be served (whyNotAPeer, or a
-    // terminal that cannot be opened again for writing without waiting).
+    // False, with the reason, when fd cannot be served (whyNotAPeer).
     bool add(int fd, std::function<void()> onClosed, std::string* whyNot);
     // A peer whose commands are still read.
     bool isReading(int fd) const;
@@ -91,6 +91,10 @@ public:
     void finishLater(const std::shared_ptr<ConsoleAnswer>& answer, const std::string& text);
     // Text for every peer, after the answers queued so far.
     void queueForAll(const std::string& text);
+    // Text for the peer fd, after its answers so far: false when fd is no
+    // peer; else *result is the text's length, or -1 when nothing goes out
+    // to the peer any more.
+    bool queueText(int fd, const std::string& text, ssize_t* result);
 
     // Reading the peer failed (its reader calls this): it is closed now, its
     // answers are never sent.
@@ -106,12 +110,15 @@ public:
     void finish(int fd);
     // Then, once its reader has left: the peer is closed when the answers
     // that can still be given are out, and hung up (hangUp) when the rest
-    // waits for answers not given, or once its descriptor has taken nothing
-    // of what waits for it for `giveUpAfter` (counted from before the call:
-    // a peer that stopped reading long ago is given up at once). Waits for
-    // that on the calling thread. True when every answer went out.
-    bool closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter);
+    // waits for answers not given, once `giveUpAfter` has passed since the
+    // call, or once `abandon` (checked every tenth of a second) says so.
+    // Waits for that on the calling thread. True when every answer went out.
+    bool closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
+                           const std::function<bool()>& abandon = nullptr);
     // The console goes: every peer is closed, no answer is sent any more.
+    // The writer thread is joined, unless it waits in a write to a terminal:
+    // then it is left to end on its own, with its peer (whose onClosed is
+    // called now).
     void closeAll();
 
     // For the peer's reader, before it reads a command: waits while the
@@ -137,9 +144,8 @@ private:
         bool sending = false;   // a thread writes it, without the lock
         bool full = false;      // it took less than it was given: the writer waits
         bool gone = false;      // forgotten (closed by its writer, if any)
+        bool writerOnly = false; // a terminal written by the writer alone, waiting
         size_t inFlight = 0;    // the bytes that thread writes
-        // Since when its bytes wait and its descriptor took none of them.
-        std::chrono::steady_clock::time_point stalledSince;
         std::deque<std::shared_ptr<ConsoleAnswer>> answers;
         std::string unsent;  // complete answers, in order, not yet sent
         std::function<void()> onClosed;
@@ -150,6 +156,8 @@ private:
 
     // Under `_mutex`.
     PeerPtr find(int fd) const;
+    // A complete answer of `text` after the peer's others.
+    static void append(Peer& peer, const std::string& text);
     // The peer is no more: its answers are never sent, its descriptor is
     // closed (by the thread writing it, when one does); what is to be
     // called after unlocking goes to `closed`.
@@ -157,17 +165,23 @@ private:
     static void closeDescriptors(Peer& peer, Closed* closed);
     // Moves the complete answers at the head of the queue to what is to be
     // sent, sends what the descriptor takes now (unlocking `lock` meanwhile,
-    // unless another thread is writing the peer) and closes the peer after
-    // the answer that closes it. Returns whether the descriptor just became
-    // full: then the writer is to wait for it.
-    bool pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed);
+    // unless another thread is writing the peer; a peer that the writer
+    // alone writes only `onWriter`) and closes the peer after the answer
+    // that closes it. Returns whether the writer is to wait for the
+    // descriptor to take more.
+    bool pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed, bool onWriter = false);
     void flush(int fd);
     // The reader leaves a peer that this side finished: it is closed later.
     void leaveFinished(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed);
+    // hangUp of that peer, under `_mutex`.
+    void hangUp(const PeerPtr& peer, Closed* closed);
     // Starts the writer thread, or wakes it to look at the peers again (the
     // second under `_mutex`).
     void wakeWriter();
     void wakeWriter(std::unique_lock<std::mutex>& lock);
+    // Wakes a running writer out of its wait (under `_mutex`): it forgets
+    // the descriptors of peers that are gone.
+    void signalWriter();
     void writerLoop();
     static void callAll(const Closed& closed);
 
@@ -178,6 +192,8 @@ private:
 
     std::thread _writer;
     int _writerWake[2] = {-1, -1};
+    // The writer is in a write that may wait (a peer it alone writes).
+    bool _writerWaits = false;
 };
 
 }  // namespace detail

@@ -644,11 +644,11 @@ size_t countAnswers(const std::string& text)
     return count;
 }
 
-// Runs passes of the main run loop until `done` (60 s at most), waiting for
+// Runs passes of the main run loop until `done` (30 s at most), waiting for
 // the console's answers between passes.
 bool runMainLoopUntil(int answers, const std::function<bool()>& done)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -695,7 +695,7 @@ TEST_F(ConsoleTest, AStoppedDirectorsCommandsAreAnsweredFromTheMainRunLoop)
 }
 
 // Should a frame wait for the peer after all, this reads for the peer after
-// a minute, so that the test fails instead of hanging.
+// 20 seconds, so that the test fails instead of hanging.
 class PeerRescue {
 public:
     explicit PeerRescue(int peer) : _thread([this, peer] { run(peer); }) {}
@@ -718,7 +718,7 @@ private:
     void run(int peer)
     {
         std::unique_lock<std::mutex> lock(_mutex);
-        if (_ended.wait_for(lock, std::chrono::seconds(60), [this] { return _done; }))
+        if (_ended.wait_for(lock, std::chrono::seconds(20), [this] { return _done; }))
             return;
         _rescued = true;
         while (!_done) {
@@ -762,7 +762,7 @@ TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
     std::thread writer([this, &commands] {
         for (int i = 0; i < kCommands; ++i) {
             const std::string line = commands[i % 4];
-            if (::write(fds[0], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            if (::send(fds[0], line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
                 return;
         }
     });
@@ -774,7 +774,7 @@ TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
         pollfd end{fds[1], POLLOUT, 0};
         return ::poll(&end, 1, 0) == 0;
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int steady = 0;
     int before = -1;
     while (steady < 100 && std::chrono::steady_clock::now() < until) {
@@ -793,7 +793,7 @@ TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
 
     // The peer reads: every answer comes, in order.
     std::string answers;
-    const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (countAnswers(answers) < static_cast<size_t>(kCommands) && std::chrono::steady_clock::now() < readUntil) {
         director->mainLoop(1.0f / 60.0f);
         pollfd peer{fds[0], POLLIN, 0};
@@ -805,8 +805,11 @@ TEST_F(ConsoleTest, APeerThatDoesNotReadHoldsNothingBackButItself)
             answers.append(buffer, static_cast<size_t>(n));
         }
     }
-    writer.join();
+    // Not all came: the reader and the writer of the commands are let go.
+    if (countAnswers(answers) < static_cast<size_t>(kCommands))
+        console->closeClient(fds[1]);
     ::shutdown(fds[0], SHUT_WR);
+    writer.join();
     reader.join();
     const std::vector<std::string> split = splitAnswers(answers);
     ASSERT_EQ(split.size(), static_cast<size_t>(kCommands));
@@ -851,7 +854,7 @@ TEST_F(ConsoleTest, ATerminalIsAnsweredAndItsReaderCanBeStopped)
     frame();
     const std::string expected = "gx-3.16\n> FPS is: off\n> ";
     std::string answers;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (answers.size() < expected.size() && std::chrono::steady_clock::now() < until) {
         pollfd end{master, POLLIN, 0};
         char buffer[256];
@@ -1023,7 +1026,7 @@ TEST_F(ConsoleTest, OnlyAConnectedStreamSocketOrATerminalOpenBothWaysIsServed)
 }
 
 // Checks `done` every 10 ms until it holds (true) or `limit` passed (false).
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -1157,13 +1160,16 @@ TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
         // The peer reads (and frames answer what waits for the main
         // thread): every command is read and answered, in order.
         std::string answers;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (countAnswers(answers) < static_cast<size_t>(c.lines) && std::chrono::steady_clock::now() < until) {
             director->mainLoop(1.0f / 60.0f);
             pollfd peer{fds[0], POLLIN, 0};
             if (::poll(&peer, 1, 10) == 1)
                 answers += receive();
         }
+        // Not all came: the reader, held back, is let go.
+        if (countAnswers(answers) < static_cast<size_t>(c.lines))
+            console->closeClient(fds[1]);
         ::shutdown(fds[0], SHUT_WR);
         reader.join();
         EXPECT_EQ(parsed, c.lines);
@@ -1215,7 +1221,7 @@ TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
 
         // The peer reads; nothing else happens on this thread.
         const std::string expected = std::string(kLarge, 'x') + "> gx-3.16\n> ";
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (answers.size() < expected.size() + (onTerminal ? 1 : 0) && std::chrono::steady_clock::now() < until) {
             pollfd in{peer, POLLIN, 0};
             char buffer[65536];
@@ -1237,6 +1243,85 @@ TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
         if (onTerminal)
             console->closeClient(terminal.end);
     }
+}
+
+// Text sent to a peer outside its commands goes after the answers it waits
+// for, as one more.
+TEST_F(ConsoleTest, TextSentOutsideACommandFollowsTheAnswersBeforeIt)
+{
+    EXPECT_EQ(ask("fps\n"), "");
+    EXPECT_EQ(Console::sendText(fds[1], "outside\n"), 8);
+    EXPECT_EQ(receive(), "") << "it went past the answer that the main thread gives";
+    EXPECT_EQ(frame(), "FPS is: off\n> outside\n");
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+}
+
+// A peer that left, whose answer is more than its descriptor takes at once:
+// the console's writer waits for the descriptor. Giving the peer up closes
+// it: the other end sees the hang-up, though the writer waited on it.
+TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
+{
+    std::atomic<int> closed{0};
+    disconnect();
+    connect([&closed] { ++closed; }, false);
+    console->addCommand({"large", "", [this](int fd, const std::string&) {
+                             console->runOnMainThread(fd, [](int peer) {
+                                 Console::sendText(peer, std::string(2 * 1024 * 1024, 'x'));
+                             });
+                         }, {}});
+    send("large\n");
+    ASSERT_TRUE(console->parseCommand(fds[1]));
+    ::shutdown(fds[0], SHUT_WR);
+    ASSERT_FALSE(console->parseCommand(fds[1]));
+    director->mainLoop(1.0f / 60.0f);
+    pollfd end{fds[1], POLLOUT, 0};
+    ASSERT_EQ(::poll(&end, 1, 0), 0) << "the descriptor took all of it";
+
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::milliseconds(0)));
+    EXPECT_EQ(closed, 1);
+    pollfd peer{fds[0], POLLHUP, 0};
+    EXPECT_EQ(::poll(&peer, 1, 20000), 1) << "the other end was not hung up";
+    EXPECT_TRUE(peer.revents & POLLHUP);
+}
+
+// The peer closed at the end of closeClientAfterAnswers hands its number
+// back; a peer added under that number meanwhile, on another thread, stays.
+TEST_F(ConsoleTest, ClosingAfterTheAnswersLeavesANewPeerOfTheSameNumber)
+{
+    int otherEnd = -1;
+    bool added = false;
+    int number = -1;
+    disconnect();
+    connect(
+        [&] {
+            // The number is free again: another thread makes a peer of it.
+            std::thread([&] {
+                int ends[2] = {-1, -1};
+                if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+                    return;
+                otherEnd = ::fcntl(ends[0], F_DUPFD_CLOEXEC, number + 1);
+                ::close(ends[0]);
+                if (ends[1] != number) {
+                    ::dup2(ends[1], number);
+                    ::close(ends[1]);
+                }
+                added = console->addClient(number);
+            }).join();
+        },
+        false);
+    number = fds[1];
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+    console->stopReadingClient(fds[1]);
+    EXPECT_FALSE(console->parseCommand(fds[1]));
+
+    EXPECT_TRUE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(5)));
+    ASSERT_TRUE(added);
+    char c;
+    EXPECT_EQ(::read(fds[0], &c, 1), 0) << "the first peer is closed";
+    EXPECT_TRUE(console->isClient(number)) << "the new peer was hung up";
+    pollfd newPeer{otherEnd, POLLIN, 0};
+    EXPECT_EQ(::poll(&newPeer, 1, 0), 0) << "the new peer's other end sees its end";
+    ::close(otherEnd);
 }
 
 // While the director runs, the console's work queued for the main thread

@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -37,7 +39,11 @@ using Clock = std::chrono::steady_clock;
 
 class ConsoleSessionTest : public gxtest::SceneViewTest {
 protected:
-    explicit ConsoleSessionTest(std::chrono::milliseconds frameWait = std::chrono::seconds(60)) : session(frameWait) {}
+    explicit ConsoleSessionTest(std::chrono::milliseconds frameWait = std::chrono::seconds(60),
+                                std::chrono::milliseconds endWait = ConsoleSession::kPeerGiveUp)
+        : session(frameWait, endWait)
+    {
+    }
 
     void SetUp() override
     {
@@ -173,6 +179,22 @@ protected:
                                      gx::Console::sendText(peer, std::string(kLarge, 'x'));
                                  });
                              }, {}});
+    }
+
+    // Megabytes of answers wait for the peer: several large answers asked,
+    // the first given and more than the socket holds.
+    void oweMegabytes()
+    {
+        addLargeCommand();
+        std::string lines;
+        for (int i = 0; i < 8; ++i)
+            lines += "large\n";
+        send(lines);
+        EXPECT_TRUE(runUntil([this] {
+            int unread = 0;
+            return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread >= 100000;
+        }));
+        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) & ~O_NONBLOCK);
     }
 
     ConsoleSession session;
@@ -375,6 +397,139 @@ TEST_F(ConsoleSessionTest, StopAnswersWhatWasAskedBeforeWhileThePeerReads)
     EXPECT_TRUE(ended);
     EXPECT_EQ(answers.size(), expected.size());
     EXPECT_TRUE(answers == expected) << "not every answer came whole and in order";
+}
+
+// A line that the session's end cuts is not run; a whole line before the
+// end is, and answered.
+TEST_F(ConsoleSessionTest, ALineCutByTheEndIsNotRun)
+{
+    auto* console = dynamic_cast<gx::Console*>(gx::getLogConsole());
+    ASSERT_NE(console, nullptr);
+    std::atomic<int> runs{0};
+    console->addCommand({"mark", "", [&runs](int fd, const std::string&) {
+                             ++runs;
+                             gx::Console::sendText(fd, "marked\n");
+                         }, {}});
+    const struct {
+        const char* cut;
+        const char* bytes;
+        bool runs;
+    } cases[] = {
+        {"no cut", "mark now\n", true},
+        {"in the name", "mar", false},
+        {"after the name's space", "mark ", false},
+        {"in the arguments", "mark no", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        runs = 0;
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        ConsoleSession cutShort;
+        ASSERT_TRUE(cutShort.start(ends[1], [] {}));
+        const std::string bytes = c.bytes;
+        ASSERT_EQ(::write(ends[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        // The session's reader has taken every byte.
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+        int unread = -1;
+        while ((::ioctl(ends[1], FIONREAD, &unread) != 0 || unread > 0 || (c.runs && runs == 0)) &&
+               Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(unread, 0);
+        cutShort.stop();
+        std::string answers;
+        for (;;) {
+            pollfd in{ends[0], POLLIN, 0};
+            char buffer[256];
+            if (::poll(&in, 1, 20000) != 1)
+                break;
+            const ssize_t n = ::read(ends[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            answers.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(ends[0]);
+        EXPECT_EQ(runs, c.runs ? 1 : 0);
+        EXPECT_EQ(answers, c.runs ? "marked\n> " : "");
+    }
+    step();
+}
+
+// A peer that reads 32 KB every half second (for 40 s at most), until
+// its end is closed or it is let go: its socket takes more answers every few
+// seconds (once less than a quarter of what it holds is left unread).
+class SlowPeer {
+public:
+    explicit SlowPeer(int fd)
+        : _thread([this, fd] {
+              const Clock::time_point until = Clock::now() + std::chrono::seconds(40);
+              while (!_done && Clock::now() < until) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                  char buffer[32768];
+                  if (::read(fd, buffer, sizeof(buffer)) == 0)
+                      return;
+              }
+          })
+    {
+    }
+    ~SlowPeer()
+    {
+        _done = true;
+        _thread.join();
+    }
+
+private:
+    std::atomic<bool> _done{false};
+    std::thread _thread;
+};
+
+// The session's end waits for a peer that keeps reading slowly no longer
+// than its bound, in all.
+TEST_F(ConsoleSessionTest, TheEndWaitsNoLongerThanItsBoundForASlowReader)
+{
+    oweMegabytes();
+    SlowPeer peer(fds[0]);
+    const Clock::time_point stopping = Clock::now();
+    session.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(30)) << "the end waited for the slow peer";
+}
+
+class ConsoleSessionEndWaitTest : public ConsoleSessionTest {
+protected:
+    ConsoleSessionEndWaitTest() : ConsoleSessionTest(std::chrono::seconds(60), std::chrono::seconds(60)) {}
+};
+
+void noteSignal(int) {}
+
+// A signal while the end waits for the peer ends the wait at once.
+TEST_F(ConsoleSessionEndWaitTest, ASignalEndsTheWaitForThePeer)
+{
+    oweMegabytes();
+    // SIGTERM does nothing here but what the session makes of it.
+    struct sigaction quiet {};
+    quiet.sa_handler = noteSignal;
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = SA_RESTART;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGTERM, &quiet, &before), 0);
+    std::atomic<bool> stopped{false};
+    SlowPeer peer(fds[0]);
+    // Signals until the session has stopped: those that come before it
+    // waits go to this test.
+    std::thread signaller([&stopped] {
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(90);
+        while (!stopped && Clock::now() < until) {
+            ::kill(::getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    const Clock::time_point stopping = Clock::now();
+    session.stop();
+    const Clock::duration took = Clock::now() - stopping;
+    stopped = true;
+    signaller.join();
+    ::sigaction(SIGTERM, &before, nullptr);
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the signal did not end the wait";
 }
 
 class ConsoleSessionFrameWaitTest : public ConsoleSessionTest {

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +39,22 @@ struct Rgb {
 const Rgb kBackground = {50, 56, 64};
 const Rgb kStrip = {82, 86, 91};
 
+// The user the application runs as when it runs as another user than this
+// test's: "nobody".
+constexpr uid_t kAnotherUser = 65534;
+
+// Whether the application can be run as another user (this test runs as
+// root, and setpriv is there to switch).
+bool canRunAsAnotherUser()
+{
+    return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0;
+}
+
 // Starts the application with the arguments; its process id, or -1. When
 // given, `input` becomes its standard input and `errors` its standard error.
+// `asAnotherUser`: it runs as kAnotherUser, who is given `folder`.
 pid_t spawnApplication(const std::vector<std::string>& arguments, const std::string& folder, int input = -1,
-                       int errors = -1)
+                       int errors = -1, bool asAnotherUser = false)
 {
     std::vector<std::string> environment = {
         "SDL_VIDEODRIVER=offscreen",
@@ -58,7 +71,17 @@ pid_t spawnApplication(const std::vector<std::string>& arguments, const std::str
             if (entry.rfind(keep, 0) == 0)
                 environment.push_back(entry);
     }
-    std::vector<char*> argv = {const_cast<char*>(GX_APP_BINARY)};
+    std::vector<std::string> switchUser;
+    if (asAnotherUser) {
+        if (::chown(folder.c_str(), kAnotherUser, kAnotherUser) != 0)
+            return -1;
+        const std::string id = std::to_string(kAnotherUser);
+        switchUser = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+    }
+    std::vector<char*> argv;
+    for (std::string& word : switchUser)
+        argv.push_back(word.data());
+    argv.push_back(const_cast<char*>(GX_APP_BINARY));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -73,7 +96,7 @@ pid_t spawnApplication(const std::vector<std::string>& arguments, const std::str
     if (errors >= 0)
         ::posix_spawn_file_actions_adddup2(&actions, errors, 2);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, GX_APP_BINARY, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? child : -1;
 }
@@ -87,19 +110,25 @@ int exitStatus(pid_t child)
     return WEXITSTATUS(status);
 }
 
-// The exit status of a child that exits within 60 s; else it is killed and
-// the answer is -1.
-int exitStatusWithinAMinute(pid_t child)
+// The exit status of a child that exits within `limit`; else it is killed
+// and the answer is -1.
+int exitStatusWithin(pid_t child, std::chrono::seconds limit)
 {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     pollfd process{pidfd, POLLIN, 0};
-    const bool exited = pidfd >= 0 && ::poll(&process, 1, 60000) == 1;
+    const int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count());
+    const bool exited = pidfd >= 0 && ::poll(&process, 1, waitMs) == 1;
     if (pidfd >= 0)
         ::close(pidfd);
     if (!exited)
         ::kill(child, SIGKILL);
     const int status = exitStatus(child);
     return exited ? status : -1;
+}
+
+int exitStatusWithinAMinute(pid_t child)
+{
+    return exitStatusWithin(child, std::chrono::seconds(60));
 }
 
 // A pseudo-terminal: its master, and the terminal, raw or as it is by
@@ -120,8 +149,10 @@ bool openTerminal(bool raw, int* master, int* terminal)
 
 // Starts the application headless with its console on a new pseudo-terminal
 // (see openTerminal) as its standard input; the child, or -1 (and *master
-// -1) when either cannot be made. The caller closes *master.
-pid_t spawnOnTerminal(bool raw, const std::string& folder, int* master)
+// -1) when either cannot be made. The caller closes *master. The terminal
+// is this test's user's, writable by its group only: run as another user,
+// the application cannot open it again.
+pid_t spawnOnTerminal(bool raw, const std::string& folder, int* master, bool asAnotherUser = false)
 {
     int terminal = -1;
     if (!openTerminal(raw, master, &terminal)) {
@@ -132,7 +163,7 @@ pid_t spawnOnTerminal(bool raw, const std::string& folder, int* master)
         *master = -1;
         return -1;
     }
-    const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal);
+    const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal, -1, asAnotherUser);
     ::close(terminal);
     return child;
 }
@@ -249,6 +280,8 @@ public:
     }
 
     bool started() const { return _child > 0 && _fd >= 0; }
+    pid_t pid() const { return _child; }
+    int fd() const { return _fd; }
 
     // Sends the lines in one write and reads, from `delay` on, until `count`
     // answers came (60 s at most, or `seconds`); what came.
@@ -309,10 +342,11 @@ public:
         return ::poll(&peer, 1, 60000) == 1 && ::read(_fd, &c, 1) == 0;
     }
 
-    // The exit status once the application ended (within 60 s), or -1.
-    int exitStatus()
+    // The exit status once the application ended (within 60 s, or
+    // `limit`), or -1.
+    int exitStatus(std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const int status = exitStatusWithinAMinute(_child);
+        const int status = exitStatusWithin(_child, limit);
         _child = -1;
         return status;
     }
@@ -502,9 +536,12 @@ TEST(HeadlessRunTest, AConsoleOnStandardInput)
                   std::string::npos)
             << text.str();
     }
-    {
+    for (bool anotherUser : {false, true}) {
+        SCOPED_TRACE(anotherUser ? "another user's terminal" : "the user's own terminal");
+        if (anotherUser && !canRunAsAnotherUser())
+            continue;
         int master = -1;
-        const pid_t child = spawnOnTerminal(true, folder, &master);
+        const pid_t child = spawnOnTerminal(true, folder, &master, anotherUser);
         ASSERT_GT(child, 0);
         const std::string lines = "version\nscene\ndirector end\n";
         ASSERT_EQ(::write(master, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
@@ -552,36 +589,109 @@ TEST(HeadlessRunTest, WhatWasAskedBeforeTheDirectorsEndIsAnswered)
 }
 
 // A terminal that is never read holds no frame back and keeps no signal from
-// ending the run: SIGTERM ends it within seconds.
+// ending the run: SIGTERM ends it within seconds. Also a terminal that the
+// application cannot open again (another user's), which it writes as it was
+// handed over.
 TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
 {
-    const std::string folder = gxtest::tempDir("ios/console-unread");
-    int master = -1;
-    const pid_t child = spawnOnTerminal(false, folder, &master);
-    ASSERT_GT(child, 0);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    std::string lines;
-    for (int i = 0; i < 200; ++i)
-        lines += "help\n";
-    // Written as far as the terminal takes them (it holds a few lines).
-    size_t written = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int unread = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        const ssize_t n = ::write(master, lines.data() + written, lines.size() - written);
-        if (n > 0)
-            written += static_cast<size_t>(n);
-        // The application answers (and echoes) into the terminal, unread.
-        if (::ioctl(master, FIONREAD, &unread) == 0 && unread >= 4000 && written == lines.size())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (bool anotherUser : {false, true}) {
+        SCOPED_TRACE(anotherUser ? "another user's terminal" : "the user's own terminal");
+        if (anotherUser && !canRunAsAnotherUser())
+            continue;
+        const std::string folder = gxtest::tempDir(anotherUser ? "ios/console-unread-other" : "ios/console-unread");
+        int master = -1;
+        const pid_t child = spawnOnTerminal(false, folder, &master, anotherUser);
+        ASSERT_GT(child, 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        std::string lines;
+        for (int i = 0; i < 200; ++i)
+            lines += "help\n";
+        // Written as far as the terminal takes them (it holds a few lines).
+        size_t written = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int unread = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            const ssize_t n = ::write(master, lines.data() + written, lines.size() - written);
+            if (n > 0)
+                written += static_cast<size_t>(n);
+            // The application answers (and echoes) into the terminal, unread.
+            if (::ioctl(master, FIONREAD, &unread) == 0 && unread >= 4000 && written == lines.size())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_GE(unread, 4000);
+        const auto signalled = std::chrono::steady_clock::now();
+        ::kill(child, SIGTERM);
+        EXPECT_EQ(exitStatusWithinAMinute(child), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30));
+        ::close(master);
     }
-    EXPECT_GE(unread, 4000);
-    const auto signalled = std::chrono::steady_clock::now();
-    ::kill(child, SIGTERM);
-    EXPECT_EQ(exitStatusWithinAMinute(child), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30));
-    ::close(master);
+}
+
+// SIGTERM while megabytes of answers wait for a peer that reads 32 KB every
+// half second (its socket takes more every few seconds): the run ends within
+// its bound; signals that follow the first end it at once.
+TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndWithinItsBound)
+{
+    const struct {
+        const char* signals;
+        bool repeated;
+        std::chrono::seconds within;  // of the first signal
+    } cases[] = {
+        {"one SIGTERM", false, std::chrono::seconds(20)},
+        // The run's end waits for the peer five seconds at most.
+        {"a SIGTERM every quarter of a second", true, std::chrono::seconds(4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signals);
+        const std::string folder = gxtest::tempDir("ios/console-slow");
+        ConsoleRun run(folder);
+        ASSERT_TRUE(run.started());
+        ASSERT_FALSE(run.waitForNode("2 gx::Sprite tag=1 ").empty());
+        std::string lines;
+        for (int i = 0; i < 300; ++i)
+            lines += "nodes\n";
+        ASSERT_EQ(::write(run.fd(), lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        // Answers wait, more than the socket holds (the nodes of each
+        // command are some 10 KB).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int unread = 0;
+        while ((::ioctl(run.fd(), FIONREAD, &unread) != 0 || unread < 100000) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(unread, 100000);
+        std::atomic<bool> ended{false};
+        std::thread peer([&run, &ended] {
+            const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+            while (!ended && std::chrono::steady_clock::now() < readUntil) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                char buffer[32768];
+                if (::read(run.fd(), buffer, sizeof(buffer)) <= 0)
+                    return;
+            }
+        });
+        // Signalled through its own descriptor: never another process that
+        // took its number once it has gone.
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, run.pid(), 0));
+        ASSERT_GE(process, 0);
+        auto terminate = [process] { ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0); };
+        const auto signalled = std::chrono::steady_clock::now();
+        terminate();
+        std::thread signaller([&] {
+            while (c.repeated && !ended && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(60)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                terminate();
+            }
+        });
+        const int status = run.exitStatus(std::chrono::seconds(30));
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        ended = true;
+        signaller.join();
+        peer.join();
+        ::close(process);
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(took, c.within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
 }
 
 }  // namespace headless_run_test
