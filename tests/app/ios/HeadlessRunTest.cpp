@@ -638,9 +638,12 @@ TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndWithinItsBound)
         bool repeated;
         std::chrono::seconds within;  // of the first signal
     } cases[] = {
+        // The run's end waits for the peer five seconds at most; the rest
+        // of the bound is the run's own teardown on a busy machine. That a
+        // second signal cuts the wait short is checked in-process, where
+        // the wait can be made long enough to tell.
         {"one SIGTERM", false, std::chrono::seconds(20)},
-        // The run's end waits for the peer five seconds at most.
-        {"a SIGTERM every quarter of a second", true, std::chrono::seconds(4)},
+        {"a SIGTERM every quarter of a second", true, std::chrono::seconds(20)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signals);
