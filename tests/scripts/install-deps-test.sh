@@ -135,7 +135,7 @@ output=$(GX_APT_WAIT=2 "$script" 2>&1) || status=$?
 kill "$holder"
 wait "$holder" 2>/dev/null || true
 want="waiting for another run of this script, process $holder (sleep)"
-[[ $status == 1 && $output == *"$want"* && $output == *"gave up after 2 s $want"* ]] ||
+[[ $status == 1 && $output == *"install-deps: $want"* && $output =~ "gave up after "[0-9]+" s $want" ]] ||
   fail "with the lock held by a shell become sleep: status $status, said '$output', not '$want'"
 [[ ! -s $work/apt.log ]] || fail "apt-get ran while the lock was held: $(cat "$work/apt.log")"
 
