@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine (as root), builds the project with AddressSanitizer
 # and UndefinedBehaviorSanitizer, and runs the tests. Extra arguments go to ctest;
-# GX_JOBS sets the parallel jobs (default: every core).
+# GX_JOBS sets the parallel jobs (default: every core); GX_TEST_TIME_SCALE
+# multiplies every test's time limit (default 1).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# GX_TEST_TIME_SCALE in hundredths, read as tests/time-limits/scale.cmake
+# reads it for ctest's limits: a positive number, two decimals counted.
+scale=${GX_TEST_TIME_SCALE:-1}
+scale_hundredths=0
+if [[ $scale =~ ^([0-9]{1,4})(\.([0-9]*))?$ ]]; then
+  decimals=${BASH_REMATCH[3]}00
+  scale_hundredths=$((10#${BASH_REMATCH[1]} * 100 + 10#${decimals:0:2}))
+fi
+if ((scale_hundredths == 0)); then
+  echo "GX_TEST_TIME_SCALE must be a number above 0 such as 2 or 1.5 (below 10000), not '$scale'" >&2
+  exit 2
+fi
 ./scripts/install-deps.sh
 
 build=build/test
@@ -46,17 +60,24 @@ cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 # reported; every access and lock of the project's own code is, also in the
 # callbacks those libraries call on their own threads.
 tsan_supp="$PWD/tests/tsan.supp"
+# A program that hangs fails at its limit, 20 minutes times
+# GX_TEST_TIME_SCALE. The programs run one at a time, so on a machine loaded
+# to four times its cores each gets about a fifth of a core, as the tests of
+# ctest do (tests/CMakeLists.txt). Not measured under ThreadSanitizer: under
+# AddressSanitizer the longest of these programs (app/ios) takes 46 s, 23 s
+# of processor time, and ThreadSanitizer costs a few times that, which four
+# times the load and a margin keep well inside 20 minutes.
+tsan_limit=$(((1200 * scale_hundredths + 99) / 100))
 for suite in "${tsan_suites[@]}"; do
   echo "ThreadSanitizer: $suite"
   # LP_NUM_THREADS=0: the software GL driver rasterises on the calling
-  # thread (no worker threads for the tests' small surfaces). A program that
-  # hangs fails after 20 minutes, as ctest's limits do below.
+  # thread (no worker threads for the tests' small surfaces).
   (cd "$tsan/tests" && SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 ALSOFT_DRIVERS=null \
      GX_TEST_TMP="$PWD/tmp/tsan-${suite//\//_}" \
      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$tsan_supp" \
-     timeout --kill-after=30 1200 \
+     timeout --kill-after=30 "$tsan_limit" \
      "./gx_${suite//\//_}_tests" --gtest_brief=1 --gtest_filter="${tsan_filter[$suite]:-*}") ||
-    { status=$?; ((status == 124 || status == 137)) && echo "ThreadSanitizer: $suite did not end within 20 minutes"; exit "$status"; }
+    { status=$?; ((status == 124 || status == 137)) && echo "ThreadSanitizer: $suite did not end within $tsan_limit s"; exit "$status"; }
 done
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"

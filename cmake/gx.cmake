@@ -21,13 +21,16 @@ function(gx_module name)
   set_property(GLOBAL APPEND PROPERTY GX_MODULES ${name})
 endfunction()
 
-# gx_test(<module folder under tests/> DEPS <targets>... [EXCLUDE <subfolders>...])
+# gx_test(<module folder under tests/> DEPS <targets>... [EXCLUDE <subfolders>...]
+#         [SHARDS <n>])
 # One test executable per folder of tests/ (with its subfolders but those
 # named in EXCLUDE, which are test programs of their own), run by CTest as
-# one test. The program of a nested folder is named with "_" for "/"
+# one test, or as <n> tests <folder>-1 ... <folder>-<n> that each run every
+# n-th of its cases (googletest's sharding), side by side, each in a folder of
+# its own. The program of a nested folder is named with "_" for "/"
 # (app/core gives gx_app_core_tests).
 function(gx_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   foreach(subfolder IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/${subfolder}/")
@@ -40,13 +43,27 @@ function(gx_test name)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gx_test_support GTest::gtest GTest::gmock)
   gx_fast_test_build(${target})
-  add_test(NAME ${name} COMMAND ${target})
+  if(NOT ARG_SHARDS)
+    gx_test_run(${name} ${target} ${id})
+    return()
+  endif()
+  foreach(shard RANGE 1 ${ARG_SHARDS})
+    math(EXPR index "${shard} - 1")
+    gx_test_run(${name}-${shard} ${target} ${id}-${shard} GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+  endforeach()
+endfunction()
+
+# gx_test_run(<test> <program> <folder> [<variable>=<value>...])
+# Runs <program> as test <test>, with its temporary files under tmp/<folder>
+# and the environment variables given.
+function(gx_test_run test target folder)
+  add_test(NAME ${test} COMMAND ${target})
   # LP_NUM_THREADS=0: the software GL driver rasterises on the drawing
   # thread. The tests' surfaces are small, and on a machine whose cores
   # already run other tests its worker threads only add hand-overs.
-  set_tests_properties(${name} PROPERTIES
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;LP_NUM_THREADS=0;GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${id}")
+  set(environment SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null LP_NUM_THREADS=0
+      GX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data GX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${folder} ${ARGN})
+  set_tests_properties(${test} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ENVIRONMENT "${environment}")
 endfunction()
 
 # gx_fast_test_build(<target>)

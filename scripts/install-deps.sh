@@ -55,21 +55,44 @@ wait_for() {
   waited_step=$((wait_seconds - waited < 5 ? wait_seconds - waited : 5))
 }
 
-# "process 812 (bash)" for the process that holds the script's lock, when it
-# can be told: the owner the kernel lists for the lock file's flock, and only
-# while that process still has the file open (a stale or reused id is not
-# named). Nothing when it cannot be told.
+# "process 812 (bash)" for the living process that holds the script's lock,
+# when it can be told. A flock belongs to an open file description, not to the
+# process that took it (here the `flock` utility, which has exited since): the
+# kernel lists it under every descriptor that shares the description, in
+# /proc/PID/fdinfo/FD, in the run that opened the file and in its children
+# alike. Of those processes, a run of this script is named before any other,
+# and the one whose parent does not share the lock before its subshells and
+# children. Nothing when no process that shares it can be seen.
 lock_holder() {
-  local inode pid fd comm
+  local inode info pid fd rank best="" best_rank=4 arg comm script
+  local -A sharing=()
+  script=$(readlink -f "${BASH_SOURCE[0]}")
   inode=$(stat -c %i "$lock_file" 2>/dev/null) || return 0
-  while read -r pid; do
-    for fd in /proc/"$pid"/fd/*; do
-      [[ $fd -ef $lock_file ]] || continue
-      comm=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
-      echo "process $pid ($comm)"
-      return 0
-    done 2>/dev/null
-  done < <(awk -v ino="$inode" '$2 == "FLOCK" && split($6, dev, ":") == 3 && dev[3] == ino { print $5 }' /proc/locks 2>/dev/null)
+  while read -r info; do
+    pid=${info#/proc/} pid=${pid%%/*} fd=${info##*/}
+    [[ /proc/$pid/fd/$fd -ef $lock_file ]] && sharing[$pid]=1
+  done < <(grep -lsrE "^lock:.* FLOCK .*:${inode} " /proc/[0-9]*/fdinfo)
+  for pid in "${!sharing[@]}"; do
+    rank=2
+    while IFS= read -r -d '' arg; do
+      [[ $arg == /* ]] || arg=/proc/$pid/cwd/$arg
+      if [[ $arg -ef $script ]]; then rank=0; break; fi
+    done 2>/dev/null < "/proc/$pid/cmdline"
+    [[ -n ${sharing[$(parent_of "$pid")]:-} ]] && rank=$((rank + 1))
+    if ((rank < best_rank)); then best=$pid best_rank=$rank; fi
+  done
+  [[ -n $best ]] && comm=$(cat "/proc/$best/comm" 2>/dev/null) || return 0
+  echo "process $best ($comm)"
+}
+
+# The parent's process id of process $1 (0 when it has gone): the fourth
+# field of /proc/PID/stat, after the command in parentheses.
+parent_of() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
+  stat=${stat##*) }
+  read -r _ stat _ <<<"$stat"
+  echo "$stat"
 }
 
 # The packages of the list that are not installed; none: nothing to do.

@@ -16,7 +16,7 @@ namespace roadtest {
 // Far beyond what a busy machine makes of them: a lesson's steps load their
 // pictures, which takes the longer the busier the machine is.
 constexpr double kSceneWait = 180;    // a screen change, under the sanitizers
-constexpr double kLessonWait = 1200;  // a whole lesson
+constexpr double kLessonWait = 900;   // a whole lesson
 constexpr const char* kGxSprite = "gx::Sprite";
 constexpr const char* kGxLabel = "gx::Label";
 constexpr const char* kMenuItem = "gx::MenuItemSprite";

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Runs scripts/install-deps.sh (its path is the first argument) with stand-ins
+# for dpkg-query, apt-get and sudo first on PATH, in a folder of its own
+# (GX_TEST_TMP) that is also the TMPDIR where the script keeps its lock.
+# The stand-in dpkg-query reports every package installed but those listed in
+# the file `missing`; the stand-in apt-get writes its arguments to `apt.log`,
+# makes every package installed on `install`, and, while the file `hold`
+# exists, stays in `update` until the file `release` appears.
+set -euo pipefail
+
+script=$(readlink -f "$1")
+work=${GX_TEST_TMP:-$(mktemp -d)}/install-deps
+rm -rf "$work"
+mkdir -p "$work/bin" "$work/tmp"
+export TMPDIR=$work/tmp
+lock=$TMPDIR/gx-install-deps.lock
+failures=0
+
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+cat >"$work/bin/dpkg-query" <<EOF
+#!/usr/bin/env bash
+# dpkg-query -W -f='\${Status}' PACKAGE
+package=\${!#}
+if grep -qxF "\$package" "$work/missing"; then
+  echo "dpkg-query: no packages found matching \$package" >&2
+  exit 1
+fi
+printf 'install ok installed'
+EOF
+cat >"$work/bin/apt-get" <<EOF
+#!/usr/bin/env bash
+echo "\$*" >>"$work/apt.log"
+if [[ " \$* " == *" update "* && -e "$work/hold" ]]; then
+  touch "$work/apt-started"
+  for ((i = 0; i < 600; i++)); do [[ ! -e "$work/release" ]] || break; sleep 0.1; done
+fi
+[[ " \$* " != *" install "* ]] || : >"$work/missing"
+EOF
+cat >"$work/bin/sudo" <<'EOF'
+#!/usr/bin/env bash
+exec "$@"
+EOF
+chmod +x "$work/bin/"*
+export PATH=$work/bin:$PATH
+
+# Clears what the last case left: no package missing, no apt-get run.
+reset() {
+  rm -f "$work/hold" "$work/release" "$work/apt-started" "$work/apt.log" "$lock"
+  : >"$work/missing"
+  : >"$work/apt.log"
+}
+
+# Waits up to 60 s for the command given to succeed; 1 if it never does.
+wait_until() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# With nothing missing the script does nothing and ends with 0, whatever
+# GX_APT_WAIT holds; with something missing a GX_APT_WAIT that is not a whole
+# number of seconds stops it with 2 before it installs anything.
+#   missing package | GX_APT_WAIT | status | what the output must hold
+cases=(
+  "|<unset>|0|"
+  "|abc|0|"
+  "|-5|0|"
+  "||0|"
+  "|1e3|0|"
+  "libpng-dev|abc|2|GX_APT_WAIT must be a whole number of seconds (at most 9 digits), not 'abc'"
+  "libpng-dev|2.5|2|GX_APT_WAIT must be a whole number of seconds (at most 9 digits), not '2.5'"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r package wait want_status want_output <<<"$case"
+  reset
+  [[ -z $package ]] || echo "$package" >"$work/missing"
+  status=0
+  if [[ $wait == "<unset>" ]]; then
+    output=$(env -u GX_APT_WAIT "$script" 2>&1) || status=$?
+  else
+    output=$(GX_APT_WAIT=$wait "$script" 2>&1) || status=$?
+  fi
+  name="missing '$package', GX_APT_WAIT '$wait'"
+  [[ $status == "$want_status" ]] || fail "$name: status $status, not $want_status; output: $output"
+  [[ -n $want_output || -z $output ]] || fail "$name: said '$output'"
+  [[ $output == *"$want_output"* ]] || fail "$name: said '$output', not '$want_output'"
+  [[ ! -s $work/apt.log ]] || fail "$name: ran apt-get $(cat "$work/apt.log")"
+done
+
+said_waiting() { grep -qs 'waiting for another run' "$1"; }
+
+# Two runs: the second waits for the first, names it while it installs, and
+# then finds nothing left to install.
+reset
+echo libpng-dev >"$work/missing"
+touch "$work/hold"
+"$script" >"$work/first.out" 2>&1 &
+first=$!
+if ! wait_until test -e "$work/apt-started"; then
+  fail "the first run did not reach apt-get within 60 s: $(cat "$work/first.out")"
+fi
+GX_APT_WAIT=120 "$script" >"$work/second.out" 2>&1 &
+second=$!
+wait_until said_waiting "$work/second.out" || fail "the second run did not wait within 60 s: $(cat "$work/second.out")"
+touch "$work/release"
+first_status=0 second_status=0
+wait "$first" || first_status=$?
+wait "$second" || second_status=$?
+want="install-deps: waiting for another run of this script, process $first (bash)"
+grep -qxF "$want" "$work/second.out" || fail "the second run did not say '$want': $(cat "$work/second.out")"
+[[ $first_status == 0 && $second_status == 0 ]] ||
+  fail "the runs ended with $first_status and $second_status: $(cat "$work/first.out" "$work/second.out")"
+want=$'update -qq\ninstall -y -qq --no-install-recommends libpng-dev'
+[[ $(sed 's/^-o DPkg::Lock::Timeout=0 //' "$work/apt.log") == "$want" ]] ||
+  fail "apt-get ran '$(cat "$work/apt.log")', not update and one install"
+
+# A holder that is not a run of this script is named by its own command, here
+# a shell that took the lock with the flock utility (which has exited since)
+# and then became `sleep`; the run gives up after GX_APT_WAIT seconds.
+reset
+echo libpng-dev >"$work/missing"
+(exec 9<>"$lock" && flock 9 && exec sleep 600) &
+holder=$!
+held() { ! flock -n "$lock" true; }
+wait_until held || fail "the lock was not taken within 60 s"
+status=0
+output=$(GX_APT_WAIT=2 "$script" 2>&1) || status=$?
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+want="waiting for another run of this script, process $holder (sleep)"
+[[ $status == 1 && $output == *"install-deps: $want"* && $output =~ "gave up after "[0-9]+" s $want" ]] ||
+  fail "with the lock held by a shell become sleep: status $status, said '$output', not '$want'"
+[[ ! -s $work/apt.log ]] || fail "apt-get ran while the lock was held: $(cat "$work/apt.log")"
+
+if ((failures)); then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "install-deps: every case passed"
