@@ -343,6 +343,11 @@ struct PlacedScreen {
     gx::Vec2 low, high;  // lower left and upper right corners
     int width = 0;
 
+    PlacedScreen(gx::Vec2 lowerLeft, gx::Vec2 upperRight, int frameWidth)
+        : low(lowerLeft), high(upperRight), width(frameWidth)
+    {
+    }
+    // Where a sprite of the screen at its own size lies.
     PlacedScreen(gx::Node* sprite, int frameWidth) : width(frameWidth)
     {
         const gx::Rect box = sprite->getBoundingBox();
@@ -481,29 +486,41 @@ TEST_F(DragImageTest, AnAppOpeningFromItsIconGrowsAsItsScreenAlone)
             keepOnFailure(frame, w, h, folder + gx::StringUtils::format("/app-opens-%s-%dx%d.png", name, w, h));
         };
 
-        // Half way: the screen grows for 0.3 s.
+        // Half way: the screen grows for 0.3 s, about its middle.
         tick(0.15f);
         ASSERT_GT(screen->getNumberOfRunningActions(), 0u);
+        const gx::Vec2 middle = screen->getParent()->convertToWorldSpace(screen->getPosition());
+        const float halfScale = screen->getScaleY();
         const Frame with = drawnToTexture(running(), w, h);
         screen->setVisible(false);
         const Frame without = drawnToTexture(running(), w, h);
         screen->setVisible(true);
         ASSERT_EQ(with.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
         ASSERT_EQ(without.size(), with.size());
-        const PlacedScreen growing(screen, w);
+        ASSERT_TRUE(runUntil([&] { return screen->getNumberOfRunningActions() == 0; }, 5.0f));
+        const Frame grown = drawnToTexture(running(), w, h);
+        ASSERT_EQ(grown.size(), with.size());
+
+        // Grown whole, it is the device's screen: 306 x 664 design units,
+        // from 514 to 820 across and 43 to 707 up.
+        Global* global = Global::getInstance();
+        const auto onScene = [&](float x, float y) {
+            return p->contentLayer()->convertToWorldSpace(global->scaleToScreen(gx::Vec2(x, y)));
+        };
+        const PlacedScreen whole(onScene(514, 43), onScene(820, 707), w);
+        EXPECT_TRUE(dark(grown[whole.at(whole.island())])) << "the island shows " << grown[whole.at(whole.island())];
+        EXPECT_TRUE(light(grown[whole.at(whole.besideIsland())]))
+            << "beside the island shows " << grown[whole.at(whole.besideIsland())];
+        // Half grown, the same about its middle.
+        const float share = halfScale / screen->getScaleY();
+        ASSERT_LT(share, 0.9f);
+        const gx::Vec2 reach = (whole.high - whole.low) * (share / 2);
+        const PlacedScreen growing(middle - reach, middle + reach, w);
         ASSERT_GT(42.0f * growing.unit(), 10.0f);
         growing.expectCornersShowWhatLiesBeneath(with, without);
         EXPECT_TRUE(light(with[growing.at(growing.island())]))
             << "the growing screen shows " << with[growing.at(growing.island())] << " where an island would lie";
         keep(with, "half");
-
-        ASSERT_TRUE(runUntil([&] { return screen->getNumberOfRunningActions() == 0; }, 5.0f));
-        const Frame grown = drawnToTexture(running(), w, h);
-        ASSERT_EQ(grown.size(), with.size());
-        const PlacedScreen whole(screen, w);
-        EXPECT_TRUE(dark(grown[whole.at(whole.island())])) << "the island shows " << grown[whole.at(whole.island())];
-        EXPECT_TRUE(light(grown[whole.at(whole.besideIsland())]))
-            << "beside the island shows " << grown[whole.at(whole.besideIsland())];
         keep(grown, "whole");
     }
 }
