@@ -750,9 +750,12 @@ TEST(LessonBuild, TheFixedProgressAnimationGetsItsFramesUnderTheirNames)
 }
 
 // A crop of an element drawn rounded (the simulated device, its screen) is
-// the element alone: transparent outside its rounded corners, so
-// that, shrunk away from its place, it shows nothing of what lay around them
-// (the device's black edge). A square place keeps its corners.
+// the element alone: transparent outside its rounded corners, and a device's
+// screen without the island the device draws over it, so that, shrunk away
+// from its place, it shows nothing of the device around it or over it. The
+// app opening from its icon as it runs grows the same picture of its screen,
+// the device's island laid over it where it stays. A square place keeps its
+// corners.
 TEST(LessonBuild, ACropOfARoundedElementLeavesOutWhatLiesOutsideItsCorners)
 {
     const std::string dir = gxtest::tempDir("lessonkit-rounded-crop");
@@ -765,31 +768,48 @@ TEST(LessonBuild, ACropOfARoundedElementLeavesOutWhatLiesOutsideItsCorners)
                                "  option deviceImage @crop(sim:device)\n"
                                "  option squareImage @crop({600,300,40,40})\n"
                                "  tap sim:icon\n" +
-                               toolstest::texts("Tap.") + "end\n";
+                               toolstest::texts("Tap.") +
+                               "step\n"
+                               "  animation run\n"
+                               "  tap toolbar.run\n" +
+                               toolstest::texts("Run.") + "end\n";
     const Lesson lesson = readLesson(writeTemp(dir, "rounded.lesson", source));
     const host::PlistNode data = builtInPackage(lesson, LessonPlace{1, 2, 3}, dir + "/package");
     sheetreader::FrameList frames;
     sheetreader::Texture sheet;
     ASSERT_TRUE(sheetreader::readFrameList(dir + "/package/ani_m2l3.plist", frames));
     ASSERT_TRUE(sheetreader::readTexture(dir + "/package/ani_m2l3.png", sheet));
-    const host::PlistNode& step = data.find("animation")->children[0];
+    const std::vector<host::PlistNode>& steps = data.find("animation")->children;
+    ASSERT_GE(steps.size(), 2u);
+    const host::PlistNode* island = steps[1].find("needDynamicIsland");
+    ASSERT_NE(island, nullptr) << "the running app's screen grows under no island";
+    EXPECT_TRUE(island->kind == host::PlistNode::Kind::Boolean && island->boolean);
 
+    // The island's middle, 24.5 below the screen's top (the device's is
+    // 13 higher): the app's white screen, or the device's black island.
     const struct {
+        size_t step;
         const char* key;
         int width, height;
         double radius;  // 0: square corners
-    } cases[] = {{"screenImage", 306, 664, 42}, {"deviceImage", 332, 690, 54}, {"squareImage", 40, 40, 0}};
+        double islandY;  // 0: no island's place
+        int islandGrey;
+    } cases[] = {{0, "screenImage", 306, 664, 42, 24.5, 255},
+                 {0, "deviceImage", 332, 690, 54, 37.5, 0},
+                 {0, "squareImage", 40, 40, 0, 0, 0},
+                 {1, "moniqiScreen", 306, 664, 42, 24.5, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        const sheetreader::Frame* f = frames.find(step.find(c.key)->text);
+        const sheetreader::Frame* f = frames.find(steps[c.step].find(c.key)->text);
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(f->sourceWidth, c.width);
         ASSERT_EQ(f->sourceHeight, c.height);
         const std::vector<unsigned char> rgba = sheetreader::framePixels(sheet, *f);
         ASSERT_EQ(rgba.size(), size_t(c.width) * c.height * 4);
-        const auto alpha = [&](double x, double y) {
-            return int(rgba[(size_t(std::lround(y)) * c.width + size_t(std::lround(x))) * 4 + 3]);
+        const auto at = [&](double x, double y, int channel) {
+            return int(rgba[(size_t(std::lround(y)) * c.width + size_t(std::lround(x))) * 4 + size_t(channel)]);
         };
+        const auto alpha = [&](double x, double y) { return at(x, y, 3); };
         // Each corner, from its own two edges: the corner pixel and one well
         // inside the rounding's cut; the rounding's centre; the middles of
         // the edges, the one the finger holds among them.
@@ -807,6 +827,14 @@ TEST(LessonBuild, ACropOfARoundedElementLeavesOutWhatLiesOutsideItsCorners)
         EXPECT_EQ(alpha(c.width / 2, c.height - 1), 255);
         EXPECT_EQ(alpha(0, c.height / 2), 255);
         EXPECT_EQ(alpha(c.width - 1, c.height / 2), 255);
+        if (c.islandY > 0)
+            for (const double dx : {-40.0, 0.0, 40.0}) {
+                const double x = c.width / 2.0 + dx;
+                SCOPED_TRACE("the island's place at x " + std::to_string(int(x)));
+                EXPECT_EQ(alpha(x, c.islandY), 255);
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_EQ(at(x, c.islandY, channel), c.islandGrey);
+            }
     }
 }
 

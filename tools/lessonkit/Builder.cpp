@@ -202,9 +202,11 @@ private:
         }
     }
 
-    // Draws a screen and cuts out one of its elements (on a transparent
-    // picture of the screen's size); also gives the element's place.
-    Image renderElement(const ScreenInput& input, const std::string& element, int line, Rect* where = nullptr) const
+    // Draws a screen and cuts out one of its elements as a cut helper does:
+    // on a transparent picture of the screen's size ("frame"), or alone at
+    // its own size ("crop"); also gives the element's place.
+    Image renderElement(const ScreenInput& input, const std::string& element, int line, Rect* where = nullptr,
+                        const std::string& helper = "frame") const
     {
         ElementMap map;
         const Image image = render(input, &map, line);
@@ -213,7 +215,7 @@ private:
             failAt(line, "the screen has no element \"" + element + "\"");
         if (where)
             *where = r;
-        return cropTo(image, r);
+        return cutPicture(helper, input, image, r, map.shape(element), "", line);
     }
 
     std::string screenshotName(int step) const
@@ -342,7 +344,7 @@ private:
                 failAt(line, "@cover names a place and a change: @cover(knob:Dynamic Type with dynamic-type=6)");
             const StepScreen& here = _screens[size_t(_step - 1)];
             const Image picture = cutPicture(name, here.input, here.image, find(Ref{cut.place, line}, _step),
-                                             here.map.cornerRadius(cut.place), cut.change, line);
+                                             here.map.shape(cut.place), cut.change, line);
             return addFrame(name == "frame" ? arg : name + "-" + arg, picture);
         }
         if (name == "reveal" || name == "fade") {
@@ -789,7 +791,10 @@ private:
         renderElement(home, "sim:icon", a.line, &icon);
         ScreenInput app = after;
         app.state["simulator"] = "app";
-        put(dict, "moniqiScreen", PlistNode::makeString(addFrame("app", renderElement(app, "sim:screen", a.line))));
+        // The app's screen grows alone, under the device's island.
+        put(dict, "moniqiScreen",
+            PlistNode::makeString(addFrame("app", renderElement(app, "sim:screen", a.line, nullptr, "crop"))));
+        put(dict, "needDynamicIsland", PlistNode::makeBoolean(true));
         put(dict, "appLocationFrom", PlistNode::makeString(pointText(icon.centerX(), kDesignHeight - icon.centerY())));
         put(dict, "appLocationTo",
             PlistNode::makeString(pointText(kDesignWidth / 2.0, kDesignHeight / 2.0)));
@@ -1240,22 +1245,26 @@ ScreenInput changedScreen(const ScreenInput& input, const std::string& change, i
 }
 
 Image cutPicture(const std::string& helper, const ScreenInput& input, const Image& screen, const Rect& place,
-                 double cornerRadius, const std::string& change, int line)
+                 const Shape& shape, const std::string& change, int line)
 {
     if (helper == "ring")
         return ringAround(place);
-    Image changed;
-    if (!change.empty()) {
-        const ScreenInput changedInput = changedScreen(input, change, line);
+    // A crop is the element alone: a device's screen without the island
+    // the device draws over it.
+    const bool alone = helper == "crop" && shape.underIsland;
+    Image redrawn;
+    if (!change.empty() || alone) {
+        ScreenInput changedInput = change.empty() ? input : changedScreen(input, change, line);
+        changedInput.islands = !alone;
         ElementMap map;
         try {
-            changed = renderScreen(changedInput, &map);
+            redrawn = renderScreen(changedInput, &map);
         } catch (const SourceError& e) {
             fail(input.lesson->file, line, e.what());
         }
     }
-    const Image& from = change.empty() ? screen : changed;
-    return helper == "crop" ? cropExactly(from, place, cornerRadius) : cropTo(from, place);
+    const Image& from = redrawn.rgba.empty() ? screen : redrawn;
+    return helper == "crop" ? cropExactly(from, place, shape.radius) : cropTo(from, place);
 }
 
 std::vector<std::string> listItems(const std::string& value)

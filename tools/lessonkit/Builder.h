@@ -85,13 +85,14 @@ ScreenInput changedScreen(const ScreenInput& input, const std::string& change, i
 
 // The picture a cut takes of a step's drawn screen at a place: the place as
 // drawn, on a transparent picture of the screen's size ("frame", "cover"),
-// the place alone at its own size ("crop"; an element drawn rounded, of
-// `cornerRadius`, keeps its rounded corners and nothing outside them), or a
-// ring around it ("ring"). A change "KEY=VALUE" (of "crop" and "cover") is
-// made to the screen first. Throws SourceError (naming the lesson's file and
-// the line) for a change the screen cannot take.
+// the place alone at its own size ("crop"; an element drawn rounded keeps
+// its rounded corners and nothing outside them, a device's screen is drawn
+// without the device's island over it), or a ring around it ("ring"). `shape`
+// is how the painter drew the place. A change "KEY=VALUE" (of "crop" and
+// "cover") is made to the screen first. Throws SourceError (naming the
+// lesson's file and the line) for a change the screen cannot take.
 Image cutPicture(const std::string& helper, const ScreenInput& input, const Image& screen, const Rect& place,
-                 double cornerRadius, const std::string& change, int line);
+                 const Shape& shape, const std::string& change, int line);
 
 // The items of a list value "[a, b, {x,y}]", each without its quotes.
 std::vector<std::string> listItems(const std::string& value);

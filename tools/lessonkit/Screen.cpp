@@ -48,22 +48,22 @@ std::string normalizeName(const std::string& name)
 
 }  // namespace
 
-void ElementMap::add(const std::string& name, const Rect& rect, double radius)
+void ElementMap::add(const std::string& name, const Rect& rect, const Shape& shape)
 {
     const std::string key = normalizeName(name);
     if (!_rects.count(key))
         _order.push_back(name);
     _rects[key] = rect;
-    if (radius > 0)
-        _radii[key] = radius;
+    if (shape.radius > 0 || shape.underIsland)
+        _shapes[key] = shape;
     else
-        _radii.erase(key);
+        _shapes.erase(key);
 }
 
-double ElementMap::cornerRadius(const std::string& name) const
+Shape ElementMap::shape(const std::string& name) const
 {
-    const auto it = _radii.find(normalizeName(name));
-    return it == _radii.end() ? 0 : it->second;
+    const auto it = _shapes.find(normalizeName(name));
+    return it == _shapes.end() ? Shape{} : it->second;
 }
 
 void ElementMap::addCodeLine(int number, const std::string& text, const std::vector<double>& byteX, double top,

@@ -29,22 +29,28 @@ struct Rect {
     double centerY() const { return y + h / 2; }
 };
 
+// How the painter drew an element beyond its rectangle: the radius of its
+// rounded corners (a device, its screen, an app's icon; 0 for square ones),
+// and whether the device draws its island over it (a device's screen).
+struct Shape {
+    double radius = 0;
+    bool underIsland = false;
+};
+
 // Where the drawn elements lie. Names are compared without regard to case,
 // spaces around ":" and a trailing ellipsis ("menu:Run", "toolbar.run",
 // "navigator:ContentView.swift", "code:6:Text", ...).
 class ElementMap {
 public:
-    // `radius`: the corners' radius of an element drawn rounded (a device,
-    // its screen, an app's icon), 0 for square corners.
-    void add(const std::string& name, const Rect& rect, double radius = 0);
+    void add(const std::string& name, const Rect& rect, const Shape& shape = {});
     // A line of code: its text and the x of every byte (one more than the
     // text's size), so that "code:N:text" and "line:N" find their place.
     void addCodeLine(int number, const std::string& text, const std::vector<double>& byteX, double top,
                      double height);
     bool find(const std::string& name, Rect* rect) const;
-    // The radius of a named element's rounded corners; 0 for square ones,
-    // and for a place that is not a noted element.
-    double cornerRadius(const std::string& name) const;
+    // How a named element was drawn; square corners and nothing over it for
+    // a place that is not a noted element.
+    Shape shape(const std::string& name) const;
     // Every element name, for messages.
     std::vector<std::string> names() const;
 
@@ -56,7 +62,7 @@ private:
         double height = 0;
     };
     std::map<std::string, Rect> _rects;
-    std::map<std::string, double> _radii;
+    std::map<std::string, Shape> _shapes;
     std::vector<std::string> _order;
     std::map<int, CodeLine> _lines;
 };
@@ -75,6 +81,9 @@ struct ScreenInput {
     std::map<std::string, std::vector<std::string>> files;  // the project's files as they are now
     std::vector<std::string> console;
     std::vector<std::string> terminal;
+    // Whether a device draws its island over its screen; without it, its
+    // screen is drawn alone (a crop of it).
+    bool islands = true;
 };
 
 // The screen keys and their values when a lesson does not set them.

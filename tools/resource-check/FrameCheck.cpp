@@ -371,7 +371,7 @@ private:
         std::string error;
         if (!lessonkit::findPlace(map, cut.place, &r, &error))
             lessonkit::fail(_file, c.line, "the step's screen has no place " + inQuotes(cut.place));
-        return lessonkit::cutPicture(c.helper, input, screen, r, map.cornerRadius(cut.place), cut.change, c.line);
+        return lessonkit::cutPicture(c.helper, input, screen, r, map.shape(cut.place), cut.change, c.line);
     }
 
     std::string _file;

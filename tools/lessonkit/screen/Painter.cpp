@@ -81,10 +81,10 @@ std::string Painter::get(const std::string& key) const
     return defaultScreenState().at(key);
 }
 
-void Painter::note(const std::string& name, const Rect& r, double radius)
+void Painter::note(const std::string& name, const Rect& r, const Shape& shape)
 {
     if (_map)
-        _map->add(name, r, radius);
+        _map->add(name, r, shape);
 }
 
 void Painter::trafficLights(double x, double cy)

@@ -111,8 +111,7 @@ private:
     // Painter.cpp: the painter's state, its element map and the window frames.
     std::string get(const std::string& key) const;
     std::string appName(const std::string& name) const { return name.empty() ? _lesson.firstApp : name; }
-    // `radius`: the corners' radius of an element drawn rounded.
-    void note(const std::string& name, const Rect& r, double radius = 0);
+    void note(const std::string& name, const Rect& r, const Shape& shape = {});
     void trafficLights(double x, double cy);
     // A window over the desktop: its shadow, its white body with rounded
     // corners, the bands within them, and its traffic lights, the first

@@ -41,10 +41,14 @@ void Painter::device(cairo_t* cr, double cx, double cy, double height, const std
     if (dim)
         fillRect(cr, screen, 0xFFFFFF, 0.55);
     cairo_restore(cr);
-    // The island.
-    fillRounded(cr, Rect{cx - 46 * k, screen.y + 11 * k, 92 * k, 27 * k}, 13.5 * k, 0x000000);
-    note(prefix + ":device", body, bodyRadius);
-    note(prefix + ":screen", screen, screenRadius);
+    // The island, the device's own, over its screen.
+    if (_in.islands) {
+        const Rect island{cx - 46 * k, screen.y + 11 * k, 92 * k, 27 * k};
+        fillRounded(cr, island, 13.5 * k, 0x000000);
+        note(prefix + ":island", island, Shape{13.5 * k});
+    }
+    note(prefix + ":device", body, Shape{bodyRadius});
+    note(prefix + ":screen", screen, Shape{screenRadius, true});
 }
 
 void Painter::statusBar(cairo_t* cr, const Rect& screen, double k, uint32_t color)
@@ -98,7 +102,7 @@ void Painter::homeScreen(cairo_t* cr, const Rect& screen, double k, const std::s
             cairo_pattern_destroy(a);
             iconGlobe(cr, x + icon / 2, y + icon / 2, icon * 0.28, 0xFFFFFF);
             text(cr, x + icon / 2, y + icon + 10 * k, _lesson.project.name, label, Align::Center);
-            note(prefix + ":icon", r, iconRadius);
+            note(prefix + ":icon", r, Shape{iconRadius});
             continue;
         }
         fillRounded(cr, r, iconRadius, icons[i].color);

@@ -4,7 +4,8 @@
 // tip bubble nor under the demonstration hand. "In sight" is measured on
 // the frames as drawn: of the pixels the dragged thing draws, the share that
 // the bubble and the hand cover, at a quarter, half and three quarters of a
-// slow drag. A screen that shrinks under the finger shows only itself.
+// slow drag. A screen that shrinks under the finger, or grows from its icon
+// as the app runs, shows only itself.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -27,6 +28,7 @@
 #include "scene/Camera.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
+#include "scene/SpriteFrameCache.h"
 #include "support/GLTestContext.h"
 #include "support/PngEncode.h"
 #include "tutorials/steps/StepAnimation.h"
@@ -202,7 +204,21 @@ protected:
         }
         return nodes;
     }
+
+    // Xcode, Run in the Simulator, at `step` on a screen of `w` x `h`.
+    LessonPlayer* runInTheSimulatorAt(int step, int w, int h)
+    {
+        openScreen(static_cast<float>(w), static_cast<float>(h));
+        LessonPlayer* p = start(LessonRef{1, 1, 3});
+        if (p)
+            p->showStepAt(step);
+        return p;
+    }
 };
+
+// The tablet's and the phone's design sizes, where the simulated device is
+// drawn bigger and smaller than its pictures.
+const std::array<int, 2> kTabletAndPhone[] = {{2224, 1668}, {1334, 750}};
 
 TEST_F(DragImageTest, WhatTheLearnerDragsIsDrawnOnceAndStaysInSightAlongTheDrag)
 {
@@ -308,24 +324,103 @@ void writePicture(const Frame& frame, int w, int h, const std::string& path)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
+// After a failure, writes the frame (drawn at one pixel a unit) to `path`
+// to look at, and names it.
+void keepOnFailure(const Frame& frame, int w, int h, const std::string& path)
+{
+    if (!::testing::Test::HasFailure())
+        return;
+    writePicture(frame, w, h, path);
+    ADD_FAILURE() << "the frame is " << path;
+}
+
+// The simulated device's screen as a sprite draws it on a scene drawn at
+// one pixel a unit (rows bottom-up, `width` pixels a row): where its
+// corners' cut and its island lie. The device's screen is 306 units wide,
+// its corners of 42; its island, 92 x 27, lies 11 below its top, in its
+// middle.
+struct PlacedScreen {
+    gx::Vec2 low, high;  // lower left and upper right corners
+    int width = 0;
+
+    PlacedScreen(gx::Vec2 lowerLeft, gx::Vec2 upperRight, int frameWidth)
+        : low(lowerLeft), high(upperRight), width(frameWidth)
+    {
+    }
+    // Where a sprite of the screen at its own size lies.
+    PlacedScreen(gx::Node* sprite, int frameWidth) : width(frameWidth)
+    {
+        const gx::Rect box = sprite->getBoundingBox();
+        low = sprite->getParent()->convertToWorldSpace(box.origin);
+        high = sprite->getParent()->convertToWorldSpace(box.origin + gx::Vec2(box.size.width, box.size.height));
+    }
+    float unit() const { return (high.x - low.x) / 306.0f; }
+    gx::Vec2 island() const { return {(low.x + high.x) / 2, high.y - 24.5f * unit()}; }
+    // Just outside the island's upper left rounded corner, within its
+    // rectangle.
+    gx::Vec2 besideIsland() const { return {low.x + 108.5f * unit(), high.y - 12.5f * unit()}; }
+    size_t at(gx::Vec2 point) const
+    {
+        return static_cast<size_t>(std::lround(point.y)) * static_cast<size_t>(width) +
+               static_cast<size_t>(std::lround(point.x));
+    }
+    // Well inside each corner's cut, what lies beneath shows: the pixels
+    // of `with` there are those of `without`.
+    void expectCornersShowWhatLiesBeneath(const Frame& with, const Frame& without) const
+    {
+        const float in = 42.0f * unit() * 0.15f;
+        for (const float x : {low.x + in, high.x - in})
+            for (const float y : {low.y + in, high.y - in}) {
+                const size_t i = at(gx::Vec2(x, y));
+                EXPECT_TRUE(gxtest::near(with[i], without[i], 8))
+                    << "at (" << x << ", " << y << ") the screen shows " << with[i] << " over " << without[i];
+            }
+    }
+};
+
+bool dark(const gxtest::Pixel& c)
+{
+    return c.r < 40 && c.g < 40 && c.b < 40;
+}
+
+bool light(const gxtest::Pixel& c)
+{
+    return c.r > 215 && c.g > 215 && c.b > 215;
+}
+
 // The app's screen swiped up to the Home Screen shrinks as the screen alone:
 // where its rounded corners are, the Home Screen beneath shows, not the
-// device's black edge that lay around them.
+// device's black edge that lay around them, and where its island would be,
+// the app's screen shows. The device's own island stays over it where it
+// is, before the swipe as along it.
 TEST_F(DragImageTest, AScreenSwipedHomeShrinksWithItsRoundedCornersAlone)
 {
-    for (const auto& size : {std::array<int, 2>{2224, 1668}, std::array<int, 2>{1334, 750}}) {
+    for (const auto& size : kTabletAndPhone) {
         const int w = size[0];
         const int h = size[1];
         SCOPED_TRACE(gx::StringUtils::format("%d x %d", w, h));
-        openScreen(static_cast<float>(w), static_cast<float>(h));
-        // Xcode, Run in the Simulator: back to the Home Screen.
-        LessonPlayer* p = start(LessonRef{1, 1, 3});
+        // Back to the Home Screen.
+        LessonPlayer* p = runInTheSimulatorAt(5, w, h);
         ASSERT_NE(p, nullptr);
-        p->showStepAt(5);
         ASSERT_TRUE(waitForInput());
-        gx::Node* content = p->contentLayer();
-        gx::Node* image = content->getChildByTag(LessonPlayer::kDragImageTag);
+        gx::Node* image = p->contentLayer()->getChildByTag(LessonPlayer::kDragImageTag);
         ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(image->isVisible());
+        const auto keep = [&](const Frame& frame, const char* name) {
+            keepOnFailure(frame, w, h, folder + gx::StringUtils::format("/swipe-home-%s-%dx%d.png", name, w, h));
+        };
+
+        // Before the swipe the app's screen lies whole over the device's,
+        // the island over it.
+        const PlacedScreen whole(image, w);
+        const gx::Vec2 island = whole.island();
+        const Frame before = drawnToTexture(running(), w, h);
+        ASSERT_EQ(before.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+        EXPECT_TRUE(dark(before[whole.at(island)])) << "before the swipe the island shows " << before[whole.at(island)];
+        const gx::Vec2 beside = whole.besideIsland();
+        EXPECT_TRUE(light(before[whole.at(beside)])) << "beside the island shows " << before[whole.at(beside)];
+        keep(before, "before");
+
         gx::Vec2 from, to;
         ASSERT_TRUE(pressDragStart(&from, &to));
         const gx::Vec2 half = from + (to - from) * 0.5f;
@@ -338,39 +433,95 @@ TEST_F(DragImageTest, AScreenSwipedHomeShrinksWithItsRoundedCornersAlone)
         image->setVisible(false);
         const Frame without = drawnToTexture(running(), w, h);
         image->setVisible(true);
-        ASSERT_EQ(with.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+        ASSERT_EQ(with.size(), before.size());
         ASSERT_EQ(without.size(), with.size());
 
-        // The shrunk screen on the scene, and its corners' radius there
-        // (the device's screen is 306 units wide with corners of 42).
-        const gx::Rect box = image->getBoundingBox();
-        const gx::Vec2 low = content->convertToWorldSpace(box.origin);
-        const gx::Vec2 high = content->convertToWorldSpace(box.origin + gx::Vec2(box.size.width, box.size.height));
-        const float radius = (high.x - low.x) * 42.0f / 306.0f;
-        ASSERT_GT(radius, 10.0f);
-        const auto at = [w](float x, float y) {
-            return static_cast<size_t>(std::lround(y)) * static_cast<size_t>(w) + static_cast<size_t>(std::lround(x));
-        };
-        // Well inside each corner's cut, nothing of the image is drawn.
-        const float in = radius * 0.15f;
-        for (const float x : {low.x + in, high.x - in})
-            for (const float y : {low.y + in, high.y - in}) {
-                const size_t i = at(x, y);
-                EXPECT_TRUE(gxtest::near(with[i], without[i], 8))
-                    << "at (" << x << ", " << y << ") the shrunk screen shows " << with[i] << " over the Home Screen's "
-                    << without[i];
-            }
+        // The shrunk screen: where its corners are cut, the Home Screen.
+        const PlacedScreen shrunk(image, w);
+        ASSERT_GT(42.0f * shrunk.unit(), 10.0f);
+        shrunk.expectCornersShowWhatLiesBeneath(with, without);
         // Its bottom edge stays under the finger, the app's screen drawn
         // to it.
-        EXPECT_NEAR(low.y, half.y, 1.0f) << "the finger holds the bottom edge";
-        const size_t bottom = at((low.x + high.x) / 2, low.y + 2);
+        EXPECT_NEAR(shrunk.low.y, half.y, 1.0f) << "the finger holds the bottom edge";
+        const size_t bottom = shrunk.at(gx::Vec2((shrunk.low.x + shrunk.high.x) / 2, shrunk.low.y + 2));
         EXPECT_FALSE(gxtest::near(with[bottom], without[bottom], 8)) << "the shrunk screen is drawn";
-        if (HasFailure()) {
-            const std::string path = folder + gx::StringUtils::format("/swipe-home-%dx%d.png", w, h);
-            writePicture(with, w, h, path);
-            ADD_FAILURE() << "the frame is " << path;
-        }
+        // One island: the device's where it was, the shrunk screen's own
+        // white where an island would lie over it.
+        EXPECT_TRUE(dark(with[whole.at(island)])) << "the device's island shows " << with[whole.at(island)];
+        EXPECT_TRUE(gxtest::near(with[whole.at(island)], without[whole.at(island)], 8));
+        EXPECT_TRUE(light(with[shrunk.at(shrunk.island())]))
+            << "the shrunk screen shows " << with[shrunk.at(shrunk.island())] << " where an island would lie over it";
+        keep(with, "half");
         end(half);
+    }
+}
+
+// The app's screen opening from its icon as the app runs grows as the
+// screen alone too: half grown, its corners show the Home Screen beneath and
+// it carries no island; grown whole over the device's screen, the device's
+// island lies over it, and nothing of the picture's rectangle around it.
+TEST_F(DragImageTest, AnAppOpeningFromItsIconGrowsAsItsScreenAlone)
+{
+    for (const auto& size : kTabletAndPhone) {
+        const int w = size[0];
+        const int h = size[1];
+        SCOPED_TRACE(gx::StringUtils::format("%d x %d", w, h));
+        // The build and the run.
+        LessonPlayer* p = runInTheSimulatorAt(4, w, h);
+        ASSERT_NE(p, nullptr);
+        gx::SpriteFrame* app =
+            gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(p->lessonData()->animation(4).text("moniqiScreen"));
+        ASSERT_NE(app, nullptr) << "the app's screen is not a frame of the lesson's sheets";
+        gx::Sprite* screen = nullptr;
+        const auto opening = [&] {
+            for (gx::Node* child : p->contentLayer()->getChildren()) {
+                auto* sprite = dynamic_cast<gx::Sprite*>(child);
+                if (sprite && sprite->isVisible() && sprite->isFrameDisplayed(app))
+                    screen = sprite;
+            }
+            return screen != nullptr;
+        };
+        ASSERT_TRUE(runUntil(opening, 10.0f)) << "the app's screen never opens";
+        const auto keep = [&](const Frame& frame, const char* name) {
+            keepOnFailure(frame, w, h, folder + gx::StringUtils::format("/app-opens-%s-%dx%d.png", name, w, h));
+        };
+
+        // Half way: the screen grows for 0.3 s, about its middle.
+        tick(0.15f);
+        ASSERT_GT(screen->getNumberOfRunningActions(), 0u);
+        const gx::Vec2 middle = screen->getParent()->convertToWorldSpace(screen->getPosition());
+        const float halfScale = screen->getScaleY();
+        const Frame with = drawnToTexture(running(), w, h);
+        screen->setVisible(false);
+        const Frame without = drawnToTexture(running(), w, h);
+        screen->setVisible(true);
+        ASSERT_EQ(with.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+        ASSERT_EQ(without.size(), with.size());
+        ASSERT_TRUE(runUntil([&] { return screen->getNumberOfRunningActions() == 0; }, 5.0f));
+        const Frame grown = drawnToTexture(running(), w, h);
+        ASSERT_EQ(grown.size(), with.size());
+
+        // Grown whole, it is the device's screen: 306 x 664 design units,
+        // from 514 to 820 across and 43 to 707 up.
+        Global* global = Global::getInstance();
+        const auto onScene = [&](float x, float y) {
+            return p->contentLayer()->convertToWorldSpace(global->scaleToScreen(gx::Vec2(x, y)));
+        };
+        const PlacedScreen whole(onScene(514, 43), onScene(820, 707), w);
+        EXPECT_TRUE(dark(grown[whole.at(whole.island())])) << "the island shows " << grown[whole.at(whole.island())];
+        EXPECT_TRUE(light(grown[whole.at(whole.besideIsland())]))
+            << "beside the island shows " << grown[whole.at(whole.besideIsland())];
+        // Half grown, the same about its middle.
+        const float share = halfScale / screen->getScaleY();
+        ASSERT_LT(share, 0.9f);
+        const gx::Vec2 reach = (whole.high - whole.low) * (share / 2);
+        const PlacedScreen growing(middle - reach, middle + reach, w);
+        ASSERT_GT(42.0f * growing.unit(), 10.0f);
+        growing.expectCornersShowWhatLiesBeneath(with, without);
+        EXPECT_TRUE(light(with[growing.at(growing.island())]))
+            << "the growing screen shows " << with[growing.at(growing.island())] << " where an island would lie";
+        keep(with, "half");
+        keep(grown, "whole");
     }
 }
 
