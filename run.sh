@@ -10,14 +10,14 @@
 # use other servers; no local server is started then.
 set -euo pipefail
 cd "$(dirname "$0")"
+source scripts/common.sh
+read_jobs
 ./scripts/install-deps.sh
 
 build=build/release
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGX_BUILD_TESTS=OFF
-fi
-cmake --build "$build" -j "$(nproc)" --target ios-tutorials package previews
+configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGX_BUILD_TESTS=OFF
+cmake --build "$build" -j "$jobs" --target ios-tutorials package previews
 
 server_pid=
 stop_server() {

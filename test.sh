@@ -6,26 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# GX_TEST_TIME_SCALE in hundredths, read as tests/time-limits/scale.cmake
-# reads it for ctest's limits: a positive number, two decimals counted.
-scale=${GX_TEST_TIME_SCALE:-1}
-scale_hundredths=0
-if [[ $scale =~ ^([0-9]{1,4})(\.([0-9]*))?$ ]]; then
-  decimals=${BASH_REMATCH[3]}00
-  scale_hundredths=$((10#${BASH_REMATCH[1]} * 100 + 10#${decimals:0:2}))
-fi
-if ((scale_hundredths == 0)); then
-  echo "GX_TEST_TIME_SCALE must be a number above 0 such as 2 or 1.5 (below 10000), not '$scale'" >&2
-  exit 2
-fi
+source scripts/common.sh
+read_jobs
+read_time_scale
 ./scripts/install-deps.sh
 
 build=build/test
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
-fi
-jobs=${GX_JOBS:-$(nproc)}
+configure "$build" -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
 # The test programs in which the project's own code runs on more than one
@@ -49,9 +37,7 @@ declare -A tsan_filter=(
   [tools]='ArtCheck.*:ResourceCheck.AShortStepArrayIsOneLine'
 )
 tsan=build/tsan
-if [[ ! -f $tsan/CMakeCache.txt ]]; then
-  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_TSAN=ON -DGX_CONTENT_FROM="$PWD/$build"
-fi
+configure "$tsan" -DCMAKE_BUILD_TYPE=Debug -DGX_TSAN=ON -DGX_CONTENT_FROM="$PWD/$build"
 tsan_targets=()
 for suite in "${tsan_suites[@]}"; do tsan_targets+=("gx_${suite//\//_}_tests"); done
 cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
@@ -67,7 +53,7 @@ tsan_supp="$PWD/tests/tsan.supp"
 # AddressSanitizer the longest of these programs (app/ios) takes 46 s, 23 s
 # of processor time, and ThreadSanitizer costs a few times that, which four
 # times the load and a margin keep well inside 20 minutes.
-tsan_limit=$(((1200 * scale_hundredths + 99) / 100))
+tsan_limit=$(scaled_limit 1200)
 for suite in "${tsan_suites[@]}"; do
   echo "ThreadSanitizer: $suite"
   # LP_NUM_THREADS=0: the software GL driver rasterises on the calling

@@ -17,6 +17,8 @@ cd "$(dirname "$0")/.."
 
 harness=${1:?usage: scripts/fuzz.sh <harness> [seconds]}
 seconds=${2:-600}
+source scripts/common.sh
+read_jobs
 
 ./scripts/install-deps.sh
 missing=()
@@ -35,11 +37,9 @@ fi
 
 build=build/fuzz
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGX_FUZZ=ON
-fi
-cmake --build "$build" -j "${GX_JOBS:-$(nproc)}" --target "gx_fuzz_$harness"
+configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGX_FUZZ=ON
+cmake --build "$build" -j "$jobs" --target "gx_fuzz_$harness"
 
 findings="$build/findings/$harness"
 mkdir -p "$findings/corpus"

@@ -59,40 +59,52 @@ wait_for() {
 # when it can be told. A flock belongs to an open file description, not to the
 # process that took it (here the `flock` utility, which has exited since): the
 # kernel lists it under every descriptor that shares the description, in
-# /proc/PID/fdinfo/FD, in the run that opened the file and in its children
-# alike. Of those processes, a run of this script is named before any other,
-# and the one whose parent does not share the lock before its subshells and
-# children. Nothing when no process that shares it can be seen.
+# /proc/PID/fdinfo/FD, in the process that opened the file and in its children
+# alike. The one of them that started first is named: the one that opened it
+# (a run of this script, or whatever else took the lock), as its children
+# start after it; of two started in the same tick of the clock, the lower
+# process number. Nothing when no process that shares it can be seen.
 lock_holder() {
-  local inode info pid fd rank best="" best_rank=4 arg comm script
-  local -A sharing=()
-  script=$(readlink -f "${BASH_SOURCE[0]}")
+  local inode info pid fd start best="" best_start=0 comm
   inode=$(stat -c %i "$lock_file" 2>/dev/null) || return 0
   while read -r info; do
     pid=${info#/proc/} pid=${pid%%/*} fd=${info##*/}
-    [[ /proc/$pid/fd/$fd -ef $lock_file ]] && sharing[$pid]=1
+    [[ /proc/$pid/fd/$fd -ef $lock_file ]] || continue
+    start=$(started_at "$pid") || continue
+    if [[ -z $best ]] || ((start < best_start || (start == best_start && pid < best))); then
+      best=$pid best_start=$start
+    fi
   done < <(grep -lsrE "^lock:.* FLOCK .*:${inode} " /proc/[0-9]*/fdinfo)
-  for pid in "${!sharing[@]}"; do
-    rank=2
-    while IFS= read -r -d '' arg; do
-      [[ $arg == /* ]] || arg=/proc/$pid/cwd/$arg
-      if [[ $arg -ef $script ]]; then rank=0; break; fi
-    done 2>/dev/null < "/proc/$pid/cmdline"
-    [[ -n ${sharing[$(parent_of "$pid")]:-} ]] && rank=$((rank + 1))
-    if ((rank < best_rank)); then best=$pid best_rank=$rank; fi
-  done
   [[ -n $best ]] && comm=$(cat "/proc/$best/comm" 2>/dev/null) || return 0
   echo "process $best ($comm)"
 }
 
-# The parent's process id of process $1 (0 when it has gone): the fourth
-# field of /proc/PID/stat, after the command in parentheses.
-parent_of() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
-  stat=${stat##*) }
-  read -r _ stat _ <<<"$stat"
-  echo "$stat"
+# When process $1 started, in ticks of the clock since the boot: the 22nd
+# field of /proc/PID/stat, the 20th after the command in parentheses. Fails
+# when the process has gone.
+started_at() {
+  local stat fields
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -r -a fields <<<"${stat##*) }"
+  [[ ${fields[19]:-} =~ ^[0-9]+$ ]] || return 1
+  echo "${fields[19]}"
+}
+
+# Opens the lock file as descriptor 9. The lock is taken on a descriptor
+# open for reading, so that any user can take it whoever made the file (a
+# file of another user is not theirs to write, and in a sticky folder such
+# as /tmp not theirs to open for creating); a new file is made readable by
+# all.
+open_lock() {
+  { exec 9<"$lock_file"; } 2>/dev/null && return 0
+  if [[ ! -e $lock_file ]] && (umask 022 && : >>"$lock_file") 2>/dev/null; then
+    { exec 9<"$lock_file"; } 2>/dev/null && return 0
+  fi
+  local owner
+  owner=$(stat -c 'owned by %U, mode %a' "$lock_file" 2>/dev/null) || owner="not made"
+  echo "install-deps: cannot open the lock file $lock_file ($owner) to wait for other runs of this" \
+    "script; remove it, or set TMPDIR to a folder of your own" >&2
+  exit 1
 }
 
 # The packages of the list that are not installed; none: nothing to do.
@@ -126,7 +138,7 @@ wait_since=
 # Two runs of this script take turns: the second waits for the first and then
 # installs only what is still missing.
 lock_file="${TMPDIR:-/tmp}/gx-install-deps.lock"
-exec 9<>"$lock_file"
+open_lock
 until flock -n 9; do
   holder=$(lock_holder)
   wait_for "another run of this script${holder:+, $holder}"

@@ -11,13 +11,13 @@
 # on a fresh machine first so that the dependencies are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
+read_jobs
 out=${1:-build/test/road-pictures}
 build=build/test
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
-fi
-cmake --build "$build" -j "${GX_JOBS:-$(nproc)}" --target gx_road_tests gx_road_layout_tests
+configure "$build" -DCMAKE_BUILD_TYPE=Debug -DGX_SANITIZE=ON
+cmake --build "$build" -j "$jobs" --target gx_road_tests gx_road_layout_tests
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/*x*-[0-9][0-9]-*.png "$out"/*x*-ar-[0-9][0-9]-*.png

@@ -117,8 +117,8 @@ want="install-deps: waiting for another run of this script, process $first (bash
 grep -qxF "$want" "$work/second.out" || fail "the second run did not say '$want': $(cat "$work/second.out")"
 [[ $first_status == 0 && $second_status == 0 ]] ||
   fail "the runs ended with $first_status and $second_status: $(cat "$work/first.out" "$work/second.out")"
-want=$'update -qq\ninstall -y -qq --no-install-recommends libpng-dev'
-[[ $(sed 's/^-o DPkg::Lock::Timeout=0 //' "$work/apt.log") == "$want" ]] ||
+want_apt=$'update -qq\ninstall -y -qq --no-install-recommends libpng-dev'
+[[ $(sed 's/^-o DPkg::Lock::Timeout=0 //' "$work/apt.log") == "$want_apt" ]] ||
   fail "apt-get ran '$(cat "$work/apt.log")', not update and one install"
 
 # A holder that is not a run of this script is named by its own command, here
@@ -138,6 +138,65 @@ want="waiting for another run of this script, process $holder (sleep)"
 [[ $status == 1 && $output == *"install-deps: $want"* && $output =~ "gave up after "[0-9]+" s $want" ]] ||
   fail "with the lock held by a shell become sleep: status $status, said '$output', not '$want'"
 [[ ! -s $work/apt.log ]] || fail "apt-get ran while the lock was held: $(cat "$work/apt.log")"
+
+# Of the processes that share the held lock, the one that started first is
+# named, whatever their process numbers: here a shell that took the lock
+# and then became `sleep`, and its child (started a second later, in another
+# tick of the clock, then `tail`), given a lower process number than its
+# parent's where the system lets the test choose the next one.
+reset
+echo libpng-dev >"$work/missing"
+(
+  exec 9<>"$lock" && flock 9
+  sleep 1
+  { echo $((BASHPID - 1000)) >/proc/sys/kernel/ns_last_pid; } 2>/dev/null || true
+  exec -a gx-holder-child tail -f /dev/null &
+  echo $! >"$work/child"
+  exec sleep 600
+) &
+holder=$!
+child_started() { [[ -s $work/child && $(cat "/proc/$(cat "$work/child")/comm" 2>/dev/null) == tail ]]; }
+wait_until held || fail "the lock was not taken within 60 s"
+wait_until child_started || fail "the holder's child did not start within 60 s"
+wait_until test "$(cat "/proc/$holder/comm" 2>/dev/null)" = sleep || fail "the holder did not become sleep within 60 s"
+child=$(cat "$work/child")
+status=0
+output=$(GX_APT_WAIT=2 "$script" 2>&1) || status=$?
+kill "$holder" "$child"
+wait "$holder" 2>/dev/null || true
+want="waiting for another run of this script, process $holder (sleep)"
+[[ $status == 1 && $output == *"install-deps: $want"* ]] ||
+  fail "with the lock held by a shell become sleep (process $holder) and its child $child: status $status," \
+    "said '$output', not '$want'"
+((child < holder)) || echo "install-deps-test: the holder's child has the higher number ($child > $holder):" \
+  "the order of process numbers was not checked"
+
+# A lock file that another user made (root's, readable by all, in a folder
+# open to all with the sticky bit) does not stop a run by this user; one
+# that this user cannot read stops it with a message that says what to do.
+if [[ $(id -u) != 0 ]] || ! command -v setpriv >/dev/null; then
+  echo "install-deps-test: another user's lock file not tried: the test needs root and setpriv to run as another user"
+else
+  for mode in 644 600; do
+    reset
+    echo libpng-dev >"$work/missing"
+    chmod 666 "$work/missing" "$work/apt.log"
+    chmod 1777 "$TMPDIR"
+    : >"$lock"
+    chmod "$mode" "$lock"
+    status=0
+    output=$(setpriv --reuid=65534 --regid=65534 --clear-groups env GX_APT_WAIT=2 "$script" 2>&1) || status=$?
+    if [[ $mode == 644 ]]; then
+      [[ $status == 0 && $(sed 's/^-o DPkg::Lock::Timeout=0 //' "$work/apt.log") == "$want_apt" ]] ||
+        fail "another user with root's lock file (mode $mode): status $status, said '$output'," \
+          "ran apt-get '$(cat "$work/apt.log")'"
+    else
+      want="install-deps: cannot open the lock file $lock (owned by root, mode 600) to wait for other runs of this"
+      [[ $status == 1 && $output == "$want"*"set TMPDIR to a folder of your own" && ! -s $work/apt.log ]] ||
+        fail "another user with an unreadable lock file: status $status, said '$output', not '$want...'"
+    fi
+  done
+fi
 
 if ((failures)); then
   echo "$failures failures" >&2
