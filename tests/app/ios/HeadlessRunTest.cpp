@@ -593,6 +593,7 @@ TEST(HeadlessRunTest, WhatWasAskedBeforeTheDirectorsEndIsAnswered)
 // progress the first saves: it ends at once, before it draws anything, with
 // one line that says why, and the first goes on. A copy on preferences of
 // its own runs beside it, and once the first has ended the next copy runs.
+// Where no lock can be taken, the run says so and goes on.
 TEST(HeadlessRunTest, ASecondCopyOnTheSamePreferencesIsRefused)
 {
     namespace fs = std::filesystem;
@@ -620,6 +621,20 @@ TEST(HeadlessRunTest, ASecondCopyOnTheSamePreferencesIsRefused)
     EXPECT_TRUE(first.closed());
     EXPECT_EQ(first.exitStatus(), 0);
     EXPECT_EQ(runApplication({"--headless", "--frames", "2"}, folder), 0);
+
+    // A lock that cannot be taken at all (a folder in the lock file's place)
+    // is said, and the run goes on as it did before there was a lock.
+    const std::string unlockable = gxtest::tempDir("ios/second-copy-unlockable");
+    fs::create_directories(unlockable + "/preferences/UserDefaults.plist.lock");
+    const int said = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(said, 0);
+    const pid_t run = spawnApplication({"--headless", "--frames", "2"}, unlockable, -1, said);
+    ::close(said);
+    ASSERT_GT(run, 0);
+    EXPECT_EQ(exitStatusWithinAMinute(run), 0);
+    EXPECT_EQ(gxtest::fileText(errorsPath), "cannot open " + unlockable +
+                                                "/preferences/UserDefaults.plist.lock: Is a directory; a second "
+                                                "copy on these preferences would not be noticed\n");
 }
 
 // A terminal that is never read holds no frame back and keeps no signal from
