@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,7 +189,27 @@ void Preferences::remove(const std::string& key)
 bool Preferences::synchronize()
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    return synchronizeLocked();
+}
+
+void Preferences::beginBatch()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_batches;
+}
+
+bool Preferences::endBatch()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_batches > 0) --_batches;
+    return synchronizeLocked();
+}
+
+bool Preferences::synchronizeLocked()
+{
     if (!_dirty) return true;
+    // The batch's end writes its changes together.
+    if (_batches > 0) return false;
     // Only a store that was read may replace the file.
     loadLocked();
     if (!_loaded) return false;
@@ -212,6 +233,30 @@ bool Preferences::synchronize()
     _unwritableReported = false;
     _dirty = false;
     return true;
+}
+
+PreferencesLock lockStandardPreferences(std::string* error)
+{
+    static std::mutex mutex;
+    static int held = -1;  // open for the rest of the process
+    std::lock_guard<std::mutex> lock(mutex);
+    if (held >= 0) return PreferencesLock::Held;
+    const std::string path = Preferences::standardPath() + ".lock";
+    // O_NONBLOCK: a FIFO of that name must not hold the start up.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error != nullptr) *error = "cannot open " + path + ": " + std::strerror(errno);
+        return PreferencesLock::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return PreferencesLock::HeldElsewhere;
+        if (error != nullptr) *error = "cannot lock " + path + ": " + std::strerror(err);
+        return PreferencesLock::Failed;
+    }
+    held = fd;
+    return PreferencesLock::Held;
 }
 
 }  // namespace host

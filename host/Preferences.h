@@ -47,17 +47,26 @@ public:
     void remove(const std::string& key);
 
     // Writes pending changes. True when the file holds every change made so
-    // far (also when there was nothing to write); false when writing failed
-    // or the file could not be read, and then the changes stay pending and
-    // the old file stays whole. A file that cannot be written is logged once,
-    // not at every failed write; once a write succeeds, a later failure is
-    // logged again.
+    // far (also when there was nothing to write); false when writing failed,
+    // the file could not be read or a batch holds the writing back, and then
+    // the changes stay pending and the old file stays whole. A file that
+    // cannot be written is logged once, not at every failed write; once a
+    // write succeeds, a later failure is logged again.
     bool synchronize();
+
+    // Holds the file's writing back, so that the changes of one action reach
+    // it together or not at all: until the matching endBatch(),
+    // synchronize() writes nothing and answers false (the changes stay
+    // pending). Batches nest; the outermost endBatch() writes what is
+    // pending in one write, as synchronize() does, and answers as it does.
+    void beginBatch();
+    bool endBatch();
 
     const std::string& path() const { return _path; }
 
 private:
     void loadLocked();
+    bool synchronizeLocked();
 
     std::mutex _mutex;
     std::string _path;
@@ -69,6 +78,17 @@ private:
     bool _unreadableReported = false;
     bool _unwritableReported = false;
     bool _dirty = false;
+    int _batches = 0;
 };
+
+// Keeps every other process off the standard preferences for the rest of
+// this one's life, so that no two copies of the application write over each
+// other's changes: an exclusive lock (flock) on "UserDefaults.plist.lock"
+// beside the file, taken at once, on a descriptor that stays open and that
+// the programs this process starts do not inherit. Asked again once it is
+// held, it answers Held.
+enum class PreferencesLock { Held, HeldElsewhere, Failed };
+// `error` (when not null) tells why it Failed.
+PreferencesLock lockStandardPreferences(std::string* error = nullptr);
 
 }  // namespace host

@@ -55,6 +55,16 @@ gx::UserDefault* SavedProgress::store() const
     return _store ? _store : gx::UserDefault::getInstance();
 }
 
+SavedProgress::Batch::Batch(const SavedProgress& progress) : _store(progress.store())
+{
+    _store->beginBatch();
+}
+
+SavedProgress::Batch::~Batch()
+{
+    _store->endBatch();
+}
+
 int SavedProgress::readInt(const std::string& key) const
 {
     return store()->getIntegerForKey(key.c_str(), 0);

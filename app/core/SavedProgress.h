@@ -1,6 +1,7 @@
 // The learner's progress and settings between runs, in the engine's
 // user-defaults store: one key family per kind of record (printf-formatted
-// keys), read fresh at every call, and every write flushed at once. No GL.
+// keys), read fresh at every call, and every write flushed at once, or,
+// inside a Batch, with the batch's other writes as it ends. No GL.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,21 @@ public:
     // Over the given store; null means the engine's shared store, taken at
     // every call.
     explicit SavedProgress(gx::UserDefault* store = nullptr);
+
+    // What one action of the learner changes (an answer's wrong-answer book,
+    // score, count and position; a lesson's end) is saved as a whole or not
+    // at all: the writes made while a Batch lives reach the disk in one
+    // write as it ends. Batches nest; the store outlives them.
+    class Batch {
+    public:
+        explicit Batch(const SavedProgress& progress);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        gx::UserDefault* _store;
+    };
 
     // ---- settings -------------------------------------------------------
     // "LocalLanguage": the chosen interface language ("" when none).

@@ -10,6 +10,8 @@
 #include "core/AppDelegate.h"
 #include "host/DeviceProfile.h"
 #include "host/Memory.h"
+#include "host/Paths.h"
+#include "host/Preferences.h"
 
 // The application object of the process, made before main runs.
 static AppDelegate s_sharedApplication;
@@ -138,6 +140,20 @@ int main(int argc, char** argv)
     // starts.
     if (options.consoleFd >= 0 && !ConsoleSession::canServe(options.consoleFd))
         return 1;
+    // A second copy on the same preferences would write over the progress
+    // of the first: it ends before it draws anything, and the first goes on.
+    std::string lockError;
+    switch (host::lockStandardPreferences(&lockError)) {
+    case host::PreferencesLock::Held:
+        break;
+    case host::PreferencesLock::HeldElsewhere:
+        std::fprintf(stderr, "another copy of the application already runs on the preferences in %s\n",
+                     host::preferencesFolder().c_str());
+        return 1;
+    case host::PreferencesLock::Failed:
+        std::fprintf(stderr, "%s; a second copy on these preferences would not be noticed\n", lockError.c_str());
+        break;
+    }
     AppController controller;
     return controller.runApplication(options);
 }

@@ -285,6 +285,9 @@ void QuestionScreen::touchOption(int number)
 void QuestionScreen::submit()
 {
     Global* global = Global::getInstance();
+    // The book, the score, the round's count and the position (or the
+    // round's end) are saved in one write.
+    const SavedProgress::Batch batch(global->progress());
     const gx::ValueMap& question = *currentQuestion();
     const int number = _numbers[size_t(_current - 1)].asInt();
     const bool right = QuizQuestion::isRightAnswer(question, selectedOptions());

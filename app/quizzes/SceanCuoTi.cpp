@@ -218,6 +218,8 @@ void SceanCuoTi::showCreditsEmpty()
 void SceanCuoTi::revealAnswer()
 {
     Global* global = Global::getInstance();
+    // The credit used and the answer's flag are saved in one write.
+    const SavedProgress::Batch batch(global->progress());
     if (global->answerViewCredits() < 1) {
         showCreditsEmpty();
         return;

@@ -56,6 +56,9 @@ void SceanDaTi::filterQuestionsByTag()
 
 void SceanDaTi::startRound()
 {
+    // A saved position past the category ends the round at once: its
+    // position and counts are saved in one write.
+    const SavedProgress::Batch batch(Global::getInstance()->progress());
     const int saved = Global::getInstance()->currentPracticeQuestion(Global::getInstance()->quizCategory);
     const int a = saved < 1 ? 1 : saved;
     _current = a;

@@ -205,6 +205,8 @@ void SceanMianShiTi::clearMessage()
 void SceanMianShiTi::revealAnswer()
 {
     Global* global = Global::getInstance();
+    // The credit used and the answer's flag are saved in one write.
+    const SavedProgress::Batch batch(global->progress());
     if (global->answerViewCredits() < 1 || global->isInterviewAnswerOpen(_position)) {
         showAnswerMessage();
         return;

@@ -472,6 +472,16 @@ void UserDefault::flush()
     _store->synchronize();
 }
 
+void UserDefault::beginBatch()
+{
+    _store->beginBatch();
+}
+
+void UserDefault::endBatch()
+{
+    _store->endBatch();
+}
+
 void UserDefault::deleteValueForKey(const char* key)
 {
     if (key == nullptr) return;

@@ -47,6 +47,14 @@ public:
     // Removes the key from the store and flushes; the legacy file is not
     // touched.
     virtual void deleteValueForKey(const char* key);
+    // The changes of one action reach the disk together: from beginBatch()
+    // to the matching endBatch() the store is not written (neither by
+    // flush() nor by a key's migration, whose element then stays in the
+    // legacy file), and the outermost endBatch() writes every pending change
+    // in one atomic write; a process that ends before has none of them on
+    // disk. Batches nest.
+    virtual void beginBatch();
+    virtual void endBatch();
 
     virtual ~UserDefault();
 

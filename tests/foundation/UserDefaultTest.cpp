@@ -261,6 +261,46 @@ TEST_F(UserDefaultTest, StoredValuesConvertLikeNumbersAndStrings)
     EXPECT_EQ(ud->getStringForKey("data", "d"), "d");
 }
 
+// The changes of a batch reach the file together as the outermost batch
+// ends, in one write; a batch nested inside writes nothing as it ends, and
+// neither does a key's migration, whose element stays in the legacy file
+// until the store holds it on disk.
+TEST_F(UserDefaultTest, ABatchWritesItsChangesTogetherAsItEnds)
+{
+    writeLegacy("<level>4</level>");
+    ud->setIntegerForKey("before", 1);
+    ud->flush();
+    ASSERT_EQ(onDisk("before").integer, 1);
+    ud->beginBatch();
+    ud->setIntegerForKey("a", 1);
+    ud->flush();
+    ud->beginBatch();
+    ud->setIntegerForKey("b", 2);
+    ud->flush();
+    ud->endBatch();
+    EXPECT_EQ(ud->getIntegerForKey("level"), 4);
+    ud->setIntegerForKey("before", 2);
+    ud->flush();
+    EXPECT_EQ(onDisk("a").kind, PlistNode::Kind::Null);
+    EXPECT_EQ(onDisk("b").kind, PlistNode::Kind::Null);
+    EXPECT_EQ(onDisk("level").kind, PlistNode::Kind::Null);
+    EXPECT_EQ(onDisk("before").integer, 1);
+    EXPECT_NE(legacyText().find("<level>4</level>"), std::string::npos) << "kept until the store has it on disk";
+    EXPECT_EQ(ud->getIntegerForKey("a"), 1) << "read back before the batch ends";
+    ud->endBatch();
+    EXPECT_EQ(onDisk("a").integer, 1);
+    EXPECT_EQ(onDisk("b").integer, 2);
+    EXPECT_EQ(onDisk("level").integer, 4);
+    EXPECT_EQ(onDisk("before").integer, 2);
+
+    // After it, every flush writes at once again, and the migration ends.
+    ud->setIntegerForKey("c", 3);
+    ud->flush();
+    EXPECT_EQ(onDisk("c").integer, 3);
+    EXPECT_EQ(ud->getIntegerForKey("level"), 4);
+    EXPECT_EQ(legacyText().find("level"), std::string::npos);
+}
+
 // ---- the legacy settings file ---------------------------------------------------------
 
 TEST_F(UserDefaultTest, LegacyValueMigratesOnFirstRead)

@@ -816,9 +816,13 @@ void LessonPlayer::finishLesson()
         _panel->openAfter(1.0f);
     }
     global->playLessonEnd();
-    global->recordLessonFinished(global->chapter, global->lesson);
-    global->addAnswerViewCredit();
-    global->addTotalScore(40);
+    {
+        // The lesson's three values are saved in one write.
+        const SavedProgress::Batch batch(global->progress());
+        global->recordLessonFinished(global->chapter, global->lesson);
+        global->addAnswerViewCredit();
+        global->addTotalScore(40);
+    }
     _input->hideKeyButtons();
     _panel->presentLessonEnd();
 }

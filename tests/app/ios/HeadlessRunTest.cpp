@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/image/Image.h"
+#include "support/Files.h"
 #include "support/GLTestContext.h"
 
 extern char** environ;
@@ -586,6 +587,54 @@ TEST(HeadlessRunTest, WhatWasAskedBeforeTheDirectorsEndIsAnswered)
     EXPECT_EQ(answers.substr(answers.size() - 2), "> ");
     EXPECT_TRUE(run.closed());
     EXPECT_EQ(run.exitStatus(), 0);
+}
+
+// A second copy on the preferences of a running one would write over the
+// progress the first saves: it ends at once, before it draws anything, with
+// one line that says why, and the first goes on. A copy on preferences of
+// its own runs beside it, and once the first has ended the next copy runs.
+// Where no lock can be taken, the run says so and goes on.
+TEST(HeadlessRunTest, ASecondCopyOnTheSamePreferencesIsRefused)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = gxtest::tempDir("ios/second-copy");
+    ConsoleRun first(folder);
+    ASSERT_TRUE(first.started());
+    // Answering, it holds its preferences.
+    ASSERT_EQ(first.ask("version\n", 1), "gx-3.16\n> ");
+
+    const std::string shot = folder + "/second.png";
+    const std::string errorsPath = folder + "/errors.txt";
+    const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(errors, 0);
+    const pid_t second = spawnApplication({"--headless", "--frames", "2", "--screenshot", shot}, folder, -1, errors);
+    ::close(errors);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(exitStatusWithinAMinute(second), 1);
+    EXPECT_EQ(gxtest::fileText(errorsPath),
+              "another copy of the application already runs on the preferences in " + folder + "/preferences/\n");
+    EXPECT_FALSE(fs::exists(shot));
+
+    EXPECT_EQ(runApplication({"--headless", "--frames", "2"}, gxtest::tempDir("ios/second-copy-elsewhere")), 0);
+
+    EXPECT_EQ(ConsoleRun::answerCount(first.ask("version\ndirector end\n", 2)), 2);
+    EXPECT_TRUE(first.closed());
+    EXPECT_EQ(first.exitStatus(), 0);
+    EXPECT_EQ(runApplication({"--headless", "--frames", "2"}, folder), 0);
+
+    // A lock that cannot be taken at all (a folder in the lock file's place)
+    // is said, and the run goes on as it did before there was a lock.
+    const std::string unlockable = gxtest::tempDir("ios/second-copy-unlockable");
+    fs::create_directories(unlockable + "/preferences/UserDefaults.plist.lock");
+    const int said = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(said, 0);
+    const pid_t run = spawnApplication({"--headless", "--frames", "2"}, unlockable, -1, said);
+    ::close(said);
+    ASSERT_GT(run, 0);
+    EXPECT_EQ(exitStatusWithinAMinute(run), 0);
+    EXPECT_EQ(gxtest::fileText(errorsPath), "cannot open " + unlockable +
+                                                "/preferences/UserDefaults.plist.lock: Is a directory; a second "
+                                                "copy on these preferences would not be noticed\n");
 }
 
 // A terminal that is never read holds no frame back and keeps no signal from

@@ -4,7 +4,9 @@
 #include "QuizFixture.h"
 
 #include "core/Global.h"
+#include "host/Preferences.h"
 #include "quizzes/SceanMianShiTi.h"
+#include "support/FileWrites.h"
 #include "text/Label.h"
 
 namespace quiztest {
@@ -82,7 +84,12 @@ TEST_F(InterviewTest, ARevealCostsOneCreditOnceAndShowsAgainForFree)
     open(1);
     EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + ":[50]");
     EXPECT_EQ(node(kAnswer)->getOpacity(), 255);
-    tapTag(kAnswer);
+    {
+        // The credit and the revealed flag go out in one write.
+        gxtest::FileWrites writes(host::Preferences::standardPath());
+        tapTag(kAnswer);
+        EXPECT_EQ(writes.count(), 1);
+    }
     EXPECT_EQ(global->answerViewCredits(), 49);
     EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + ":[49]");
     EXPECT_EQ(node(kAnswer)->getOpacity(), 50);

@@ -1,10 +1,13 @@
 // Practice rounds: rounds of ten within a category, the position and the
 // counts of a round kept across leaving and a restart of the store, the
 // end of a round on the result page, an empty category, and a saved
-// position that a shorter bank of another language no longer holds.
+// position that a shorter bank of another language no longer holds; each
+// answer saved in one write.
 #include "QuizFixture.h"
 
 #include "core/Global.h"
+#include "host/Preferences.h"
+#include "support/FileWrites.h"
 #include "quizzes/SceanDaTi.h"
 #include "quizzes/SceanShuaTi.h"
 #include "quizzes/SceanShuaTiResult.h"
@@ -106,6 +109,56 @@ TEST_F(PracticeTest, ARoundLeftAndResumedAfterARestartKeepsItsQuestionAndCounts)
     EXPECT_EQ(Global::getInstance()->currentPracticeQuestion(5), 11);
 }
 
+// An answer changes the wrong-answer book, the score (a right one), the
+// round's count and the position, or ends the round: all of it reaches the
+// store's file in one write, so that a run ended at any moment has the whole
+// answer saved or none of it.
+TEST_F(PracticeTest, EachAnswerIsSavedInOneWrite)
+{
+    bankWith("en", 12);
+    openScreen(1334, 750);
+    Global* global = Global::getInstance();
+    // Q9 (bank number 11) is in the book: answered rightly, it leaves it.
+    global->addToWrongBook(11);
+    global->setCurrentPracticeQuestion(5, 8);
+    open();
+    const struct {
+        const char* what;
+        bool right;
+        int number;  // the question's bank number
+        bool inBook;
+        int score;
+        int position;
+        int correct;
+        int wrong;
+    } answers[] = {
+        {"a wrong answer", false, 10, true, 0, 9, 0, 1},
+        {"a right answer", true, 11, false, 5, 10, 1, 1},
+        // The round's last: the next round's position and no counts.
+        {"the round's last answer", false, 12, true, 5, 11, 0, 0},
+    };
+    const auto disk = [](const std::string& key) {
+        host::Preferences fresh(host::Preferences::standardPath());
+        host::PlistNode node;
+        fresh.get(key, &node);
+        return node;
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.what);
+        gxtest::FileWrites writes(host::Preferences::standardPath());
+        ASSERT_TRUE(writes.watching());
+        answer(a.right);
+        EXPECT_EQ(writes.count(), 1);
+        EXPECT_EQ(disk("CuotTi_" + std::to_string(a.number)).boolean, a.inBook);
+        EXPECT_EQ(disk("TotalScore").integer, a.score);
+        EXPECT_EQ(disk("ShuaTi_5_current").integer, a.position);
+        EXPECT_EQ(disk("currentGroupCorrectNum_5").integer, a.correct);
+        EXPECT_EQ(disk("currentGroupWrongNum_5").integer, a.wrong);
+    }
+    settle();
+    EXPECT_NE(runningAs<SceanShuaTiResult>(), nullptr);
+}
+
 TEST_F(PracticeTest, AnEmptyCategoryEndsAtOnceAtNoPercent)
 {
     bankWith("en", 0);
@@ -129,12 +182,16 @@ TEST_F(PracticeTest, APositionPastAShorterBankEndsTheRoundWithItsSavedCounts)
 
     // The Chinese bank holds only five questions of the category.
     bankWith("cn", 5);
+    gxtest::FileWrites writes(host::Preferences::standardPath());
+    ASSERT_TRUE(writes.watching());
     show(SceanDaTi::create());
     settle();
     auto* result = runningAs<SceanShuaTiResult>();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->percent(), 75);
     EXPECT_EQ(global->currentPracticeQuestion(5), 1);
+    // The position and both counts in one write.
+    EXPECT_EQ(writes.count(), 1);
 
     // Back in English the category starts over.
     bankWith("en", 20);

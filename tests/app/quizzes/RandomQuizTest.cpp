@@ -1,11 +1,14 @@
 // The random quiz: ten distinct questions of the whole bank, numbered
 // [n/10], scored like practice and ended on the result page; a bank with
-// fewer than ten questions gives a shorter quiz and never hangs.
+// fewer than ten questions gives a shorter quiz and never hangs; each answer
+// saved in one write.
 #include "QuizFixture.h"
 
 #include <set>
 
 #include "core/Global.h"
+#include "host/Preferences.h"
+#include "support/FileWrites.h"
 #include "quizzes/SceanDaTiSuiJi.h"
 #include "quizzes/SceanShuaTiResult.h"
 #include "text/Label.h"
@@ -55,8 +58,11 @@ TEST_F(RandomQuizTest, TenDistinctQuestionsOfTheWholeBankTheLastOneIncluded)
     for (int n = 1; n <= 10; ++n) {
         EXPECT_EQ(textOf(11).rfind("[" + std::to_string(n) + "/10] Q" + std::to_string(numbers[size_t(n - 1)]) + " [", 0), 0u)
             << textOf(11);
+        // The book and the score of an answer go out in one write.
+        gxtest::FileWrites writes(host::Preferences::standardPath());
         tapNode(label(n == 3 ? 13 : 12));
         tapTag(2);
+        EXPECT_EQ(writes.count(), 1) << n;
     }
     EXPECT_TRUE(Global::getInstance()->isInWrongBook(4));
     settle();

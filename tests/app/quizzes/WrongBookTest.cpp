@@ -4,8 +4,10 @@
 #include "QuizFixture.h"
 
 #include "core/Global.h"
+#include "host/Preferences.h"
 #include "quizzes/SceanCuoTi.h"
 #include "quizzes/SceanShuaTi.h"
+#include "support/FileWrites.h"
 #include "text/Label.h"
 
 namespace quiztest {
@@ -64,7 +66,12 @@ TEST_F(WrongBookTest, RevealingSpendsOneCreditOnceAndLastsAcrossARestart)
     EXPECT_EQ(textsUnder(node(kRemove)), (std::vector<std::string>{text(kTextRemoveQuestion)}));
     EXPECT_EQ(textsUnder(node(kNext)), (std::vector<std::string>{text(kTextNextQuestion)}));
 
-    tapTag(kAnswer);
+    {
+        // The credit and the revealed flag go out in one write.
+        gxtest::FileWrites writes(host::Preferences::standardPath());
+        tapTag(kAnswer);
+        EXPECT_EQ(writes.count(), 1);
+    }
     Global* global = Global::getInstance();
     EXPECT_EQ(global->answerViewCredits(), 49);
     EXPECT_EQ(answerTitle(), text(kTextAnswerButton) + "[49]");

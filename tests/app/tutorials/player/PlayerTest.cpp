@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Vector.h"
+#include "host/Preferences.h"
 #include "platform/Device.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -24,6 +26,7 @@
 #include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
+#include "support/FileWrites.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
 #include "text/Label.h"
@@ -501,7 +504,15 @@ TEST_F(LessonPlayerTest, TheEndRecordsItsThreeValuesOncePerFinish)
     ASSERT_NE(p, nullptr);
     for (int finish = 1; finish <= 2; ++finish) {
         SCOPED_TRACE("finish " + std::to_string(finish));
-        ASSERT_TRUE(playToEnd());
+        // The three values reach the store's file in one write: a run ended
+        // at any moment has all of them or none.
+        std::unique_ptr<gxtest::FileWrites> writes;
+        ASSERT_TRUE(playToEnd([&](int step) {
+            if (step == p->stepCount() - 1)
+                writes = std::make_unique<gxtest::FileWrites>(host::Preferences::standardPath());
+        }));
+        ASSERT_NE(writes, nullptr);
+        EXPECT_EQ(writes->count(), 1);
         // The panel opens by itself; everything after the end records nothing.
         ASSERT_TRUE(runUntil([] { return Global::getInstance()->panelOpen == 1; }, 3.0f));
         run(3.0f);
