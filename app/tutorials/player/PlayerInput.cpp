@@ -8,6 +8,7 @@
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Touch.h"
+#include "renderer/Texture2D.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
 #include "scene/actions/ActionInstant.h"
@@ -161,8 +162,11 @@ void PlayerInput::onTouchesBegan(const std::vector<gx::Touch*>& touches, gx::Eve
             for (size_t t = 0; t < touches.size(); ++t) {
                 if (!Global::getTouchRect(_nodes.content, key).containsPoint(touchPoint(touches, t)))
                     continue;
+                gx::Node* pressed = content(PlayerNodes::kPressedKeyTag + i);
+                _keysDown.push_back(KeyDown{touches[t] ? touches[t]->getId() : -1, _step.number(), i,
+                                            pressed && pressed->isVisible()});
                 key->setVisible(false);
-                if (gx::Node* pressed = content(PlayerNodes::kPressedKeyTag + i))
+                if (pressed)
                     pressed->setVisible(true);
                 if (gx::Node* caption = content(PlayerNodes::kKeyCaptionTag + i))
                     caption->setPositionY(caption->getPositionY() - 5.0f * _nodes.scale.y);
@@ -272,6 +276,8 @@ void PlayerInput::playRightAnswer(int audioKind, bool allowAlert)
 
 void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
+    // A key lifted stays down until the step is done.
+    takeKeysDown(touches);
     const bool dragUnderWay = std::exchange(_dragUnderWay, false);
     const int step = _step.number();
     const bool shortOfItsEnd = judgeTouchEnd(touches);
@@ -281,19 +287,49 @@ void PlayerInput::onTouchesEnded(const std::vector<gx::Touch*>& touches, gx::Eve
         letGo(dragUnderWay);
 }
 
-void PlayerInput::onTouchesCancelled(const std::vector<gx::Touch*>&, gx::Event*)
+void PlayerInput::onTouchesCancelled(const std::vector<gx::Touch*>& touches, gx::Event*)
 {
     Global* global = Global::getInstance();
     const bool dragUnderWay = std::exchange(_dragUnderWay, false);
+    const bool longPressFired = std::exchange(_longPressFired, false);
     _sliderDragged = 0;
-    _longPressFired = false;
     _player.stopTimer(Timer::LongPress);
-    // What a stroke or a drag did as the finger moved is undone; taps, double
-    // taps and long presses act only when the finger lifts.
-    const bool stroke = global->panelOpen == 0 && global->statusPlay == 0 && _step.takesInput() &&
-                        !_step.reachedEnd() && _step.tapType() == 0 && _step.location().size() > 1;
-    if (stroke || dragUnderWay)
+    // The keys the touches pressed come up again.
+    for (const KeyDown& down : takeKeysDown(touches)) {
+        if (down.step != _step.number())
+            continue;
+        if (gx::Node* key = content(PlayerNodes::kKeyTag + down.index))
+            key->setVisible(true);
+        if (gx::Node* pressed = content(PlayerNodes::kPressedKeyTag + down.index))
+            pressed->setVisible(down.pressedShown);
+        if (gx::Node* caption = content(PlayerNodes::kKeyCaptionTag + down.index))
+            caption->setPositionY(caption->getPositionY() + 5.0f * _nodes.scale.y);
+    }
+    // What a stroke or a drag did as the finger moved is undone, and the
+    // star of a long press or a double tap that the finger slid over is
+    // shown again; taps, double taps and long presses act only when the
+    // finger lifts.
+    const bool inStep = global->panelOpen == 0 && global->statusPlay == 0 && _step.takesInput() &&
+                        !_step.reachedEnd() && !longPressFired;
+    const int kind = _step.tapType();
+    if (inStep && (kind == 1 || kind == 2))
+        showMarkers(1);
+    else if ((inStep && kind == 0 && _step.location().size() > 1) || dragUnderWay)
         letGo(dragUnderWay);
+}
+
+std::vector<PlayerInput::KeyDown> PlayerInput::takeKeysDown(const std::vector<gx::Touch*>& touches)
+{
+    std::vector<KeyDown> taken;
+    const auto byTouches = [&touches](const KeyDown& down) {
+        return std::any_of(touches.begin(), touches.end(),
+                           [&down](const gx::Touch* t) { return (t ? t->getId() : -1) == down.touch; });
+    };
+    const auto from = std::stable_partition(_keysDown.begin(), _keysDown.end(),
+                                            [&byTouches](const KeyDown& down) { return !byTouches(down); });
+    taken.assign(from, _keysDown.end());
+    _keysDown.erase(from, _keysDown.end());
+    return taken;
 }
 
 bool PlayerInput::judgeTouchEnd(const std::vector<gx::Touch*>& touches)
@@ -430,8 +466,22 @@ void PlayerInput::showMarkers(size_t count)
 void PlayerInput::letGo(bool dragUnderWay)
 {
     if (_step.isDragStep()) {
+        // The drag image's texture is drawn as before the touch: the drag
+        // may have changed its filtering, and so may the set-up, which the
+        // step's start follows with the drag mask's filtering where the
+        // mask shares the texture.
+        gx::Texture2D* shown = _nodes.dragImage ? _nodes.dragImage->getTexture() : nullptr;
+        const gx::Texture2D* before = dragUnderWay ? _dragTexture : shown;
+        const bool linear = dragUnderWay ? _dragTextureLinear : shown && shown->isAntialiased();
         stopAndHideDrag();
         StepDrag::setUpImage(*Global::getInstance(), _step.animation(), _nodes.dragImage, !_step.downloaded());
+        gx::Texture2D* texture = _nodes.dragImage ? _nodes.dragImage->getTexture() : nullptr;
+        if (texture && texture == before) {
+            if (linear)
+                texture->setAntiAliasTexParameters();
+            else
+                texture->setAliasTexParameters();
+        }
         StepAnimationEngine::getInstance()->dragFrameShown = 0;
     }
     showMarkers(_step.location().size());
@@ -442,6 +492,9 @@ void PlayerInput::letGo(bool dragUnderWay)
 void PlayerInput::beginDragInSight()
 {
     _dragUnderWay = true;
+    const gx::Texture2D* texture = _nodes.dragImage ? _nodes.dragImage->getTexture() : nullptr;
+    _dragTexture = texture;
+    _dragTextureLinear = texture && texture->isAntialiased();
     _tipAside = StepTip::stepAside(_nodes.content);
     if (gx::Node* hand = content(PlayerNodes::kHandTag)) {
         hand->stopAllActions();

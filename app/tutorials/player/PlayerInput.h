@@ -16,6 +16,7 @@
 
 namespace gx {
 class Event;
+class Texture2D;
 class Touch;
 }  // namespace gx
 
@@ -118,9 +119,22 @@ private:
     // Nothing the player draws to explain the step stays over what the
     // learner drags: the tip bubble and the demonstration hand step aside
     // while the drag is under way, and come back when it ends without
-    // completing the step.
+    // completing the step. As the drag begins, the filtering of the drag
+    // image's texture is noted too, for the let-go to draw it as before.
     void beginDragInSight();
     void endDragInSight();
+
+    // A key cap a touch pressed, of the step `step`: the touch's slot, the
+    // cap's index and whether its pressed cap (a held modifier's) showed
+    // before.
+    struct KeyDown {
+        int touch = -1;
+        int step = 0;
+        int index = 0;
+        bool pressedShown = false;
+    };
+    // The key caps `touches` pressed, which they no longer hold.
+    std::vector<KeyDown> takeKeysDown(const std::vector<gx::Touch*>& touches);
 
     const PlayerNodes _nodes;
     const PlayerLayout& _layout;
@@ -135,4 +149,11 @@ private:
     // whether the tip bubble stepped aside for it.
     bool _dragUnderWay = false;
     bool _tipAside = false;
+    // The drag image's texture as the step drew it before the drag (only
+    // compared, never read), and whether it was drawn with linear
+    // filtering: the drag may draw it otherwise.
+    const gx::Texture2D* _dragTexture = nullptr;
+    bool _dragTextureLinear = true;
+    // The key caps that touches still down have pressed.
+    std::vector<KeyDown> _keysDown;
 };

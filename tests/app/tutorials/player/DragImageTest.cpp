@@ -216,6 +216,10 @@ protected:
     }
 };
 
+// Design sizes where the lesson's pictures are drawn scaled: the tablet's
+// and a phone's.
+constexpr std::array<int, 2> kScaledSizes[] = {{2224, 1668}, {2436, 1125}};
+
 // The tablet's and the phone's design sizes, where the simulated device is
 // drawn bigger and smaller than its pictures.
 const std::array<int, 2> kTabletAndPhone[] = {{2224, 1668}, {1334, 750}};
@@ -701,6 +705,95 @@ TEST_F(DragImageTest, ADragLetGoOrTakenBackLeavesTheStepAsBeforeIt)
         end(to);
         EXPECT_TRUE(runUntil([p, &c] { return p->currentStep() == c.drag.step + 1; }, 5.0f))
             << "the drag completes its step";
+    }
+}
+
+// After a let-go, a lift short of its end, a touch the host takes back or a
+// tap beside the drag, every drag step is drawn as before the touch, pixel
+// for pixel, at one pixel a design unit, on sizes where the lesson's
+// pictures are drawn scaled (a picture's filtering shows there, that of
+// whatever shares its texture included). No time passes between the frames
+// compared, so that only what the touch left can differ; the explanation
+// and the hand, which come back fading in, are left out of both.
+TEST_F(DragImageTest, ADragLetGoIsDrawnAsBeforeTheTouchAtScaledSizes)
+{
+    const std::vector<DragStep> drags = dragSteps();
+    ASSERT_FALSE(drags.empty()) << "the package and the site have no drag step";
+    for (const auto& size : kScaledSizes) {
+        const int w = size[0];
+        const int h = size[1];
+        openScreen(static_cast<float>(w), static_cast<float>(h));
+        for (const DragStep& drag : drags) {
+            const std::string where = gx::StringUtils::format("%dx%d-%d-%d-%d-step%d", w, h, drag.lesson.course,
+                                                              drag.lesson.chapter, drag.lesson.lesson, drag.step);
+            SCOPED_TRACE(where);
+            LessonPlayer* p = atDragStep(drag);
+            ASSERT_NE(p, nullptr);
+            gx::Node* content = p->contentLayer();
+            const std::vector<gx::Node*> explaining = {content->getChildByTag(LessonPlayer::kTipBubbleTag),
+                                                       content->getChildByTag(LessonPlayer::kHandTag)};
+            const auto screen = [&] {
+                std::vector<bool> shown;
+                for (gx::Node* node : explaining) {
+                    shown.push_back(node && node->isVisible());
+                    if (node)
+                        node->setVisible(false);
+                }
+                const Frame drawn = drawnToTexture(running(), w, h);
+                for (size_t i = 0; i < explaining.size(); ++i)
+                    if (explaining[i])
+                        explaining[i]->setVisible(shown[i]);
+                return drawn;
+            };
+            const Frame before = screen();
+            ASSERT_EQ(before.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+            enum class Way { TappedElsewhere, TakenBack, Lifted };
+            // The tap first, before any drag of the player; the lift last:
+            // it may complete the step.
+            const struct {
+                const char* name;
+                Way way;
+            } ways[] = {{"a tap where nothing is drawn", Way::TappedElsewhere},
+                        {"taken back at half", Way::TakenBack},
+                        {"lifted at half", Way::Lifted}};
+            for (const auto& way : ways) {
+                SCOPED_TRACE(way.name);
+                const gx::Vec2 from = drawnMarker(LessonPlayer::kFirstStarTag, gx::Vec2(-1, -1));
+                const gx::Vec2 to = drawnMarker(LessonPlayer::kFirstStarTag + 1, gx::Vec2(-1, -1));
+                ASSERT_TRUE(from.x >= 0 && to.x >= 0) << "the drag's stars are drawn";
+                const gx::Vec2 half = from + (to - from) * 0.5f;
+                if (way.way == Way::TappedElsewhere) {
+                    tap(gx::Vec2(40, 40));
+                } else {
+                    begin(from);
+                    for (int m = 0; m <= 10; ++m)
+                        move(from + (half - from) * (static_cast<float>(m) / 10.0f));
+                    if (way.way == Way::TakenBack)
+                        cancel(half);
+                    else
+                        end(half);
+                }
+                if (p->currentStep() != drag.step) {
+                    // Both stars within the finger's reach at half: the
+                    // lift completes the step; there is no let-go to see.
+                    ASSERT_EQ(way.way, Way::Lifted);
+                    continue;
+                }
+                const Frame after = screen();
+                ASSERT_EQ(after.size(), before.size());
+                size_t differ = 0;
+                for (size_t i = 0; i < before.size(); ++i)
+                    differ += after[i] != before[i];
+                const std::string frames =
+                    folder + "/let-go-" + where + "-" + std::to_string(static_cast<int>(way.way));
+                if (differ != 0) {
+                    writePicture(before, w, h, frames + "-before.png");
+                    writePicture(after, w, h, frames + "-after.png");
+                }
+                EXPECT_EQ(differ, 0u) << "pixels drawn otherwise than before the touch (the frames: " << frames
+                                      << "-before.png, -after.png)";
+            }
+        }
     }
 }
 

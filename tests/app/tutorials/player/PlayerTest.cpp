@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "support/FileWrites.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
+#include "support/PngEncode.h"
 #include "text/Label.h"
 #include "tutorials/SceanSwitch.h"
 #include "tutorials/player/PlayerLayout.h"
@@ -231,10 +233,12 @@ protected:
     }
 
     // Makes chapter 1 lesson 1 a lesson of the test's own, found before the
-    // package's: step i asks for `steps[i]` (its location strings), every
-    // step after them for a tap in the middle; no step animates or shows a
-    // tip. The lesson keeps the course model's step count.
-    void useFixtureLesson(const std::vector<std::vector<std::string>>& steps)
+    // package's (in `fixtureFolder()`): step i asks for `steps[i]` (its
+    // location strings) with the animation `animations[i]` (none where it
+    // has none), every step after them for a tap in the middle; no step
+    // shows a tip. The lesson keeps the course model's step count.
+    void useFixtureLesson(const std::vector<std::vector<std::string>>& steps,
+                          const std::vector<gx::ValueMap>& stepAnimations = {})
     {
         const int count = Global::getInstance()->courseModel().stepCount(1, 1, 1);
         ASSERT_GT(count, static_cast<int>(steps.size()));
@@ -247,7 +251,7 @@ protected:
             widths.emplace_back(20);
             audios.emplace_back(0);
             tips.emplace_back("0");
-            animations.emplace_back(gx::ValueMap());
+            animations.emplace_back(i < stepAnimations.size() ? stepAnimations[i] : gx::ValueMap());
             combines.emplace_back(gx::ValueMap());
         }
         gx::ValueMap data;
@@ -257,13 +261,15 @@ protected:
         data[LessonData::tipKey(Global::getInstance()->language)] = gx::Value(tips);
         data["animation"] = gx::Value(animations);
         data["hasCombine"] = gx::Value(combines);
-        const std::string lessonFolder = folder + "/fixture/";
+        const std::string lessonFolder = fixtureFolder();
         std::filesystem::create_directories(lessonFolder);
         gx::FileUtils* files = gx::FileUtils::getInstance();
         ASSERT_TRUE(files->writeValueMapToFile(data, lessonFolder + "data_m1l1.plist"));
         files->setSearchPaths({lessonFolder, modelFolder, GX_PACKAGE_DIR});
         files->purgeCachedEntries();
     }
+
+    std::string fixtureFolder() const { return folder + "/fixture/"; }
 
     // The full paths of every screenshot of the lesson but those of `step`.
     std::set<std::string> otherScreenshots(const LessonPlayer* p, int step) const
@@ -410,6 +416,195 @@ TEST_F(LessonPlayerTest, ATouchTheHostTakesBackCompletesNothingAndTheNextTapActs
     tap(panelButton(LessonPlayer::kModeHandTag));
     EXPECT_EQ(global->statusPlay, mode);
     EXPECT_TRUE(closePanel());
+}
+
+// A key cap pressed by a touch the host takes back comes up again, and the
+// step waits for its keys as before: a click elsewhere then completes
+// nothing. Keys pressed and lifted before it stay down, as they do until
+// the step is done.
+TEST_F(LessonPlayerTest, AKeyTheHostTakesBackComesUpAndCompletesNothing)
+{
+    const struct {
+        const char* name;
+        const char* language;
+        float w, h;
+        Found where;
+        std::vector<int> lifted;  // the caps pressed and lifted first
+        int cut;                  // the cap whose touch is taken back
+    } cases[] = {
+        {"Return, English, 1334 x 750", "en", 1334, 750, {{1, 3, 1}, 2}, {}, 0},
+        {"Return, Japanese, 2224 x 1668", "ja", 2224, 1668, {{1, 3, 1}, 2}, {}, 0},
+        {"command B, B taken back", "en", 1334, 750, {{1, 5, 1}, 1}, {0}, 1},
+        {"command B, command taken back", "en", 1334, 750, {{1, 5, 1}, 1}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openScreen(c.w, c.h);
+        Global::getInstance()->switchLanguage(c.language);
+        LessonPlayer* p = startAt(c.where);
+        ASSERT_NE(p, nullptr);
+        gx::Node* content = p->contentLayer();
+        const auto key = [content](int tag, int i) { return content->getChildByTag(tag + i); };
+        const size_t keys = location(c.where.step).size();
+        // Each cap: up or down, and where its caption is.
+        const auto capsState = [&] {
+            std::string state;
+            for (int i = 0; i < static_cast<int>(keys); ++i) {
+                const gx::Node* caption = key(LessonPlayer::kKeyCaptionTag, i);
+                state += gx::StringUtils::format(
+                    "%d: %s%s caption %.1f; ", i, key(LessonPlayer::kKeyTag, i)->isVisible() ? "up" : "",
+                    key(LessonPlayer::kPressedKeyTag, i)->isVisible() ? "down" : "",
+                    caption ? caption->getPositionY() : -1.0f);
+            }
+            return state;
+        };
+        for (int i = 0; i < static_cast<int>(keys); ++i)
+            ASSERT_TRUE(key(LessonPlayer::kKeyTag, i) && key(LessonPlayer::kPressedKeyTag, i));
+        const auto capAt = [&](int i) { return centreOf(key(LessonPlayer::kKeyTag, i)); };
+        for (int i : c.lifted)
+            tap(capAt(i));
+        const std::string before = capsState();
+
+        const gx::Vec2 at = capAt(c.cut);
+        begin(at);
+        tick();
+        ASSERT_TRUE(key(LessonPlayer::kPressedKeyTag, c.cut)->isVisible()) << "the cap is drawn down";
+        cancel(at);
+        EXPECT_EQ(capsState(), before) << "the cap comes up";
+        run(0.5f);
+        EXPECT_EQ(p->currentStep(), c.where.step) << "a key taken back completes nothing";
+
+        tap(onScreen(gx::Vec2(60, 60)));
+        run(1.0f);
+        EXPECT_EQ(p->currentStep(), c.where.step) << "a click elsewhere completes nothing";
+        EXPECT_EQ(capsState(), before);
+
+        // The keys still up complete the step.
+        for (int i = 0; i < static_cast<int>(keys); ++i)
+            if (key(LessonPlayer::kKeyTag, i)->isVisible())
+                tap(capAt(i));
+        EXPECT_EQ(p->currentStep(), c.where.step + 1) << "the keys complete the step";
+    }
+}
+
+// A long press or a double tap whose finger slid over its star (which hides
+// it) and was then taken back by the host shows its star again at once;
+// neither it nor a click elsewhere after it completes anything, and the
+// step still takes its press.
+TEST_F(LessonPlayerTest, AStarSlidOverAndTakenBackIsShownAgainAtOnce)
+{
+    const struct {
+        const char* name;
+        Found where;
+    } cases[] = {
+        {"long press", {{1, 2, 1}, 1}},
+        {"double tap", {{1, 6, 2}, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LessonPlayer* p = startAt(c.where);
+        ASSERT_NE(p, nullptr);
+        gx::Node* star = p->contentLayer()->getChildByTag(LessonPlayer::kFirstStarTag);
+        ASSERT_NE(star, nullptr);
+        ASSERT_TRUE(star->isVisible());
+        const gx::Vec2 at = drawnMarker(LessonPlayer::kFirstStarTag, gx::Vec2());
+        begin(at);
+        tick();
+        move(at + gx::Vec2(3, 0));
+        tick();
+        ASSERT_FALSE(star->isVisible()) << "the finger sliding over the star hides it";
+        cancel(at + gx::Vec2(3, 0));
+        EXPECT_TRUE(star->isVisible()) << "the star is shown again with the cancel";
+        run(1.0f);
+        EXPECT_EQ(p->currentStep(), c.where.step) << "a press taken back completes nothing";
+        EXPECT_TRUE(star->isVisible());
+        tap(onScreen(gx::Vec2(60, 60)));
+        run(0.7f);
+        EXPECT_EQ(p->currentStep(), c.where.step) << "a click elsewhere completes nothing";
+        EXPECT_TRUE(star->isVisible());
+        perform();
+        EXPECT_EQ(p->currentStep(), c.where.step + 1) << "the step still takes its press";
+    }
+}
+
+// A stroke over several points (no drag) taken back by the host half way:
+// the markers the finger passed, which it hid, come back, a click elsewhere
+// completes nothing, and a whole stroke still completes the step.
+TEST_F(LessonPlayerTest, AStrokeTakenBackHalfWayShowsItsMarkersAgain)
+{
+    useFixtureLesson({{"{300,375}", "{600,375}", "{900,375}"}});
+    LessonPlayer* p = startAt(Found{{1, 1, 1}, 1});
+    ASSERT_NE(p, nullptr);
+    gx::Node* content = p->contentLayer();
+    const auto shown = [content] {
+        std::string state;
+        for (int i = 0; i < 3; ++i) {
+            const gx::Node* marker = content->getChildByTag(LessonPlayer::kFirstStarTag + i);
+            state += marker && marker->isVisible() ? "shown " : "hidden ";
+        }
+        return state;
+    };
+    ASSERT_EQ(shown(), "shown shown shown ");
+    const gx::Vec2 first = drawnMarker(LessonPlayer::kFirstStarTag, gx::Vec2());
+    const gx::Vec2 second = drawnMarker(LessonPlayer::kFirstStarTag + 1, gx::Vec2());
+    const gx::Vec2 third = drawnMarker(LessonPlayer::kFirstStarTag + 2, gx::Vec2());
+    const gx::Vec2 half = (second + third) * 0.5f;
+    begin(first);
+    for (int m = 1; m <= 20; ++m) {
+        move(first + (half - first) * (static_cast<float>(m) / 20.0f));
+        tick();
+    }
+    ASSERT_EQ(shown(), "hidden hidden shown ") << "the finger hid the markers it passed";
+    cancel(half);
+    EXPECT_EQ(shown(), "shown shown shown ") << "the markers come back with the cancel";
+    EXPECT_EQ(p->currentStep(), 1);
+
+    tap(onScreen(gx::Vec2(60, 60)));
+    run(1.0f);
+    EXPECT_EQ(p->currentStep(), 1) << "a click elsewhere completes nothing";
+    EXPECT_EQ(shown(), "shown shown shown ");
+    perform();
+    EXPECT_EQ(p->currentStep(), 2) << "a whole stroke completes the step";
+}
+
+// A drag whose frames are picture files shows them on the spare sprite; a
+// touch the host takes back half way hides it again (the step's drag image
+// shows nothing of its own), and the whole drag still completes the step.
+// No lesson of the package has such a drag: the test's own lesson does.
+TEST_F(LessonPlayerTest, AFrameDragOfPictureFilesTakenBackHidesItsPicture)
+{
+    gx::ValueMap drag;
+    drag["aniType"] = gx::Value("dragFrame");
+    drag["isPng"] = gx::Value(true);
+    drag["imgPrefix"] = gx::Value("fixture-drag-");
+    drag["frameCount"] = gx::Value(2);
+    useFixtureLesson({{"{400,375}", "{900,375}"}}, {drag});
+    for (int frame = 1; frame <= 2; ++frame) {
+        const std::vector<uint8_t> rgb(64 * 64 * 3, static_cast<uint8_t>(100 * frame));
+        const std::vector<uint8_t> png = gxtest::encodePng(64, 64, PNG_COLOR_TYPE_RGB, rgb);
+        std::ofstream(fixtureFolder() + "fixture-drag-" + std::to_string(frame) + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    LessonPlayer* p = startAt(Found{{1, 1, 1}, 1});
+    ASSERT_NE(p, nullptr);
+    gx::Node* spare = p->contentLayer()->getChildByTag(LessonPlayer::kSpareTag);
+    ASSERT_NE(spare, nullptr);
+    EXPECT_FALSE(spare->isVisible());
+
+    gx::Vec2 from, to;
+    ASSERT_TRUE(pressDragStart(&from, &to));
+    const gx::Vec2 half = from + (to - from) * 0.5f;
+    for (int m = 1; m <= 10; ++m) {
+        move(from + (half - from) * (static_cast<float>(m) / 10.0f));
+        tick();
+    }
+    ASSERT_TRUE(spare->isVisible()) << "the drag shows its picture";
+    cancel(half);
+    EXPECT_FALSE(spare->isVisible()) << "the picture goes with the cancel";
+    EXPECT_EQ(p->currentStep(), 1);
+    EXPECT_TRUE(p->contentLayer()->getChildByTag(LessonPlayer::kFirstStarTag)->isVisible());
+    perform();
+    EXPECT_EQ(p->currentStep(), 2) << "the whole drag completes the step";
 }
 
 TEST_F(LessonPlayerTest, InputDuringTheAnimationWaitCompletesNothing)
