@@ -25,6 +25,13 @@
 
 namespace playertest {
 
+// "{x,y,width,height}", for failure messages.
+inline std::string rectText(const gx::Rect& r)
+{
+    return "{" + std::to_string(r.getMinX()) + "," + std::to_string(r.getMinY()) + "," +
+           std::to_string(r.size.width) + "," + std::to_string(r.size.height) + "}";
+}
+
 class RecordingBridge : public HostBridge {
 public:
     void say(const std::string& text) override { calls.push_back("say " + text); }
