@@ -1,5 +1,6 @@
 #include "host/Surface.h"
 
+#include "host/EndSignals.h"
 #include "host/Input.h"
 
 #include <SDL2/SDL.h>
@@ -192,7 +193,8 @@ void Surface::present() {
 
 bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& onWindowEvent) {
     SDL_Event event;
-    bool open = true;
+    // A signal that asks the run to end closes it as the window's close does.
+    bool open = !takeEndSignal();
     const Uint32 ownId = SDL_GetWindowID(_impl->window);
     // Window coordinates to drawable pixels, then to view points.
     int ww = 0, wh = 0, dw = 0, dh = 0;

@@ -61,7 +61,8 @@ public:
     void present();
 
     // Handles pending window events; false once the window was asked to
-    // close. Pointer, touch, key and text events go to `input` (in view
+    // close, or when it takes a SIGINT or SIGTERM that came (see
+    // EndSignals.h). Pointer, touch, key and text events go to `input` (in view
     // points: pixels divided by its content scale) when given; window
     // changes to `onWindowEvent`. Losing the focus cancels the fingers down.
     bool pumpEvents(Input* input = nullptr, const std::function<void(WindowEvent)>& onWindowEvent = {});
