@@ -77,6 +77,12 @@ bool acquireVideo(bool headless, std::string* error) {
     return true;
 }
 
+// Whether SDL holds the left mouse button down (it has not seen it released
+// since it saw it pressed).
+bool libraryHoldsButton() {
+    return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+}
+
 void releaseVideo() {
     if (g_videoUsers > 0 && --g_videoUsers == 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -218,7 +224,7 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
                 open = false;
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
-                if (input) input->cancelAll();
+                if (input) input->windowWentAway(libraryHoldsButton());
                 if (onWindowEvent) onWindowEvent(WindowEvent::Minimized);
                 break;
             case SDL_WINDOWEVENT_RESTORED:
@@ -228,7 +234,8 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
                 if (onWindowEvent) onWindowEvent(WindowEvent::Resized);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (input) input->cancelAll();
+            case SDL_WINDOWEVENT_HIDDEN:
+                if (input) input->windowWentAway(libraryHoldsButton());
                 break;
             default:
                 break;
@@ -276,6 +283,17 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
         default:
             break;
         }
+    }
+    // SDL drops every press while it holds the button from a press made
+    // before the window went away: the pointer's own state shows it.
+    if (input && input->followsMouseButton()) {
+        int x = 0, y = 0, left = 0, top = 0;
+        const bool down = (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
+        SDL_GetWindowPosition(_impl->window, &left, &top);
+        x -= left;
+        y -= top;
+        const bool over = SDL_GetMouseFocus() == _impl->window && x >= 0 && y >= 0 && x < ww && y < wh;
+        input->mouseButtonNow(down, over, x * toPointsX, y * toPointsY);
     }
     return open;
 }
