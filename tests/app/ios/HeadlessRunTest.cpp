@@ -670,13 +670,14 @@ private:
     struct sigaction _before {};
 };
 
-// SIGTERM while megabytes of answers wait for a peer that reads 32 KB every
-// half second (its socket takes more every few seconds): the console's end
-// waits for it its five seconds, then hangs it up and the run ends. A second
-// signal, SIGINT or SIGTERM, whenever it follows the first, hangs the peer
-// up within about a second of it. A SIGINT that the run was started to
-// ignore stays ignored: it neither ends the run nor cuts the end's wait.
-TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
+// SIGTERM while answers wait for a peer that does not read them, or reads
+// 32 KB every half second (its socket takes more every few seconds): the
+// console's end waits for it its five seconds, then hangs it up and the run
+// ends. A second signal, SIGINT or SIGTERM, whenever it follows the first,
+// hangs the peer up within about a second of it. A SIGINT that the run was
+// started to ignore stays ignored: it neither ends the run nor cuts the
+// end's wait.
+TEST(HeadlessRunTest, APeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
 {
     using std::chrono::milliseconds;
     // The end waits for the peer this long (from its start, after the first
@@ -684,6 +685,7 @@ TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
     const auto bound = std::chrono::seconds(5);
     const struct {
         const char* signals;
+        bool slowReader;
         bool interruptIgnored;
         int second;            // 0: none
         milliseconds after;    // the first
@@ -693,12 +695,13 @@ TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
         // signal that comes before the end gets to its wait is taken there,
         // after the end's own work (the answers to what was asked so far).
         // Each limit falls well short of the bound.
-        {"one SIGTERM", false, 0, milliseconds(0), milliseconds(0)},
-        {"a second SIGTERM at once", false, SIGTERM, milliseconds(0), milliseconds(3000)},
-        {"SIGINT 0.15 s after SIGTERM", false, SIGINT, milliseconds(150), milliseconds(3000)},
-        {"a second SIGTERM after 0.5 s", false, SIGTERM, milliseconds(500), milliseconds(3000)},
-        {"SIGINT 3 s after SIGTERM", false, SIGINT, milliseconds(3000), milliseconds(1800)},
-        {"an ignored SIGINT 0.5 s after SIGTERM", true, SIGINT, milliseconds(500), milliseconds(0)},
+        {"one SIGTERM", false, false, 0, milliseconds(0), milliseconds(0)},
+        {"one SIGTERM, a slow reader", true, false, 0, milliseconds(0), milliseconds(0)},
+        {"a second SIGTERM at once", false, false, SIGTERM, milliseconds(0), milliseconds(3000)},
+        {"SIGINT 0.15 s after SIGTERM", false, false, SIGINT, milliseconds(150), milliseconds(3000)},
+        {"a second SIGTERM after 0.5 s", false, false, SIGTERM, milliseconds(500), milliseconds(3000)},
+        {"SIGINT 3 s after SIGTERM", false, false, SIGINT, milliseconds(3000), milliseconds(1800)},
+        {"an ignored SIGINT 0.5 s after SIGTERM", false, true, SIGINT, milliseconds(500), milliseconds(0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signals);
@@ -722,12 +725,15 @@ TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
             gx::Image frame;
             EXPECT_TRUE(run.screenshot(folder + "/after-sigint.png", &frame)) << "SIGINT ended the run";
         }
+        // Answers wait, more than the socket holds (the nodes of each
+        // command are some 10 KB): for a peer that never reads them, few
+        // enough that the main thread has little of their work left when
+        // the signals come; for the slow reader, more than it takes in the
+        // bound.
         std::string lines;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < (c.slowReader ? 300 : 40); ++i)
             lines += "nodes\n";
         ASSERT_EQ(::write(run.fd(), lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-        // Answers wait, more than the socket holds (the nodes of each
-        // command are some 10 KB).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int unread = 0;
         while ((::ioctl(run.fd(), FIONREAD, &unread) != 0 || unread < 100000) &&
@@ -735,9 +741,9 @@ TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
             std::this_thread::sleep_for(milliseconds(10));
         ASSERT_GE(unread, 100000);
         std::atomic<bool> ended{false};
-        std::thread peer([&run, &ended] {
+        std::thread peer([&run, &ended, &c] {
             const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-            while (!ended && std::chrono::steady_clock::now() < readUntil) {
+            while (c.slowReader && !ended && std::chrono::steady_clock::now() < readUntil) {
                 std::this_thread::sleep_for(milliseconds(500));
                 char buffer[32768];
                 if (::read(run.fd(), buffer, sizeof(buffer)) <= 0)
