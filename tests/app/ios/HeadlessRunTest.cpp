@@ -694,13 +694,15 @@ TEST(HeadlessRunTest, APeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
         // The end's wait ends at once, with room for a busy machine; a second
         // signal that comes before the end gets to its wait is taken there,
         // after the end's own work (the answers to what was asked so far).
-        // Each limit falls well short of the bound.
+        // Each limit falls well short of the bound. (A signal sent while
+        // one of its kind still waits to be delivered is the same signal:
+        // the one sent at once is of the other kind.)
         {"one SIGTERM", false, false, 0, milliseconds(0), milliseconds(0)},
         {"one SIGTERM, a slow reader", true, false, 0, milliseconds(0), milliseconds(0)},
-        {"a second SIGTERM at once", false, false, SIGTERM, milliseconds(0), milliseconds(3000)},
+        {"SIGINT at once after SIGTERM", false, false, SIGINT, milliseconds(0), milliseconds(3000)},
         {"SIGINT 0.15 s after SIGTERM", false, false, SIGINT, milliseconds(150), milliseconds(3000)},
         {"a second SIGTERM after 0.5 s", false, false, SIGTERM, milliseconds(500), milliseconds(3000)},
-        {"SIGINT 3 s after SIGTERM", false, false, SIGINT, milliseconds(3000), milliseconds(1800)},
+        {"a second SIGTERM after 3 s", false, false, SIGTERM, milliseconds(3000), milliseconds(1800)},
         {"an ignored SIGINT 0.5 s after SIGTERM", false, true, SIGINT, milliseconds(500), milliseconds(0)},
     };
     for (const auto& c : cases) {
