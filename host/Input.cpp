@@ -52,7 +52,10 @@ void Input::mouseMove(float x, float y) {
     if (_down.count(kMouseTouchId)) touch(TouchPhase::Moved, kMouseTouchId, x, y);
 }
 
-void Input::mouseUp(float x, float y) { touch(TouchPhase::Ended, kMouseTouchId, x, y); }
+void Input::mouseUp(float x, float y) {
+    _button = Followed::No;  // the library holds the button no more
+    touch(TouchPhase::Ended, kMouseTouchId, x, y);
+}
 
 void Input::fingerDown(std::int64_t device, std::int64_t finger, float x, float y, float pressure) {
     const auto key = std::make_pair(device, finger);
@@ -84,6 +87,21 @@ void Input::cancelAll() {
     for (const auto& entry : _down) points.push_back(entry.second);
     _fingerIds.clear();
     deliver(TouchPhase::Cancelled, std::move(points));
+}
+
+void Input::windowWentAway(bool buttonHeld) {
+    cancelAll();
+    // Held: a press counts once the button was seen up since.
+    _button = buttonHeld ? Followed::Held : Followed::No;
+}
+
+void Input::mouseButtonNow(bool down, bool overWindow, float x, float y) {
+    if (_button == Followed::No) return;
+    if (!down) {
+        _button = Followed::SeenUp;
+    } else if (_button == Followed::SeenUp && overWindow && !_down.count(kMouseTouchId)) {
+        touch(TouchPhase::Began, kMouseTouchId, x, y);
+    }
 }
 
 void Input::key(Key key, bool pressed) {

@@ -151,6 +151,21 @@ public:
     // Every finger down is cancelled (the window lost the input).
     void cancelAll();
 
+    // The window went away (lost the focus, was minimised or hidden): every
+    // finger down is cancelled. `buttonHeld`: the window system's library
+    // still holds the mouse button down, for a press whose release the
+    // window may never see. Until the library sees a release it drops every
+    // press, so the button is then followed (mouseButtonNow) until the
+    // library's release comes in (mouseUp).
+    void windowWentAway(bool buttonHeld);
+    // Whether the mouse button is followed (see windowWentAway).
+    bool followsMouseButton() const { return _button != Followed::No; }
+    // While the button is followed: whether it is down now and whether the
+    // pointer is over the window, at (x, y) in view points. The button down
+    // over the window after it was seen up is a press the library dropped:
+    // it begins the mouse's finger there, and the library's release ends it.
+    void mouseButtonNow(bool down, bool overWindow, float x, float y);
+
     void key(Key key, bool pressed);
     void text(const std::string& utf8);
     void textEditing(const std::string& utf8);
@@ -162,8 +177,13 @@ public:
 private:
     void deliver(TouchPhase phase, std::vector<TouchPoint> points);
 
+    // The mouse button while the library holds it for a press made before
+    // the window went away: not followed, held since, or seen up since.
+    enum class Followed { No, Held, SeenUp };
+
     InputHandler* _handler = nullptr;
     float _contentScale = 1.0f;
+    Followed _button = Followed::No;
     // Fingers down and their last position.
     std::map<std::intptr_t, TouchPoint> _down;
     std::map<std::pair<std::int64_t, std::int64_t>, std::intptr_t> _fingerIds;

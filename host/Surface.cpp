@@ -1,5 +1,6 @@
 #include "host/Surface.h"
 
+#include "host/EndSignals.h"
 #include "host/Input.h"
 
 #include <SDL2/SDL.h>
@@ -74,6 +75,12 @@ bool acquireVideo(bool headless, std::string* error) {
     }
     ++g_videoUsers;
     return true;
+}
+
+// Whether SDL holds the left mouse button down (it has not seen it released
+// since it saw it pressed).
+bool libraryHoldsButton() {
+    return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
 }
 
 void releaseVideo() {
@@ -192,7 +199,8 @@ void Surface::present() {
 
 bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& onWindowEvent) {
     SDL_Event event;
-    bool open = true;
+    // A signal that asks the run to end closes it as the window's close does.
+    bool open = !takeEndSignal();
     const Uint32 ownId = SDL_GetWindowID(_impl->window);
     // Window coordinates to drawable pixels, then to view points.
     int ww = 0, wh = 0, dw = 0, dh = 0;
@@ -216,7 +224,7 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
                 open = false;
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
-                if (input) input->cancelAll();
+                if (input) input->windowWentAway(libraryHoldsButton());
                 if (onWindowEvent) onWindowEvent(WindowEvent::Minimized);
                 break;
             case SDL_WINDOWEVENT_RESTORED:
@@ -226,7 +234,8 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
                 if (onWindowEvent) onWindowEvent(WindowEvent::Resized);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (input) input->cancelAll();
+            case SDL_WINDOWEVENT_HIDDEN:
+                if (input) input->windowWentAway(libraryHoldsButton());
                 break;
             default:
                 break;
@@ -274,6 +283,17 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
         default:
             break;
         }
+    }
+    // SDL drops every press while it holds the button from a press made
+    // before the window went away: the pointer's own state shows it.
+    if (input && input->followsMouseButton()) {
+        int x = 0, y = 0, left = 0, top = 0;
+        const bool down = (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
+        SDL_GetWindowPosition(_impl->window, &left, &top);
+        x -= left;
+        y -= top;
+        const bool over = SDL_GetMouseFocus() == _impl->window && x >= 0 && y >= 0 && x < ww && y < wh;
+        input->mouseButtonNow(down, over, x * toPointsX, y * toPointsY);
     }
     return open;
 }

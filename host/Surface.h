@@ -61,9 +61,13 @@ public:
     void present();
 
     // Handles pending window events; false once the window was asked to
-    // close. Pointer, touch, key and text events go to `input` (in view
+    // close, or when it takes a SIGINT or SIGTERM that came (see
+    // EndSignals.h). Pointer, touch, key and text events go to `input` (in view
     // points: pixels divided by its content scale) when given; window
-    // changes to `onWindowEvent`. Losing the focus cancels the fingers down.
+    // changes to `onWindowEvent`. Losing the focus, a minimise or a hide
+    // cancels the fingers down; a mouse press that SDL then drops, as it
+    // still holds the button pressed before, comes in all the same (see
+    // Input::windowWentAway).
     bool pumpEvents(Input* input = nullptr, const std::function<void(WindowEvent)>& onWindowEvent = {});
 
     // Whether this surface's context is the calling thread's current one.

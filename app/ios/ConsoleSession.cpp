@@ -1,10 +1,8 @@
 #include "ios/ConsoleSession.h"
 
 #include <cxxabi.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
@@ -14,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/Scheduler.h"
 #include "foundation/StringUtils.h"
+#include "host/EndSignals.h"
 #include "host/RunLoop.h"
 #include "platform/GLView.h"
 #include "scene/Node.h"
@@ -169,44 +168,6 @@ ConsoleSession::~ConsoleSession()
 
 namespace {
 
-// Lock-free, so that a signal handler on any thread may set it.
-std::atomic<bool> s_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
-
-void interrupt(int)
-{
-    s_interrupted.store(true);
-}
-
-// While it lives, SIGINT and SIGTERM are noted here instead of doing what
-// they did (the run is ending already; one more ends its wait for the peer).
-class Interruption {
-public:
-    Interruption()
-    {
-        s_interrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = interrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &action, &_int);
-        ::sigaction(SIGTERM, &action, &_term);
-    }
-    ~Interruption()
-    {
-        ::sigaction(SIGINT, &_int, nullptr);
-        ::sigaction(SIGTERM, &_term, nullptr);
-    }
-    Interruption(const Interruption&) = delete;
-    Interruption& operator=(const Interruption&) = delete;
-
-    static bool came() { return s_interrupted.load(); }
-
-private:
-    struct sigaction _int {};
-    struct sigaction _term {};
-};
-
 void refuse(int fd, const std::string& whyNot)
 {
     std::fprintf(stderr,
@@ -254,7 +215,6 @@ void ConsoleSession::stop(bool answerQueuedWork)
     if (!_reader.joinable())
         return;
     const auto began = std::chrono::steady_clock::now();
-    Interruption interruption;
     _alive.reset();
     std::vector<std::shared_ptr<PendingScreenshot>> shots;
     shots.swap(_screenshots);
@@ -275,8 +235,10 @@ void ConsoleSession::stop(bool answerQueuedWork)
         director->getScheduler()->runFunctionsWhilePaused();
     console->sendDebugMessages();
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    // The signal that ended the run, if one did, was taken by the run loop's
+    // event pump: one more, whenever it came, ends the wait.
     console->closeClientAfterAnswers(_fd, std::max(_endWait - spent, std::chrono::milliseconds(0)),
-                                     &Interruption::came);
+                                     &host::takeEndSignal);
 }
 
 void ConsoleSession::frameDrawn(const FrameSaver& save)

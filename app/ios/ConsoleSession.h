@@ -60,7 +60,9 @@ public:
     // The answers then go out as the peer takes them; then the descriptor
     // is closed. The peer is given up (what it is still owed is dropped)
     // once the session's end wait has passed since the call, or at once
-    // when SIGINT or SIGTERM comes meanwhile. Main thread.
+    // when the host has an end signal (SIGINT or SIGTERM) not yet taken:
+    // one that came after the one that ended the run, if one did, also
+    // before the call. Main thread.
     void stop(bool answerQueuedWork = true);
 
     // After a frame is drawn, before it is presented: saves the screenshots

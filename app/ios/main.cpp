@@ -9,6 +9,7 @@
 #include "ios/ConsoleSession.h"
 #include "core/AppDelegate.h"
 #include "host/DeviceProfile.h"
+#include "host/EndSignals.h"
 #include "host/Memory.h"
 #include "host/Paths.h"
 #include "host/Preferences.h"
@@ -131,6 +132,9 @@ bool parse(int argc, char** argv, LaunchOptions& options)
 int main(int argc, char** argv)
 {
     host::setMemoryPolicy();
+    // SIGINT and SIGTERM end the run from here on (the first as a closed
+    // window does; one more cuts the console's end short).
+    host::catchEndSignals();
     LaunchOptions options;
     if (!parse(argc, argv, options)) {
         usage(argv[0]);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,98 @@ TEST_F(InputTest, TheMouseIsOneFingerWhileItsButtonIsHeld)
     for (const Batch& b : recorder.batches)
         EXPECT_EQ(b.points.at(0).id, Input::kMouseTouchId);
     EXPECT_FLOAT_EQ(recorder.batches[2].points[0].y, 22.0f);
+}
+
+// The window goes away with the mouse button held (a press the window may
+// never see released): the mouse's finger is cancelled, and the button is
+// followed while the window system's library still holds it. Only the button
+// seen up and then down again over the window begins a touch (the press the
+// library drops), which the library's release ends; a release or press of
+// the library ends the following.
+TEST_F(InputTest, APressTheLibraryDropsAfterTheWindowWentAwayBeginsATouch)
+{
+    struct Touch {
+        TouchPhase phase;
+        float x;
+    };
+    const struct {
+        const char* name;
+        std::function<void(Input&)> after;  // the press held, the window gone
+        std::vector<Touch> touches;         // from the press on
+    } cases[] = {
+        {"released away, pressed over the window",
+         [](Input& in) {
+             in.mouseButtonNow(false, false, 0, 0);
+             in.mouseButtonNow(true, true, 5, 5);
+             in.mouseButtonNow(true, true, 6, 6);  // still down: the same touch
+             in.mouseMove(7, 7);
+             in.mouseUp(8, 8);
+             in.mouseButtonNow(false, true, 8, 8);
+             in.mouseButtonNow(true, true, 9, 9);  // the library's own press comes next
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}, {TouchPhase::Began, 5}, {TouchPhase::Moved, 7},
+          {TouchPhase::Ended, 8}}},
+        {"released away, pressed elsewhere",
+         [](Input& in) {
+             in.mouseButtonNow(false, true, 0, 0);
+             in.mouseButtonNow(true, false, 5, 5);
+             in.mouseMove(7, 7);
+             in.mouseUp(8, 8);
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}}},
+        {"held all along", [](Input& in) { in.mouseButtonNow(true, true, 5, 5); },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}}},
+        {"the library sees the release after all",
+         [](Input& in) {
+             in.mouseUp(3, 3);
+             in.mouseButtonNow(false, true, 0, 0);
+             in.mouseButtonNow(true, true, 5, 5);
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}}},
+        {"seen up just before the library's release comes",
+         [](Input& in) {
+             in.mouseButtonNow(false, true, 0, 0);
+             in.mouseUp(3, 3);
+             in.mouseButtonNow(true, true, 5, 5);
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}}},
+        {"gone again while the press it dropped is held",
+         [](Input& in) {
+             in.mouseButtonNow(false, true, 0, 0);
+             in.mouseButtonNow(true, true, 5, 5);
+             in.windowWentAway(true);
+             in.mouseButtonNow(true, true, 6, 6);
+             in.mouseButtonNow(false, true, 6, 6);
+             in.mouseButtonNow(true, true, 7, 7);
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}, {TouchPhase::Began, 5}, {TouchPhase::Cancelled, 5},
+          {TouchPhase::Began, 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in;
+        Recorder seen;
+        in.setHandler(&seen);
+        in.mouseDown(1, 1);
+        in.windowWentAway(true);
+        EXPECT_TRUE(in.followsMouseButton());
+        c.after(in);
+        ASSERT_EQ(seen.batches.size(), c.touches.size());
+        for (size_t i = 0; i < c.touches.size(); ++i) {
+            EXPECT_EQ(seen.batches[i].phase, c.touches[i].phase) << i;
+            EXPECT_EQ(seen.batches[i].points.at(0).id, Input::kMouseTouchId) << i;
+            EXPECT_FLOAT_EQ(seen.batches[i].points.at(0).x, c.touches[i].x) << i;
+        }
+    }
+
+    // Gone with no button held: nothing is followed.
+    input.mouseDown(1, 1);
+    input.mouseUp(1, 1);
+    input.windowWentAway(false);
+    EXPECT_FALSE(input.followsMouseButton());
+    input.mouseButtonNow(false, true, 0, 0);
+    input.mouseButtonNow(true, true, 5, 5);
+    EXPECT_EQ(recorder.batches.size(), 2u);
 }
 
 TEST_F(InputTest, TouchScreenFingersGetIdsOfTheirOwnUntilTheyLift)

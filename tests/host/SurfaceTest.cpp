@@ -1,5 +1,8 @@
 #include "support/GLTestContext.h"
 
+#include "host/Input.h"
+
+#include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
 #include <png.h>
 
@@ -54,6 +57,53 @@ TEST_F(SurfaceTest, ReadPixelsIsTopDown) {
     const uint8_t* bottom = rows.data() + (rows.size() - 4);
     EXPECT_EQ(top[2], 255);     // first row: blue
     EXPECT_EQ(bottom[1], 255);  // last row: green
+}
+
+class TouchRecorder : public host::InputHandler {
+public:
+    void onTouches(host::TouchPhase phase, const host::TouchPoint*, int) override { phases.push_back(phase); }
+    void onKey(host::Key, bool) override {}
+    void onText(const std::string&) override {}
+    void onTextEditing(const std::string&) override {}
+    void onKeyboardNotification(const host::KeyboardNotification&) override {}
+    std::vector<host::TouchPhase> phases;
+};
+
+// Every way the window goes away (the focus lost, minimised, hidden) with the
+// mouse button held cancels the mouse's finger, and the next press is a
+// touch of its own.
+TEST_F(SurfaceTest, TheWindowGoingAwayCancelsTheMousesFingerAndTheNextPressActs) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    auto push = [window](Uint32 type, Uint8 windowEvent = 0) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_WINDOWEVENT) {
+            event.window.windowID = SDL_GetWindowID(window);
+            event.window.event = windowEvent;
+        } else {
+            event.button.windowID = SDL_GetWindowID(window);
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = 10;
+            event.button.y = 10;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    for (Uint8 away : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN}) {
+        SCOPED_TRACE(static_cast<int>(away));
+        host::Input input;
+        TouchRecorder recorder;
+        input.setHandler(&recorder);
+        surface->pumpEvents(&input);
+        push(SDL_MOUSEBUTTONDOWN);
+        push(SDL_WINDOWEVENT, away);
+        push(SDL_MOUSEBUTTONDOWN);
+        push(SDL_MOUSEBUTTONUP);
+        surface->pumpEvents(&input);
+        EXPECT_EQ(recorder.phases, (std::vector<host::TouchPhase>{host::TouchPhase::Began, host::TouchPhase::Cancelled,
+                                                                   host::TouchPhase::Began, host::TouchPhase::Ended}));
+    }
 }
 
 std::vector<uint8_t> readPngFile(const std::string& path, int& w, int& h) {

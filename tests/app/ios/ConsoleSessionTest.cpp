@@ -23,6 +23,7 @@
 #include "foundation/Director.h"
 #include "foundation/Log.h"
 #include "foundation/Scheduler.h"
+#include "host/EndSignals.h"
 #include "host/RunLoop.h"
 #include "ios/ConsoleSession.h"
 #include "renderer/Texture2D.h"
@@ -499,26 +500,29 @@ protected:
     ConsoleSessionEndWaitTest() : ConsoleSessionTest(std::chrono::seconds(60), std::chrono::seconds(60)) {}
 };
 
-void noteSignal(int) {}
+// Whether the end signal comes before the end's wait begins (as a second
+// signal does when it follows the first before the run's end gets to its
+// wait), or while it waits.
+class ConsoleSessionEndSignalTest : public ConsoleSessionEndWaitTest, public ::testing::WithParamInterface<bool> {};
 
-// A signal while the end waits for the peer ends the wait at once.
-TEST_F(ConsoleSessionEndWaitTest, ASignalEndsTheWaitForThePeer)
+// An end signal the host caught and nothing took yet ends the wait for the
+// peer at once, whenever it came.
+TEST_P(ConsoleSessionEndSignalTest, AnEndSignalEndsTheWaitForThePeer)
 {
+    const bool beforeTheWait = GetParam();
     oweMegabytes();
-    // SIGTERM does nothing here but what the session makes of it.
-    struct sigaction quiet {};
-    quiet.sa_handler = noteSignal;
-    sigemptyset(&quiet.sa_mask);
-    quiet.sa_flags = SA_RESTART;
-    struct sigaction before {};
-    ASSERT_EQ(::sigaction(SIGTERM, &quiet, &before), 0);
+    struct sigaction interruptBefore {};
+    struct sigaction terminateBefore {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &interruptBefore), 0);
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &terminateBefore), 0);
+    host::catchEndSignals();
+    if (beforeTheWait)
+        ::raise(SIGTERM);
     std::atomic<bool> stopped{false};
     SlowPeer peer(fds[0]);
-    // Signals until the session has stopped: those that come before it
-    // waits go to this test.
-    std::thread signaller([&stopped] {
+    std::thread signaller([&stopped, beforeTheWait] {
         const Clock::time_point until = Clock::now() + std::chrono::seconds(90);
-        while (!stopped && Clock::now() < until) {
+        while (!beforeTheWait && !stopped && Clock::now() < until) {
             ::kill(::getpid(), SIGTERM);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -528,9 +532,17 @@ TEST_F(ConsoleSessionEndWaitTest, ASignalEndsTheWaitForThePeer)
     const Clock::duration took = Clock::now() - stopping;
     stopped = true;
     signaller.join();
-    ::sigaction(SIGTERM, &before, nullptr);
+    ::sigaction(SIGINT, &interruptBefore, nullptr);
+    ::sigaction(SIGTERM, &terminateBefore, nullptr);
+    while (host::takeEndSignal()) {
+    }
     EXPECT_LT(took, std::chrono::seconds(30)) << "the signal did not end the wait";
 }
+
+INSTANTIATE_TEST_SUITE_P(BeforeOrDuringTheWait, ConsoleSessionEndSignalTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "BeforeTheWait" : "DuringTheWait";
+                         });
 
 class ConsoleSessionFrameWaitTest : public ConsoleSessionTest {
 protected:

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,11 +45,15 @@ const Rgb kStrip = {82, 86, 91};
 // test's: "nobody".
 constexpr uid_t kAnotherUser = 65534;
 
-// Whether the application can be run as another user (this test runs as
-// root, and setpriv is there to switch).
-bool canRunAsAnotherUser()
+// Why the application cannot be run as another user ("" when it can: this
+// test runs as root, and setpriv is there to switch).
+std::string whyNotAsAnotherUser()
 {
-    return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0;
+    if (::geteuid() != 0)
+        return "another user's terminal not tried: running the application as another user needs root";
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        return "another user's terminal not tried: /usr/bin/setpriv, which switches the user, is missing";
+    return "";
 }
 
 // Starts the application with the arguments; its process id, or -1. When
@@ -539,8 +544,9 @@ TEST(HeadlessRunTest, AConsoleOnStandardInput)
     }
     for (bool anotherUser : {false, true}) {
         SCOPED_TRACE(anotherUser ? "another user's terminal" : "the user's own terminal");
-        if (anotherUser && !canRunAsAnotherUser())
-            continue;
+        // The last case: the cases before it ran.
+        if (anotherUser && !whyNotAsAnotherUser().empty())
+            GTEST_SKIP() << whyNotAsAnotherUser();
         int master = -1;
         const pid_t child = spawnOnTerminal(true, folder, &master, anotherUser);
         ASSERT_GT(child, 0);
@@ -645,8 +651,9 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
 {
     for (bool anotherUser : {false, true}) {
         SCOPED_TRACE(anotherUser ? "another user's terminal" : "the user's own terminal");
-        if (anotherUser && !canRunAsAnotherUser())
-            continue;
+        // The last case: the cases before it ran.
+        if (anotherUser && !whyNotAsAnotherUser().empty())
+            GTEST_SKIP() << whyNotAsAnotherUser();
         const std::string folder = gxtest::tempDir(anotherUser ? "ios/console-unread-other" : "ios/console-unread");
         int master = -1;
         const pid_t child = spawnOnTerminal(false, folder, &master, anotherUser);
@@ -677,72 +684,151 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
     }
 }
 
-// SIGTERM while megabytes of answers wait for a peer that reads 32 KB every
-// half second (its socket takes more every few seconds): the run ends within
-// its bound; signals that follow the first end it at once.
-TEST(HeadlessRunTest, ASlowPeerHoldsTheRunsEndWithinItsBound)
+// Whether the console's peer was hung up (its end closed, whatever it did
+// not read yet) within `limit`.
+bool hungUpWithin(int fd, std::chrono::seconds limit)
 {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd peer{fd, POLLRDHUP, 0};
+        if (::poll(&peer, 1, static_cast<int>(left.count())) == 1 && (peer.revents & (POLLRDHUP | POLLHUP)))
+            return true;
+    }
+}
+
+// While it lives, this process ignores SIGINT, and so does an application
+// it starts.
+class InterruptIgnored {
+public:
+    InterruptIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &_before);
+    }
+    ~InterruptIgnored() { ::sigaction(SIGINT, &_before, nullptr); }
+    InterruptIgnored(const InterruptIgnored&) = delete;
+    InterruptIgnored& operator=(const InterruptIgnored&) = delete;
+
+private:
+    struct sigaction _before {};
+};
+
+// SIGTERM while answers wait for a peer that does not read them, or reads
+// 32 KB every half second (its socket takes more every few seconds): the
+// console's end waits for it its five seconds, then hangs it up and the run
+// ends. A second signal, SIGINT or SIGTERM, whenever it follows the first,
+// hangs the peer up within about a second of it. A SIGINT that the run was
+// started to ignore stays ignored: it neither ends the run nor cuts the
+// end's wait.
+TEST(HeadlessRunTest, APeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
+{
+    using std::chrono::milliseconds;
+    // The end waits for the peer this long (from its start, after the first
+    // signal) when nothing cuts it short.
+    const auto bound = std::chrono::seconds(5);
     const struct {
         const char* signals;
-        bool repeated;
-        std::chrono::seconds within;  // of the first signal
+        bool slowReader;
+        bool interruptIgnored;
+        int second;            // 0: none
+        milliseconds after;    // the first
+        milliseconds cutWithin;  // of the second; 0: the wait is not cut
     } cases[] = {
-        // The run's end waits for the peer five seconds at most; the rest
-        // of the bound is the run's own teardown on a busy machine. That a
-        // second signal cuts the wait short is checked in-process, where
-        // the wait can be made long enough to tell.
-        {"one SIGTERM", false, std::chrono::seconds(20)},
-        {"a SIGTERM every quarter of a second", true, std::chrono::seconds(20)},
+        // The end's wait ends at once, with room for a busy machine; a second
+        // signal that comes before the end gets to its wait is taken there,
+        // after the end's own work (the answers to what was asked so far).
+        // Each limit falls well short of the bound. (A signal sent while
+        // one of its kind still waits to be delivered is the same signal:
+        // the one sent at once is of the other kind.)
+        {"one SIGTERM", false, false, 0, milliseconds(0), milliseconds(0)},
+        {"one SIGTERM, a slow reader", true, false, 0, milliseconds(0), milliseconds(0)},
+        {"SIGINT at once after SIGTERM", false, false, SIGINT, milliseconds(0), milliseconds(3000)},
+        {"SIGINT 0.15 s after SIGTERM", false, false, SIGINT, milliseconds(150), milliseconds(3000)},
+        {"a second SIGTERM after 0.5 s", false, false, SIGTERM, milliseconds(500), milliseconds(3000)},
+        {"a second SIGTERM after 3 s", false, false, SIGTERM, milliseconds(3000), milliseconds(1800)},
+        {"an ignored SIGINT 0.5 s after SIGTERM", false, true, SIGINT, milliseconds(500), milliseconds(0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signals);
         const std::string folder = gxtest::tempDir("ios/console-slow");
+        std::optional<InterruptIgnored> ignored;
+        if (c.interruptIgnored)
+            ignored.emplace();
         ConsoleRun run(folder);
+        ignored.reset();
         ASSERT_TRUE(run.started());
         ASSERT_FALSE(run.waitForNode("2 gx::Sprite tag=1 ").empty());
+        // Signalled through its own descriptor: never another process that
+        // took its number once it has gone.
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, run.pid(), 0));
+        ASSERT_GE(process, 0);
+        auto send = [process](int signal) { ::syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0); };
+        if (c.interruptIgnored) {
+            // The signal is gone once it is sent; a frame drawn after it
+            // shows that the run goes on.
+            send(SIGINT);
+            gx::Image frame;
+            EXPECT_TRUE(run.screenshot(folder + "/after-sigint.png", &frame)) << "SIGINT ended the run";
+        }
+        // Answers wait, more than the socket holds (the nodes of each
+        // command are some 10 KB): for a peer that never reads them, few
+        // enough that the main thread has little of their work left when
+        // the signals come; for the slow reader, more than it takes in the
+        // bound.
         std::string lines;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < (c.slowReader ? 300 : 40); ++i)
             lines += "nodes\n";
         ASSERT_EQ(::write(run.fd(), lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-        // Answers wait, more than the socket holds (the nodes of each
-        // command are some 10 KB).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int unread = 0;
         while ((::ioctl(run.fd(), FIONREAD, &unread) != 0 || unread < 100000) &&
                std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(milliseconds(10));
         ASSERT_GE(unread, 100000);
         std::atomic<bool> ended{false};
-        std::thread peer([&run, &ended] {
+        std::thread peer([&run, &ended, &c] {
             const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-            while (!ended && std::chrono::steady_clock::now() < readUntil) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            while (c.slowReader && !ended && std::chrono::steady_clock::now() < readUntil) {
+                std::this_thread::sleep_for(milliseconds(500));
                 char buffer[32768];
                 if (::read(run.fd(), buffer, sizeof(buffer)) <= 0)
                     return;
             }
         });
-        // Signalled through its own descriptor: never another process that
-        // took its number once it has gone.
-        const int process = static_cast<int>(::syscall(SYS_pidfd_open, run.pid(), 0));
-        ASSERT_GE(process, 0);
-        auto terminate = [process] { ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0); };
-        const auto signalled = std::chrono::steady_clock::now();
-        terminate();
+        const auto first = std::chrono::steady_clock::now();
+        send(SIGTERM);
+        std::atomic<std::chrono::steady_clock::rep> secondAt{0};
         std::thread signaller([&] {
-            while (c.repeated && !ended && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(60)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                terminate();
-            }
+            if (c.second == 0)
+                return;
+            std::this_thread::sleep_until(first + c.after);
+            send(c.second);
+            secondAt = std::chrono::steady_clock::now().time_since_epoch().count();
         });
-        const int status = run.exitStatus(std::chrono::seconds(30));
-        const auto took = std::chrono::steady_clock::now() - signalled;
-        ended = true;
+        const bool hungUp = hungUpWithin(run.fd(), std::chrono::seconds(30));
+        const auto hangUp = std::chrono::steady_clock::now();
         signaller.join();
+        const int status = run.exitStatus(std::chrono::seconds(30));
+        ended = true;
         peer.join();
         ::close(process);
+        ASSERT_TRUE(hungUp) << "the peer was never hung up";
         EXPECT_EQ(status, 0);
-        EXPECT_LT(took, c.within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        const auto fromFirst = std::chrono::duration_cast<milliseconds>(hangUp - first);
+        if (c.cutWithin.count() > 0) {
+            const std::chrono::steady_clock::time_point second{std::chrono::steady_clock::duration(secondAt.load())};
+            const auto fromSecond = std::chrono::duration_cast<milliseconds>(hangUp - second);
+            EXPECT_LT(fromSecond, c.cutWithin) << fromSecond.count() << " ms after the second signal";
+        } else {
+            EXPECT_GE(fromFirst, bound) << fromFirst.count() << " ms after the signal: the wait was cut short";
+        }
+        EXPECT_LT(fromFirst, std::chrono::seconds(20)) << fromFirst.count() << " ms";
     }
 }
 

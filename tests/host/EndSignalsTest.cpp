@@ -1,0 +1,73 @@
+// The end signals as the host keeps them: each SIGINT or SIGTERM caught is
+// taken once, and a signal the process ignored when they were caught stays
+// ignored.
+#include "host/EndSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace end_signals_test {
+
+// Puts SIGINT and SIGTERM back as they were, and forgets what came.
+class EndSignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::sigaction(SIGINT, nullptr, &_interrupt), 0);
+        ASSERT_EQ(::sigaction(SIGTERM, nullptr, &_terminate), 0);
+    }
+    void TearDown() override
+    {
+        ::sigaction(SIGINT, &_interrupt, nullptr);
+        ::sigaction(SIGTERM, &_terminate, nullptr);
+        while (host::takeEndSignal()) {
+        }
+    }
+
+    static void setHandler(int signal, void (*handler)(int))
+    {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+
+private:
+    struct sigaction _interrupt {};
+    struct sigaction _terminate {};
+};
+
+TEST_F(EndSignalsTest, EachSignalCaughtIsTakenOnce)
+{
+    setHandler(SIGINT, SIG_DFL);
+    setHandler(SIGTERM, SIG_DFL);
+    host::catchEndSignals();
+    EXPECT_FALSE(host::takeEndSignal());
+    ::raise(SIGINT);
+    ::raise(SIGTERM);
+    ::raise(SIGTERM);
+    EXPECT_TRUE(host::takeEndSignal());
+    EXPECT_TRUE(host::takeEndSignal());
+    EXPECT_TRUE(host::takeEndSignal());
+    EXPECT_FALSE(host::takeEndSignal());
+    ::raise(SIGINT);
+    host::catchEndSignals();  // forgets what came before
+    EXPECT_FALSE(host::takeEndSignal());
+}
+
+TEST_F(EndSignalsTest, ASignalIgnoredWhenTheyAreCaughtStaysIgnored)
+{
+    setHandler(SIGINT, SIG_IGN);
+    setHandler(SIGTERM, SIG_DFL);
+    host::catchEndSignals();
+    ::raise(SIGINT);
+    EXPECT_FALSE(host::takeEndSignal());
+    struct sigaction interrupt {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &interrupt), 0);
+    EXPECT_EQ(interrupt.sa_handler, SIG_IGN);
+    ::raise(SIGTERM);
+    EXPECT_TRUE(host::takeEndSignal());
+}
+
+}  // namespace end_signals_test
