@@ -14,8 +14,17 @@ namespace {
 std::atomic<int> g_waiting{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler counts on it");
 
-void noteEndSignal(int) {
-    g_waiting.fetch_add(1);
+// Two signals already waiting that nobody took: the run no longer listens
+// (stuck in its teardown, or in a frame), so a third does what it does by
+// default and the process ends.
+void noteEndSignal(int signal) {
+    if (g_waiting.fetch_add(1) >= 2) {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(signal, &byDefault, nullptr);
+        ::raise(signal);
+    }
 }
 
 }  // namespace

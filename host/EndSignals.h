@@ -8,7 +8,9 @@ namespace host {
 
 // Catches SIGINT and SIGTERM from now on, except a signal the process was
 // started to ignore: that one stays ignored. Forgets the signals taken or
-// kept so far. At start-up, on the main thread, before the first surface.
+// kept so far. A signal that comes while two wait untaken ends the process
+// as it does by default. At start-up, on the main thread, before the first
+// surface.
 void catchEndSignals();
 
 // Takes one of the signals that came and were not taken yet; false when none

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace end_signals_test {
 
@@ -46,8 +48,8 @@ TEST_F(EndSignalsTest, EachSignalCaughtIsTakenOnce)
     EXPECT_FALSE(host::takeEndSignal());
     ::raise(SIGINT);
     ::raise(SIGTERM);
-    ::raise(SIGTERM);
     EXPECT_TRUE(host::takeEndSignal());
+    ::raise(SIGTERM);
     EXPECT_TRUE(host::takeEndSignal());
     EXPECT_TRUE(host::takeEndSignal());
     EXPECT_FALSE(host::takeEndSignal());
@@ -68,6 +70,31 @@ TEST_F(EndSignalsTest, ASignalIgnoredWhenTheyAreCaughtStaysIgnored)
     EXPECT_EQ(interrupt.sa_handler, SIG_IGN);
     ::raise(SIGTERM);
     EXPECT_TRUE(host::takeEndSignal());
+}
+
+// Nobody takes them (a run stuck in its teardown): the third signal ends the
+// process as it would without the host; two do not.
+TEST_F(EndSignalsTest, AThirdSignalWhileTwoWaitEndsTheProcess)
+{
+    for (const int signals : {2, 3}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setHandler(SIGINT, SIG_DFL);
+            setHandler(SIGTERM, SIG_DFL);
+            host::catchEndSignals();
+            for (int i = 0; i < signals; ++i)
+                ::raise(i == 1 ? SIGINT : SIGTERM);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (signals == 3) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+    }
 }
 
 }  // namespace end_signals_test
