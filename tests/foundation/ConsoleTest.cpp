@@ -137,7 +137,9 @@ protected:
         if (console)
             console->release();  // closes its end
         console = nullptr;
-        ::close(fds[0]);
+        if (fds[0] >= 0)
+            ::close(fds[0]);
+        fds[0] = -1;
     }
 
     // Sends one line and lets the console run it; returns its answer, read
@@ -1337,12 +1339,102 @@ TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
         pollfd end{fds[1], POLLOUT, 0};
         return ::poll(&end, 1, 0) == 0;
     })) << "the descriptor took all of it";
+    // The writer waits for room without spinning.
+    timespec cpu[2] = {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[0]);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[1]);
+    const double busy = static_cast<double>(cpu[1].tv_sec - cpu[0].tv_sec) + (cpu[1].tv_nsec - cpu[0].tv_nsec) / 1e9;
+    EXPECT_LT(busy, 0.2) << "seconds of processor time while the peer read nothing";
 
     EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::milliseconds(0)));
     EXPECT_EQ(closed, 1);
     pollfd peer{fds[0], POLLHUP, 0};
     EXPECT_EQ(::poll(&peer, 1, 20000), 1) << "the other end was not hung up";
     EXPECT_TRUE(peer.revents & POLLHUP);
+}
+
+// A peer whose other end went with answers not yet sent: the end says that
+// not every answer went out.
+TEST_F(ConsoleTest, ClosingAfterTheAnswersTellsWhenTheOtherEndWentFirst)
+{
+    disconnect();
+    connect(nullptr, false);
+    console->addCommand({"large", "", [this](int fd, const std::string&) {
+                             console->runOnMainThread(fd, [](int peer) {
+                                 Console::sendText(peer, std::string(2 * 1024 * 1024, 'x'));
+                             });
+                         }, {}});
+    send("large\n");
+    ASSERT_TRUE(console->parseCommand(fds[1]));
+    console->stopReadingClient(fds[1]);
+    ASSERT_FALSE(console->parseCommand(fds[1]));
+    step();
+    ASSERT_TRUE(waitUntil([this] {
+        pollfd end{fds[1], POLLOUT, 0};
+        return ::poll(&end, 1, 0) == 0;
+    })) << "the descriptor took all of it";
+    // The other end goes while the end waits.
+    auto goAway = [this] {
+        if (fds[0] >= 0)
+            ::close(fds[0]);
+        fds[0] = -1;
+        return false;
+    };
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(20), goAway));
+}
+
+// Text for a peer whose last answer is queued is never sent: it is refused.
+TEST_F(ConsoleTest, TextForAPeerThatIsClosingIsRefused)
+{
+    tell("fps\n");
+    send("exit\n");
+    EXPECT_FALSE(console->parseCommand(fds[1]));
+    EXPECT_EQ(Console::sendText(fds[1], "late\n"), -1);
+    step();
+    EXPECT_EQ(receiveUntil([](const std::string&) { return false; }), "FPS is: off\n> ");
+}
+
+// A peer whose writer waits in a write (a terminal that is not read) holds
+// no other peer back; the console still goes, leaving that writer to end on
+// its own.
+TEST_F(ConsoleTest, AWriterWaitingInAWriteHoldsNoOtherPeerBack)
+{
+    Terminal terminal(true);
+    ASSERT_TRUE(terminal.ok());
+    std::atomic<int> closed{0};
+    ASSERT_TRUE(console->addClient(terminal.end, [&closed] { ++closed; }));
+    console->addCommand({"large", "", [](int fd, const std::string&) {
+                             Console::sendText(fd, std::string(2 * 1024 * 1024, 'x'));
+                         }, {}});
+    ASSERT_EQ(::write(terminal.master, "large\n", 6), 6);
+    ASSERT_TRUE(console->parseCommand(terminal.end));
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+    // The writer is in its write: it has begun, and the terminal holds less.
+    EXPECT_TRUE(waitUntil([&terminal] { return unread(terminal.master) > 0; }));
+    EXPECT_LT(unread(terminal.master), 2 * 1024 * 1024) << "the terminal took all of it";
+
+    // The console goes while the terminal's writer waits in its write.
+    std::mutex mutex;
+    std::condition_variable gone;
+    bool released = false;
+    std::thread releasing([&] {
+        disconnect();
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        gone.notify_all();
+    });
+    bool inTime = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        inTime = gone.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+    }
+    // Ends the write, so that the test goes on.
+    ::close(terminal.master);
+    terminal.master = -1;
+    releasing.join();
+    EXPECT_TRUE(inTime) << "the console waited for the writer's write";
+    EXPECT_EQ(closed, 1);
 }
 
 // The peer closed at the end of closeClientAfterAnswers hands its number
