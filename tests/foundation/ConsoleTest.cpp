@@ -236,6 +236,28 @@ protected:
         return receive(answers);
     }
 
+    // A command, "large", whose answer the main thread gives: kLargeAnswer
+    // bytes, more than a descriptor takes at once.
+    static constexpr size_t kLargeAnswer = 2 * 1024 * 1024;
+    void addLargeCommand()
+    {
+        console->addCommand({"large", "", [this](int fd, const std::string&) {
+                                 console->runOnMainThread(fd, [](int peer) {
+                                     Console::sendText(peer, std::string(kLargeAnswer, 'x'));
+                                 });
+                             }, {}});
+    }
+
+    // Waits until the console's writer has filled its end of the socket,
+    // which the test's end does not read: true once it takes no more.
+    bool waitUntilFull()
+    {
+        return waitUntil([this] {
+            pollfd end{fds[1], POLLOUT, 0};
+            return ::poll(&end, 1, 0) == 0;
+        });
+    }
+
     Console* console = nullptr;
     int fds[2] = {-1, -1};
     bool lastParse = false;
@@ -1243,12 +1265,7 @@ TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
 // its default output processing.
 TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
 {
-    constexpr size_t kLarge = 2 * 1024 * 1024;
-    console->addCommand({"large", "", [this](int fd, const std::string&) {
-                             console->runOnMainThread(fd, [](int peer) {
-                                 Console::sendText(peer, std::string(kLarge, 'x'));
-                             });
-                         }, {}});
+    addLargeCommand();
     for (bool onTerminal : {false, true}) {
         SCOPED_TRACE(onTerminal ? "terminal" : "socket");
         Terminal terminal(false);
@@ -1274,10 +1291,10 @@ TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
         EXPECT_EQ(director->getTotalFrames(), before + 100);
         // What the peer's side holds unread is less than the answer: the
         // frames went on while the rest waited.
-        EXPECT_LT(static_cast<size_t>(unread(peer)), kLarge) << "the peer's descriptor took all of it at once";
+        EXPECT_LT(static_cast<size_t>(unread(peer)), kLargeAnswer) << "the peer's descriptor took all of it at once";
 
         // The peer reads; nothing else happens on this thread.
-        const std::string expected = std::string(kLarge, 'x') + "> gx-3.16\n> ";
+        const std::string expected = std::string(kLargeAnswer, 'x') + "> gx-3.16\n> ";
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (answers.size() < expected.size() + (onTerminal ? 1 : 0) && std::chrono::steady_clock::now() < until) {
             pollfd in{peer, POLLIN, 0};
@@ -1324,21 +1341,13 @@ TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
     std::atomic<int> closed{0};
     disconnect();
     connect([&closed] { ++closed; }, false);
-    console->addCommand({"large", "", [this](int fd, const std::string&) {
-                             console->runOnMainThread(fd, [](int peer) {
-                                 Console::sendText(peer, std::string(2 * 1024 * 1024, 'x'));
-                             });
-                         }, {}});
+    addLargeCommand();
     send("large\n");
     ASSERT_TRUE(console->parseCommand(fds[1]));
     ::shutdown(fds[0], SHUT_WR);
     ASSERT_FALSE(console->parseCommand(fds[1]));
     step();
-    // The writer filled the descriptor, and waits for it.
-    ASSERT_TRUE(waitUntil([this] {
-        pollfd end{fds[1], POLLOUT, 0};
-        return ::poll(&end, 1, 0) == 0;
-    })) << "the descriptor took all of it";
+    ASSERT_TRUE(waitUntilFull()) << "the descriptor took all of it";
     // The writer waits for room without spinning.
     timespec cpu[2] = {};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[0]);
@@ -1360,20 +1369,13 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersTellsWhenTheOtherEndWentFirst)
 {
     disconnect();
     connect(nullptr, false);
-    console->addCommand({"large", "", [this](int fd, const std::string&) {
-                             console->runOnMainThread(fd, [](int peer) {
-                                 Console::sendText(peer, std::string(2 * 1024 * 1024, 'x'));
-                             });
-                         }, {}});
+    addLargeCommand();
     send("large\n");
     ASSERT_TRUE(console->parseCommand(fds[1]));
     console->stopReadingClient(fds[1]);
     ASSERT_FALSE(console->parseCommand(fds[1]));
     step();
-    ASSERT_TRUE(waitUntil([this] {
-        pollfd end{fds[1], POLLOUT, 0};
-        return ::poll(&end, 1, 0) == 0;
-    })) << "the descriptor took all of it";
+    ASSERT_TRUE(waitUntilFull()) << "the descriptor took all of it";
     // The other end goes while the end waits.
     auto goAway = [this] {
         if (fds[0] >= 0)
@@ -1405,14 +1407,14 @@ TEST_F(ConsoleTest, AWriterWaitingInAWriteHoldsNoOtherPeerBack)
     std::atomic<int> closed{0};
     ASSERT_TRUE(console->addClient(terminal.end, [&closed] { ++closed; }));
     console->addCommand({"large", "", [](int fd, const std::string&) {
-                             Console::sendText(fd, std::string(2 * 1024 * 1024, 'x'));
+                             Console::sendText(fd, std::string(kLargeAnswer, 'x'));
                          }, {}});
     ASSERT_EQ(::write(terminal.master, "large\n", 6), 6);
     ASSERT_TRUE(console->parseCommand(terminal.end));
     EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
     // The writer is in its write: it has begun, and the terminal holds less.
     EXPECT_TRUE(waitUntil([&terminal] { return unread(terminal.master) > 0; }));
-    EXPECT_LT(unread(terminal.master), 2 * 1024 * 1024) << "the terminal took all of it";
+    EXPECT_LT(static_cast<size_t>(unread(terminal.master)), kLargeAnswer) << "the terminal took all of it";
 
     // The console goes while the terminal's writer waits in its write.
     std::mutex mutex;
