@@ -147,25 +147,30 @@ bool ConsolePeers::add(int fd, std::function<void()> onClosed, std::string* whyN
     peer->readTimeoutMs = peer->socket ? socketReadTimeoutMs(fd) : 0;
     peer->onClosed = std::move(onClosed);
     std::lock_guard<std::mutex> lock(_mutex);
-    if (!_open || find(fd)) {
+    if (find(fd)) {
         if (whyNot)
-            *whyNot = _open ? "is a peer already" : "cannot be served: the console is closing";
+            *whyNot = "is a peer already";
         return false;
     }
-    for (int* ends : {peer->readerStop, peer->writerStop}) {
-        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-            ends[0] = ends[1] = -1;
-    }
+    // Left at -1 when no pipe can be made: then nothing tells the reader or
+    // the writer to stop while it waits.
+    ::pipe2(peer->readerStop, O_CLOEXEC | O_NONBLOCK);
+    ::pipe2(peer->writerStop, O_CLOEXEC | O_NONBLOCK);
     _list.push_back(peer);
     std::thread([self = shared_from_this(), peer] { self->write(peer); }).detach();
     return true;
+}
+
+bool ConsolePeers::reads(const Peer& peer)
+{
+    return peer.reading && !peer.stopped && !peer.finishing;
 }
 
 bool ConsolePeers::isReading(int fd) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
     const PeerPtr peer = find(fd);
-    return peer && peer->reading && !peer->stopped && !peer->finishing;
+    return peer && reads(*peer);
 }
 
 void ConsolePeers::stopReading(int fd)
@@ -208,7 +213,7 @@ void ConsolePeers::finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, s
         const PeerPtr peer = find(answer->fd);
         // A reader this side told to leave: the peer is closed once what
         // it asked was answered (closeAfterAnswers).
-        closes = !peer || !peer->finishing || peer->stopped;
+        closes = peer && !peer->finishing;
         if (peer) {
             peer->reading = false;
             peer->ending = peer->ending || closes;
@@ -224,7 +229,7 @@ void ConsolePeers::finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, s
 void ConsolePeers::finishLater(const std::shared_ptr<ConsoleAnswer>& answer, const std::string& text)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (answer->dropped || answer->laterDone)
+    if (answer->laterDone)
         return;
     answer->laterText = text + Console::PROMPT;
     answer->laterDone = true;
@@ -269,7 +274,7 @@ void ConsolePeers::drop(int fd)
     const PeerPtr peer = find(fd);
     if (!peer)
         return;
-    if (!peer->finishing || peer->stopped)
+    if (!peer->finishing)
         hangUp(*peer);
     peer->reading = false;
     _changed.notify_all();
@@ -298,7 +303,7 @@ void ConsolePeers::finish(int fd)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     const PeerPtr peer = find(fd);
-    if (!peer || peer->stopped || peer->finishing)
+    if (!peer)
         return;
     peer->finishing = true;
     signal(peer->readerStop[1]);
@@ -318,15 +323,13 @@ bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAft
     const PeerPtr peer = find(fd);
     if (!peer)
         return false;
-    if (!peer->ending) {
-        // A last answer, empty, that closes the peer once it is out.
-        auto last = std::make_shared<ConsoleAnswer>(fd);
-        last->handlerDone = true;
-        last->closesPeer = true;
-        peer->answers.push_back(std::move(last));
-        peer->ending = true;
-        _changed.notify_all();
-    }
+    // A last answer, empty, that closes the peer once it is out.
+    auto last = std::make_shared<ConsoleAnswer>(fd);
+    last->handlerDone = true;
+    last->closesPeer = true;
+    peer->answers.push_back(std::move(last));
+    peer->ending = true;
+    _changed.notify_all();
     while (!peer->closed) {
         // The rest waits for answers not given.
         const bool stuck = peer->inFlight == 0 && !peer->answers.empty() && !peer->answers.front()->isComplete();
@@ -378,16 +381,15 @@ bool ConsolePeers::waitForRoom(int fd)
     const PeerPtr peer = find(fd);
     if (!peer)
         return false;
-    auto goesOn = [this, &peer] { return _open && peer->reading && !peer->stopped && !peer->finishing; };
     _changed.wait(lock, [&] {
-        if (!goesOn())
+        if (!reads(*peer))
             return true;
         size_t bytes = peer->inFlight;
         for (const auto& answer : peer->answers)
             bytes += answer->handlerText.size() + answer->laterText.size();
         return peer->answers.size() < kMaxWaitingAnswers && bytes < kMaxUnsentBytes;
     });
-    if (goesOn())
+    if (reads(*peer))
         return true;
     // The reader leaves: a peer hung up or given up is closed now, one
     // finished once its answers are out.
@@ -412,7 +414,7 @@ void ConsolePeers::write(const PeerPtr& peer)
     bool full = false;  // the descriptor took less than it was given
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        if (sent == batch.size() && !last) {
+        if (sent == batch.size()) {
             batch.clear();
             sent = 0;
             while (!last && !peer->answers.empty() && peer->answers.front()->isComplete()) {
@@ -434,9 +436,9 @@ void ConsolePeers::write(const PeerPtr& peer)
             // Waits for room, or to be told to stop.
             lock.unlock();
             pollfd waiting[2] = {{peer->fd, POLLOUT, 0}, {peer->writerStop[0], POLLIN, 0}};
-            const bool ready = ::poll(waiting, 2, -1) > 0 && !waiting[1].revents;
+            ::poll(waiting, 2, -1);
             lock.lock();
-            if (!ready || peer->stopped)
+            if (peer->stopped)
                 continue;
         }
         peer->writing = true;
@@ -445,7 +447,7 @@ void ConsolePeers::write(const PeerPtr& peer)
         const size_t length = batch.size() - sent;
         const ssize_t n = peer->socket ? ::send(peer->fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL)
                                        : ::write(peer->fd, bytes, length);
-        const bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        const bool failed = n < 0 && errno != EAGAIN;
         lock.lock();
         peer->writing = false;
         if (n > 0)
@@ -459,9 +461,6 @@ void ConsolePeers::write(const PeerPtr& peer)
     // for a line, or run a command).
     _changed.wait(lock, [this, &peer] { return !peer->reading || !_open; });
     _list.erase(std::find(_list.begin(), _list.end(), peer));
-    for (auto& answer : peer->answers)
-        answer->dropped = true;
-    peer->answers.clear();
     std::function<void()> onClosed;
     onClosed.swap(peer->onClosed);
     lock.unlock();

@@ -152,6 +152,8 @@ private:
 
     // Under `_mutex`.
     PeerPtr find(int fd) const;
+    // Its reader may read more lines.
+    static bool reads(const Peer& peer);
     // A complete answer of `text` after the peer's others.
     static void append(Peer& peer, const std::string& text);
     // hangUp of that peer, under `_mutex`.

@@ -1109,6 +1109,9 @@ TEST_F(ConsoleTest, OnlyAConnectedStreamSocketOrATerminalOpenBothWaysIsServed)
         EXPECT_EQ(served, std::string(c.whyNot).empty());
         if (served) {
             EXPECT_TRUE(console->isClient(fd));
+            std::string again;
+            EXPECT_FALSE(console->addClient(fd, nullptr, &again));
+            EXPECT_EQ(again, "is a peer already");
             console->closeClient(fd);
             continue;
         }
@@ -1386,15 +1389,55 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersTellsWhenTheOtherEndWentFirst)
     EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(20), goAway));
 }
 
-// Text for a peer whose last answer is queued is never sent: it is refused.
+// Text for a peer whose last answer is queued, or that was hung up, is never
+// sent: it is refused, and log lines forwarded after its last answer stay
+// behind.
 TEST_F(ConsoleTest, TextForAPeerThatIsClosingIsRefused)
 {
+    ASSERT_EQ(ask("debugmsg on\n"), "> ");
     tell("fps\n");
     send("exit\n");
     EXPECT_FALSE(console->parseCommand(fds[1]));
     EXPECT_EQ(Console::sendText(fds[1], "late\n"), -1);
+    console->queueDebugMessage("late line\n");
+    console->sendDebugMessages();
     step();
     EXPECT_EQ(receiveUntil([](const std::string&) { return false; }), "FPS is: off\n> ");
+
+    // A peer hung up while its reader has not left yet.
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_TRUE(console->addClient(ends[1]));
+    console->closeClient(ends[1]);
+    EXPECT_EQ(Console::sendText(ends[1], "late\n"), -1);
+    ::close(ends[0]);
+}
+
+// The end sends what was answered, also while it goes out, and gives up at
+// once at an answer that nothing will give.
+TEST_F(ConsoleTest, ClosingAfterTheAnswersStopsAtAnAnswerNeverGiven)
+{
+    disconnect();
+    connect(nullptr, false);
+    console->addCommand({"large", "", [](int fd, const std::string&) {
+                             Console::sendText(fd, std::string(kLargeAnswer, 'x'));
+                         }, {}});
+    // The peer reads all the time; no frame runs the work of "fps".
+    std::string answers;
+    std::thread peer([this, &answers] {
+        answers = receiveUntil([](const std::string&) { return false; });
+    });
+    send("large\nfps\n");
+    EXPECT_TRUE(console->parseCommand(fds[1]));
+    EXPECT_TRUE(console->parseCommand(fds[1]));
+    console->stopReadingClient(fds[1]);
+    EXPECT_FALSE(console->parseCommand(fds[1]));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(60)));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    peer.join();
+    EXPECT_EQ(answers.size(), kLargeAnswer + 2);
+    EXPECT_TRUE(answers == std::string(kLargeAnswer, 'x') + "> ") << "not all of the large answer came";
 }
 
 // A peer whose writer waits in a write (a terminal that is not read) holds
