@@ -433,13 +433,13 @@ void ConsolePeers::write(const PeerPtr& peer)
             continue;
         }
         if (full) {
-            // Waits for room, or to be told to stop.
+            // Waits for room, or to be told to stop; then looks again.
             lock.unlock();
             pollfd waiting[2] = {{peer->fd, POLLOUT, 0}, {peer->writerStop[0], POLLIN, 0}};
             ::poll(waiting, 2, -1);
             lock.lock();
-            if (peer->stopped)
-                continue;
+            full = false;
+            continue;
         }
         peer->writing = true;
         lock.unlock();

@@ -608,8 +608,12 @@ TEST_F(ConsoleTest, ExitClosesThePeer)
     EXPECT_FALSE(console->isClient(fds[1]));
     char c;
     EXPECT_EQ(::read(fds[0], &c, 1), 0);  // the end of the stream
-    // A descriptor that is no peer is not read.
+    // A descriptor that is no peer is not read, and work for it is dropped.
     EXPECT_FALSE(console->parseCommand(fds[1]));
+    bool ran = false;
+    console->runOnMainThread(fds[1], [&ran](int) { ran = true; });
+    step();
+    EXPECT_FALSE(ran);
 }
 
 // The answers one after the other, each without its prompt.
@@ -1113,6 +1117,7 @@ TEST_F(ConsoleTest, OnlyAConnectedStreamSocketOrATerminalOpenBothWaysIsServed)
             EXPECT_FALSE(console->addClient(fd, nullptr, &again));
             EXPECT_EQ(again, "is a peer already");
             console->closeClient(fd);
+            EXPECT_FALSE(console->isClient(fd)) << "hung up";
             continue;
         }
         EXPECT_EQ(whyNot, c.whyNot);
@@ -1184,6 +1189,39 @@ TEST_F(ConsoleTest, CloseClientWakesAReaderBlockedInItsRead)
             EXPECT_EQ(unread(fds[0]), 0) << "nothing was answered";
         }
     }
+}
+
+// A socket given a read timeout: a reader waiting for a line that does not
+// come leaves once it passed, as when reading fails: the peer is closed and
+// the answers it waits for are dropped.
+TEST_F(ConsoleTest, AReaderLeavesAtItsSocketsReadTimeout)
+{
+    tell("fps\n");
+    ASSERT_TRUE(lastParse);
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    bool more = true;
+    std::thread reader([&] {
+        const bool result = console->parseCommand(fds[1]);
+        std::lock_guard<std::mutex> lock(mutex);
+        more = result;
+        done = true;
+        returned.notify_all();
+    });
+    bool inTime = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        inTime = returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+    }
+    if (!inTime)
+        console->closeClient(fds[1]);  // lets the reader go
+    reader.join();
+    EXPECT_TRUE(inTime) << "the reader waited past the socket's read timeout";
+    EXPECT_FALSE(more);
+    step();
+    char c = 0;
+    EXPECT_TRUE(waitUntil([this, &c] { return ::read(fds[0], &c, 1) == 0; })) << "not closed, or answered: " << c;
 }
 
 // A peer that sends commands and reads no answer is held back at a bound,
@@ -1259,6 +1297,34 @@ TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
         for (size_t i = 0; i < split.size(); ++i)
             ASSERT_EQ(split[i], c.answer) << i;
     }
+}
+
+// A reader held back at its bound leaves when this side ends the peer
+// (stopReadingClient), without the peer reading anything.
+TEST_F(ConsoleTest, AReaderHeldBackLeavesWhenTheEndComes)
+{
+    disconnect();
+    connect(nullptr, false);
+    std::string lines;
+    for (int i = 0; i < 1500; ++i)
+        lines += "fps\n";
+    send(lines);
+    std::atomic<int> parsed{0};
+    std::atomic<bool> left{false};
+    std::thread reader([this, &parsed, &left] {
+        while (console->parseCommand(fds[1]))
+            ++parsed;
+        left = true;
+    });
+    // No frame gives the answers: held at 1024.
+    EXPECT_TRUE(waitUntil([&parsed] { return parsed >= 1024; }));
+    console->stopReadingClient(fds[1]);
+    const bool inTime = waitUntil([&left] { return left.load(); }, std::chrono::seconds(20));
+    if (!inTime)
+        console->closeClient(fds[1]);  // lets the reader go
+    reader.join();
+    EXPECT_TRUE(inTime) << "the held reader did not leave";
+    EXPECT_EQ(parsed, 1024);
 }
 
 // One answer larger than the peer's descriptor takes at once, given on the
@@ -1351,6 +1417,9 @@ TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
     ASSERT_FALSE(console->parseCommand(fds[1]));
     step();
     ASSERT_TRUE(waitUntilFull()) << "the descriptor took all of it";
+    // It was given as much as it takes (a socket reports room only once
+    // three quarters of what it holds are free).
+    EXPECT_TRUE(waitUntil([this] { return unread(fds[0]) >= 100000; })) << unread(fds[0]) << " bytes";
     // The writer waits for room without spinning.
     timespec cpu[2] = {};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[0]);
@@ -1359,11 +1428,34 @@ TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
     const double busy = static_cast<double>(cpu[1].tv_sec - cpu[0].tv_sec) + (cpu[1].tv_nsec - cpu[0].tv_nsec) / 1e9;
     EXPECT_LT(busy, 0.2) << "seconds of processor time while the peer read nothing";
 
-    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::milliseconds(0)));
+    // Given up at the third look (one every tenth of a second), long
+    // before its bound, while nothing else happens.
+    int looks = 0;
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(60), [&looks] { return ++looks == 3; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
     EXPECT_EQ(closed, 1);
     pollfd peer{fds[0], POLLHUP, 0};
     EXPECT_EQ(::poll(&peer, 1, 20000), 1) << "the other end was not hung up";
     EXPECT_TRUE(peer.revents & POLLHUP);
+}
+
+// The end from this side comes while a command runs: that command is still
+// answered, with its prompt, and so is what follows until the peer is
+// closed after the answers. A later part given twice counts once.
+TEST_F(ConsoleTest, AnEndThatComesDuringACommandStillAnswersIt)
+{
+    console->addCommand({"last", "", [this](int fd, const std::string&) {
+                             console->stopReadingClient(fd);
+                             Console::Answer answer = console->answerLater(fd);
+                             answer("first\n");
+                             answer("second\n");
+                         }, {}});
+    tell("last\n");
+    EXPECT_FALSE(lastParse);
+    EXPECT_EQ(Console::sendText(fds[1], "after\n"), 6);
+    EXPECT_TRUE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(20)));
+    EXPECT_EQ(receiveUntil([](const std::string&) { return false; }), "first\n> after\n");
 }
 
 // A peer whose other end went with answers not yet sent: the end says that
@@ -1386,7 +1478,9 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersTellsWhenTheOtherEndWentFirst)
         fds[0] = -1;
         return false;
     };
-    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(20), goAway));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(60), goAway));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "the failed write was not seen";
 }
 
 // Text for a peer whose last answer is queued, or that was hung up, is never
