@@ -138,7 +138,7 @@ private:
         int readTimeoutMs = 0;   // the socket's own read timeout
         bool reading = true;     // its reader may read more lines
         bool finishing = false;  // its reader told to leave, answers kept
-        bool ending = false;     // its last answer is queued: nothing more is
+        bool ending = false;     // its last answer is queued, or it was hung up: no text is taken
         bool stopped = false;    // hung up, a write failed, or the console goes
         bool writing = false;    // its writer is in a write
         bool closed = false;     // its writer closed it and left
