@@ -43,14 +43,12 @@ struct ConsoleAnswer;
 // for them. While a command runs, what its handler sends to its peer
 // (sendText, printfText) is kept as its answer.
 //
-// No thread but the console's own waits for a peer to read: a peer's
-// descriptor is written without waiting (a terminal through a description of
-// the console's own, opened non-blocking), and what it does not take at once
-// is sent by a thread of the console's own when it takes more. A terminal
-// that cannot be opened again (another user's) is written by that thread
-// alone, which may wait on it. A peer that leaves its answers
-// unread is held back: once 1024 of its answers wait, or a megabyte of them
-// waits to be sent, its next command is not read until they went out.
+// Each peer has a writer thread of the console's own, the only thread that
+// writes its descriptor; it sends the peer's answers in their order as the
+// descriptor takes them, and may wait there. No other thread waits for a
+// peer to read. A peer that leaves its answers unread is held back: once
+// 1024 of its answers wait, or a megabyte of them waits to be sent, its next
+// command is not read until they went out.
 //
 // The console keeps a copy of each logged line only while debug-message
 // forwarding is on ("debugmsg on"), which it is not by default; the copies

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "foundation/Console.h"
 
@@ -34,40 +35,6 @@ int socketReadTimeoutMs(int fd)
     if (::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, &size) != 0)
         return 0;
     return static_cast<int>(timeout.tv_sec * 1000 + timeout.tv_usec / 1000);
-}
-
-// Sends what the descriptor takes without waiting: the number of bytes
-// sent (0 when it takes nothing now), or -1 when it failed. A terminal's
-// descriptor here is one of the console's own, opened non-blocking; the
-// descriptor of a terminal written by the writer alone takes its bytes
-// waiting.
-ssize_t sendWithoutWaiting(int fd, bool socket, const char* bytes, size_t length)
-{
-    for (;;) {
-        const ssize_t n =
-            socket ? ::send(fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, bytes, length);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-    }
-}
-
-// The terminal fd refers to, opened again for writing without waiting: the
-// description fd shares with others (the shell's, this process's own
-// standard output) keeps its flags. -1 when it cannot be opened.
-int openTerminalForWriting(int fd)
-{
-    const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    int out = ::open(self.c_str(), flags);
-    if (out < 0) {
-        char name[256];
-        if (::ttyname_r(fd, name, sizeof(name)) == 0)
-            out = ::open(name, flags);
-    }
-    return out;
 }
 
 void closePipe(int (&ends)[2])
@@ -157,14 +124,6 @@ std::string whyNotAPeer(int fd)
     return "";
 }
 
-ConsolePeers::ConsolePeers() = default;
-
-ConsolePeers::~ConsolePeers()
-{
-    closeAll();
-    closePipe(_writerWake);
-}
-
 ConsolePeers::PeerPtr ConsolePeers::find(int fd) const
 {
     for (const PeerPtr& peer : _list) {
@@ -176,46 +135,42 @@ ConsolePeers::PeerPtr ConsolePeers::find(int fd) const
 
 bool ConsolePeers::add(int fd, std::function<void()> onClosed, std::string* whyNot)
 {
-    std::string reason = whyNotAPeer(fd);
-    auto peer = std::make_shared<Peer>();
-    peer->fd = fd;
-    peer->writeFd = fd;
-    peer->socket = reason.empty() && isSocket(fd);
-    if (reason.empty() && !peer->socket) {
-        // A terminal this process may not open again (another user's) is
-        // written as it was handed over, by the writer alone.
-        peer->writeFd = openTerminalForWriting(fd);
-        peer->writerOnly = peer->writeFd < 0;
-        if (peer->writerOnly)
-            peer->writeFd = fd;
-    }
+    const std::string reason = whyNotAPeer(fd);
     if (!reason.empty()) {
         if (whyNot)
             *whyNot = reason;
         return false;
     }
+    auto peer = std::make_shared<Peer>();
+    peer->fd = fd;
+    peer->socket = isSocket(fd);
     peer->readTimeoutMs = peer->socket ? socketReadTimeoutMs(fd) : 0;
     peer->onClosed = std::move(onClosed);
-    if (::pipe2(peer->stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        peer->stopPipe[0] = peer->stopPipe[1] = -1;
     std::lock_guard<std::mutex> lock(_mutex);
-    if (!_open || find(fd)) {
-        if (peer->writeFd != fd)
-            ::close(peer->writeFd);
-        closePipe(peer->stopPipe);
+    if (find(fd)) {
         if (whyNot)
-            *whyNot = _open ? "is a peer already" : "cannot be served: the console is closing";
+            *whyNot = "is a peer already";
         return false;
     }
-    _list.push_back(std::move(peer));
+    // Left at -1 when no pipe can be made: then nothing tells the reader or
+    // the writer to stop while it waits.
+    ::pipe2(peer->readerStop, O_CLOEXEC | O_NONBLOCK);
+    ::pipe2(peer->writerStop, O_CLOEXEC | O_NONBLOCK);
+    _list.push_back(peer);
+    std::thread([self = shared_from_this(), peer] { self->write(peer); }).detach();
     return true;
+}
+
+bool ConsolePeers::reads(const Peer& peer)
+{
+    return peer.reading && !peer.stopped && !peer.finishing;
 }
 
 bool ConsolePeers::isReading(int fd) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
     const PeerPtr peer = find(fd);
-    return peer && peer->reading && !peer->stopping && !peer->finishing;
+    return peer && reads(*peer);
 }
 
 void ConsolePeers::stopReading(int fd)
@@ -223,6 +178,7 @@ void ConsolePeers::stopReading(int fd)
     std::lock_guard<std::mutex> lock(_mutex);
     if (const PeerPtr peer = find(fd))
         peer->reading = false;
+    _changed.notify_all();
 }
 
 std::shared_ptr<ConsoleAnswer> ConsolePeers::openAnswer(int fd)
@@ -250,36 +206,34 @@ void ConsolePeers::deferAnswer(ConsoleAnswer& answer)
 void ConsolePeers::finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, std::string text, bool readerLeaves,
                                  bool ran)
 {
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        answer->handlerText = std::move(text);
-        bool closes = false;
-        if (readerLeaves) {
-            const PeerPtr peer = find(answer->fd);
-            // A reader this side told to leave: the peer is closed once what
-            // it asked was answered (closeAfterAnswers).
-            closes = !peer || !peer->finishing || peer->stopping;
-            if (peer)
-                peer->reading = false;
+    std::lock_guard<std::mutex> lock(_mutex);
+    answer->handlerText = std::move(text);
+    bool closes = false;
+    if (readerLeaves) {
+        const PeerPtr peer = find(answer->fd);
+        // A reader this side told to leave: the peer is closed once what
+        // it asked was answered (closeAfterAnswers).
+        closes = peer && !peer->finishing;
+        if (peer) {
+            peer->reading = false;
+            peer->ending = peer->ending || closes;
         }
-        answer->closesPeer = closes;
-        if (ran && !answer->later && !closes)
-            answer->handlerText += Console::PROMPT;
-        answer->handlerDone = true;
     }
-    flush(answer->fd);
+    answer->closesPeer = closes;
+    if (ran && !answer->later && !closes)
+        answer->handlerText += Console::PROMPT;
+    answer->handlerDone = true;
+    _changed.notify_all();
 }
 
 void ConsolePeers::finishLater(const std::shared_ptr<ConsoleAnswer>& answer, const std::string& text)
 {
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (answer->dropped || answer->laterDone)
-            return;
-        answer->laterText = text + Console::PROMPT;
-        answer->laterDone = true;
-    }
-    flush(answer->fd);
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (answer->laterDone)
+        return;
+    answer->laterText = text + Console::PROMPT;
+    answer->laterDone = true;
+    _changed.notify_all();
 }
 
 void ConsolePeers::append(Peer& peer, const std::string& text)
@@ -292,217 +246,68 @@ void ConsolePeers::append(Peer& peer, const std::string& text)
 
 void ConsolePeers::queueForAll(const std::string& text)
 {
-    std::vector<int> fds;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        for (auto& peer : _list) {
-            append(*peer, text);
-            fds.push_back(peer->fd);
-        }
-    }
-    for (int fd : fds)
-        flush(fd);
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (auto& peer : _list)
+        append(*peer, text);
+    _changed.notify_all();
 }
 
 bool ConsolePeers::queueText(int fd, const std::string& text, ssize_t* result)
 {
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        const PeerPtr peer = find(fd);
-        if (!peer)
-            return false;
-        if (peer->deaf) {
-            *result = -1;
-            return true;
-        }
-        append(*peer, text);
+    std::lock_guard<std::mutex> lock(_mutex);
+    const PeerPtr peer = find(fd);
+    if (!peer)
+        return false;
+    if (peer->ending) {
+        *result = -1;
+        return true;
     }
-    flush(fd);
+    append(*peer, text);
+    _changed.notify_all();
     *result = static_cast<ssize_t>(text.size());
     return true;
 }
 
-void ConsolePeers::flush(int fd)
-{
-    Closed closed;
-    bool waiting = false;
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        const PeerPtr peer = find(fd);
-        if (!peer)
-            return;
-        waiting = pump(peer, lock, &closed);
-    }
-    _room.notify_all();
-    if (waiting)
-        wakeWriter();
-    callAll(closed);
-}
-
-bool ConsolePeers::pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed, bool onWriter)
-{
-    if (peer->gone)
-        return false;
-    if (peer->stopping && !peer->reading) {
-        // Hung up from this side, and its reader is done.
-        forget(peer, closed);
-        return false;
-    }
-    while (!peer->closing && !peer->answers.empty() && peer->answers.front()->isComplete()) {
-        const std::shared_ptr<ConsoleAnswer> next = std::move(peer->answers.front());
-        peer->answers.pop_front();
-        peer->closing = next->closesPeer;
-        if (peer->deaf)
-            continue;
-        peer->unsent += next->handlerText + next->laterText;
-    }
-    if (peer->deaf)
-        peer->unsent.clear();
-    // One thread writes a peer at a time, in the order of its bytes; what
-    // comes meanwhile is written by that thread after what it holds. Once
-    // the descriptor is full, the writer alone waits for it to take more.
-    // A peer written by the writer alone gets a chunk at a time, each once
-    // the descriptor has room: the writer waits in that write at most.
-    bool full = false;
-    while ((onWriter || !peer->writerOnly) && !peer->sending && !peer->full && !peer->unsent.empty()) {
-        std::string batch;
-        batch.swap(peer->unsent);
-        peer->sending = true;
-        peer->inFlight = batch.size();
-        if (onWriter)
-            _writerWaits = peer->writerOnly;
-        lock.unlock();
-        size_t sent = 0;
-        bool failed = false;
-        const size_t length = peer->writerOnly ? std::min(batch.size(), kSendChunk) : batch.size();
-        while (sent < length) {
-            const ssize_t n = sendWithoutWaiting(peer->writeFd, peer->socket, batch.data() + sent, length - sent);
-            failed = n < 0;
-            if (n <= 0)
-                break;
-            sent += static_cast<size_t>(n);
-        }
-        lock.lock();
-        if (onWriter)
-            _writerWaits = false;
-        peer->sending = false;
-        peer->inFlight = 0;
-        // The other end is gone: what it asked is dropped.
-        if (failed)
-            peer->deaf = true;
-        if (peer->deaf)
-            peer->unsent.clear();
-        else
-            peer->unsent.insert(0, batch, sent, std::string::npos);
-        if (peer->gone) {
-            closeDescriptors(*peer, closed);
-            return false;
-        }
-        full = sent < batch.size() && !peer->deaf;
-        peer->full = full && !peer->writerOnly;
-        if (peer->writerOnly)
-            break;
-    }
-    if (peer->writerOnly && !peer->unsent.empty() && !peer->deaf)
-        full = true;
-    if (peer->closing && peer->unsent.empty() && !peer->sending && !peer->reading) {
-        forget(peer, closed);
-        return false;
-    }
-    return full;
-}
-
-void ConsolePeers::forget(const PeerPtr& peer, Closed* closed)
-{
-    for (auto& answer : peer->answers)
-        answer->dropped = true;
-    peer->answers.clear();
-    _list.erase(std::find(_list.begin(), _list.end(), peer));
-    peer->gone = true;
-    peer->deaf = true;
-    // Else the thread writing it closes it once its write returned.
-    if (!peer->sending)
-        closeDescriptors(*peer, closed);
-    // A writer waiting for the descriptor to take more holds it open until
-    // it looks again: the other end would not see it closed.
-    signalWriter();
-}
-
-void ConsolePeers::closeDescriptors(Peer& peer, Closed* closed)
-{
-    if (peer.writeFd != peer.fd)
-        ::close(peer.writeFd);
-    ::close(peer.fd);
-    closePipe(peer.stopPipe);
-    closed->push_back(std::move(peer.onClosed));
-}
-
 void ConsolePeers::drop(int fd)
 {
-    Closed closed;
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        const PeerPtr peer = find(fd);
-        if (!peer)
-            return;
-        if (peer->finishing && !peer->stopping)
-            leaveFinished(peer, lock, &closed);
-        else
-            forget(peer, &closed);
-    }
-    _room.notify_all();
-    callAll(closed);
-}
-
-void ConsolePeers::leaveFinished(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed)
-{
+    std::lock_guard<std::mutex> lock(_mutex);
+    const PeerPtr peer = find(fd);
+    if (!peer)
+        return;
+    if (!peer->finishing)
+        hangUp(*peer);
     peer->reading = false;
-    pump(peer, lock, closed);
+    _changed.notify_all();
 }
 
 void ConsolePeers::hangUp(int fd)
 {
-    Closed closed;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (const PeerPtr peer = find(fd))
-            hangUp(peer, &closed);
-    }
-    _room.notify_all();
-    callAll(closed);
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (const PeerPtr peer = find(fd))
+        hangUp(*peer);
 }
 
-void ConsolePeers::hangUp(const PeerPtr& peer, Closed* closed)
+void ConsolePeers::hangUp(Peer& peer)
 {
-    if (peer->gone)
-        return;
-    peer->stopping = true;
-    peer->deaf = true;
-    peer->unsent.clear();
-    for (auto& answer : peer->answers)
+    peer.stopped = true;
+    peer.ending = true;
+    for (auto& answer : peer.answers)
         answer->dropped = true;
-    peer->answers.clear();
-    if (peer->reading) {
-        // Its reader closes it on its way out.
-        if (peer->stopPipe[1] >= 0)
-            signal(peer->stopPipe[1]);
-    } else {
-        forget(peer, closed);
-    }
+    peer.answers.clear();
+    signal(peer.readerStop[1]);
+    signal(peer.writerStop[1]);
+    _changed.notify_all();
 }
 
 void ConsolePeers::finish(int fd)
 {
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        const PeerPtr peer = find(fd);
-        if (!peer || peer->stopping || peer->finishing)
-            return;
-        peer->finishing = true;
-        if (peer->reading && peer->stopPipe[1] >= 0)
-            signal(peer->stopPipe[1]);
-    }
-    _room.notify_all();
+    std::lock_guard<std::mutex> lock(_mutex);
+    const PeerPtr peer = find(fd);
+    if (!peer)
+        return;
+    peer->finishing = true;
+    signal(peer->readerStop[1]);
+    _changed.notify_all();
 }
 
 bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
@@ -510,103 +315,86 @@ bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAft
 {
     using Clock = std::chrono::steady_clock;
     constexpr std::chrono::milliseconds kLookAgain{100};
-    Closed closed;
-    bool allOut = true;
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        const PeerPtr peer = find(fd);
-        if (peer && !peer->closing && !peer->stopping) {
-            // A last answer, empty, that closes the peer once it is out.
-            auto last = std::make_shared<ConsoleAnswer>(fd);
-            last->handlerDone = true;
-            last->closesPeer = true;
-            peer->answers.push_back(std::move(last));
+    // One deadline for the whole wait: bytes taken do not put it off.
+    const Clock::time_point giveUpAt = Clock::now() + giveUpAfter;
+    std::unique_lock<std::mutex> lock(_mutex);
+    // Only the peer this waits for: its descriptor's number may be another
+    // peer's once it is closed.
+    const PeerPtr peer = find(fd);
+    if (!peer)
+        return false;
+    // A last answer, empty, that closes the peer once it is out.
+    auto last = std::make_shared<ConsoleAnswer>(fd);
+    last->handlerDone = true;
+    last->closesPeer = true;
+    peer->answers.push_back(std::move(last));
+    peer->ending = true;
+    _changed.notify_all();
+    while (!peer->closed) {
+        // The rest waits for answers not given.
+        const bool stuck = peer->inFlight == 0 && !peer->answers.empty() && !peer->answers.front()->isComplete();
+        const Clock::time_point now = Clock::now();
+        if (stuck || now >= giveUpAt || (abandon && abandon())) {
+            hangUp(*peer);
+            break;
         }
-        if (peer && pump(peer, lock, &closed))
-            wakeWriter(lock);
-        // One deadline for the whole wait: bytes taken do not put it off.
-        const Clock::time_point giveUpAt = Clock::now() + giveUpAfter;
-        while (peer && !peer->gone) {
-            // Nothing more goes out: the rest waits for answers not given.
-            if (peer->deaf || (peer->unsent.empty() && !peer->sending)) {
-                allOut = false;
-                break;
-            }
-            const Clock::time_point now = Clock::now();
-            if (now >= giveUpAt || (abandon && abandon())) {
-                allOut = false;
-                break;
-            }
-            _room.wait_until(lock, abandon ? std::min(giveUpAt, now + kLookAgain) : giveUpAt);
-        }
-        // Only the peer this waited for: its descriptor's number may be
-        // another peer's by now.
-        if (peer && !allOut)
-            hangUp(peer, &closed);
+        _changed.wait_until(lock, abandon ? std::min(giveUpAt, now + kLookAgain) : giveUpAt);
     }
-    _room.notify_all();
-    callAll(closed);
+    const std::function<void()> onClosed = waitForWriter(*peer, lock);
+    const bool allOut = peer->closed && !peer->stopped;
+    lock.unlock();
+    if (onClosed)
+        onClosed();
     return allOut;
+}
+
+std::function<void()> ConsolePeers::waitForWriter(Peer& peer, std::unique_lock<std::mutex>& lock)
+{
+    _changed.wait(lock, [&peer] { return peer.closed || peer.writing; });
+    std::function<void()> onClosed;
+    if (!peer.closed)
+        onClosed.swap(peer.onClosed);
+    return onClosed;
 }
 
 void ConsolePeers::closeAll()
 {
-    Closed closed;
-    bool writing = false;
+    std::vector<std::function<void()>> closed;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::unique_lock<std::mutex> lock(_mutex);
         _open = false;
-        writing = _writerWaits;
-        while (!_list.empty()) {
-            const PeerPtr peer = _list.back();
-            if (peer->stopPipe[1] >= 0)
-                signal(peer->stopPipe[1]);
-            forget(peer, &closed);
-            if (peer->sending) {
-                closed.push_back(std::move(peer->onClosed));
-                peer->onClosed = nullptr;
-            }
-        }
+        const std::vector<PeerPtr> peers = _list;
+        for (const PeerPtr& peer : peers)
+            hangUp(*peer);
+        for (const PeerPtr& peer : peers)
+            closed.push_back(waitForWriter(*peer, lock));
     }
-    _room.notify_all();
-    if (_writer.joinable()) {
-        signal(_writerWake[1]);
-        // The writer waits in a write that may never end: it holds this
-        // object and closes the peer's descriptor once the write returns.
-        if (writing)
-            _writer.detach();
-        else
-            _writer.join();
+    for (const auto& onClosed : closed) {
+        if (onClosed)
+            onClosed();
     }
-    callAll(closed);
 }
 
 bool ConsolePeers::waitForRoom(int fd)
 {
-    Closed closed;
     std::unique_lock<std::mutex> lock(_mutex);
-    auto goesOn = [this, fd] {
-        const PeerPtr peer = find(fd);
-        return _open && peer && peer->reading && !peer->stopping && !peer->finishing;
-    };
-    _room.wait(lock, [this, fd, &goesOn] {
-        if (!goesOn())
+    const PeerPtr peer = find(fd);
+    if (!peer)
+        return false;
+    _changed.wait(lock, [&] {
+        if (!reads(*peer))
             return true;
-        const PeerPtr peer = find(fd);
-        return peer->deaf || (peer->answers.size() < kMaxWaitingAnswers &&
-                              peer->unsent.size() + peer->inFlight < kMaxUnsentBytes);
+        size_t bytes = peer->inFlight;
+        for (const auto& answer : peer->answers)
+            bytes += answer->handlerText.size() + answer->laterText.size();
+        return peer->answers.size() < kMaxWaitingAnswers && bytes < kMaxUnsentBytes;
     });
-    if (goesOn())
+    if (reads(*peer))
         return true;
-    if (const PeerPtr peer = find(fd)) {
-        if (peer->stopping)
-            forget(peer, &closed);  // hung up from this side: the reader closes it
-        else if (peer->finishing)
-            leaveFinished(peer, lock, &closed);
-    }
-    lock.unlock();
-    _room.notify_all();
-    callAll(closed);
+    // The reader leaves: a peer hung up or given up is closed now, one
+    // finished once its answers are out.
+    peer->reading = false;
+    _changed.notify_all();
     return false;
 }
 
@@ -615,72 +403,75 @@ int ConsolePeers::readerStopSignal(int fd, int* timeoutMs) const
     std::lock_guard<std::mutex> lock(_mutex);
     const PeerPtr peer = find(fd);
     *timeoutMs = peer ? peer->readTimeoutMs : 0;
-    return peer ? peer->stopPipe[0] : -1;
+    return peer ? peer->readerStop[0] : -1;
 }
 
-void ConsolePeers::wakeWriter()
+void ConsolePeers::write(const PeerPtr& peer)
 {
+    std::string batch;  // the answers taken, in order
+    size_t sent = 0;
+    bool last = false;  // the batch ends with the answer that closes the peer
+    bool full = false;  // the descriptor took less than it was given
     std::unique_lock<std::mutex> lock(_mutex);
-    wakeWriter(lock);
-}
-
-void ConsolePeers::wakeWriter(std::unique_lock<std::mutex>&)
-{
-    if (!_open)
-        return;
-    if (!_writer.joinable()) {
-        if (_writerWake[0] < 0 && ::pipe2(_writerWake, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        _writer = std::thread([self = shared_from_this()] { self->writerLoop(); });
-        return;
-    }
-    signal(_writerWake[1]);
-}
-
-void ConsolePeers::signalWriter()
-{
-    if (_writer.joinable() && _writerWake[1] >= 0)
-        signal(_writerWake[1]);
-}
-
-void ConsolePeers::writerLoop()
-{
-    std::unique_lock<std::mutex> lock(_mutex);
-    while (_open) {
-        std::vector<pollfd> waiting{{_writerWake[0], POLLIN, 0}};
-        std::vector<PeerPtr> peers;
-        for (const PeerPtr& peer : _list) {
-            if (!peer->unsent.empty() && !peer->sending) {
-                waiting.push_back({peer->writeFd, POLLOUT, 0});
-                peers.push_back(peer);
+    for (;;) {
+        if (sent == batch.size()) {
+            batch.clear();
+            sent = 0;
+            while (!last && !peer->answers.empty() && peer->answers.front()->isComplete()) {
+                const ConsoleAnswer& next = *peer->answers.front();
+                batch += next.handlerText + next.laterText;
+                last = next.closesPeer;
+                peer->answers.pop_front();
             }
         }
-        lock.unlock();
-        ::poll(waiting.data(), waiting.size(), -1);
-        char drained[64];
-        while (::read(_writerWake[0], drained, sizeof(drained)) > 0) {
+        peer->inFlight = batch.size() - sent;
+        _changed.notify_all();
+        if (peer->stopped || (last && sent == batch.size()))
+            break;
+        if (sent == batch.size()) {
+            _changed.wait(lock);
+            continue;
         }
-        Closed closed;
-        lock.lock();
-        for (size_t i = 0; i < peers.size(); ++i) {
-            if (!waiting[i + 1].revents)
-                continue;
-            peers[i]->full = false;
-            pump(peers[i], lock, &closed, true);
+        if (full) {
+            // Waits for room, or to be told to stop; then looks again.
+            lock.unlock();
+            pollfd waiting[2] = {{peer->fd, POLLOUT, 0}, {peer->writerStop[0], POLLIN, 0}};
+            ::poll(waiting, 2, -1);
+            lock.lock();
+            full = false;
+            continue;
         }
+        peer->writing = true;
         lock.unlock();
-        _room.notify_all();
-        callAll(closed);
+        const char* bytes = batch.data() + sent;
+        const size_t length = batch.size() - sent;
+        const ssize_t n = peer->socket ? ::send(peer->fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                       : ::write(peer->fd, bytes, length);
+        const bool failed = n < 0 && errno != EAGAIN;
         lock.lock();
+        peer->writing = false;
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        full = n < static_cast<ssize_t>(length);
+        // The other end is gone: what it asked is dropped.
+        if (failed)
+            hangUp(*peer);
     }
-}
-
-void ConsolePeers::callAll(const Closed& closed)
-{
-    for (const auto& onClosed : closed) {
-        if (onClosed)
-            onClosed();
-    }
+    // Closed once no reader reads it any more (its reader may still wait
+    // for a line, or run a command).
+    _changed.wait(lock, [this, &peer] { return !peer->reading || !_open; });
+    _list.erase(std::find(_list.begin(), _list.end(), peer));
+    std::function<void()> onClosed;
+    onClosed.swap(peer->onClosed);
+    lock.unlock();
+    ::close(peer->fd);
+    closePipe(peer->readerStop);
+    closePipe(peer->writerStop);
+    if (onClosed)
+        onClosed();
+    lock.lock();
+    peer->closed = true;
+    _changed.notify_all();
 }
 
 }  // namespace detail

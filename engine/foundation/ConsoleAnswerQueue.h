@@ -2,15 +2,16 @@
 // has one slot in its queue, and the answers leave in the order of the
 // commands, whichever is ready first.
 //
-// No thread but the queue's own writer ever waits on a peer's descriptor.
-// Others write it without waiting (a socket with MSG_DONTWAIT, a terminal
-// through a description of its own opened non-blocking), and never while
-// the lock that all peers share is held; what the descriptor does not take
-// at once waits in the peer's queue, and the writer sends it once the
-// descriptor takes more. A terminal that cannot be opened again (another
-// user's) is written by the writer alone, which may wait there. A peer
-// whose answers pile up (it writes commands but reads no answers) is held
-// back: its next command is not read until they went out.
+// Each peer has a writer thread of its own, the only thread that ever writes
+// its descriptor: it takes the complete answers at the head of the peer's
+// queue and writes them; once the descriptor took less than it was given,
+// it waits until it takes more (or until it is told to stop). A write to a
+// terminal may wait in the write itself. Every other
+// thread only queues, so that no peer holds back another, a frame or the
+// caller of sendText. A peer whose answers pile up (it writes commands but
+// reads no answers) is held back: its next command is not read until they
+// went out. The writer closes the peer when it is done with it and no
+// reader reads it any more.
 #pragma once
 
 #include <sys/types.h>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace gx {
@@ -64,13 +64,13 @@ public:
     // ... or while this many bytes of its answers wait for its descriptor.
     static constexpr size_t kMaxUnsentBytes = 1024 * 1024;
 
-    // Made with std::make_shared: the writer thread holds it too.
-    ConsolePeers();
-    ~ConsolePeers();
+    // Made with std::make_shared: the peers' writers hold it too.
+    ConsolePeers() = default;
     ConsolePeers(const ConsolePeers&) = delete;
     ConsolePeers& operator=(const ConsolePeers&) = delete;
 
-    // False, with the reason, when fd cannot be served (whyNotAPeer).
+    // False, with the reason, when fd cannot be served (whyNotAPeer); else
+    // its writer starts.
     bool add(int fd, std::function<void()> onClosed, std::string* whyNot);
     // A peer whose commands are still read.
     bool isReading(int fd) const;
@@ -92,17 +92,17 @@ public:
     // Text for every peer, after the answers queued so far.
     void queueForAll(const std::string& text);
     // Text for the peer fd, after its answers so far: false when fd is no
-    // peer; else *result is the text's length, or -1 when nothing goes out
-    // to the peer any more.
+    // peer; else *result is the text's length, or -1 when nothing more goes
+    // out to the peer (it is closing).
     bool queueText(int fd, const std::string& text, ssize_t* result);
 
-    // Reading the peer failed (its reader calls this): it is closed now, its
-    // answers are never sent.
+    // Reading the peer failed (its reader calls this): it is closed, its
+    // answers are never sent, unless this side asked its reader to leave
+    // (finish): then they still are.
     void drop(int fd);
-    // Ends the peer from this side, from any thread: its reader is told to
-    // stop (see readerStopSignal), the answers not yet sent are dropped, and
-    // it is closed once its reader has returned (at once when no reader
-    // reads it any more).
+    // Ends the peer from this side, from any thread: its reader and its
+    // writer are told to stop, the answers not yet sent are dropped, and it
+    // is closed once no reader reads it any more.
     void hangUp(int fd);
     // The end from this side, in two steps. First the peer's reader is told
     // to leave (a reader waiting for a line or for room returns false); what
@@ -112,18 +112,19 @@ public:
     // that can still be given are out, and hung up (hangUp) when the rest
     // waits for answers not given, once `giveUpAfter` has passed since the
     // call, or once `abandon` (checked every tenth of a second) says so.
-    // Waits for that on the calling thread. True when every answer went out.
+    // Waits for that, and for the writer to close the peer, on the calling
+    // thread; a writer caught in a write then is left to end on its own
+    // (onClosed is called now). True when every answer went out.
     bool closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAfter,
                            const std::function<bool()>& abandon = nullptr);
     // The console goes: every peer is closed, no answer is sent any more.
-    // The writer thread is joined, unless it waits in a write to a terminal:
-    // then it is left to end on its own, with its peer (whose onClosed is
-    // called now).
+    // Waits for the writers, but for those caught in a write: they are left
+    // to end on their own, with their peers (whose onClosed is called now).
     void closeAll();
 
     // For the peer's reader, before it reads a command: waits while the
     // peer's answers pile up. False when no command is to be read: no such
-    // peer, it is read no more, or it was hung up (then it is closed now).
+    // peer, it is read no more, or it was hung up.
     bool waitForRoom(int fd);
     // For the peer's reader: a descriptor that becomes readable when the
     // reader is to stop (-1 for no peer), and the read timeout the peer's
@@ -132,68 +133,43 @@ public:
 
 private:
     struct Peer {
-        int fd;
-        int writeFd;            // what is written: fd, or a terminal's own
-        bool socket;            // send() works on it; else write()
-        int readTimeoutMs;      // the socket's own read timeout
-        bool reading = true;    // its reader may read more lines
-        bool stopping = false;  // hung up from this side
-        bool finishing = false; // its reader told to leave, answers kept
-        bool deaf = false;      // sending failed: nothing more goes out
-        bool closing = false;   // what remains to send ends with its closing
-        bool sending = false;   // a thread writes it, without the lock
-        bool full = false;      // it took less than it was given: the writer waits
-        bool gone = false;      // forgotten (closed by its writer, if any)
-        bool writerOnly = false; // a terminal written by the writer alone, waiting
-        size_t inFlight = 0;    // the bytes that thread writes
+        int fd = -1;
+        bool socket = false;     // send() works on it; else write()
+        int readTimeoutMs = 0;   // the socket's own read timeout
+        bool reading = true;     // its reader may read more lines
+        bool finishing = false;  // its reader told to leave, answers kept
+        bool ending = false;     // its last answer is queued, or it was hung up: no text is taken
+        bool stopped = false;    // hung up, a write failed, or the console goes
+        bool writing = false;    // its writer is in a write
+        bool closed = false;     // its writer closed it and left
+        size_t inFlight = 0;     // bytes its writer took and has not written
         std::deque<std::shared_ptr<ConsoleAnswer>> answers;
-        std::string unsent;  // complete answers, in order, not yet sent
         std::function<void()> onClosed;
-        int stopPipe[2] = {-1, -1};  // written when the reader is to stop
+        int readerStop[2] = {-1, -1};  // written when the reader is to stop
+        int writerStop[2] = {-1, -1};  // written when the writer is to stop
     };
     using PeerPtr = std::shared_ptr<Peer>;
-    using Closed = std::vector<std::function<void()>>;
 
     // Under `_mutex`.
     PeerPtr find(int fd) const;
+    // Its reader may read more lines.
+    static bool reads(const Peer& peer);
     // A complete answer of `text` after the peer's others.
     static void append(Peer& peer, const std::string& text);
-    // The peer is no more: its answers are never sent, its descriptor is
-    // closed (by the thread writing it, when one does); what is to be
-    // called after unlocking goes to `closed`.
-    void forget(const PeerPtr& peer, Closed* closed);
-    static void closeDescriptors(Peer& peer, Closed* closed);
-    // Moves the complete answers at the head of the queue to what is to be
-    // sent, sends what the descriptor takes now (unlocking `lock` meanwhile,
-    // unless another thread is writing the peer; a peer that the writer
-    // alone writes only `onWriter`) and closes the peer after the answer
-    // that closes it. Returns whether the writer is to wait for the
-    // descriptor to take more.
-    bool pump(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed, bool onWriter = false);
-    void flush(int fd);
-    // The reader leaves a peer that this side finished: it is closed later.
-    void leaveFinished(const PeerPtr& peer, std::unique_lock<std::mutex>& lock, Closed* closed);
     // hangUp of that peer, under `_mutex`.
-    void hangUp(const PeerPtr& peer, Closed* closed);
-    // Starts the writer thread, or wakes it to look at the peers again (the
-    // second under `_mutex`).
-    void wakeWriter();
-    void wakeWriter(std::unique_lock<std::mutex>& lock);
-    // Wakes a running writer out of its wait (under `_mutex`): it forgets
-    // the descriptors of peers that are gone.
-    void signalWriter();
-    void writerLoop();
-    static void callAll(const Closed& closed);
+    void hangUp(Peer& peer);
+    // Waits (under `_mutex`, held by `lock`) for the peer's writer to close
+    // it, unless the writer is in a write: then returns its onClosed, which
+    // the caller calls once it unlocked.
+    std::function<void()> waitForWriter(Peer& peer, std::unique_lock<std::mutex>& lock);
+    // The peer's writer thread.
+    void write(const PeerPtr& peer);
 
     mutable std::mutex _mutex;
-    std::condition_variable _room;  // a peer's waiting answers went
+    // Any change of a peer: an answer complete, a reader gone, room made.
+    std::condition_variable _changed;
     std::vector<PeerPtr> _list;
     bool _open = true;
-
-    std::thread _writer;
-    int _writerWake[2] = {-1, -1};
-    // The writer is in a write that may wait (a peer it alone writes).
-    bool _writerWaits = false;
 };
 
 }  // namespace detail

@@ -47,6 +47,26 @@ namespace console_test {
 using gx::Console;
 using gx::Director;
 
+// Checks `done` every 10 ms until it holds (true) or `limit` passed (false).
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// How many bytes wait to be read on fd.
+int unread(int fd)
+{
+    int bytes = -1;
+    ::ioctl(fd, FIONREAD, &bytes);
+    return bytes;
+}
+
 // A GL view that records the touches handed to it.
 class TouchRecordingView : public gx::GLView {
 public:
@@ -117,16 +137,24 @@ protected:
         if (console)
             console->release();  // closes its end
         console = nullptr;
-        ::close(fds[0]);
+        if (fds[0] >= 0)
+            ::close(fds[0]);
+        fds[0] = -1;
     }
 
-    // Sends one line and lets the console run it; returns what was answered
-    // at once.
+    // Sends one line and lets the console run it; returns its answer, read
+    // up to its prompt (see receive).
     std::string ask(const std::string& line)
+    {
+        tell(line);
+        return receive();
+    }
+
+    // Sends one line and lets the console run it, reading nothing.
+    void tell(const std::string& line)
     {
         send(line);
         lastParse = console->parseCommand(fds[1]);
-        return receive();
     }
 
     void send(const std::string& bytes)
@@ -134,7 +162,8 @@ protected:
         ASSERT_EQ(::write(fds[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
-    std::string receive()
+    // What came so far, without waiting.
+    std::string receiveNow()
     {
         std::string out;
         char buffer[4096];
@@ -145,6 +174,35 @@ protected:
             out.append(buffer, static_cast<size_t>(n));
         }
         return out;
+    }
+
+    // Reads what comes until `done` holds for it, the stream ends, or 30 s
+    // passed (the console's writer sends the answers on its own thread).
+    std::string receiveUntil(const std::function<bool(const std::string&)>& done)
+    {
+        std::string out;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done(out) && std::chrono::steady_clock::now() < until) {
+            pollfd in{fds[0], POLLIN, 0};
+            char buffer[4096];
+            if (::poll(&in, 1, 1000) != 1)
+                continue;
+            const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
+            if (n == 0)
+                break;
+            if (n > 0)
+                out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+    // The next `answers` answers, each up to its prompt.
+    std::string receive(size_t answers = 1);
+
+    // The next `bytes` bytes.
+    std::string receiveBytes(size_t bytes)
+    {
+        return receiveUntil([bytes](const std::string& out) { return out.size() >= bytes; });
     }
 
     // Gives the director a GL view of that size (held by the director).
@@ -168,11 +226,36 @@ protected:
     }
 
     // One director frame: the scheduler pass runs the queued main-thread
-    // work. Returns what that work answered.
-    std::string frame()
+    // work.
+    void step() { director->mainLoop(1.0f / 60.0f); }
+
+    // One frame; the `answers` answers that its work gave.
+    std::string frame(size_t answers = 1)
     {
-        director->mainLoop(1.0f / 60.0f);
-        return receive();
+        step();
+        return receive(answers);
+    }
+
+    // A command, "large", whose answer the main thread gives: kLargeAnswer
+    // bytes, more than a descriptor takes at once.
+    static constexpr size_t kLargeAnswer = 2 * 1024 * 1024;
+    void addLargeCommand()
+    {
+        console->addCommand({"large", "", [this](int fd, const std::string&) {
+                                 console->runOnMainThread(fd, [](int peer) {
+                                     Console::sendText(peer, std::string(kLargeAnswer, 'x'));
+                                 });
+                             }, {}});
+    }
+
+    // Waits until the console's writer has filled its end of the socket,
+    // which the test's end does not read: true once it takes no more.
+    bool waitUntilFull()
+    {
+        return waitUntil([this] {
+            pollfd end{fds[1], POLLOUT, 0};
+            return ::poll(&end, 1, 0) == 0;
+        });
     }
 
     Console* console = nullptr;
@@ -229,13 +312,13 @@ TEST_F(ConsoleTest, TextHelpers)
 {
     // The prompt alone is refused.
     EXPECT_EQ(Console::sendText(fds[1], "> ", 2), 0);
-    EXPECT_EQ(receive(), "");
+    EXPECT_EQ(receiveNow(), "");
     // Longer texts go out whole, in chunks.
     const std::string big(1500, 'x');
     EXPECT_EQ(Console::sendText(fds[1], big), 1500);
-    EXPECT_EQ(receive(), big);
+    EXPECT_EQ(receiveBytes(big.size()), big);
     EXPECT_EQ(Console::printfText(fds[1], "%d-%s", 7, "seven"), 7);
-    EXPECT_EQ(receive(), "7-seven");
+    EXPECT_EQ(receiveBytes(7), "7-seven");
 
     EXPECT_EQ(Console::splitWords("tap 1 2", ' '), (std::vector<std::string>{"tap", "1", "2"}));
     EXPECT_EQ(Console::splitWords("a  b", ' '), (std::vector<std::string>{"a", "", "b"}));
@@ -267,7 +350,8 @@ TEST_F(ConsoleTest, TextHelpers)
 TEST_F(ConsoleTest, DirectorPauseAndResumeRunOnTheMainThread)
 {
     // Queued: nothing happens, and nothing is answered, before a frame.
-    EXPECT_EQ(ask("director pause\n"), "");
+    tell("director pause\n");
+    EXPECT_EQ(receiveNow(), "");
     EXPECT_FALSE(director->isPaused());
     EXPECT_EQ(frame(), "> ");
     EXPECT_TRUE(director->isPaused());
@@ -280,15 +364,17 @@ TEST_F(ConsoleTest, DirectorPauseAndResumeRunOnTheMainThread)
     bool queued = false;
     director->getScheduler()->performFunctionInGxThread([&queued] { queued = true; });
     EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
-    EXPECT_EQ(ask("projection 2d\n"), "");
+    tell("projection 2d\n");
+    EXPECT_EQ(receiveNow(), "");
     EXPECT_EQ(frame(), "> ");
-    EXPECT_EQ(ask("director resume\n"), "");
+    tell("director resume\n");
+    EXPECT_EQ(receiveNow(), "");
     EXPECT_TRUE(director->isPaused());
     EXPECT_EQ(frame(), "> ");
     EXPECT_FALSE(director->isPaused());
     EXPECT_EQ(ticks, 0);
     EXPECT_FALSE(queued);
-    frame();
+    step();
     EXPECT_EQ(ticks, 1);
     EXPECT_TRUE(queued);
     director->getScheduler()->unscheduleUpdate(this);
@@ -296,56 +382,61 @@ TEST_F(ConsoleTest, DirectorPauseAndResumeRunOnTheMainThread)
 
 TEST_F(ConsoleTest, DirectorStartAfterStopStartsTheAnimationAgain)
 {
-    EXPECT_EQ(ask("director stop\n"), "");
+    tell("director stop\n");
+    EXPECT_EQ(receiveNow(), "");
     EXPECT_EQ(frame(), "> ");
     const unsigned int stoppedAt = director->getTotalFrames();
-    EXPECT_EQ(frame(), "");
+    step();
+    EXPECT_EQ(receiveNow(), "");
     EXPECT_EQ(director->getTotalFrames(), stoppedAt) << "a stopped director draws nothing";
 
     // On the main thread the start happens at once.
     EXPECT_EQ(ask("director start\n"), "> ");
-    frame();
+    step();
     EXPECT_EQ(director->getTotalFrames(), stoppedAt + 1);
 
     // From another thread it goes through the main run loop, which runs
     // while the director draws nothing.
-    ask("director stop\n");
+    tell("director stop\n");
     frame();
     const unsigned int stoppedAgainAt = director->getTotalFrames();
     send("director start\n");
     std::thread peer([this] { lastParse = console->parseCommand(fds[1]); });
     peer.join();
     EXPECT_TRUE(lastParse);
-    EXPECT_EQ(receive(), "");
+    EXPECT_EQ(receiveNow(), "");
     host::RunLoop::main().runOnce();
     EXPECT_EQ(receive(), "> ");
-    frame();
+    step();
     EXPECT_EQ(director->getTotalFrames(), stoppedAgainAt + 1);
 }
 
 TEST_F(ConsoleTest, WorkQueuedByAReleasedConsoleIsDropped)
 {
-    EXPECT_EQ(ask("config\n"), "");
-    EXPECT_EQ(ask("director pause\n"), "");
+    tell("config\n");
+    EXPECT_EQ(receiveNow(), "");
+    tell("director pause\n");
+    EXPECT_EQ(receiveNow(), "");
     console->release();
     console = nullptr;
-    EXPECT_EQ(frame(), "") << "its peers went with it";
+    step();
+    EXPECT_EQ(receiveNow(), "") << "its peers went with it";
     EXPECT_FALSE(director->isPaused());
 }
 
 TEST_F(ConsoleTest, FpsReportsAndSwitchesTheStatistics)
 {
     director->setDisplayStats(false);
-    ask("fps\n");
+    tell("fps\n");
     EXPECT_EQ(frame(), "FPS is: off\n> ");
 
-    ask("fps on\n");
+    tell("fps on\n");
     frame();
     EXPECT_TRUE(director->isDisplayStats());
-    ask("fps\n");
+    tell("fps\n");
     EXPECT_EQ(frame(), "FPS is: on\n> ");
 
-    ask("fps off\n");
+    tell("fps off\n");
     frame();
     EXPECT_FALSE(director->isDisplayStats());
 }
@@ -354,7 +445,7 @@ TEST_F(ConsoleTest, ProjectionAndDebugMessages)
 {
     useView(200, 200);
     director->setProjection(Director::Projection::TwoD);
-    ask("projection\n");
+    tell("projection\n");
     EXPECT_EQ(frame(), "Current projection: 2d\n> ");
 
     EXPECT_EQ(ask("debugmsg\n"), "Debug message is: off\n> ");
@@ -363,10 +454,12 @@ TEST_F(ConsoleTest, ProjectionAndDebugMessages)
     EXPECT_TRUE(console->isForwardingDebugMessages());
     // Forwarded lines go out when the next command comes, between answers:
     // after those of earlier commands, before its own.
-    EXPECT_EQ(ask("fps\n"), "");
+    tell("fps\n");
+    EXPECT_EQ(receiveNow(), "");
     console->queueDebugMessage("kept line\n");
-    EXPECT_EQ(ask("version\n"), "");
-    EXPECT_EQ(frame(), "FPS is: off\n> kept line\ngx-3.16\n> ");
+    tell("version\n");
+    EXPECT_EQ(receiveNow(), "");
+    EXPECT_EQ(frame(2), "FPS is: off\n> kept line\ngx-3.16\n> ");
     EXPECT_EQ(ask("debugmsg off\n"), "> ");
     console->queueDebugMessage("dropped again\n");
     EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
@@ -382,15 +475,15 @@ TEST_F(ConsoleTest, TextureListingAndFlush)
     image->release();
     ASSERT_NE(texture, nullptr);
 
-    ask("texture\n");
+    tell("texture\n");
     const std::string listing = frame();
     EXPECT_NE(listing.find("\"console-test-texture\" rc=1"), std::string::npos) << listing;
     EXPECT_NE(listing.find("TextureCache dumpDebugInfo: 1 textures"), std::string::npos) << listing;
     EXPECT_EQ(listing.substr(listing.size() - 2), "> ");
 
-    ask("texture flush\n");
+    tell("texture flush\n");
     EXPECT_EQ(frame(), "> ");
-    ask("texture\n");
+    tell("texture\n");
     const std::string empty = frame();
     EXPECT_NE(empty.find("TextureCache dumpDebugInfo: 0 textures"), std::string::npos) << empty;
 }
@@ -400,9 +493,9 @@ TEST_F(ConsoleTest, SceneGraphCountsEveryNode)
     gx::Scene* scene = gx::Scene::create();
     scene->addChild(gx::Node::create());
     director->runWithScene(scene);
-    frame();
+    step();
 
-    ask("scenegraph\n");
+    tell("scenegraph\n");
     const std::string graph = frame();
     EXPECT_EQ(graph.substr(0, 10), "\n- <Scene ") << graph;
     EXPECT_NE(graph.find("\n-- "), std::string::npos) << graph;
@@ -416,14 +509,15 @@ TEST_F(ConsoleTest, TouchArgumentsAreChecked)
                          "touch swipe 1 2 3 x\n"};
     for (const char* line : bad)
         EXPECT_EQ(ask(line), "touch: invalid arguments.\n> ") << line;
-    EXPECT_EQ(frame(), "");
+    step();
+    EXPECT_EQ(receiveNow(), "");
 }
 
 TEST_F(ConsoleTest, TapAndSwipeReachTheGLView)
 {
     TouchRecordingView* view = useView(200, 200);
 
-    ask("touch tap 12 34\n");
+    tell("touch tap 12 34\n");
     EXPECT_EQ(frame(), "> ");
     ASSERT_EQ(view->touches.size(), 2u);
     EXPECT_EQ(view->touches[0].phase, 'b');
@@ -435,7 +529,7 @@ TEST_F(ConsoleTest, TapAndSwipeReachTheGLView)
     // A swipe: one move per point along the longer axis, on the straight
     // line between the ends, then the end at the last point.
     view->touches.clear();
-    ask("touch swipe 10 10 110 60\n");
+    tell("touch swipe 10 10 110 60\n");
     EXPECT_EQ(frame(), "> ");
     ASSERT_EQ(view->touches.size(), 101u);
     EXPECT_EQ(view->touches.front().phase, 'b');
@@ -467,7 +561,7 @@ TEST_F(ConsoleTest, ASwipeOfAnyLengthMakesABoundedNumberOfMoves)
     };
     for (const auto& c : cases) {
         view->touches.clear();
-        ask(c.line);
+        tell(c.line);
         EXPECT_EQ(frame(), "> ") << c.line;
         ASSERT_GE(view->touches.size(), 3u) << c.line;
         EXPECT_LE(view->touches.size(), 10002u) << c.line;
@@ -493,7 +587,7 @@ TEST_F(ConsoleTest, ResolutionReportAndChecks)
 {
     TouchRecordingView* view = useView(300, 200);
 
-    ask("resolution\n");
+    tell("resolution\n");
     const std::string report = frame();
     EXPECT_EQ(report.substr(0, 43), "Window Size:\n\t300 x 200 (points)\n\t300 x 200") << report;
 
@@ -501,7 +595,7 @@ TEST_F(ConsoleTest, ResolutionReportAndChecks)
     EXPECT_EQ(ask("resolution 100 x 2\n"), "resolution: invalid arguments.\n> ");
     EXPECT_EQ(ask("resolution 100 100 9\n"), "resolution: invalid arguments.\n> ");
 
-    ask("resolution 150 100 2\n");
+    tell("resolution 150 100 2\n");
     EXPECT_EQ(frame(), "> ");
     EXPECT_FLOAT_EQ(view->getDesignResolutionSize().width, 150.0f);
     EXPECT_EQ(view->getResolutionPolicy(), gx::ResolutionPolicy::SHOW_ALL);
@@ -514,8 +608,12 @@ TEST_F(ConsoleTest, ExitClosesThePeer)
     EXPECT_FALSE(console->isClient(fds[1]));
     char c;
     EXPECT_EQ(::read(fds[0], &c, 1), 0);  // the end of the stream
-    // A descriptor that is no peer is not read.
+    // A descriptor that is no peer is not read, and work for it is dropped.
     EXPECT_FALSE(console->parseCommand(fds[1]));
+    bool ran = false;
+    console->runOnMainThread(fds[1], [&ran](int) { ran = true; });
+    step();
+    EXPECT_FALSE(ran);
 }
 
 // The answers one after the other, each without its prompt.
@@ -538,15 +636,15 @@ TEST_F(ConsoleTest, AnswersComeInTheOrderOfTheCommands)
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
         if (paused) {
-            ask("director pause\n");
+            tell("director pause\n");
             frame();
             ASSERT_TRUE(director->isPaused());
         }
         send("fps\nversion\nprojection\nversion\nresolution\nversion\nscenegraph\n");
         for (int i = 0; i < 7; ++i)
             ASSERT_TRUE(console->parseCommand(fds[1]));
-        EXPECT_EQ(receive(), "") << "the first answer comes from the main thread";
-        const std::vector<std::string> answers = splitAnswers(frame());
+        EXPECT_EQ(receiveNow(), "") << "the first answer comes from the main thread";
+        const std::vector<std::string> answers = splitAnswers(frame(7));
         ASSERT_EQ(answers.size(), 7u);
         EXPECT_EQ(answers[0], "FPS is: off\n");
         EXPECT_EQ(answers[2], "Current projection: 2d\n");
@@ -566,9 +664,9 @@ TEST_F(ConsoleTest, AnswersComeInTheOrderOfTheCommands)
     send(lines);
     for (int i = 0; i < 150; ++i)
         ASSERT_TRUE(console->parseCommand(fds[1]));
-    EXPECT_EQ(frame(), expected);
+    EXPECT_EQ(frame(150), expected);
     EXPECT_TRUE(director->isPaused());
-    ask("director resume\n");
+    tell("director resume\n");
     frame();
 }
 
@@ -579,21 +677,21 @@ TEST_F(ConsoleTest, AStopAndAStartInOneWriteLeaveTheDirectorRunning)
     send("director stop\nfps\ndirector start\nversion\n");
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(console->parseCommand(fds[1]));
-    EXPECT_EQ(receive(), "> FPS is: off\n> > gx-3.16\n> ");
+    EXPECT_EQ(receive(4), "> FPS is: off\n> > gx-3.16\n> ");
     const unsigned int before = director->getTotalFrames();
-    frame();
+    step();
     EXPECT_EQ(director->getTotalFrames(), before + 1) << "the director draws";
 
     // From the reading thread the start goes through the main run loop.
-    ask("director stop\n");
+    tell("director stop\n");
     frame();
     const unsigned int stoppedAt = director->getTotalFrames();
     send("fps\ndirector start\nversion\n");
     parseOnAReader(3);
-    EXPECT_EQ(receive(), "");
+    EXPECT_EQ(receiveNow(), "");
     host::RunLoop::main().runOnce();
-    EXPECT_EQ(receive(), "FPS is: off\n> > gx-3.16\n> ");
-    frame();
+    EXPECT_EQ(receive(3), "FPS is: off\n> > gx-3.16\n> ");
+    step();
     EXPECT_EQ(director->getTotalFrames(), stoppedAt + 1);
 }
 
@@ -603,7 +701,7 @@ TEST_F(ConsoleTest, APeerThatLeavesGetsItsAnswersFirst)
 {
     for (bool byExit : {true, false}) {
         SCOPED_TRACE(byExit ? "exit" : "end of stream");
-        int closed = 0;
+        std::atomic<int> closed{0};
         disconnect();
         connect([&closed] { ++closed; });
         send("fps\nversion\n");
@@ -615,7 +713,7 @@ TEST_F(ConsoleTest, APeerThatLeavesGetsItsAnswersFirst)
             ::shutdown(fds[0], SHUT_WR);
         EXPECT_FALSE(console->parseCommand(fds[1]));
         EXPECT_FALSE(console->isClient(fds[1])) << "no more lines are read";
-        EXPECT_EQ(receive(), "");
+        EXPECT_EQ(receiveNow(), "");
         EXPECT_EQ(closed, 0);
 
         // The descriptor's number stays taken until the answers are out.
@@ -626,11 +724,10 @@ TEST_F(ConsoleTest, APeerThatLeavesGetsItsAnswersFirst)
         ::close(spare[0]);
         ::close(spare[1]);
 
-        EXPECT_EQ(frame(), "FPS is: off\n> gx-3.16\n> ");
-        char c;
-        EXPECT_EQ(::read(fds[0], &c, 1), 0) << "closed";
-        EXPECT_EQ(closed, 1);
-        frame();
+        EXPECT_EQ(frame(2), "FPS is: off\n> gx-3.16\n> ");
+        EXPECT_EQ(receiveBytes(1), "") << "closed";
+        EXPECT_TRUE(waitUntil([&closed] { return closed == 1; }));
+        step();
         EXPECT_EQ(closed, 1);
     }
 }
@@ -642,6 +739,11 @@ size_t countAnswers(const std::string& text)
     for (size_t at = text.find(Console::PROMPT); at != std::string::npos; at = text.find(Console::PROMPT, at + 2))
         ++count;
     return count;
+}
+
+std::string ConsoleTest::receive(size_t answers)
+{
+    return receiveUntil([answers](const std::string& out) { return countAnswers(out) >= answers; });
 }
 
 // Runs passes of the main run loop until `done` (30 s at most), waiting for
@@ -664,7 +766,7 @@ bool runMainLoopUntil(int answers, const std::function<bool()>& done)
 TEST_F(ConsoleTest, AStoppedDirectorsCommandsAreAnsweredFromTheMainRunLoop)
 {
     useView(200, 100);
-    ask("director stop\n");
+    tell("director stop\n");
     frame();
     ASSERT_TRUE(director->isAnimationStopped());
     const unsigned int stoppedAt = director->getTotalFrames();
@@ -673,7 +775,7 @@ TEST_F(ConsoleTest, AStoppedDirectorsCommandsAreAnsweredFromTheMainRunLoop)
     parseOnAReader(5);
     std::string answers;
     EXPECT_TRUE(runMainLoopUntil(fds[0], [&] {
-        answers += receive();
+        answers += receiveNow();
         return countAnswers(answers) >= 5;
     })) << answers;
     const std::vector<std::string> split = splitAnswers(answers);
@@ -845,13 +947,13 @@ TEST_F(ConsoleTest, ATerminalIsAnsweredAndItsReaderCanBeStopped)
     ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
     ::cfmakeraw(&raw);
     ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
-    int closed = 0;
+    std::atomic<int> closed{0};
     console->addClient(terminal, [&closed] { ++closed; });
 
     ASSERT_EQ(::write(master, "version\nfps\n", 12), 12);
     ASSERT_TRUE(console->parseCommand(terminal));
     ASSERT_TRUE(console->parseCommand(terminal));
-    frame();
+    step();
     const std::string expected = "gx-3.16\n> FPS is: off\n> ";
     std::string answers;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -872,7 +974,7 @@ TEST_F(ConsoleTest, ATerminalIsAnsweredAndItsReaderCanBeStopped)
     reader.join();
     EXPECT_FALSE(more);
     EXPECT_FALSE(console->isClient(terminal));
-    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(waitUntil([&closed] { return closed == 1; })) << "not closed";
     ::close(master);
 }
 
@@ -1011,7 +1113,11 @@ TEST_F(ConsoleTest, OnlyAConnectedStreamSocketOrATerminalOpenBothWaysIsServed)
         EXPECT_EQ(served, std::string(c.whyNot).empty());
         if (served) {
             EXPECT_TRUE(console->isClient(fd));
+            std::string again;
+            EXPECT_FALSE(console->addClient(fd, nullptr, &again));
+            EXPECT_EQ(again, "is a peer already");
             console->closeClient(fd);
+            EXPECT_FALSE(console->isClient(fd)) << "hung up";
             continue;
         }
         EXPECT_EQ(whyNot, c.whyNot);
@@ -1023,26 +1129,6 @@ TEST_F(ConsoleTest, OnlyAConnectedStreamSocketOrATerminalOpenBothWaysIsServed)
     }
     for (int fd : keep)
         ::close(fd);
-}
-
-// Checks `done` every 10 ms until it holds (true) or `limit` passed (false).
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// How many bytes wait to be read on fd.
-int unread(int fd)
-{
-    int bytes = -1;
-    ::ioctl(fd, FIONREAD, &bytes);
-    return bytes;
 }
 
 // Ending a peer from this side wakes its reader out of a read that waits for
@@ -1105,6 +1191,39 @@ TEST_F(ConsoleTest, CloseClientWakesAReaderBlockedInItsRead)
     }
 }
 
+// A socket given a read timeout: a reader waiting for a line that does not
+// come leaves once it passed, as when reading fails: the peer is closed and
+// the answers it waits for are dropped.
+TEST_F(ConsoleTest, AReaderLeavesAtItsSocketsReadTimeout)
+{
+    tell("fps\n");
+    ASSERT_TRUE(lastParse);
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    bool more = true;
+    std::thread reader([&] {
+        const bool result = console->parseCommand(fds[1]);
+        std::lock_guard<std::mutex> lock(mutex);
+        more = result;
+        done = true;
+        returned.notify_all();
+    });
+    bool inTime = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        inTime = returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+    }
+    if (!inTime)
+        console->closeClient(fds[1]);  // lets the reader go
+    reader.join();
+    EXPECT_TRUE(inTime) << "the reader waited past the socket's read timeout";
+    EXPECT_FALSE(more);
+    step();
+    char c = 0;
+    EXPECT_TRUE(waitUntil([this, &c] { return ::read(fds[0], &c, 1) == 0; })) << "not closed, or answered: " << c;
+}
+
 // A peer that sends commands and reads no answer is held back at a bound,
 // and stays there, until it reads: at 1024 answers not given yet (no frame
 // runs the main thread's work) or at a megabyte of answers that its
@@ -1165,7 +1284,7 @@ TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
             director->mainLoop(1.0f / 60.0f);
             pollfd peer{fds[0], POLLIN, 0};
             if (::poll(&peer, 1, 10) == 1)
-                answers += receive();
+                answers += receiveNow();
         }
         // Not all came: the reader, held back, is let go.
         if (countAnswers(answers) < static_cast<size_t>(c.lines))
@@ -1180,6 +1299,34 @@ TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
     }
 }
 
+// A reader held back at its bound leaves when this side ends the peer
+// (stopReadingClient), without the peer reading anything.
+TEST_F(ConsoleTest, AReaderHeldBackLeavesWhenTheEndComes)
+{
+    disconnect();
+    connect(nullptr, false);
+    std::string lines;
+    for (int i = 0; i < 1500; ++i)
+        lines += "fps\n";
+    send(lines);
+    std::atomic<int> parsed{0};
+    std::atomic<bool> left{false};
+    std::thread reader([this, &parsed, &left] {
+        while (console->parseCommand(fds[1]))
+            ++parsed;
+        left = true;
+    });
+    // No frame gives the answers: held at 1024.
+    EXPECT_TRUE(waitUntil([&parsed] { return parsed >= 1024; }));
+    console->stopReadingClient(fds[1]);
+    const bool inTime = waitUntil([&left] { return left.load(); }, std::chrono::seconds(20));
+    if (!inTime)
+        console->closeClient(fds[1]);  // lets the reader go
+    reader.join();
+    EXPECT_TRUE(inTime) << "the held reader did not leave";
+    EXPECT_EQ(parsed, 1024);
+}
+
 // One answer larger than the peer's descriptor takes at once, given on the
 // main thread: the frames go on while the peer reads nothing, and once it
 // reads, all of it comes, and the answers after it, with no further command
@@ -1187,12 +1334,7 @@ TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
 // its default output processing.
 TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
 {
-    constexpr size_t kLarge = 2 * 1024 * 1024;
-    console->addCommand({"large", "", [this](int fd, const std::string&) {
-                             console->runOnMainThread(fd, [](int peer) {
-                                 Console::sendText(peer, std::string(kLarge, 'x'));
-                             });
-                         }, {}});
+    addLargeCommand();
     for (bool onTerminal : {false, true}) {
         SCOPED_TRACE(onTerminal ? "terminal" : "socket");
         Terminal terminal(false);
@@ -1216,11 +1358,12 @@ TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
         std::string answers;
         EXPECT_FALSE(rescue.end(&answers)) << "a frame waited for the peer to read";
         EXPECT_EQ(director->getTotalFrames(), before + 100);
-        pollfd room{end, POLLOUT, 0};
-        EXPECT_EQ(::poll(&room, 1, 0), 0) << "the peer's descriptor took all of it at once";
+        // What the peer's side holds unread is less than the answer: the
+        // frames went on while the rest waited.
+        EXPECT_LT(static_cast<size_t>(unread(peer)), kLargeAnswer) << "the peer's descriptor took all of it at once";
 
         // The peer reads; nothing else happens on this thread.
-        const std::string expected = std::string(kLarge, 'x') + "> gx-3.16\n> ";
+        const std::string expected = std::string(kLargeAnswer, 'x') + "> gx-3.16\n> ";
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (answers.size() < expected.size() + (onTerminal ? 1 : 0) && std::chrono::steady_clock::now() < until) {
             pollfd in{peer, POLLIN, 0};
@@ -1249,10 +1392,13 @@ TEST_F(ConsoleTest, ALargeAnswerGoesOutWhileFramesGoOn)
 // for, as one more.
 TEST_F(ConsoleTest, TextSentOutsideACommandFollowsTheAnswersBeforeIt)
 {
-    EXPECT_EQ(ask("fps\n"), "");
+    tell("fps\n");
+    EXPECT_EQ(receiveNow(), "");
     EXPECT_EQ(Console::sendText(fds[1], "outside\n"), 8);
-    EXPECT_EQ(receive(), "") << "it went past the answer that the main thread gives";
-    EXPECT_EQ(frame(), "FPS is: off\n> outside\n");
+    EXPECT_EQ(receiveNow(), "") << "it went past the answer that the main thread gives";
+    step();
+    const std::string expected = "FPS is: off\n> outside\n";
+    EXPECT_EQ(receiveBytes(expected.size()), expected);
     EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
 }
 
@@ -1264,24 +1410,170 @@ TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
     std::atomic<int> closed{0};
     disconnect();
     connect([&closed] { ++closed; }, false);
-    console->addCommand({"large", "", [this](int fd, const std::string&) {
-                             console->runOnMainThread(fd, [](int peer) {
-                                 Console::sendText(peer, std::string(2 * 1024 * 1024, 'x'));
-                             });
-                         }, {}});
+    addLargeCommand();
     send("large\n");
     ASSERT_TRUE(console->parseCommand(fds[1]));
     ::shutdown(fds[0], SHUT_WR);
     ASSERT_FALSE(console->parseCommand(fds[1]));
-    director->mainLoop(1.0f / 60.0f);
-    pollfd end{fds[1], POLLOUT, 0};
-    ASSERT_EQ(::poll(&end, 1, 0), 0) << "the descriptor took all of it";
+    step();
+    ASSERT_TRUE(waitUntilFull()) << "the descriptor took all of it";
+    // It was given as much as it takes (a socket reports room only once
+    // three quarters of what it holds are free).
+    EXPECT_TRUE(waitUntil([this] { return unread(fds[0]) >= 100000; })) << unread(fds[0]) << " bytes";
+    // The writer waits for room without spinning.
+    timespec cpu[2] = {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[0]);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[1]);
+    const double busy = static_cast<double>(cpu[1].tv_sec - cpu[0].tv_sec) + (cpu[1].tv_nsec - cpu[0].tv_nsec) / 1e9;
+    EXPECT_LT(busy, 0.2) << "seconds of processor time while the peer read nothing";
 
-    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::milliseconds(0)));
+    // Given up at the third look (one every tenth of a second), long
+    // before its bound, while nothing else happens.
+    int looks = 0;
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(60), [&looks] { return ++looks == 3; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
     EXPECT_EQ(closed, 1);
     pollfd peer{fds[0], POLLHUP, 0};
     EXPECT_EQ(::poll(&peer, 1, 20000), 1) << "the other end was not hung up";
     EXPECT_TRUE(peer.revents & POLLHUP);
+}
+
+// The end from this side comes while a command runs: that command is still
+// answered, with its prompt, and so is what follows until the peer is
+// closed after the answers. A later part given twice counts once.
+TEST_F(ConsoleTest, AnEndThatComesDuringACommandStillAnswersIt)
+{
+    console->addCommand({"last", "", [this](int fd, const std::string&) {
+                             console->stopReadingClient(fd);
+                             Console::Answer answer = console->answerLater(fd);
+                             answer("first\n");
+                             answer("second\n");
+                         }, {}});
+    tell("last\n");
+    EXPECT_FALSE(lastParse);
+    EXPECT_EQ(Console::sendText(fds[1], "after\n"), 6);
+    EXPECT_TRUE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(20)));
+    EXPECT_EQ(receiveUntil([](const std::string&) { return false; }), "first\n> after\n");
+}
+
+// A peer whose other end went with answers not yet sent: the end says that
+// not every answer went out.
+TEST_F(ConsoleTest, ClosingAfterTheAnswersTellsWhenTheOtherEndWentFirst)
+{
+    disconnect();
+    connect(nullptr, false);
+    addLargeCommand();
+    send("large\n");
+    ASSERT_TRUE(console->parseCommand(fds[1]));
+    console->stopReadingClient(fds[1]);
+    ASSERT_FALSE(console->parseCommand(fds[1]));
+    step();
+    ASSERT_TRUE(waitUntilFull()) << "the descriptor took all of it";
+    // The other end goes while the end waits.
+    auto goAway = [this] {
+        if (fds[0] >= 0)
+            ::close(fds[0]);
+        fds[0] = -1;
+        return false;
+    };
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(60), goAway));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "the failed write was not seen";
+}
+
+// Text for a peer whose last answer is queued, or that was hung up, is never
+// sent: it is refused, and log lines forwarded after its last answer stay
+// behind.
+TEST_F(ConsoleTest, TextForAPeerThatIsClosingIsRefused)
+{
+    ASSERT_EQ(ask("debugmsg on\n"), "> ");
+    tell("fps\n");
+    send("exit\n");
+    EXPECT_FALSE(console->parseCommand(fds[1]));
+    EXPECT_EQ(Console::sendText(fds[1], "late\n"), -1);
+    console->queueDebugMessage("late line\n");
+    console->sendDebugMessages();
+    step();
+    EXPECT_EQ(receiveUntil([](const std::string&) { return false; }), "FPS is: off\n> ");
+
+    // A peer hung up while its reader has not left yet.
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_TRUE(console->addClient(ends[1]));
+    console->closeClient(ends[1]);
+    EXPECT_EQ(Console::sendText(ends[1], "late\n"), -1);
+    ::close(ends[0]);
+}
+
+// The end sends what was answered, also while it goes out, and gives up at
+// once at an answer that nothing will give.
+TEST_F(ConsoleTest, ClosingAfterTheAnswersStopsAtAnAnswerNeverGiven)
+{
+    disconnect();
+    connect(nullptr, false);
+    console->addCommand({"large", "", [](int fd, const std::string&) {
+                             Console::sendText(fd, std::string(kLargeAnswer, 'x'));
+                         }, {}});
+    // The peer reads all the time; no frame runs the work of "fps".
+    std::string answers;
+    std::thread peer([this, &answers] {
+        answers = receiveUntil([](const std::string&) { return false; });
+    });
+    send("large\nfps\n");
+    EXPECT_TRUE(console->parseCommand(fds[1]));
+    EXPECT_TRUE(console->parseCommand(fds[1]));
+    console->stopReadingClient(fds[1]);
+    EXPECT_FALSE(console->parseCommand(fds[1]));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(60)));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    peer.join();
+    EXPECT_EQ(answers.size(), kLargeAnswer + 2);
+    EXPECT_TRUE(answers == std::string(kLargeAnswer, 'x') + "> ") << "not all of the large answer came";
+}
+
+// A peer whose writer waits in a write (a terminal that is not read) holds
+// no other peer back; the console still goes, leaving that writer to end on
+// its own.
+TEST_F(ConsoleTest, AWriterWaitingInAWriteHoldsNoOtherPeerBack)
+{
+    Terminal terminal(true);
+    ASSERT_TRUE(terminal.ok());
+    std::atomic<int> closed{0};
+    ASSERT_TRUE(console->addClient(terminal.end, [&closed] { ++closed; }));
+    console->addCommand({"large", "", [](int fd, const std::string&) {
+                             Console::sendText(fd, std::string(kLargeAnswer, 'x'));
+                         }, {}});
+    ASSERT_EQ(::write(terminal.master, "large\n", 6), 6);
+    ASSERT_TRUE(console->parseCommand(terminal.end));
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+    // The writer is in its write: it has begun, and the terminal holds less.
+    EXPECT_TRUE(waitUntil([&terminal] { return unread(terminal.master) > 0; }));
+    EXPECT_LT(static_cast<size_t>(unread(terminal.master)), kLargeAnswer) << "the terminal took all of it";
+
+    // The console goes while the terminal's writer waits in its write.
+    std::mutex mutex;
+    std::condition_variable gone;
+    bool released = false;
+    std::thread releasing([&] {
+        disconnect();
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        gone.notify_all();
+    });
+    bool inTime = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        inTime = gone.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+    }
+    // Ends the write, so that the test goes on.
+    ::close(terminal.master);
+    terminal.master = -1;
+    releasing.join();
+    EXPECT_TRUE(inTime) << "the console waited for the writer's write";
+    EXPECT_EQ(closed, 1);
 }
 
 // The peer closed at the end of closeClientAfterAnswers hands its number
@@ -1339,7 +1631,7 @@ TEST_F(ConsoleTest, QueuedWorkPostsOneRunLoopTaskAtATime)
         Console::performInMainThread([&ran] { ++ran; });
     EXPECT_EQ(loop.runOnce(), 1) << "one task";
     EXPECT_EQ(ran, 0) << "the director runs: its frame runs the work";
-    frame();
+    step();
     EXPECT_EQ(ran, 1000);
 
     director->stopAnimation();
