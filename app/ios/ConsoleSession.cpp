@@ -228,17 +228,22 @@ void ConsoleSession::stop(bool answerQueuedWork)
     _reader.join();
     if (!console)
         return;
+    // The signal that ended the run, if one did, was taken by the run loop's
+    // event pump: one more, whenever it came, cuts the end short.
+    bool signalled = false;
+    const auto cutShort = [&signalled] { return signalled || (signalled = host::takeEndSignal()); };
+    const auto spent = [began] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    };
     // What was asked before the end is answered: the work of the commands
-    // read so far, and the log lines kept for the peer.
+    // read so far (what is left of it once the end's time is up or a signal
+    // came is dropped), and the log lines kept for the peer.
     gx::Director* director = gx::Director::getInstanceIfMade();
     if (answerQueuedWork && director)
-        director->getScheduler()->runFunctionsWhilePaused();
+        director->getScheduler()->runFunctionsWhilePaused(
+            [&] { return cutShort() || spent() >= _endWait; });
     console->sendDebugMessages();
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
-    // The signal that ended the run, if one did, was taken by the run loop's
-    // event pump: one more, whenever it came, ends the wait.
-    console->closeClientAfterAnswers(_fd, std::max(_endWait - spent, std::chrono::milliseconds(0)),
-                                     &host::takeEndSignal);
+    console->closeClientAfterAnswers(_fd, std::max(_endWait - spent(), std::chrono::milliseconds(0)), cutShort);
 }
 
 void ConsoleSession::frameDrawn(const FrameSaver& save)

@@ -410,7 +410,7 @@ void Scheduler::performFunctionInGxThreadWhilePaused(const std::function<void()>
     _hasFunctionsToPerform.store(true, std::memory_order_release);
 }
 
-void Scheduler::runFunctionsWhilePaused()
+void Scheduler::runFunctionsWhilePaused(const std::function<bool()>& stopWhen)
 {
     if (!_hasFunctionsToPerform.load(std::memory_order_acquire))
         return;
@@ -424,8 +424,11 @@ void Scheduler::runFunctionsWhilePaused()
         _functionsToPerform.erase(waiting, _functionsToPerform.end());
         _hasFunctionsToPerform.store(!_functionsToPerform.empty(), std::memory_order_relaxed);
     }
-    for (const auto& function : functions)
+    for (const auto& function : functions) {
+        if (stopWhen && stopWhen())
+            return;
         function();
+    }
 }
 
 void Scheduler::update(float dt)

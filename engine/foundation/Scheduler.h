@@ -159,8 +159,10 @@ public:
     // place among the other queued functions.
     void performFunctionInGxThreadWhilePaused(const std::function<void()>& function);
     // Runs the functions queued with performFunctionInGxThreadWhilePaused;
-    // the others stay queued, in their order, for the next pass.
-    void runFunctionsWhilePaused();
+    // the others stay queued, in their order, for the next pass. With
+    // `stopWhen`, asked before each one: once it says so, the rest of them
+    // are dropped unrun (the end of a run that cannot wait for them).
+    void runFunctionsWhilePaused(const std::function<bool()>& stopWhen = nullptr);
 
 private:
     void removeTimerEntry(detail::SchedulerTimerEntry* entry);

@@ -520,12 +520,15 @@ TEST_P(ConsoleSessionEndSignalTest, AnEndSignalEndsTheWaitForThePeer)
         ::raise(SIGTERM);
     std::atomic<bool> stopped{false};
     SlowPeer peer(fds[0]);
+    // One signal a second into the end (two that nobody took, and a third
+    // would end the process): whether it comes during the wait or a little
+    // before, the wait ends.
     std::thread signaller([&stopped, beforeTheWait] {
-        const Clock::time_point until = Clock::now() + std::chrono::seconds(90);
-        while (!beforeTheWait && !stopped && Clock::now() < until) {
+        const Clock::time_point at = Clock::now() + std::chrono::seconds(1);
+        while (!beforeTheWait && !stopped && Clock::now() < at)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!beforeTheWait && !stopped)
             ::kill(::getpid(), SIGTERM);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
     });
     const Clock::time_point stopping = Clock::now();
     session.stop();
@@ -543,6 +546,51 @@ INSTANTIATE_TEST_SUITE_P(BeforeOrDuringTheWait, ConsoleSessionEndSignalTest, ::t
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "BeforeTheWait" : "DuringTheWait";
                          });
+
+// The work of the commands read before the end (queued, not yet run) is
+// run at the end while there is time: a signal that comes meanwhile, or the
+// end's bound, drops what is left of it.
+TEST_F(ConsoleSessionTest, AnEndSignalOrTheBoundDropsTheQueuedWorkLeft)
+{
+    struct sigaction interruptBefore {};
+    struct sigaction terminateBefore {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &interruptBefore), 0);
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &terminateBefore), 0);
+    host::catchEndSignals();
+    const struct {
+        const char* what;
+        std::chrono::milliseconds endWait;
+        bool signal;
+        int runs;
+    } cases[] = {
+        {"time and no signal", std::chrono::seconds(60), false, 4},
+        {"a signal in the first", std::chrono::seconds(60), true, 1},
+        {"no time", std::chrono::milliseconds(0), false, 0},
+    };
+    gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        ConsoleSession ending(std::chrono::seconds(5), c.endWait);
+        ASSERT_TRUE(ending.start(ends[1], [] {}));
+        int runs = 0;
+        for (int i = 0; i < 4; ++i)
+            scheduler->performFunctionInGxThreadWhilePaused([&runs, &c] {
+                if (++runs == 1 && c.signal)
+                    ::raise(SIGTERM);
+            });
+        const Clock::time_point stopping = Clock::now();
+        ending.stop();
+        EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(30));
+        EXPECT_EQ(runs, c.runs);
+        ::close(ends[0]);
+        while (host::takeEndSignal()) {
+        }
+    }
+    ::sigaction(SIGINT, &interruptBefore, nullptr);
+    ::sigaction(SIGTERM, &terminateBefore, nullptr);
+}
 
 class ConsoleSessionFrameWaitTest : public ConsoleSessionTest {
 protected:
