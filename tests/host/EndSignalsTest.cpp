@@ -85,6 +85,10 @@ TEST_F(EndSignalsTest, AThirdSignalWhileTwoWaitEndsTheProcess)
             host::catchEndSignals();
             for (int i = 0; i < signals; ++i)
                 ::raise(i == 1 ? SIGINT : SIGTERM);
+            // A sanitizer may hold a signal back until its next call into
+            // the system: a second for it to arrive.
+            for (int i = 0; i < 100; ++i)
+                ::usleep(10000);
             ::_exit(0);
         }
         int status = 0;
