@@ -159,42 +159,6 @@ protected:
         return n;
     }
 
-    // Starts again on a store and a legacy file of their own, in folders
-    // named `name`, with a store not yet read by this process.
-    void useFolders(const std::string& name)
-    {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string base = std::string("userdefault/") + info->name() + "/" + name;
-        preferences = gxtest::tempDir(base + "/config") + "/";
-        caches = gxtest::tempDir(base + "/caches") + "/";
-        ::setenv("GX_PREFERENCES_PATH", preferences.c_str(), 1);
-        ::setenv("GX_CACHE_PATH", caches.c_str(), 1);
-        UserDefault::destroyInstance();
-        ud = UserDefault::getInstance();
-        storePath = host::Preferences::standardPath();
-        legacyPath = caches + "UserDefault.xml";
-    }
-
-    // Runs `work` in a child process that the kernel kills the moment one
-    // of `events` happens in `folder`; answers whether it was killed there.
-    static bool killedAt(const std::string& folder, std::uint32_t events, const std::function<void()>& work)
-    {
-        std::fflush(stdout);
-        const pid_t child = ::fork();
-        if (child < 0)
-            return false;
-        if (child == 0) {
-            ::alarm(10);  // a child that hangs is ended
-            if (!gxtest::killAtChange(folder, events))
-                ::_exit(2);
-            work();
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
     std::string root, preferences, caches, storePath, legacyPath;
     UserDefault* ud = nullptr;
 };
@@ -699,7 +663,7 @@ TEST_F(UserDefaultTest, OpeningTheStoreRemovesTemporariesOfKilledWriters)
 // A learner of an older version has values in the legacy file. An action
 // that changes some of them is killed at each moment a file is written: as
 // the store's new file is begun, as it is put in place, and as the legacy
-// file is rewritten. The next run finds every value the action did not
+// file is rewritten after it. The next run finds every value the action did not
 // change, and the action's changes all or none: never a value gone from both
 // files, never the legacy file's old value where the store already holds the
 // new one.
@@ -750,31 +714,25 @@ TEST_F(UserDefaultTest, AKillAtAnyWriteLosesNoLegacyValueAndLeavesAnActionWholeO
          },
          {100, true, 8, 3}},
     };
-    const struct {
-        const char* what;
-        bool inStoreFolder;
-        std::uint32_t events;
-        bool saved;  // the action's changes are on disk
-    } moments[] = {
-        {"as the store's new file is begun", true, IN_CREATE, false},
-        {"as the store's new file is put in place", true, IN_MOVED_TO, true},
-        {"as the legacy file is rewritten or deleted", false, IN_MOVED_TO | IN_DELETE, true},
-    };
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     int n = 0;
     for (const auto& action : actions) {
-        for (const auto& moment : moments) {
+        for (const gxtest::SaveMoment& moment : gxtest::kSaveMoments) {
             SCOPED_TRACE(std::string(action.what) + ", killed " + moment.what);
-            useFolders("kill-" + std::to_string(++n));
-            writeLegacy("<TotalScore>100</TotalScore><CuotTi_1>true</CuotTi_1><ViewAnswerCount>7</ViewAnswerCount>");
+            const gxtest::OldSettingsFolders folders = gxtest::useOldSettings(
+                std::string("userdefault/") + info->name() + "/kill-" + std::to_string(++n),
+                "<TotalScore>100</TotalScore><CuotTi_1>true</CuotTi_1><ViewAnswerCount>7</ViewAnswerCount>");
+            UserDefault::destroyInstance();
+            ud = UserDefault::getInstance();
             {
-                host::Preferences earlier(storePath);
+                host::Preferences earlier(host::Preferences::standardPath());
                 earlier.set("ShuaTi_5_current", PlistNode::makeInteger(3));
                 ASSERT_TRUE(earlier.synchronize());
             }
             UserDefault* run = ud;
-            EXPECT_TRUE(killedAt(moment.inStoreFolder ? preferences : caches, moment.events, [&action, run] {
-                action.act(run);
-            })) << "the moment never came";
+            EXPECT_TRUE(gxtest::killedAt(
+                folders.of(moment), moment.events, [&action, run] { action.act(run); }, 10))
+                << "the moment never came";
 
             // The next run reads every value before its first write, then
             // again after it.
