@@ -730,8 +730,7 @@ TEST_F(UserDefaultTest, AKillAtAnyWriteLosesNoLegacyValueAndLeavesAnActionWholeO
                 ASSERT_TRUE(earlier.synchronize());
             }
             UserDefault* run = ud;
-            EXPECT_TRUE(gxtest::killedAt(
-                folders.of(moment), moment.events, [&action, run] { action.act(run); }, 10))
+            EXPECT_TRUE(gxtest::killedAt(folders.of(moment), moment.events, [&action, run] { action.act(run); }))
                 << "the moment never came";
 
             // The next run reads every value before its first write, then
