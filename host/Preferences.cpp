@@ -188,8 +188,7 @@ void Preferences::remove(const std::string& key)
 
 bool Preferences::synchronize()
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return synchronizeLocked();
+    return synchronizeAndTell(false);
 }
 
 void Preferences::beginBatch()
@@ -200,12 +199,32 @@ void Preferences::beginBatch()
 
 bool Preferences::endBatch()
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_batches > 0) --_batches;
-    return synchronizeLocked();
+    return synchronizeAndTell(true);
 }
 
-bool Preferences::synchronizeLocked()
+void Preferences::setWrittenHandler(WrittenHandler handler)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _written = std::move(handler);
+}
+
+bool Preferences::synchronizeAndTell(bool endingBatch)
+{
+    std::vector<std::string> written;
+    bool wrote = false;
+    WrittenHandler handler;
+    bool ok;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (endingBatch && _batches > 0) --_batches;
+        ok = synchronizeLocked(&written, &wrote);
+        if (wrote) handler = _written;
+    }
+    if (handler) handler(written);
+    return ok;
+}
+
+bool Preferences::synchronizeLocked(std::vector<std::string>* written, bool* wrote)
 {
     if (!_dirty) return true;
     // The batch's end writes its changes together.
@@ -232,6 +251,8 @@ bool Preferences::synchronizeLocked()
     }
     _unwritableReported = false;
     _dirty = false;
+    *written = std::move(root.keys);
+    *wrote = true;
     return true;
 }
 

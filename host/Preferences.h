@@ -6,10 +6,12 @@
 
 #include "host/PropertyList.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -62,11 +64,22 @@ public:
     void beginBatch();
     bool endBatch();
 
+    // Called after each write that put the file in place (by
+    // synchronize(), the outermost endBatch() or the destructor), with the
+    // keys the file now holds, in order; on the writing thread, outside the
+    // store's lock. Empty: none.
+    using WrittenHandler = std::function<void(const std::vector<std::string>& keys)>;
+    void setWrittenHandler(WrittenHandler handler);
+
     const std::string& path() const { return _path; }
 
 private:
     void loadLocked();
-    bool synchronizeLocked();
+    // When it writes the file, *wrote is set and `written` gets the file's
+    // keys.
+    bool synchronizeLocked(std::vector<std::string>* written, bool* wrote);
+    // Writes as synchronize() does, then tells the handler.
+    bool synchronizeAndTell(bool endingBatch);
 
     std::mutex _mutex;
     std::string _path;
@@ -79,6 +92,7 @@ private:
     bool _unwritableReported = false;
     bool _dirty = false;
     int _batches = 0;
+    WrittenHandler _written;
 };
 
 // Keeps every other process off the standard preferences for the rest of

@@ -9,6 +9,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,17 +143,20 @@ tinyxml2::XMLElement* findLegacyNode(const char* key)
     return nullptr;
 }
 
-// Removes the element and writes the rest of the document back (replacing
-// the file atomically, so the keys not yet migrated are never lost).
-void deleteLegacyNode(tinyxml2::XMLElement* node)
+// Writes the legacy document back (replacing the file atomically, so the
+// keys not yet migrated are never lost), or deletes the file once its root
+// is empty.
+void saveLegacy(tinyxml2::XMLDocument* doc)
 {
-    if (node == nullptr) return;
-    tinyxml2::XMLDocument* doc = node->GetDocument();
-    node->Parent()->DeleteChild(node);
+    const std::string& path = UserDefault::getLegacyFilePath();
+    if (doc->RootElement()->FirstChildElement() == nullptr) {
+        std::remove(path.c_str());
+        s_legacy = LegacyFile();
+        return;
+    }
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc->Print(&printer);
     std::string error;
-    const std::string& path = UserDefault::getLegacyFilePath();
     struct stat st {};
     if (!host::writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), 0600,
                                    &error)) {
@@ -161,9 +167,39 @@ void deleteLegacyNode(tinyxml2::XMLElement* node)
     }
 }
 
-void deleteLegacyKey(const char* key)
+// Removes an element that holds no value.
+void deleteLegacyNode(tinyxml2::XMLElement* node)
 {
-    deleteLegacyNode(findLegacyNode(key));
+    tinyxml2::XMLDocument* doc = node->GetDocument();
+    node->Parent()->DeleteChild(node);
+    saveLegacy(doc);
+}
+
+// Keys whose legacy element no longer holds their value: the store took a
+// value for them in this process (set, or migrated). Their elements are
+// never read again, also when the key is deleted from the store before the
+// elements go.
+std::set<std::string> s_superseded;
+
+// The store's value wins over the legacy file's: the legacy file only ever
+// loses elements, so a key in both has its newer value in the store (the
+// store was written and the process ended before its element went). An
+// element goes only once the store holds its key on disk: after each write
+// of the store, every element whose key the written file holds, or whose key
+// was superseded and since deleted, is removed, in one rewrite of the legacy
+// file. A process killed between the two writes leaves an element that the
+// store's value outranks.
+void dropSettledLegacyElements(const std::vector<std::string>& written)
+{
+    tinyxml2::XMLElement* root = legacyRoot();
+    if (root == nullptr) return;
+    std::vector<tinyxml2::XMLElement*> settled;
+    for (tinyxml2::XMLElement* node = root->FirstChildElement(); node != nullptr; node = node->NextSiblingElement())
+        if (std::binary_search(written.begin(), written.end(), node->Name()) || s_superseded.count(node->Name()) > 0)
+            settled.push_back(node);
+    if (settled.empty()) return;
+    for (tinyxml2::XMLElement* node : settled) root->DeleteChild(node);
+    saveLegacy(root->GetDocument());
 }
 
 int doubleToInt(double v)
@@ -265,6 +301,7 @@ void UserDefault::destroyInstance()
     delete s_userDefault;
     s_userDefault = nullptr;
     s_legacy = LegacyFile();
+    s_superseded.clear();
 }
 
 namespace {
@@ -277,22 +314,56 @@ const std::string& UserDefault::getLegacyFilePath()
     return s_legacyFilePath;
 }
 
-UserDefault::UserDefault() : _store(&host::Preferences::standard()) {}
+UserDefault::UserDefault() : _store(&host::Preferences::standard())
+{
+    _store->setWrittenHandler(&dropSettledLegacyElements);
+}
 
-UserDefault::~UserDefault() = default;
+UserDefault::~UserDefault()
+{
+    _store->setWrittenHandler(nullptr);
+}
 
 // ---- getters ----------------------------------------------------------------------
 //
-// Each getter first looks for the key in the legacy file. A value found there
-// is stored, the store is written, and only then is the element removed from
-// the legacy file: a failed write keeps it there for the next run.
+// A key the store lacks, and that was not superseded, takes its value from
+// the legacy file: the value is stored and the store is written; its element
+// goes after that write (and stays when the write fails or a batch holds it
+// back).
 
 namespace {
 
-bool storeAndFlush(host::Preferences* store, const char* key, PlistNode value)
+struct Lookup {
+    bool inStore = false;
+    PlistNode stored;
+    // The legacy text to migrate; null when the store answers.
+    const char* legacyText = nullptr;
+};
+
+Lookup lookUp(host::Preferences* store, const char* key)
 {
+    Lookup found;
+    tinyxml2::XMLElement* node = findLegacyNode(key);
+    if (node != nullptr && node->GetText() == nullptr) {
+        deleteLegacyNode(node);
+        node = nullptr;
+    }
+    found.inStore = store->get(key, &found.stored);
+    if (node != nullptr && !found.inStore && s_superseded.count(key) == 0) found.legacyText = node->GetText();
+    return found;
+}
+
+// The legacy element (and its text) may be gone when this returns.
+void migrate(host::Preferences* store, const char* key, PlistNode value)
+{
+    s_superseded.insert(key);
     store->set(key, std::move(value));
-    return store->synchronize();
+    store->synchronize();
+}
+
+bool answersNumber(const Lookup& found)
+{
+    return found.inStore && (isNumber(found.stored) || found.stored.kind == Kind::String);
 }
 
 }  // namespace
@@ -315,156 +386,132 @@ std::string UserDefault::getStringForKey(const char* key)
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
-        if (const char* text = node->GetText()) {
-            bool value = std::strcmp(text, "true") == 0;
-            if (storeAndFlush(_store, key, PlistNode::makeBoolean(value))) deleteLegacyNode(node);
-            return value;
-        }
-        deleteLegacyNode(node);
+    Lookup found = lookUp(_store, key);
+    if (found.legacyText != nullptr) {
+        bool value = std::strcmp(found.legacyText, "true") == 0;
+        migrate(_store, key, PlistNode::makeBoolean(value));
+        return value;
     }
-    PlistNode stored;
-    if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
-    return asBool(stored);
+    return answersNumber(found) ? asBool(found.stored) : defaultValue;
 }
 
 int UserDefault::getIntegerForKey(const char* key, int defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
-        if (const char* text = node->GetText()) {
-            int value = utils::atoi(text);
-            if (storeAndFlush(_store, key, PlistNode::makeInteger(value))) deleteLegacyNode(node);
-            return value;
-        }
-        deleteLegacyNode(node);
+    Lookup found = lookUp(_store, key);
+    if (found.legacyText != nullptr) {
+        int value = utils::atoi(found.legacyText);
+        migrate(_store, key, PlistNode::makeInteger(value));
+        return value;
     }
-    PlistNode stored;
-    if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
-    return asInt(stored);
+    return answersNumber(found) ? asInt(found.stored) : defaultValue;
 }
 
 float UserDefault::getFloatForKey(const char* key, float defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
-        if (const char* text = node->GetText()) {
-            float value = doubleToFloat(std::strtod(text, nullptr));
-            if (storeAndFlush(_store, key, PlistNode::makeReal(value))) deleteLegacyNode(node);
-            return value;
-        }
-        deleteLegacyNode(node);
+    Lookup found = lookUp(_store, key);
+    if (found.legacyText != nullptr) {
+        float value = doubleToFloat(std::strtod(found.legacyText, nullptr));
+        migrate(_store, key, PlistNode::makeReal(value));
+        return value;
     }
-    PlistNode stored;
-    if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
-    return doubleToFloat(numberAsDouble(stored));
+    return answersNumber(found) ? doubleToFloat(numberAsDouble(found.stored)) : defaultValue;
 }
 
 double UserDefault::getDoubleForKey(const char* key, double defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
-        if (const char* text = node->GetText()) {
-            double value = std::strtod(text, nullptr);
-            if (storeAndFlush(_store, key, PlistNode::makeReal(value))) deleteLegacyNode(node);
-            return value;
-        }
-        deleteLegacyNode(node);
+    Lookup found = lookUp(_store, key);
+    if (found.legacyText != nullptr) {
+        double value = std::strtod(found.legacyText, nullptr);
+        migrate(_store, key, PlistNode::makeReal(value));
+        return value;
     }
-    PlistNode stored;
-    if (!_store->get(key, &stored) || !(isNumber(stored) || stored.kind == Kind::String)) return defaultValue;
-    return numberAsDouble(stored);
+    return answersNumber(found) ? numberAsDouble(found.stored) : defaultValue;
 }
 
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
-        if (const char* text = node->GetText()) {
-            std::string value = text;
-            if (storeAndFlush(_store, key, PlistNode::makeString(value))) deleteLegacyNode(node);
-            return value;
-        }
-        deleteLegacyNode(node);
+    Lookup found = lookUp(_store, key);
+    if (found.legacyText != nullptr) {
+        std::string value = found.legacyText;
+        migrate(_store, key, PlistNode::makeString(value));
+        return value;
     }
-    PlistNode stored;
-    if (!_store->get(key, &stored)) return defaultValue;
-    if (stored.kind == Kind::String) return stored.text;
-    if (isNumber(stored)) return numberAsString(stored);
+    if (!found.inStore) return defaultValue;
+    if (found.stored.kind == Kind::String) return found.stored.text;
+    if (isNumber(found.stored)) return numberAsString(found.stored);
     return defaultValue;
 }
 
 Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
 {
     if (key == nullptr) return defaultValue;
-    if (tinyxml2::XMLElement* node = findLegacyNode(key)) {
-        if (const char* text = node->GetText()) {
-            unsigned char* decoded = nullptr;
-            std::int64_t length = base64Decode(reinterpret_cast<const unsigned char*>(text),
-                                               static_cast<std::int64_t>(std::strlen(text)), &decoded);
-            if (decoded != nullptr) {
-                Data value;
-                value.fastSet(decoded, length);
-                if (storeAndFlush(_store, key, PlistNode::makeData(decoded, static_cast<size_t>(length))))
-                    deleteLegacyNode(node);
-                return value;
-            }
-            // Undecodable: the element stays and the store answers.
-        } else {
-            deleteLegacyNode(node);
+    Lookup found = lookUp(_store, key);
+    if (found.legacyText != nullptr) {
+        unsigned char* decoded = nullptr;
+        std::int64_t length = base64Decode(reinterpret_cast<const unsigned char*>(found.legacyText),
+                                           static_cast<std::int64_t>(std::strlen(found.legacyText)), &decoded);
+        if (decoded != nullptr) {
+            Data value;
+            value.fastSet(decoded, length);
+            migrate(_store, key, PlistNode::makeData(decoded, static_cast<size_t>(length)));
+            return value;
         }
+        // Undecodable: the element stays and the store answers.
     }
-    PlistNode stored;
-    if (!_store->get(key, &stored) || stored.kind != Kind::Data) return defaultValue;
+    if (!found.inStore || found.stored.kind != Kind::Data) return defaultValue;
     Data value;
-    value.copy(stored.data.data(), static_cast<std::int64_t>(stored.data.size()));
+    value.copy(found.stored.data.data(), static_cast<std::int64_t>(found.stored.data.size()));
     return value;
 }
 
 // ---- setters ----------------------------------------------------------------------
 //
-// A key also in the legacy file loses its element there: the new value wins.
+// The new value wins over a legacy element of the key, which goes once the
+// store holds the value on disk.
+
+namespace {
+
+void put(host::Preferences* store, const char* key, PlistNode value)
+{
+    if (findLegacyNode(key) != nullptr) s_superseded.insert(key);
+    store->set(key, std::move(value));
+}
+
+}  // namespace
 
 void UserDefault::setBoolForKey(const char* key, bool value)
 {
-    if (key == nullptr) return;
-    deleteLegacyKey(key);
-    _store->set(key, PlistNode::makeBoolean(value));
+    if (key != nullptr) put(_store, key, PlistNode::makeBoolean(value));
 }
 
 void UserDefault::setIntegerForKey(const char* key, int value)
 {
-    if (key == nullptr) return;
-    deleteLegacyKey(key);
-    _store->set(key, PlistNode::makeInteger(value));
+    if (key != nullptr) put(_store, key, PlistNode::makeInteger(value));
 }
 
 void UserDefault::setFloatForKey(const char* key, float value)
 {
-    if (key == nullptr) return;
-    deleteLegacyKey(key);
-    _store->set(key, PlistNode::makeReal(value));
+    if (key != nullptr) put(_store, key, PlistNode::makeReal(value));
 }
 
 void UserDefault::setDoubleForKey(const char* key, double value)
 {
-    if (key == nullptr) return;
-    deleteLegacyKey(key);
-    _store->set(key, PlistNode::makeReal(value));
+    if (key != nullptr) put(_store, key, PlistNode::makeReal(value));
 }
 
 void UserDefault::setStringForKey(const char* key, const std::string& value)
 {
-    if (key == nullptr) return;
-    deleteLegacyKey(key);
-    _store->set(key, PlistNode::makeString(value));
+    if (key != nullptr) put(_store, key, PlistNode::makeString(value));
 }
 
 void UserDefault::setDataForKey(const char* key, const Data& value)
 {
-    if (key == nullptr) return;
-    deleteLegacyKey(key);
-    _store->set(key, PlistNode::makeData(value.getBytes(), static_cast<size_t>(value.getSize())));
+    if (key != nullptr)
+        put(_store, key, PlistNode::makeData(value.getBytes(), static_cast<size_t>(value.getSize())));
 }
 
 void UserDefault::flush()

@@ -13,8 +13,12 @@ namespace gx {
 
 // Values live in the host's preferences file. A settings file
 // "UserDefault.xml" left in the caches folder by older versions is migrated
-// key by key: the first read of a key takes its value from that file into the
-// store and removes it there, and the file is deleted once it is empty.
+// key by key: the first read of a key that the store lacks takes its value
+// from that file into the store. A key's element leaves that file only once
+// the store holds the key on disk (after the write of the store that follows
+// its migration or a new value), and the file is deleted once it is empty; a
+// value in the store outranks the file's, so a process ended between the two
+// writes loses nothing.
 //
 // Keys are UTF-8 C strings; a null key reads as missing and is not stored.
 // Setters keep the value in memory; flush() writes the store to disk
@@ -49,10 +53,10 @@ public:
     virtual void deleteValueForKey(const char* key);
     // The changes of one action reach the disk together: from beginBatch()
     // to the matching endBatch() the store is not written (neither by
-    // flush() nor by a key's migration, whose element then stays in the
-    // legacy file), and the outermost endBatch() writes every pending change
-    // in one atomic write; a process that ends before has none of them on
-    // disk. Batches nest.
+    // flush() nor by a key's migration), and the outermost endBatch() writes
+    // every pending change in one atomic write; a process that ends before
+    // has none of them on disk, and the legacy file keeps every element
+    // until then. Batches nest.
     virtual void beginBatch();
     virtual void endBatch();
 

@@ -5,6 +5,7 @@
 
 #include "host/Preferences.h"
 #include "support/GLTestContext.h"
+#include "support/KillAtChange.h"
 
 #include <gtest/gtest.h>
 
@@ -344,13 +345,35 @@ TEST_F(UserDefaultTest, LegacyTextsConvertByKind)
     EXPECT_EQ(onDisk("i1").integer, 0) << "migrated as 0";
 }
 
-TEST_F(UserDefaultTest, SettingALegacyKeyDropsTheOldValue)
+// A new value wins over the legacy one at once, but the legacy element goes
+// only once the store holds the new value on disk.
+TEST_F(UserDefaultTest, SettingALegacyKeyDropsTheOldValueOnceTheNewOneIsOnDisk)
 {
-    writeLegacy("<score>10</score><name>ann</name>");
+    writeLegacy("<score>10</score><name>ann</name><level>4</level><coins>9</coins>");
     ud->setIntegerForKey("score", 3);
-    EXPECT_EQ(legacyText().find("score"), std::string::npos);
     EXPECT_EQ(ud->getIntegerForKey("score"), 3);
+    EXPECT_NE(legacyText().find("<score>10</score>"), std::string::npos) << "the only copy on disk";
+    ud->flush();
+    EXPECT_EQ(onDisk("score").integer, 3);
+    EXPECT_EQ(legacyText().find("score"), std::string::npos);
     EXPECT_NE(legacyText().find("<name>ann</name>"), std::string::npos);
+
+    // Set and then deleted, its old value does not come back; deleted alone,
+    // the key keeps its legacy value.
+    ud->beginBatch();
+    ud->setStringForKey("name", "bob");
+    ud->deleteValueForKey("name");
+    ud->deleteValueForKey("level");
+    EXPECT_EQ(ud->getStringForKey("name", "none"), "none");
+    ud->endBatch();
+    EXPECT_EQ(legacyText().find("name"), std::string::npos);
+    EXPECT_EQ(ud->getStringForKey("name", "none"), "none");
+    EXPECT_EQ(ud->getIntegerForKey("level"), 4);
+
+    // The last element gone, the file goes.
+    ud->setIntegerForKey("coins", 1);
+    ud->flush();
+    EXPECT_FALSE(exists(legacyPath));
 }
 
 TEST_F(UserDefaultTest, LegacyElementsWithoutUsableTextLeaveTheStoreToAnswer)
@@ -636,6 +659,98 @@ TEST_F(UserDefaultTest, OpeningTheStoreRemovesTemporariesOfKilledWriters)
 }
 
 // ---- a process killed while writing -------------------------------------------------------
+
+// A learner of an older version has values in the legacy file. An action
+// that changes some of them is killed at each moment a file is written: as
+// the store's new file is begun, as it is put in place, and as the legacy
+// file is rewritten after it. The next run finds every value the action did not
+// change, and the action's changes all or none: never a value gone from both
+// files, never the legacy file's old value where the store already holds the
+// new one.
+TEST_F(UserDefaultTest, AKillAtAnyWriteLosesNoLegacyValueAndLeavesAnActionWholeOrUndone)
+{
+    struct Values {
+        int score;
+        bool inBook;
+        int credits;
+        int position;
+        bool operator==(const Values& o) const
+        {
+            return score == o.score && inBook == o.inBook && credits == o.credits && position == o.position;
+        }
+    };
+    const auto show = [](const Values& v) {
+        return "score " + std::to_string(v.score) + ", in book " + std::to_string(v.inBook) + ", credits " +
+               std::to_string(v.credits) + ", position " + std::to_string(v.position);
+    };
+    const Values before{100, true, 7, 3};
+    const struct {
+        const char* what;
+        std::function<void(UserDefault*)> act;
+        Values after;
+    } actions[] = {
+        // As a quiz answer saves: read and written in one batch.
+        {"an answer saved in a batch",
+         [](UserDefault* d) {
+             d->beginBatch();
+             d->setBoolForKey("CuotTi_1", false);
+             d->setIntegerForKey("TotalScore", d->getIntegerForKey("TotalScore") + 5);
+             d->setIntegerForKey("ShuaTi_5_current", d->getIntegerForKey("ShuaTi_5_current") + 1);
+             d->flush();
+             d->endBatch();
+         },
+         {105, false, 7, 4}},
+        {"a value set and flushed",
+         [](UserDefault* d) {
+             d->setIntegerForKey("ViewAnswerCount", 8);
+             d->flush();
+         },
+         {100, true, 8, 3}},
+        // Written by the store as the process ends.
+        {"a value set and left to the process's end",
+         [](UserDefault* d) {
+             d->setIntegerForKey("ViewAnswerCount", 8);
+             std::exit(0);
+         },
+         {100, true, 8, 3}},
+    };
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    int n = 0;
+    for (const auto& action : actions) {
+        for (const gxtest::SaveMoment& moment : gxtest::kSaveMoments) {
+            SCOPED_TRACE(std::string(action.what) + ", killed " + moment.what);
+            const gxtest::OldSettingsFolders folders = gxtest::useOldSettings(
+                std::string("userdefault/") + info->name() + "/kill-" + std::to_string(++n),
+                "<TotalScore>100</TotalScore><CuotTi_1>true</CuotTi_1><ViewAnswerCount>7</ViewAnswerCount>");
+            UserDefault::destroyInstance();
+            ud = UserDefault::getInstance();
+            {
+                host::Preferences earlier(host::Preferences::standardPath());
+                earlier.set("ShuaTi_5_current", PlistNode::makeInteger(3));
+                ASSERT_TRUE(earlier.synchronize());
+            }
+            UserDefault* run = ud;
+            EXPECT_TRUE(gxtest::killedAt(folders.of(moment), moment.events, [&action, run] { action.act(run); }))
+                << "the moment never came";
+
+            // The next run reads every value before its first write, then
+            // again after it.
+            UserDefault::destroyInstance();
+            ud = UserDefault::getInstance();
+            const auto read = [this] {
+                return Values{ud->getIntegerForKey("TotalScore"), ud->getBoolForKey("CuotTi_1"),
+                              ud->getIntegerForKey("ViewAnswerCount"), ud->getIntegerForKey("ShuaTi_5_current")};
+            };
+            ud->beginBatch();
+            const Values found = read();
+            ud->endBatch();
+            const Values& expected = moment.saved ? action.after : before;
+            EXPECT_TRUE(found == expected) << "found " << show(found) << "; expected " << show(expected);
+            const Values later = read();
+            EXPECT_TRUE(later == expected) << "then " << show(later);
+        }
+    }
+}
 
 TEST_F(UserDefaultTest, KilledWriterLeavesTheOldOrTheNewStore)
 {

@@ -6,11 +6,13 @@
 #include "QuizFixture.h"
 
 #include "core/Global.h"
+#include "foundation/UserDefault.h"
 #include "host/Preferences.h"
-#include "support/FileWrites.h"
 #include "quizzes/SceanDaTi.h"
 #include "quizzes/SceanShuaTi.h"
 #include "quizzes/SceanShuaTiResult.h"
+#include "support/FileWrites.h"
+#include "support/KillAtChange.h"
 #include "text/Label.h"
 
 namespace quiztest {
@@ -157,6 +159,68 @@ TEST_F(PracticeTest, EachAnswerIsSavedInOneWrite)
     }
     settle();
     EXPECT_NE(runningAs<SceanShuaTiResult>(), nullptr);
+}
+
+// A learner of an older version, whose score, wrong-answer book and credits
+// are still in the old settings file, answers rightly a question in the book;
+// the run is killed at each moment a file is written: as the store's new
+// file is begun, as it is put in place, and as the old file is rewritten.
+// The next run finds every old value, and the answer saved whole or not at
+// all.
+TEST_F(PracticeTest, AnAnswerKilledAtAnyWriteKeepsTheOldSettingsAndIsSavedWholeOrNotAtAll)
+{
+    bankWith("en", 12);
+    openScreen(1334, 750);
+    struct Progress {
+        int score;
+        bool inBook;  // Q1, bank number 3
+        int credits;
+        int position;
+        int correct;
+        bool operator==(const Progress& o) const
+        {
+            return score == o.score && inBook == o.inBook && credits == o.credits && position == o.position &&
+                   correct == o.correct;
+        }
+        std::string text() const
+        {
+            return "score " + std::to_string(score) + ", in book " + std::to_string(inBook) + ", credits " +
+                   std::to_string(credits) + ", position " + std::to_string(position) + ", right " +
+                   std::to_string(correct);
+        }
+    };
+    const Progress before{100, true, 7, 0, 0};
+    const Progress after{105, false, 7, 2, 1};
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string fixturePreferences = folder + "/preferences/";
+    int n = 0;
+    for (const gxtest::SaveMoment& moment : gxtest::kSaveMoments) {
+        SCOPED_TRACE(std::string("killed ") + moment.what);
+        ::setenv("GX_PREFERENCES_PATH", fixturePreferences.c_str(), 1);
+        restartStore();
+        open();
+        // The answer is given on a store this process has not read.
+        const gxtest::OldSettingsFolders folders = gxtest::useOldSettings(
+            std::string("shell/") + info->test_suite_name() + "/" + info->name() + "/kill-" + std::to_string(++n),
+            "<TotalScore>100</TotalScore><CuotTi_3>true</CuotTi_3><ViewAnswerCount>7</ViewAnswerCount>");
+        restartStore();
+        EXPECT_TRUE(gxtest::killedAt(folders.of(moment), moment.events, [this] { answer(true); }))
+            << "the moment never came";
+
+        // The next run reads it all before its first write.
+        restartStore();
+        Global* global = Global::getInstance();
+        gx::UserDefault* store = gx::UserDefault::getInstance();
+        store->beginBatch();
+        const Progress found{global->totalScore(), global->isInWrongBook(3), store->getIntegerForKey("ViewAnswerCount"),
+                             global->currentPracticeQuestion(5), global->groupCorrectCount(5)};
+        store->endBatch();
+        const Progress& expected = moment.saved ? after : before;
+        EXPECT_TRUE(found == expected) << "found " << found.text() << "; expected " << expected.text();
+    }
+    ::setenv("GX_PREFERENCES_PATH", fixturePreferences.c_str(), 1);
+    ::unsetenv("GX_CACHE_PATH");
+    restartStore();
 }
 
 TEST_F(PracticeTest, AnEmptyCategoryEndsAtOnceAtNoPercent)

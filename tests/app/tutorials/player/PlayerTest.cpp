@@ -17,6 +17,7 @@
 #include "core/ZipExtractor.h"
 #include "foundation/Director.h"
 #include "foundation/StringUtils.h"
+#include "foundation/UserDefault.h"
 #include "foundation/Vector.h"
 #include "host/Preferences.h"
 #include "platform/Device.h"
@@ -29,6 +30,7 @@
 #include "scene/SpriteFrameCache.h"
 #include "support/FileWrites.h"
 #include "support/Files.h"
+#include "support/KillAtChange.h"
 #include "support/LogCapture.h"
 #include "support/PngEncode.h"
 #include "text/Label.h"
@@ -727,6 +729,77 @@ TEST_F(LessonPlayerTest, TheEndRecordsItsThreeValuesOncePerFinish)
         ASSERT_EQ(p->currentStep(), 1);
         tap(gx::Vec2(width / 2, height / 2));
         ASSERT_EQ(global->panelOpen, 0);
+    }
+}
+
+// A learner of an older version, whose score and credits (and a question in
+// the wrong-answer book) are still in the old settings file, ends a lesson;
+// the run is killed at each moment a file is written: as the store's new
+// file is begun, as it is put in place, and as the old file is rewritten.
+// The next run finds every old value, and the end's three values all or
+// none.
+TEST_F(LessonPlayerTest, AnEndKilledAtAnyWriteKeepsTheOldSettingsAndIsSavedWholeOrNotAtAll)
+{
+    const Found where = builtInSteps().at(Input::Tap);
+    const std::string readTimes =
+        gx::StringUtils::format("readTimes_Menu%dlesson%d", where.lesson.chapter, where.lesson.lesson);
+    struct Progress {
+        int finished;
+        int credits;
+        int score;
+        bool inBook;
+        bool operator==(const Progress& o) const
+        {
+            return finished == o.finished && credits == o.credits && score == o.score && inBook == o.inBook;
+        }
+        std::string text() const
+        {
+            return "finished " + std::to_string(finished) + ", credits " + std::to_string(credits) + ", score " +
+                   std::to_string(score) + ", in book " + std::to_string(inBook);
+        }
+    };
+    const Progress before{0, 7, 100, true};
+    const Progress after{1, 8, 140, true};
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string fixturePreferences = folder + "/preferences/";
+    int n = 0;
+    for (const gxtest::SaveMoment& moment : gxtest::kSaveMoments) {
+        SCOPED_TRACE(std::string("killed ") + moment.what);
+        LessonPlayer* p = start(where.lesson);
+        ASSERT_NE(p, nullptr);
+        bool tried = false;
+        // Played here up to its last step, which a child process does on a
+        // store this process has not read.
+        ASSERT_TRUE(playToEnd([&](int step) {
+            if (step != p->stepCount() - 1)
+                return;
+            tried = true;
+            const gxtest::OldSettingsFolders folders = gxtest::useOldSettings(
+                std::string("player/") + info->test_suite_name() + "/" + info->name() + "/kill-" + std::to_string(++n),
+                "<TotalScore>100</TotalScore><CuotTi_1>true</CuotTi_1><hasGetFirst50Counts>true</hasGetFirst50Counts>"
+                "<ViewAnswerCount>7</ViewAnswerCount>");
+            gx::UserDefault::destroyInstance();
+            EXPECT_TRUE(gxtest::killedAt(folders.of(moment), moment.events, [this] {
+                perform();
+                runUntil([] { return Global::getInstance()->lessonEndShown; }, 5.0f);
+            })) << "the moment never came";
+
+            // The next run reads it all before its first write.
+            gx::UserDefault::destroyInstance();
+            gx::UserDefault* store = gx::UserDefault::getInstance();
+            store->beginBatch();
+            const Progress found{stored(readTimes), stored("ViewAnswerCount"), stored("TotalScore"),
+                                 store->getBoolForKey("CuotTi_1")};
+            store->endBatch();
+            const Progress& expected = moment.saved ? after : before;
+            EXPECT_TRUE(found == expected) << "found " << found.text() << "; expected " << expected.text();
+
+            // This process ends the lesson on the test's own store.
+            ::setenv("GX_PREFERENCES_PATH", fixturePreferences.c_str(), 1);
+            ::unsetenv("GX_CACHE_PATH");
+            gx::UserDefault::destroyInstance();
+        }));
+        EXPECT_TRUE(tried);
     }
 }
 
