@@ -171,6 +171,53 @@ want="waiting for another run of this script, process $holder (sleep)"
 ((child < holder)) || echo "install-deps-test: the holder's child has the higher number ($child > $holder):" \
   "the order of process numbers was not checked"
 
+# Of two holders started in the same tick of the clock, the one with the
+# lower process number is named: here two children of a shell that took the
+# lock, forked one right after the other (the shell then closes its own
+# descriptor and waits for them). A pair that was forked across two ticks
+# is ended and another forked, until one pair shares its tick.
+start_tick() { sed 's/.*) //' "/proc/$1/stat" | cut -d ' ' -f 20; }
+reset
+echo libpng-dev >"$work/missing"
+pair=()
+for ((attempt = 0; attempt < 100; attempt++)); do
+  rm -f "$work/pair"
+  (
+    exec 9<>"$lock" && flock 9
+    sleep 600 &
+    first=$!
+    sleep 600 &
+    exec 9<&-
+    echo "$first $!" >"$work/pair"
+    wait
+  ) >/dev/null 2>&1 &
+  holders=$!
+  both_sleep() { [[ $(cat "/proc/${pair[0]}/comm" "/proc/${pair[1]}/comm" 2>/dev/null) == $'sleep\nsleep' ]]; }
+  if ! { wait_until test -s "$work/pair" && read -r -a pair <"$work/pair" && wait_until both_sleep; }; then
+    fail "the lock's two holders did not start within 60 s"
+    kill "$holders" "${pair[@]}" 2>/dev/null || true
+    pair=()
+    break
+  fi
+  [[ $(start_tick "${pair[0]}") != "$(start_tick "${pair[1]}")" ]] || break
+  kill "${pair[@]}"
+  wait "$holders" || true
+  pair=()
+done
+if ((${#pair[@]} != 2)); then
+  ((attempt < 100)) || fail "no two holders of the lock were started in one tick of the clock in 100 tries"
+else
+  status=0
+  output=$(GX_APT_WAIT=2 "$script" 2>&1) || status=$?
+  kill "${pair[@]}"
+  wait "$holders" || true
+  low=$((pair[0] < pair[1] ? pair[0] : pair[1]))
+  want="waiting for another run of this script, process $low (sleep)"
+  [[ $status == 1 && $output == *"install-deps: $want"* ]] ||
+    fail "with the lock held by processes ${pair[*]}, started in one tick: status $status, said '$output'," \
+      "not '$want'"
+fi
+
 # A lock file that another user made (root's, readable by all, in a folder
 # open to all with the sticky bit) does not stop a run by this user; one
 # that this user cannot read stops it with a message that says what to do.
