@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs scripts/install-deps.sh (its path is the first argument) with stand-ins
 # for dpkg-query, apt-get and sudo first on PATH, in a folder of its own
-# (GX_TEST_TMP) that is also the TMPDIR where the script keeps its lock.
+# (GX_TEST_TMP, and one in /tmp for the runs as another user) that is also
+# the TMPDIR where the script keeps its lock.
 # The stand-in dpkg-query reports every package installed but those listed in
 # the file `missing`; the stand-in apt-get writes its arguments to `apt.log`,
 # makes every package installed on `install`, and, while the file `hold`
@@ -9,11 +10,7 @@
 set -euo pipefail
 
 script=$(readlink -f "$1")
-work=${GX_TEST_TMP:-$(mktemp -d)}/install-deps
-rm -rf "$work"
-mkdir -p "$work/bin" "$work/tmp"
-export TMPDIR=$work/tmp
-lock=$TMPDIR/gx-install-deps.lock
+system_path=$PATH
 failures=0
 
 fail() {
@@ -21,7 +18,16 @@ fail() {
   failures=$((failures + 1))
 }
 
-cat >"$work/bin/dpkg-query" <<EOF
+# Makes the folder $1 the cases' own: the stand-ins in bin/ and sudo's in
+# sudo/, both first on PATH, and the TMPDIR where the script keeps its lock.
+# Sets work, lock, TMPDIR and PATH.
+use_folder() {
+  work=$1
+  rm -rf "$work"
+  mkdir -p "$work/bin" "$work/sudo" "$work/tmp"
+  export TMPDIR=$work/tmp
+  lock=$TMPDIR/gx-install-deps.lock
+  cat >"$work/bin/dpkg-query" <<EOF
 #!/usr/bin/env bash
 # dpkg-query -W -f='\${Status}' PACKAGE
 package=\${!#}
@@ -31,7 +37,7 @@ if grep -qxF "\$package" "$work/missing"; then
 fi
 printf 'install ok installed'
 EOF
-cat >"$work/bin/apt-get" <<EOF
+  cat >"$work/bin/apt-get" <<EOF
 #!/usr/bin/env bash
 echo "\$*" >>"$work/apt.log"
 if [[ " \$* " == *" update "* && -e "$work/hold" ]]; then
@@ -40,12 +46,14 @@ if [[ " \$* " == *" update "* && -e "$work/hold" ]]; then
 fi
 [[ " \$* " != *" install "* ]] || : >"$work/missing"
 EOF
-cat >"$work/bin/sudo" <<'EOF'
+  cat >"$work/sudo/sudo" <<'EOF'
 #!/usr/bin/env bash
 exec "$@"
 EOF
-chmod +x "$work/bin/"*
-export PATH=$work/bin:$PATH
+  chmod +x "$work/bin/dpkg-query" "$work/bin/apt-get" "$work/sudo/sudo"
+  export PATH=$work/bin:$work/sudo:$system_path
+}
+use_folder "${GX_TEST_TMP:-$(mktemp -d)}/install-deps"
 
 # Clears what the last case left: no package missing, no apt-get run.
 reset() {
@@ -218,12 +226,24 @@ else
       "not '$want'"
 fi
 
-# A lock file that another user made (root's, readable by all, in a folder
-# open to all with the sticky bit) does not stop a run by this user; one
-# that this user cannot read stops it with a message that says what to do.
+# The runs as another user: nobody (65534), who may not reach this test's
+# folder (a checkout in root's home, mode 700, is closed to every other
+# user). They run a copy of the script, with the stand-ins and the lock's
+# folder, in a folder of /tmp open to all, removed at the end.
 if [[ $(id -u) != 0 ]] || ! command -v setpriv >/dev/null; then
   echo "install-deps-test: another user's lock file not tried: the test needs root and setpriv to run as another user"
 else
+  open=$(mktemp -d /tmp/gx-install-deps-test.XXXXXX)
+  trap 'rm -rf "$open"' EXIT
+  chmod 755 "$open"
+  cp "$script" "$open/install-deps.sh"
+  script=$open/install-deps.sh
+  use_folder "$open/work"
+
+  # A lock file that another user made (root's, readable by all, in a
+  # folder open to all with the sticky bit) does not stop a run by this
+  # user; one that this user cannot read stops it with a message that says
+  # what to do.
   for mode in 644 600; do
     reset
     echo libpng-dev >"$work/missing"
