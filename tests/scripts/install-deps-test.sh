@@ -231,7 +231,8 @@ fi
 # user). They run a copy of the script, with the stand-ins and the lock's
 # folder, in a folder of /tmp open to all, removed at the end.
 if [[ $(id -u) != 0 ]] || ! command -v setpriv >/dev/null; then
-  echo "install-deps-test: another user's lock file not tried: the test needs root and setpriv to run as another user"
+  echo "install-deps-test: another user's lock file and a user without root not tried: the test needs root and" \
+    "setpriv to run as another user"
 else
   open=$(mktemp -d /tmp/gx-install-deps-test.XXXXXX)
   trap 'rm -rf "$open"' EXIT
@@ -263,6 +264,28 @@ else
         fail "another user with an unreadable lock file: status $status, said '$output', not '$want...'"
     fi
   done
+
+  # A user who is not root, where there is no sudo (a PATH of the system's
+  # commands without it), is told which packages need root and how to get
+  # it, before the script waits for the lock or tries anything.
+  reset
+  printf '%s\n' libpng-dev libjpeg-dev >"$work/missing"
+  chmod 666 "$work/apt.log"
+  mkdir "$work/system"
+  IFS=: read -r -a folders <<<"$system_path"
+  for folder in "${folders[@]}"; do
+    # The first folder of PATH that has a command gives it.
+    [[ ! -d $folder ]] || find "$folder" -maxdepth 1 ! -type d ! -name sudo -exec ln -s -t "$work/system" {} + \
+      2>/dev/null || true
+  done
+  status=0
+  output=$(setpriv --reuid=65534 --regid=65534 --clear-groups env PATH="$work/bin:$work/system" GX_APT_WAIT=2 \
+    "$script" 2>&1) || status=$?
+  want="install-deps: the packages libpng-dev libjpeg-dev are missing, and installing them needs root: run this"
+  want+=" script as root, or install sudo"
+  [[ $status == 1 && $output == "$want" && ! -s $work/apt.log && ! -e $lock ]] ||
+    fail "a user without root and without sudo: status $status, said '$output', not '$want';" \
+      "apt-get ran '$(cat "$work/apt.log")'; $( [[ -e $lock ]] && echo "the lock file was made" )"
 fi
 
 if ((failures)); then
