@@ -45,7 +45,7 @@ cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 # GLib, Pango, OpenAL, Mesa, ...) do inside themselves is neither checked nor
 # reported; every access and lock of the project's own code is, also in the
 # callbacks those libraries call on their own threads.
-tsan_supp="$PWD/tests/tsan.supp"
+tsan_options="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/tests/tsan.supp"
 # A program that hangs fails at its limit, 20 minutes times
 # GX_TEST_TIME_SCALE. The programs run one at a time, so on a machine loaded
 # to four times its cores each gets about a fifth of a core, as the tests of
@@ -60,11 +60,16 @@ for suite in "${tsan_suites[@]}"; do
   # thread (no worker threads for the tests' small surfaces).
   (cd "$tsan/tests" && SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 ALSOFT_DRIVERS=null \
      GX_TEST_TMP="$PWD/tmp/tsan-${suite//\//_}" \
-     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$tsan_supp" \
+     TSAN_OPTIONS="$tsan_options" \
      timeout --kill-after=30 "$tsan_limit" \
      "./gx_${suite//\//_}_tests" --gtest_brief=1 --gtest_filter="${tsan_filter[$suite]:-*}") ||
     { status=$?; ((status == 124 || status == 137)) && echo "ThreadSanitizer: $suite did not end within $tsan_limit s"; exit "$status"; }
 done
+# The cases that run the application as another user, again as from a clone
+# that other users may not enter (tests/CMakeLists.txt): what they give that
+# user, the suppression file above included, must be within its reach.
+echo "ThreadSanitizer: app/ios as from a closed folder"
+(cd "$tsan" && TSAN_OPTIONS="$tsan_options" ctest --output-on-failure -R '^closed-folder/app/ios$')
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

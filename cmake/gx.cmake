@@ -54,8 +54,8 @@ function(gx_test name)
 endfunction()
 
 # gx_test_run(<test> <program> <folder> [<variable>=<value>...])
-# Runs <program> as test <test>, with its temporary files under tmp/<folder>
-# and the environment variables given.
+# Runs <program> (or a command, given as a list) as test <test>, with its
+# temporary files under tmp/<folder> and the environment variables given.
 function(gx_test_run test target folder)
   add_test(NAME ${test} COMMAND ${target})
   # LP_NUM_THREADS=0: the software GL driver rasterises on the drawing

@@ -123,6 +123,18 @@ if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0
 fi
 
+# Installing takes root: this script run as root, or sudo. Without either it
+# says so before it waits or tries anything.
+SUDO=
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: the packages ${missing[*]} are missing, and installing them needs root:" \
+      "run this script as root, or install sudo" >&2
+    exit 1
+  fi
+  SUDO=sudo
+fi
+
 # How long to wait, in all, for whatever holds the package manager (./run.sh
 # started while ./test.sh installs, or the system's own upgrades): another run
 # of this script first, then dpkg's and apt's locks. A whole number of seconds.
@@ -150,11 +162,6 @@ if [[ ${#missing[@]} -eq 0 ]]; then
 fi
 
 echo "install-deps: installing ${missing[*]}"
-if [[ $(id -u) -ne 0 ]]; then
-  SUDO=sudo
-else
-  SUDO=
-fi
 export DEBIAN_FRONTEND=noninteractive
 
 # Runs apt-get with the given arguments, waiting while another program holds

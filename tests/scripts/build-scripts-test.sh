@@ -21,6 +21,27 @@ fail() {
 # shellcheck source=../../scripts/common.sh
 source "$source_dir/scripts/common.sh"
 
+# The build-and-run scripts, checked for the values they refuse, run from a
+# copy of themselves in which every step after the reading of those values
+# fails at once and says so: the install script, and cmake, apt-get and
+# ctest first on PATH. A value taken by mistake then fails its case within
+# seconds, and nothing is installed or built.
+scratch=$work/scratch
+mkdir -p "$scratch/scripts" "$scratch/stand-ins"
+cp "$source_dir/test.sh" "$source_dir/run.sh" "$scratch/"
+cp "$source_dir/scripts/common.sh" "$source_dir/scripts/fuzz.sh" "$source_dir/scripts/road-pictures.sh" \
+  "$scratch/scripts/"
+for step in scripts/install-deps.sh stand-ins/cmake stand-ins/apt-get stand-ins/ctest; do
+  printf '#!/bin/sh\necho "%s was reached: a refused value was taken" >&2\nexit 97\n' "${step##*/}" >"$scratch/$step"
+  chmod +x "$scratch/$step"
+done
+# Runs the copy of the script $1 with the remaining arguments.
+run_copy() {
+  local script=$1
+  shift
+  PATH=$scratch/stand-ins:$PATH "$scratch/$script" "$@"
+}
+
 # ctest's time limit of test $1 (seconds, as ctest reports it), with
 # GX_TEST_TIME_SCALE as it stands; its error, on one line, when it refuses
 # the scale.
@@ -70,7 +91,7 @@ for scale in 0 0.0 -1 abc . e5 1e 1.5x 1000001 1e7 1234567890123 0.0000000000001
   got=$(GX_TEST_TIME_SCALE=$scale ctest_limit foundation)
   [[ $got == *"$refusal"*"not '$scale'"* ]] || fail "ctest took GX_TEST_TIME_SCALE='$scale': '$got'"
   status=0
-  got=$(GX_TEST_TIME_SCALE=$scale "$source_dir/test.sh" 2>&1) || status=$?
+  got=$(GX_TEST_TIME_SCALE=$scale run_copy test.sh 2>&1) || status=$?
   [[ $status == 2 && $got == "$refusal"*"not '$scale'" ]] ||
     fail "test.sh took GX_TEST_TIME_SCALE='$scale': status $status, said '$got'"
 done
@@ -79,7 +100,7 @@ done
 for jobs in abc 0 -1 1.5 12345; do
   for script in test.sh run.sh scripts/fuzz.sh scripts/road-pictures.sh; do
     status=0
-    got=$(GX_JOBS=$jobs "$source_dir/$script" console 2>&1) || status=$?
+    got=$(GX_JOBS=$jobs run_copy "$script" console 2>&1) || status=$?
     [[ $status == 2 && $got == "GX_JOBS must be a whole number of parallel jobs from 1 to 9999, not '$jobs'" ]] ||
       fail "$script with GX_JOBS='$jobs': status $status, said '$got'"
   done

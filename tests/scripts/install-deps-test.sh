@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs scripts/install-deps.sh (its path is the first argument) with stand-ins
 # for dpkg-query, apt-get and sudo first on PATH, in a folder of its own
-# (GX_TEST_TMP) that is also the TMPDIR where the script keeps its lock.
+# (GX_TEST_TMP, and one in /tmp for the runs as another user) that is also
+# the TMPDIR where the script keeps its lock.
 # The stand-in dpkg-query reports every package installed but those listed in
 # the file `missing`; the stand-in apt-get writes its arguments to `apt.log`,
 # makes every package installed on `install`, and, while the file `hold`
@@ -9,11 +10,7 @@
 set -euo pipefail
 
 script=$(readlink -f "$1")
-work=${GX_TEST_TMP:-$(mktemp -d)}/install-deps
-rm -rf "$work"
-mkdir -p "$work/bin" "$work/tmp"
-export TMPDIR=$work/tmp
-lock=$TMPDIR/gx-install-deps.lock
+system_path=$PATH
 failures=0
 
 fail() {
@@ -21,7 +18,16 @@ fail() {
   failures=$((failures + 1))
 }
 
-cat >"$work/bin/dpkg-query" <<EOF
+# Makes the folder $1 the cases' own: the stand-ins in bin/ and sudo's in
+# sudo/, both first on PATH, and the TMPDIR where the script keeps its lock.
+# Sets work, lock, TMPDIR and PATH.
+use_folder() {
+  work=$1
+  rm -rf "$work"
+  mkdir -p "$work/bin" "$work/sudo" "$work/tmp"
+  export TMPDIR=$work/tmp
+  lock=$TMPDIR/gx-install-deps.lock
+  cat >"$work/bin/dpkg-query" <<EOF
 #!/usr/bin/env bash
 # dpkg-query -W -f='\${Status}' PACKAGE
 package=\${!#}
@@ -31,7 +37,7 @@ if grep -qxF "\$package" "$work/missing"; then
 fi
 printf 'install ok installed'
 EOF
-cat >"$work/bin/apt-get" <<EOF
+  cat >"$work/bin/apt-get" <<EOF
 #!/usr/bin/env bash
 echo "\$*" >>"$work/apt.log"
 if [[ " \$* " == *" update "* && -e "$work/hold" ]]; then
@@ -40,12 +46,14 @@ if [[ " \$* " == *" update "* && -e "$work/hold" ]]; then
 fi
 [[ " \$* " != *" install "* ]] || : >"$work/missing"
 EOF
-cat >"$work/bin/sudo" <<'EOF'
+  cat >"$work/sudo/sudo" <<'EOF'
 #!/usr/bin/env bash
 exec "$@"
 EOF
-chmod +x "$work/bin/"*
-export PATH=$work/bin:$PATH
+  chmod +x "$work/bin/dpkg-query" "$work/bin/apt-get" "$work/sudo/sudo"
+  export PATH=$work/bin:$work/sudo:$system_path
+}
+use_folder "${GX_TEST_TMP:-$(mktemp -d)}/install-deps"
 
 # Clears what the last case left: no package missing, no apt-get run.
 reset() {
@@ -171,12 +179,72 @@ want="waiting for another run of this script, process $holder (sleep)"
 ((child < holder)) || echo "install-deps-test: the holder's child has the higher number ($child > $holder):" \
   "the order of process numbers was not checked"
 
-# A lock file that another user made (root's, readable by all, in a folder
-# open to all with the sticky bit) does not stop a run by this user; one
-# that this user cannot read stops it with a message that says what to do.
-if [[ $(id -u) != 0 ]] || ! command -v setpriv >/dev/null; then
-  echo "install-deps-test: another user's lock file not tried: the test needs root and setpriv to run as another user"
+# Of two holders started in the same tick of the clock, the one with the
+# lower process number is named: here two children of a shell that took the
+# lock, forked one right after the other (the shell then closes its own
+# descriptor and waits for them). A pair that was forked across two ticks
+# is ended and another forked, until one pair shares its tick.
+start_tick() { sed 's/.*) //' "/proc/$1/stat" | cut -d ' ' -f 20; }
+reset
+echo libpng-dev >"$work/missing"
+pair=()
+for ((attempt = 0; attempt < 100; attempt++)); do
+  rm -f "$work/pair"
+  (
+    exec 9<>"$lock" && flock 9
+    sleep 600 &
+    first=$!
+    sleep 600 &
+    exec 9<&-
+    echo "$first $!" >"$work/pair"
+    wait
+  ) >/dev/null 2>&1 &
+  holders=$!
+  both_sleep() { [[ $(cat "/proc/${pair[0]}/comm" "/proc/${pair[1]}/comm" 2>/dev/null) == $'sleep\nsleep' ]]; }
+  if ! { wait_until test -s "$work/pair" && read -r -a pair <"$work/pair" && wait_until both_sleep; }; then
+    fail "the lock's two holders did not start within 60 s"
+    kill "$holders" "${pair[@]}" 2>/dev/null || true
+    pair=()
+    break
+  fi
+  [[ $(start_tick "${pair[0]}") != "$(start_tick "${pair[1]}")" ]] || break
+  kill "${pair[@]}"
+  wait "$holders" || true
+  pair=()
+done
+if ((${#pair[@]} != 2)); then
+  ((attempt < 100)) || fail "no two holders of the lock were started in one tick of the clock in 100 tries"
 else
+  status=0
+  output=$(GX_APT_WAIT=2 "$script" 2>&1) || status=$?
+  kill "${pair[@]}"
+  wait "$holders" || true
+  low=$((pair[0] < pair[1] ? pair[0] : pair[1]))
+  want="waiting for another run of this script, process $low (sleep)"
+  [[ $status == 1 && $output == *"install-deps: $want"* ]] ||
+    fail "with the lock held by processes ${pair[*]}, started in one tick: status $status, said '$output'," \
+      "not '$want'"
+fi
+
+# The runs as another user: nobody (65534), who may not reach this test's
+# folder (a checkout in root's home, mode 700, is closed to every other
+# user). They run a copy of the script, with the stand-ins and the lock's
+# folder, in a folder of /tmp open to all, removed at the end.
+if [[ $(id -u) != 0 ]] || ! command -v setpriv >/dev/null; then
+  echo "install-deps-test: another user's lock file and a user without root not tried: the test needs root and" \
+    "setpriv to run as another user"
+else
+  open=$(mktemp -d /tmp/gx-install-deps-test.XXXXXX)
+  trap 'rm -rf "$open"' EXIT
+  chmod 755 "$open"
+  cp "$script" "$open/install-deps.sh"
+  script=$open/install-deps.sh
+  use_folder "$open/work"
+
+  # A lock file that another user made (root's, readable by all, in a
+  # folder open to all with the sticky bit) does not stop a run by this
+  # user; one that this user cannot read stops it with a message that says
+  # what to do.
   for mode in 644 600; do
     reset
     echo libpng-dev >"$work/missing"
@@ -196,6 +264,28 @@ else
         fail "another user with an unreadable lock file: status $status, said '$output', not '$want...'"
     fi
   done
+
+  # A user who is not root, where there is no sudo (a PATH of the system's
+  # commands without it), is told which packages need root and how to get
+  # it, before the script waits for the lock or tries anything.
+  reset
+  printf '%s\n' libpng-dev libjpeg-dev >"$work/missing"
+  chmod 666 "$work/apt.log"
+  mkdir "$work/system"
+  IFS=: read -r -a folders <<<"$system_path"
+  for folder in "${folders[@]}"; do
+    # The first folder of PATH that has a command gives it.
+    [[ ! -d $folder ]] || find "$folder" -maxdepth 1 ! -type d ! -name sudo -exec ln -s -t "$work/system" {} + \
+      2>/dev/null || true
+  done
+  status=0
+  output=$(setpriv --reuid=65534 --regid=65534 --clear-groups env PATH="$work/bin:$work/system" GX_APT_WAIT=2 \
+    "$script" 2>&1) || status=$?
+  want="install-deps: the packages libpng-dev libjpeg-dev are missing, and installing them needs root: run this"
+  want+=" script as root, or install sudo"
+  [[ $status == 1 && $output == "$want" && ! -s $work/apt.log && ! -e $lock ]] ||
+    fail "a user without root and without sudo: status $status, said '$output', not '$want';" \
+      "apt-get ran '$(cat "$work/apt.log")'; $( [[ -e $lock ]] && echo "the lock file was made" )"
 fi
 
 if ((failures)); then

@@ -14,13 +14,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,38 +61,173 @@ std::string whyNotAsAnotherUser()
     return "";
 }
 
-// Starts the application with the arguments; its process id, or -1. When
-// given, `input` becomes its standard input and `errors` its standard error.
-// `asAnotherUser`: it runs as kAnotherUser, who is given `folder`.
-pid_t spawnApplication(const std::vector<std::string>& arguments, const std::string& folder, int input = -1,
-                       int errors = -1, bool asAnotherUser = false)
+// The variables of this test's environment that the application is given
+// (with those spawnApplication sets).
+std::vector<std::string> passedOnEnvironment()
 {
-    std::vector<std::string> environment = {
-        "SDL_VIDEODRIVER=offscreen",
-        "GX_PREFERENCES_PATH=" + folder + "/preferences",
-        "GX_WRITABLE_PATH=" + folder + "/documents",
-        "GX_CACHE_PATH=" + folder + "/caches",
-        // What Mesa keeps for the process is reported without a module name
-        // once it is unloaded; this test is about the picture.
-        "ASAN_OPTIONS=detect_leaks=0",
-    };
+    std::vector<std::string> passedOn;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
         for (const char* keep : {"PATH=", "HOME=", "UBSAN_OPTIONS=", "TSAN_OPTIONS="})
             if (entry.rfind(keep, 0) == 0)
-                environment.push_back(entry);
+                passedOn.push_back(entry);
     }
+    return passedOn;
+}
+
+// Copies `from` (a file, or a folder with all it holds) to `to`: as hard
+// links where both lie on one file system, else as copies. Throws when it
+// cannot.
+void linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code notLinked;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::create_hard_links, notLinked);
+    if (!notLinked)
+        return;
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// The sanitizer's options of the environment entry
+// ("TSAN_OPTIONS=halt_on_error=1 suppressions=/a/tsan.supp") with each
+// suppression file they name copied into `folder` and named there. Throws
+// when a file cannot be copied.
+std::string withSuppressionsIn(std::string entry, const std::string& folder)
+{
+    const std::string key = "suppressions=";
+    const char* separators = " :,\t\r\n";  // between the options
+    const size_t options = entry.find('=') + 1;
+    int copies = 0;
+    for (size_t at = options; (at = entry.find(key, at)) != std::string::npos;) {
+        const size_t begin = at + key.size();
+        if (at != options && !std::strchr(separators, entry[at - 1])) {
+            at = begin;
+            continue;
+        }
+        const size_t end = std::min(entry.find_first_of(separators, begin), entry.size());
+        const std::filesystem::path file = entry.substr(begin, end - begin);
+        const std::string copy = folder + "/" + std::to_string(++copies) + "-" + file.filename().string();
+        std::filesystem::copy_file(file, copy);
+        entry.replace(begin, end - begin, copy);
+        at = begin + copy.size();
+    }
+    return entry;
+}
+
+// What the application needs to run as kAnotherUser, where that user can
+// reach it whatever folder this build lies in (a clone in root's home, mode
+// 700, is closed to every other user): a folder of /tmp open to all with the
+// program and its package beside it, the suppression files that the
+// sanitizers' options passed on name, the run's folder (kAnotherUser's) and
+// a file for what the run writes. Removed with the object.
+class AnotherUsersCopy {
+public:
+    AnotherUsersCopy()
+    {
+        namespace fs = std::filesystem;
+        char root[] = "/tmp/gx-another-user.XXXXXX";
+        if (!::mkdtemp(root)) {
+            _failure = std::string("cannot make a folder in /tmp: ") + std::strerror(errno);
+            return;
+        }
+        _root = root;
+        try {
+            fs::permissions(_root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+            const fs::path program = fs::canonical(GX_APP_BINARY);
+            fs::create_directory(_root + "/app");
+            linkOrCopy(program, this->program());
+            linkOrCopy(fs::canonical(program.parent_path() / "resources"), _root + "/app/resources");
+            for (const std::string& entry : passedOnEnvironment()) {
+                const std::string name = entry.substr(0, entry.find('='));
+                const bool options = name.size() > 8 && name.compare(name.size() - 8, 8, "_OPTIONS") == 0;
+                _environment.push_back(options ? withSuppressionsIn(entry, _root) : entry);
+            }
+            fs::create_directory(folder());
+        } catch (const fs::filesystem_error& e) {
+            _failure = e.what();
+            return;
+        }
+        if (::chown(folder().c_str(), kAnotherUser, kAnotherUser) != 0) {
+            _failure = "cannot give " + folder() + " to another user: " + std::strerror(errno);
+            return;
+        }
+        _output = ::open((_root + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (_output < 0)
+            _failure = "cannot make " + _root + "/output.txt: " + std::strerror(errno);
+    }
+
+    ~AnotherUsersCopy()
+    {
+        if (_output >= 0)
+            ::close(_output);
+        std::error_code ignored;
+        if (!_root.empty())
+            std::filesystem::remove_all(_root, ignored);
+    }
+
+    AnotherUsersCopy(const AnotherUsersCopy&) = delete;
+    AnotherUsersCopy& operator=(const AnotherUsersCopy&) = delete;
+
+    // Why the copy could not be made; "" when it was.
+    const std::string& failure() const { return _failure; }
+    std::string program() const { return _root + "/app/ios-tutorials"; }
+    std::string folder() const { return _root + "/run"; }
+    // The environment passed on, naming the copies of the suppression files.
+    const std::vector<std::string>& environment() const { return _environment; }
+    // Where the run's output and error output go.
+    int output() const { return _output; }
+    // What the run wrote besides its last line ("ran N frames"): what it
+    // could not reach it would say there.
+    std::string saidBesidesItsEnd() const
+    {
+        std::istringstream lines(gxtest::fileText(_root + "/output.txt"));
+        std::string said;
+        for (std::string line; std::getline(lines, line);)
+            if (!std::regex_match(line, std::regex("ran [0-9]+ frames")))
+                said += line + "\n";
+        return said;
+    }
+
+private:
+    std::string _root;
+    std::string _failure;
+    std::vector<std::string> _environment;
+    int _output = -1;
+};
+
+// Starts the application with the arguments; its process id, or -1. When
+// given, `input` becomes its standard input and `errors` its standard error.
+// `anotherUser`: it runs as kAnotherUser, from that copy of the program, in
+// the copy's folder (instead of `folder`), its output and error output to
+// the copy's file.
+pid_t spawnApplication(const std::vector<std::string>& arguments, const std::string& folder, int input = -1,
+                       int errors = -1, const AnotherUsersCopy* anotherUser = nullptr)
+{
+    const std::string runFolder = anotherUser ? anotherUser->folder() : folder;
+    std::vector<std::string> environment = {
+        "SDL_VIDEODRIVER=offscreen",
+        "GX_PREFERENCES_PATH=" + runFolder + "/preferences",
+        "GX_WRITABLE_PATH=" + runFolder + "/documents",
+        "GX_CACHE_PATH=" + runFolder + "/caches",
+        // What Mesa keeps for the process is reported without a module name
+        // once it is unloaded; this test is about the picture.
+        "ASAN_OPTIONS=detect_leaks=0",
+    };
+    const std::vector<std::string> passedOn = anotherUser ? anotherUser->environment() : passedOnEnvironment();
+    environment.insert(environment.end(), passedOn.begin(), passedOn.end());
     std::vector<std::string> switchUser;
-    if (asAnotherUser) {
-        if (::chown(folder.c_str(), kAnotherUser, kAnotherUser) != 0)
-            return -1;
+    std::string program = GX_APP_BINARY;
+    if (anotherUser) {
         const std::string id = std::to_string(kAnotherUser);
         switchUser = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+        program = anotherUser->program();
     }
     std::vector<char*> argv;
     for (std::string& word : switchUser)
         argv.push_back(word.data());
-    argv.push_back(const_cast<char*>(GX_APP_BINARY));
+    argv.push_back(program.data());
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -101,6 +241,11 @@ pid_t spawnApplication(const std::vector<std::string>& arguments, const std::str
         ::posix_spawn_file_actions_adddup2(&actions, input, 0);
     if (errors >= 0)
         ::posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    if (anotherUser) {
+        ::posix_spawn_file_actions_adddup2(&actions, anotherUser->output(), 1);
+        ::posix_spawn_file_actions_adddup2(&actions, anotherUser->output(), 2);
+        ::posix_spawn_file_actions_addchdir_np(&actions, runFolder.c_str());
+    }
     pid_t child = 0;
     const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
@@ -158,7 +303,7 @@ bool openTerminal(bool raw, int* master, int* terminal)
 // -1) when either cannot be made. The caller closes *master. The terminal
 // is this test's user's, writable by its group only: run as another user,
 // the application cannot open it again.
-pid_t spawnOnTerminal(bool raw, const std::string& folder, int* master, bool asAnotherUser = false)
+pid_t spawnOnTerminal(bool raw, const std::string& folder, int* master, const AnotherUsersCopy* anotherUser = nullptr)
 {
     int terminal = -1;
     if (!openTerminal(raw, master, &terminal)) {
@@ -169,7 +314,7 @@ pid_t spawnOnTerminal(bool raw, const std::string& folder, int* master, bool asA
         *master = -1;
         return -1;
     }
-    const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal, -1, asAnotherUser);
+    const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal, -1, anotherUser);
     ::close(terminal);
     return child;
 }
@@ -547,8 +692,12 @@ TEST(HeadlessRunTest, AConsoleOnStandardInput)
         // The last case: the cases before it ran.
         if (anotherUser && !whyNotAsAnotherUser().empty())
             GTEST_SKIP() << whyNotAsAnotherUser();
+        const auto copy = anotherUser ? std::make_unique<AnotherUsersCopy>() : nullptr;
+        if (copy) {
+            ASSERT_EQ(copy->failure(), "");
+        }
         int master = -1;
-        const pid_t child = spawnOnTerminal(true, folder, &master, anotherUser);
+        const pid_t child = spawnOnTerminal(true, folder, &master, copy.get());
         ASSERT_GT(child, 0);
         const std::string lines = "version\nscene\ndirector end\n";
         ASSERT_EQ(::write(master, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
@@ -568,6 +717,9 @@ TEST(HeadlessRunTest, AConsoleOnStandardInput)
         EXPECT_EQ(ConsoleRun::answerCount(answers), 3) << answers;
         EXPECT_EQ(exitStatusWithinAMinute(child), 0);
         ::close(master);
+        if (copy) {
+            EXPECT_EQ(copy->saidBesidesItsEnd(), "");
+        }
     }
 }
 
@@ -654,9 +806,13 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
         // The last case: the cases before it ran.
         if (anotherUser && !whyNotAsAnotherUser().empty())
             GTEST_SKIP() << whyNotAsAnotherUser();
-        const std::string folder = gxtest::tempDir(anotherUser ? "ios/console-unread-other" : "ios/console-unread");
+        const std::string folder = gxtest::tempDir("ios/console-unread");
+        const auto copy = anotherUser ? std::make_unique<AnotherUsersCopy>() : nullptr;
+        if (copy) {
+            ASSERT_EQ(copy->failure(), "");
+        }
         int master = -1;
-        const pid_t child = spawnOnTerminal(false, folder, &master, anotherUser);
+        const pid_t child = spawnOnTerminal(false, folder, &master, copy.get());
         ASSERT_GT(child, 0);
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
         std::string lines;
@@ -681,6 +837,9 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
         EXPECT_EQ(exitStatusWithinAMinute(child), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30));
         ::close(master);
+        if (copy) {
+            EXPECT_EQ(copy->saidBesidesItsEnd(), "");
+        }
     }
 }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# closed-folder-test.sh FOLDER... -- COMMAND [ARGUMENT...]
+# Runs the command as from a checkout that no other user may enter, as a
+# clone in root's home (mode 700) is: in a mount namespace of its own, each
+# folder given is seen with mode 700, an overlay of itself whose changes go
+# to a scratch layer that ends with the namespace. Given the source and
+# build folders, the cases that run something as another user meet there
+# what they meet in such a clone (the program, its package, the
+# sanitizers' suppression files that test.sh names, the test's folder).
+# Needs root, and mount namespaces; not tried otherwise (status 77).
+set -euo pipefail
+
+folders=()
+while (($#)) && [[ $1 != -- ]]; do
+  folders+=("$(readlink -f "$1")")
+  shift
+done
+shift
+if [[ $(id -u) != 0 ]]; then
+  echo "closed-folder test not tried: closing a folder to other users in a mount namespace needs root"
+  exit 77
+fi
+if ! unshare --mount --propagation private true; then
+  echo "closed-folder test not tried: no mount namespace can be made here"
+  exit 77
+fi
+
+scratch=$(mktemp -d)
+trap 'rmdir "$scratch"' EXIT
+status=0
+# shellcheck disable=SC2016
+unshare --mount --propagation private bash -c '
+  set -euo pipefail
+  scratch=$1 count=$2
+  shift 2
+  folders=("${@:1:count}")
+  shift "$count"
+  mount -t tmpfs gx-closed-folder "$scratch"
+  for ((i = 0; i < count; i++)); do
+    folder=${folders[i]}
+    # One inside another given folder, or given before, is closed already.
+    for ((j = 0; j < count; j++)); do
+      other=${folders[j]}
+      if [[ $folder == "$other"/* ]] || { ((j < i)) && [[ $folder == "$other" ]]; }; then
+        continue 2
+      fi
+    done
+    mkdir "$scratch/$i" "$scratch/$i/changes" "$scratch/$i/work"
+    mount -t overlay gx-closed-folder -o "lowerdir=$folder,upperdir=$scratch/$i/changes,workdir=$scratch/$i/work" \
+      "$folder"
+    chmod 700 "$folder"
+  done
+  # The working folder again, now through the closed folders.
+  cd "$PWD"
+  exec "$@"
+' _ "$scratch" "${#folders[@]}" "${folders[@]}" "$@" || status=$?
+exit "$status"
