@@ -7,7 +7,7 @@
 # build folders, the cases that run something as another user meet there
 # what they meet in such a clone (the program, its package, the
 # sanitizers' suppression files that test.sh names, the test's folder).
-# Needs root, and mount namespaces; not tried otherwise (status 77).
+# Needs root, mount namespaces and overlays; not tried otherwise (status 77).
 set -euo pipefail
 
 folders=()
@@ -35,7 +35,11 @@ unshare --mount --propagation private bash -c '
   shift 2
   folders=("${@:1:count}")
   shift "$count"
-  mount -t tmpfs gx-closed-folder "$scratch"
+  untried() {
+    echo "closed-folder test not tried: $1"
+    exit 77
+  }
+  mount -t tmpfs gx-closed-folder "$scratch" || untried "no scratch file system can be mounted here"
   for ((i = 0; i < count; i++)); do
     folder=${folders[i]}
     # One inside another given folder, or given before, is closed already.
@@ -47,7 +51,7 @@ unshare --mount --propagation private bash -c '
     done
     mkdir "$scratch/$i" "$scratch/$i/changes" "$scratch/$i/work"
     mount -t overlay gx-closed-folder -o "lowerdir=$folder,upperdir=$scratch/$i/changes,workdir=$scratch/$i/work" \
-      "$folder"
+      "$folder" || untried "no overlay can be mounted on $folder here"
     chmod 700 "$folder"
   done
   # The working folder again, now through the closed folders.
