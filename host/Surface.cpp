@@ -68,6 +68,10 @@ bool acquireVideo(bool headless, std::string* error) {
         if (headless) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         }
+        // The click that gives the window the focus acts where it is made,
+        // as on the rest of the desktop (SDL's X11 code drops a press that
+        // comes with the focus unless told otherwise).
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             setError(error, std::string("SDL video init failed: ") + SDL_GetError());
             return false;

@@ -106,6 +106,14 @@ TEST_F(SurfaceTest, TheWindowGoingAwayCancelsTheMousesFingerAndTheNextPressActs)
     }
 }
 
+// The press that gives the window the focus is not dropped (SDL's X11 code
+// drops one that comes within moments of the focus otherwise).
+TEST_F(SurfaceTest, TheClickThatGivesTheWindowTheFocusActs) {
+    const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
+    ASSERT_NE(clickThrough, nullptr);
+    EXPECT_STREQ(clickThrough, "1");
+}
+
 std::vector<uint8_t> readPngFile(const std::string& path, int& w, int& h) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
