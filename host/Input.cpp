@@ -62,6 +62,8 @@ void Input::mouseMove(float x, float y) {
 
 void Input::mouseUp(float x, float y, const PointerReader& pointer) {
     buttonPlace(&x, &y, pointer);
+    // A click whose press the library dropped, come and gone between pumps.
+    if (_button == Followed::SeenUp) touch(TouchPhase::Began, kMouseTouchId, x, y);
     _button = Followed::No;  // the library holds the button no more
     touch(TouchPhase::Ended, kMouseTouchId, x, y);
 }
@@ -108,9 +110,9 @@ void Input::windowWentAway(bool buttonHeld) {
 void Input::mouseButtonNow(bool down, bool overWindow, float x, float y) {
     if (_button == Followed::No) return;
     if (!down) {
-        _button = Followed::SeenUp;
-    } else if (_button == Followed::SeenUp && overWindow && !_down.count(kMouseTouchId)) {
-        touch(TouchPhase::Began, kMouseTouchId, x, y);
+        _button = _button == Followed::Held ? Followed::SeenUpOnce : Followed::SeenUp;
+    } else if (_button != Followed::Held && overWindow) {
+        touch(TouchPhase::Began, kMouseTouchId, x, y);  // dropped when the finger is down
     }
 }
 

@@ -171,10 +171,16 @@ public:
     void windowWentAway(bool buttonHeld);
     // Whether the mouse button is followed (see windowWentAway).
     bool followsMouseButton() const { return _button != Followed::No; }
-    // While the button is followed: whether it is down now and whether the
-    // pointer is over the window, at (x, y) in view points. The button down
-    // over the window after it was seen up is a press the library dropped:
-    // it begins the mouse's finger there, and the library's release ends it.
+    // While the button is followed, once a pump: whether it is down now and
+    // whether the pointer is over the window, at (x, y) in view points. The
+    // button down over the window after it was seen up is a press the
+    // library dropped: it begins the mouse's finger there, and the library's
+    // release ends it. A release of the library with no such touch, after
+    // the button was seen up in two pumps, is of a click whose press and
+    // release came between two pumps: it begins and ends the finger. Seen up
+    // in one pump only, the library's release may be that of the press
+    // before the window went away (one the window system sent just before
+    // the pump read the pointer comes in at the next pump): it ends nothing.
     void mouseButtonNow(bool down, bool overWindow, float x, float y);
 
     void key(Key key, bool pressed);
@@ -193,8 +199,9 @@ private:
     void buttonPlace(float* x, float* y, const PointerReader& pointer) const;
 
     // The mouse button while the library holds it for a press made before
-    // the window went away: not followed, held since, or seen up since.
-    enum class Followed { No, Held, SeenUp };
+    // the window went away: not followed, held since, seen up in one pump
+    // since, or in two or more.
+    enum class Followed { No, Held, SeenUpOnce, SeenUp };
 
     InputHandler* _handler = nullptr;
     float _contentScale = 1.0f;

@@ -108,8 +108,11 @@ TEST_F(InputTest, TheMouseIsOneFingerWhileItsButtonIsHeld)
 // never see released): the mouse's finger is cancelled, and the button is
 // followed while the window system's library still holds it. Only the button
 // seen up and then down again over the window begins a touch (the press the
-// library drops), which the library's release ends; a release or press of
-// the library ends the following.
+// library drops), which the library's release ends; a release of the library
+// with no such touch, the button seen up in two pumps, is a whole click whose
+// press the library dropped; seen up in one pump only, it may be the release
+// of the press held before, which ends nothing. A release or press of the
+// library ends the following.
 TEST_F(InputTest, APressTheLibraryDropsAfterTheWindowWentAwayBeginsATouch)
 {
     const struct {
@@ -153,6 +156,17 @@ TEST_F(InputTest, APressTheLibraryDropsAfterTheWindowWentAwayBeginsATouch)
              in.mouseButtonNow(true, true, 5, 5);
          },
          {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}}},
+        {"released away, a click whose press and release came between two pumps",
+         [](Input& in) {
+             in.mouseButtonNow(false, false, 0, 0);
+             in.mouseButtonNow(false, true, 0, 0);
+             in.mouseUp(4, 4);                     // its press the library dropped
+             in.mouseButtonNow(true, true, 5, 5);  // the library holds no button: not followed
+             in.mouseDown(6, 6);
+             in.mouseUp(6, 6);
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}, {TouchPhase::Began, 4}, {TouchPhase::Ended, 4},
+          {TouchPhase::Began, 6}, {TouchPhase::Ended, 6}}},
         {"gone again while the press it dropped is held",
          [](Input& in) {
              in.mouseButtonNow(false, true, 0, 0);
@@ -206,6 +220,15 @@ TEST_F(InputTest, APressOrReleaseBeforeTheLibrarysFirstMotionAfterTheWindowWentA
              in.mouseButtonNow(false, true, 30, 30);
              in.mouseButtonNow(true, true, 30, 30);
              in.mouseUp(1, 1, at30);  // the library's place: the star
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}, {TouchPhase::Began, 30}, {TouchPhase::Ended, 30}}},
+        {"the same, clicked between two pumps",
+         [](Input& in, const Input::PointerReader& at30) {
+             in.mouseDown(1, 1, at30);
+             in.windowWentAway(true);
+             in.mouseButtonNow(false, false, 30, 30);
+             in.mouseButtonNow(false, true, 30, 30);
+             in.mouseUp(1, 1, at30);
          },
          {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}, {TouchPhase::Began, 30}, {TouchPhase::Ended, 30}}},
         {"a click after the focus came back",
