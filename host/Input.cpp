@@ -46,13 +46,24 @@ void Input::touch(TouchPhase phase, std::intptr_t id, float x, float y, float fo
     deliver(phase, {p});
 }
 
-void Input::mouseDown(float x, float y) { touch(TouchPhase::Began, kMouseTouchId, x, y); }
+void Input::buttonPlace(float* x, float* y, const PointerReader& pointer) const {
+    if (_placeMayBeStale && pointer) pointer(x, y);
+}
+
+void Input::mouseDown(float x, float y, const PointerReader& pointer) {
+    buttonPlace(&x, &y, pointer);
+    touch(TouchPhase::Began, kMouseTouchId, x, y);
+}
 
 void Input::mouseMove(float x, float y) {
+    _placeMayBeStale = false;  // the library knows the place again
     if (_down.count(kMouseTouchId)) touch(TouchPhase::Moved, kMouseTouchId, x, y);
 }
 
-void Input::mouseUp(float x, float y) {
+void Input::mouseUp(float x, float y, const PointerReader& pointer) {
+    buttonPlace(&x, &y, pointer);
+    // A click whose press the library dropped, come and gone between pumps.
+    if (_button == Followed::SeenUp) touch(TouchPhase::Began, kMouseTouchId, x, y);
     _button = Followed::No;  // the library holds the button no more
     touch(TouchPhase::Ended, kMouseTouchId, x, y);
 }
@@ -91,6 +102,7 @@ void Input::cancelAll() {
 
 void Input::windowWentAway(bool buttonHeld) {
     cancelAll();
+    _placeMayBeStale = true;
     // Held: a press counts once the button was seen up since.
     _button = buttonHeld ? Followed::Held : Followed::No;
 }
@@ -98,9 +110,9 @@ void Input::windowWentAway(bool buttonHeld) {
 void Input::mouseButtonNow(bool down, bool overWindow, float x, float y) {
     if (_button == Followed::No) return;
     if (!down) {
-        _button = Followed::SeenUp;
-    } else if (_button == Followed::SeenUp && overWindow && !_down.count(kMouseTouchId)) {
-        touch(TouchPhase::Began, kMouseTouchId, x, y);
+        _button = _button == Followed::Held ? Followed::SeenUpOnce : Followed::SeenUp;
+    } else if (_button != Followed::Held && overWindow) {
+        touch(TouchPhase::Began, kMouseTouchId, x, y);  // dropped when the finger is down
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -135,11 +136,18 @@ public:
     void touches(TouchPhase phase, const std::vector<TouchPoint>& points);
     void touch(TouchPhase phase, std::intptr_t id, float x, float y, float force = 0.0f, float maxForce = 0.0f);
 
+    // Gives where the pointer really is now, as the window system shows it,
+    // in view points from the window's top-left corner.
+    using PointerReader = std::function<void(float* x, float* y)>;
+
     // The mouse as one finger, in view points: a press begins it, motion
-    // with the button held moves it, the release ends it.
-    void mouseDown(float x, float y);
+    // with the button held moves it, the release ends it. These are the
+    // window system's library's events at its places; where its place of a
+    // press or release may be stale (see windowWentAway), the one `pointer`
+    // gives is taken, when given.
+    void mouseDown(float x, float y, const PointerReader& pointer = {});
     void mouseMove(float x, float y);
-    void mouseUp(float x, float y);
+    void mouseUp(float x, float y, const PointerReader& pointer = {});
 
     // A finger of a touch screen: `device` and `finger` as the system names
     // them, the position in view points. Each finger gets an id of its own
@@ -152,18 +160,27 @@ public:
     void cancelAll();
 
     // The window went away (lost the focus, was minimised or hidden): every
-    // finger down is cancelled. `buttonHeld`: the window system's library
-    // still holds the mouse button down, for a press whose release the
-    // window may never see. Until the library sees a release it drops every
-    // press, so the button is then followed (mouseButtonNow) until the
-    // library's release comes in (mouseUp).
+    // finger down is cancelled. The library's pointer place may be stale from
+    // then until its first motion (a window that comes back under a pointer
+    // that does not move brings it none): a press or release meanwhile is
+    // taken where the pointer really is.
+    // `buttonHeld`: the library still holds the mouse button down, for a
+    // press whose release the window may never see. Until the library sees
+    // a release it drops every press, so the button is then followed
+    // (mouseButtonNow) until the library's release comes in (mouseUp).
     void windowWentAway(bool buttonHeld);
     // Whether the mouse button is followed (see windowWentAway).
     bool followsMouseButton() const { return _button != Followed::No; }
-    // While the button is followed: whether it is down now and whether the
-    // pointer is over the window, at (x, y) in view points. The button down
-    // over the window after it was seen up is a press the library dropped:
-    // it begins the mouse's finger there, and the library's release ends it.
+    // While the button is followed, once a pump: whether it is down now and
+    // whether the pointer is over the window, at (x, y) in view points. The
+    // button down over the window after it was seen up is a press the
+    // library dropped: it begins the mouse's finger there, and the library's
+    // release ends it. A release of the library with no such touch, after
+    // the button was seen up in two pumps, is of a click whose press and
+    // release came between two pumps: it begins and ends the finger. Seen up
+    // in one pump only, the library's release may be that of the press
+    // before the window went away (one the window system sent just before
+    // the pump read the pointer comes in at the next pump): it ends nothing.
     void mouseButtonNow(bool down, bool overWindow, float x, float y);
 
     void key(Key key, bool pressed);
@@ -177,13 +194,20 @@ public:
 private:
     void deliver(TouchPhase phase, std::vector<TouchPoint> points);
 
+    // The place of the library's press or release at (x, y): the pointer's
+    // real place while the library's may be stale.
+    void buttonPlace(float* x, float* y, const PointerReader& pointer) const;
+
     // The mouse button while the library holds it for a press made before
-    // the window went away: not followed, held since, or seen up since.
-    enum class Followed { No, Held, SeenUp };
+    // the window went away: not followed, held since, seen up in one pump
+    // since, or in two or more.
+    enum class Followed { No, Held, SeenUpOnce, SeenUp };
 
     InputHandler* _handler = nullptr;
     float _contentScale = 1.0f;
     Followed _button = Followed::No;
+    // Whether the library's pointer place may be stale (see windowWentAway).
+    bool _placeMayBeStale = false;
     // Fingers down and their last position.
     std::map<std::intptr_t, TouchPoint> _down;
     std::map<std::pair<std::int64_t, std::int64_t>, std::intptr_t> _fingerIds;

@@ -68,6 +68,10 @@ bool acquireVideo(bool headless, std::string* error) {
         if (headless) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         }
+        // The click that gives the window the focus acts where it is made,
+        // as on the rest of the desktop (SDL's X11 code drops a press that
+        // comes with the focus unless told otherwise).
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             setError(error, std::string("SDL video init failed: ") + SDL_GetError());
             return false;
@@ -81,6 +85,30 @@ bool acquireVideo(bool headless, std::string* error) {
 // since it saw it pressed).
 bool libraryHoldsButton() {
     return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+}
+
+// The pointer as the window system shows it now: whether its left button is
+// down, whether it is over `window` (ww x wh), and where, from the window's
+// top-left corner through the scales to view points. Only where the system
+// has a pointer of its own: the offscreen driver answers with SDL's state.
+struct PointerNow {
+    bool down = false;
+    bool over = false;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+PointerNow pointerNow(SDL_Window* window, int ww, int wh, float toPointsX, float toPointsY) {
+    int x = 0, y = 0, left = 0, top = 0;
+    PointerNow now;
+    now.down = (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
+    SDL_GetWindowPosition(window, &left, &top);
+    x -= left;
+    y -= top;
+    now.over = SDL_GetMouseFocus() == window && x >= 0 && y >= 0 && x < ww && y < wh;
+    now.x = x * toPointsX;
+    now.y = y * toPointsY;
+    return now;
 }
 
 void releaseVideo() {
@@ -212,6 +240,17 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
     const float fingerX = static_cast<float>(dw) / contentScale;
     const float fingerY = static_cast<float>(dh) / contentScale;
 
+    // SDL's place of a press or release may be stale after the window went
+    // away: the input then takes the pointer's own place (headless, SDL's
+    // pointer is the only one).
+    Input::PointerReader pointer;
+    if (!_headless)
+        pointer = [&](float* x, float* y) {
+            const PointerNow now = pointerNow(_impl->window, ww, wh, toPointsX, toPointsY);
+            *x = now.x;
+            *y = now.y;
+        };
+
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
@@ -247,9 +286,9 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
             // are handled below.
             if (!input || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
             if (event.type == SDL_MOUSEBUTTONDOWN)
-                input->mouseDown(event.button.x * toPointsX, event.button.y * toPointsY);
+                input->mouseDown(event.button.x * toPointsX, event.button.y * toPointsY, pointer);
             else
-                input->mouseUp(event.button.x * toPointsX, event.button.y * toPointsY);
+                input->mouseUp(event.button.x * toPointsX, event.button.y * toPointsY, pointer);
             break;
         case SDL_MOUSEMOTION:
             if (!input || event.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -287,13 +326,8 @@ bool Surface::pumpEvents(Input* input, const std::function<void(WindowEvent)>& o
     // SDL drops every press while it holds the button from a press made
     // before the window went away: the pointer's own state shows it.
     if (input && input->followsMouseButton()) {
-        int x = 0, y = 0, left = 0, top = 0;
-        const bool down = (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
-        SDL_GetWindowPosition(_impl->window, &left, &top);
-        x -= left;
-        y -= top;
-        const bool over = SDL_GetMouseFocus() == _impl->window && x >= 0 && y >= 0 && x < ww && y < wh;
-        input->mouseButtonNow(down, over, x * toPointsX, y * toPointsY);
+        const PointerNow now = pointerNow(_impl->window, ww, wh, toPointsX, toPointsY);
+        input->mouseButtonNow(now.down, now.over, now.x, now.y);
     }
     return open;
 }

@@ -66,8 +66,9 @@ public:
     // points: pixels divided by its content scale) when given; window
     // changes to `onWindowEvent`. Losing the focus, a minimise or a hide
     // cancels the fingers down; a mouse press that SDL then drops, as it
-    // still holds the button pressed before, comes in all the same (see
-    // Input::windowWentAway).
+    // still holds the button pressed before, comes in all the same, and a
+    // press or release before SDL's next motion comes where the pointer is,
+    // not at SDL's stale place (see Input::windowWentAway).
     bool pumpEvents(Input* input = nullptr, const std::function<void(WindowEvent)>& onWindowEvent = {});
 
     // Whether this surface's context is the calling thread's current one.

@@ -38,6 +38,23 @@ public:
     std::vector<host::KeyboardNotification> notifications;
 };
 
+// A touch of the mouse's finger: its phase and place (x and y alike).
+struct Touch {
+    TouchPhase phase;
+    float at;
+};
+
+void expectTouches(const Recorder& seen, const std::vector<Touch>& touches)
+{
+    ASSERT_EQ(seen.batches.size(), touches.size());
+    for (size_t i = 0; i < touches.size(); ++i) {
+        EXPECT_EQ(seen.batches[i].phase, touches[i].phase) << i;
+        EXPECT_EQ(seen.batches[i].points.at(0).id, Input::kMouseTouchId) << i;
+        EXPECT_FLOAT_EQ(seen.batches[i].points.at(0).x, touches[i].at) << i;
+        EXPECT_FLOAT_EQ(seen.batches[i].points.at(0).y, touches[i].at) << i;
+    }
+}
+
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override { input.setHandler(&recorder); }
@@ -91,14 +108,13 @@ TEST_F(InputTest, TheMouseIsOneFingerWhileItsButtonIsHeld)
 // never see released): the mouse's finger is cancelled, and the button is
 // followed while the window system's library still holds it. Only the button
 // seen up and then down again over the window begins a touch (the press the
-// library drops), which the library's release ends; a release or press of
-// the library ends the following.
+// library drops), which the library's release ends; a release of the library
+// with no such touch, the button seen up in two pumps, is a whole click whose
+// press the library dropped; seen up in one pump only, it may be the release
+// of the press held before, which ends nothing. A release or press of the
+// library ends the following.
 TEST_F(InputTest, APressTheLibraryDropsAfterTheWindowWentAwayBeginsATouch)
 {
-    struct Touch {
-        TouchPhase phase;
-        float x;
-    };
     const struct {
         const char* name;
         std::function<void(Input&)> after;  // the press held, the window gone
@@ -140,6 +156,17 @@ TEST_F(InputTest, APressTheLibraryDropsAfterTheWindowWentAwayBeginsATouch)
              in.mouseButtonNow(true, true, 5, 5);
          },
          {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}}},
+        {"released away, a click whose press and release came between two pumps",
+         [](Input& in) {
+             in.mouseButtonNow(false, false, 0, 0);
+             in.mouseButtonNow(false, true, 0, 0);
+             in.mouseUp(4, 4);                     // its press the library dropped
+             in.mouseButtonNow(true, true, 5, 5);  // the library holds no button: not followed
+             in.mouseDown(6, 6);
+             in.mouseUp(6, 6);
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}, {TouchPhase::Began, 4}, {TouchPhase::Ended, 4},
+          {TouchPhase::Began, 6}, {TouchPhase::Ended, 6}}},
         {"gone again while the press it dropped is held",
          [](Input& in) {
              in.mouseButtonNow(false, true, 0, 0);
@@ -161,12 +188,7 @@ TEST_F(InputTest, APressTheLibraryDropsAfterTheWindowWentAwayBeginsATouch)
         in.windowWentAway(true);
         EXPECT_TRUE(in.followsMouseButton());
         c.after(in);
-        ASSERT_EQ(seen.batches.size(), c.touches.size());
-        for (size_t i = 0; i < c.touches.size(); ++i) {
-            EXPECT_EQ(seen.batches[i].phase, c.touches[i].phase) << i;
-            EXPECT_EQ(seen.batches[i].points.at(0).id, Input::kMouseTouchId) << i;
-            EXPECT_FLOAT_EQ(seen.batches[i].points.at(0).x, c.touches[i].x) << i;
-        }
+        expectTouches(seen, c.touches);
     }
 
     // Gone with no button held: nothing is followed.
@@ -177,6 +199,72 @@ TEST_F(InputTest, APressTheLibraryDropsAfterTheWindowWentAwayBeginsATouch)
     input.mouseButtonNow(false, true, 0, 0);
     input.mouseButtonNow(true, true, 5, 5);
     EXPECT_EQ(recorder.batches.size(), 2u);
+}
+
+// After the window went away, the library's place of a press or release is
+// its last known one until motion reaches it: a window that comes back under
+// a pointer that does not move gets none. Until then a press or release is
+// taken where the pointer really is.
+TEST_F(InputTest, APressOrReleaseBeforeTheLibrarysFirstMotionAfterTheWindowWentAwayIsWhereThePointerIs)
+{
+    const struct {
+        const char* name;
+        std::function<void(Input&, const Input::PointerReader&)> steps;
+        std::vector<Touch> touches;
+    } cases[] = {
+        {"the star pressed, minimised, let go away, pressed and let go at an empty place",
+         [](Input& in, const Input::PointerReader& at30) {
+             in.mouseDown(1, 1, at30);
+             in.windowWentAway(true);
+             in.mouseButtonNow(false, false, 30, 30);
+             in.mouseButtonNow(false, true, 30, 30);
+             in.mouseButtonNow(true, true, 30, 30);
+             in.mouseUp(1, 1, at30);  // the library's place: the star
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}, {TouchPhase::Began, 30}, {TouchPhase::Ended, 30}}},
+        {"the same, clicked between two pumps",
+         [](Input& in, const Input::PointerReader& at30) {
+             in.mouseDown(1, 1, at30);
+             in.windowWentAway(true);
+             in.mouseButtonNow(false, false, 30, 30);
+             in.mouseButtonNow(false, true, 30, 30);
+             in.mouseUp(1, 1, at30);
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Cancelled, 1}, {TouchPhase::Began, 30}, {TouchPhase::Ended, 30}}},
+        {"a click after the focus came back",
+         [](Input& in, const Input::PointerReader& at30) {
+             in.mouseDown(1, 1, at30);
+             in.mouseUp(1, 1, at30);
+             in.windowWentAway(false);
+             in.mouseDown(1, 1, at30);
+             in.mouseUp(1, 1, at30);
+         },
+         {{TouchPhase::Began, 1}, {TouchPhase::Ended, 1}, {TouchPhase::Began, 30}, {TouchPhase::Ended, 30}}},
+        {"the library's motion first",
+         [](Input& in, const Input::PointerReader& at30) {
+             in.windowWentAway(false);
+             in.mouseMove(20, 20);
+             in.mouseDown(21, 21, at30);
+             in.mouseUp(22, 22, at30);
+         },
+         {{TouchPhase::Began, 21}, {TouchPhase::Ended, 22}}},
+        {"the library's motion with the finger down",
+         [](Input& in, const Input::PointerReader& at30) {
+             in.windowWentAway(false);
+             in.mouseDown(1, 1, at30);
+             in.mouseMove(35, 35);
+             in.mouseUp(36, 36, at30);
+         },
+         {{TouchPhase::Began, 30}, {TouchPhase::Moved, 35}, {TouchPhase::Ended, 36}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in;
+        Recorder seen;
+        in.setHandler(&seen);
+        c.steps(in, [](float* x, float* y) { *x = *y = 30; });  // where the pointer is
+        expectTouches(seen, c.touches);
+    }
 }
 
 TEST_F(InputTest, TouchScreenFingersGetIdsOfTheirOwnUntilTheyLift)

@@ -61,17 +61,23 @@ TEST_F(SurfaceTest, ReadPixelsIsTopDown) {
 
 class TouchRecorder : public host::InputHandler {
 public:
-    void onTouches(host::TouchPhase phase, const host::TouchPoint*, int) override { phases.push_back(phase); }
+    void onTouches(host::TouchPhase phase, const host::TouchPoint* points, int) override
+    {
+        phases.push_back(phase);
+        places.push_back(points[0].x + points[0].y * 1000.0f);
+    }
     void onKey(host::Key, bool) override {}
     void onText(const std::string&) override {}
     void onTextEditing(const std::string&) override {}
     void onKeyboardNotification(const host::KeyboardNotification&) override {}
     std::vector<host::TouchPhase> phases;
+    std::vector<float> places;  // x + 1000 y
 };
 
 // Every way the window goes away (the focus lost, minimised, hidden) with the
 // mouse button held cancels the mouse's finger, and the next press is a
-// touch of its own.
+// touch of its own, where SDL puts it: headless, SDL's pointer is the only
+// one.
 TEST_F(SurfaceTest, TheWindowGoingAwayCancelsTheMousesFingerAndTheNextPressActs) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     ASSERT_NE(window, nullptr);
@@ -86,7 +92,7 @@ TEST_F(SurfaceTest, TheWindowGoingAwayCancelsTheMousesFingerAndTheNextPressActs)
             event.button.button = SDL_BUTTON_LEFT;
             event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
             event.button.x = 10;
-            event.button.y = 10;
+            event.button.y = 20;
         }
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     };
@@ -103,7 +109,16 @@ TEST_F(SurfaceTest, TheWindowGoingAwayCancelsTheMousesFingerAndTheNextPressActs)
         surface->pumpEvents(&input);
         EXPECT_EQ(recorder.phases, (std::vector<host::TouchPhase>{host::TouchPhase::Began, host::TouchPhase::Cancelled,
                                                                    host::TouchPhase::Began, host::TouchPhase::Ended}));
+        EXPECT_EQ(recorder.places, std::vector<float>(4, 20010.0f));
     }
+}
+
+// The press that gives the window the focus is not dropped (SDL's X11 code
+// drops one that comes within moments of the focus otherwise).
+TEST_F(SurfaceTest, TheClickThatGivesTheWindowTheFocusActs) {
+    const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
+    ASSERT_NE(clickThrough, nullptr);
+    EXPECT_STREQ(clickThrough, "1");
 }
 
 std::vector<uint8_t> readPngFile(const std::string& path, int& w, int& h) {

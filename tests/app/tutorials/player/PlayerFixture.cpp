@@ -242,18 +242,18 @@ LessonPlayer* PlayerTest::player() const
 namespace player_fixture {
 
 void touchPhase(gx::GLView* view, void (gx::GLView::*phase)(int, intptr_t[], float[], float[]), gx::Vec2 p, float w,
-                float h, int surface)
+                float h, int surface, intptr_t id = 1)
 {
-    intptr_t id = 1;
     float sx = p.x / w * static_cast<float>(surface);
     float sy = (h - p.y) / h * static_cast<float>(surface);
     (view->*phase)(1, &id, &sx, &sy);
 }
 
 }  // namespace player_fixture
-void PlayerTest::begin(gx::Vec2 p)
+void PlayerTest::begin(gx::Vec2 p, intptr_t finger)
 {
-    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, p, width, height, kSurface);
+    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesBegin, p, width, height, kSurface,
+                               finger);
 }
 
 void PlayerTest::move(gx::Vec2 p)
@@ -261,14 +261,16 @@ void PlayerTest::move(gx::Vec2 p)
     player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesMove, p, width, height, kSurface);
 }
 
-void PlayerTest::end(gx::Vec2 p)
+void PlayerTest::end(gx::Vec2 p, intptr_t finger)
 {
-    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, p, width, height, kSurface);
+    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesEnd, p, width, height, kSurface,
+                               finger);
 }
 
-void PlayerTest::cancel(gx::Vec2 p)
+void PlayerTest::cancel(gx::Vec2 p, intptr_t finger)
 {
-    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesCancel, p, width, height, kSurface);
+    player_fixture::touchPhase(director->getOpenGLView(), &gx::GLView::handleTouchesCancel, p, width, height, kSurface,
+                               finger);
 }
 
 void PlayerTest::tap(gx::Vec2 p)

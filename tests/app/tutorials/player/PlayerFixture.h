@@ -124,13 +124,14 @@ protected:
     LessonPlayer* player() const;
     gx::Scene* running() const;
 
-    // Touch phases at a point of the scene in design units (y up).
-    void begin(gx::Vec2 p);
+    // Touch phases at a point of the scene in design units (y up), of the
+    // finger with that id.
+    void begin(gx::Vec2 p, intptr_t finger = 1);
     void move(gx::Vec2 p);
-    void end(gx::Vec2 p);
+    void end(gx::Vec2 p, intptr_t finger = 1);
     // The host takes the finger back there, as it does when the window loses
     // the focus or is minimised.
-    void cancel(gx::Vec2 p);
+    void cancel(gx::Vec2 p, intptr_t finger = 1);
     void tap(gx::Vec2 p);
     // A point of the lesson (1334 x 750 design units) on the scene.
     gx::Vec2 onScreen(gx::Vec2 lessonPoint) const;

@@ -420,6 +420,22 @@ TEST_F(LessonPlayerTest, ATouchTheHostTakesBackCompletesNothingAndTheNextTapActs
     EXPECT_TRUE(closePanel());
 }
 
+// Each key cap the content layer has: up, down or neither shown, and where its
+// caption is.
+std::string keyCapsState(gx::Node* content)
+{
+    std::string state;
+    for (int i = 0; i < LessonPlayer::kKeyButtons; ++i) {
+        const gx::Node* up = content->getChildByTag(LessonPlayer::kKeyTag + i);
+        const gx::Node* down = content->getChildByTag(LessonPlayer::kPressedKeyTag + i);
+        const gx::Node* caption = content->getChildByTag(LessonPlayer::kKeyCaptionTag + i);
+        state += gx::StringUtils::format(
+            "%d: %s%s caption %s%.1f; ", i, up && up->isVisible() ? "up" : "", down && down->isVisible() ? "down" : "",
+            caption && caption->isVisible() ? "shown at " : "at ", caption ? caption->getPositionY() : -1.0f);
+    }
+    return state;
+}
+
 // A key cap pressed by a touch the host takes back comes up again, and the
 // step waits for its keys as before: a click elsewhere then completes
 // nothing. Keys pressed and lifted before it stay down, as they do until
@@ -448,44 +464,61 @@ TEST_F(LessonPlayerTest, AKeyTheHostTakesBackComesUpAndCompletesNothing)
         gx::Node* content = p->contentLayer();
         const auto key = [content](int tag, int i) { return content->getChildByTag(tag + i); };
         const size_t keys = location(c.where.step).size();
-        // Each cap: up or down, and where its caption is.
-        const auto capsState = [&] {
-            std::string state;
-            for (int i = 0; i < static_cast<int>(keys); ++i) {
-                const gx::Node* caption = key(LessonPlayer::kKeyCaptionTag, i);
-                state += gx::StringUtils::format(
-                    "%d: %s%s caption %.1f; ", i, key(LessonPlayer::kKeyTag, i)->isVisible() ? "up" : "",
-                    key(LessonPlayer::kPressedKeyTag, i)->isVisible() ? "down" : "",
-                    caption ? caption->getPositionY() : -1.0f);
-            }
-            return state;
-        };
         for (int i = 0; i < static_cast<int>(keys); ++i)
             ASSERT_TRUE(key(LessonPlayer::kKeyTag, i) && key(LessonPlayer::kPressedKeyTag, i));
         const auto capAt = [&](int i) { return centreOf(key(LessonPlayer::kKeyTag, i)); };
         for (int i : c.lifted)
             tap(capAt(i));
-        const std::string before = capsState();
+        const std::string before = keyCapsState(content);
 
         const gx::Vec2 at = capAt(c.cut);
         begin(at);
         tick();
         ASSERT_TRUE(key(LessonPlayer::kPressedKeyTag, c.cut)->isVisible()) << "the cap is drawn down";
         cancel(at);
-        EXPECT_EQ(capsState(), before) << "the cap comes up";
+        EXPECT_EQ(keyCapsState(content), before) << "the cap comes up";
         run(0.5f);
         EXPECT_EQ(p->currentStep(), c.where.step) << "a key taken back completes nothing";
 
         tap(onScreen(gx::Vec2(60, 60)));
         run(1.0f);
         EXPECT_EQ(p->currentStep(), c.where.step) << "a click elsewhere completes nothing";
-        EXPECT_EQ(capsState(), before);
+        EXPECT_EQ(keyCapsState(content), before);
 
         // The keys still up complete the step.
         for (int i = 0; i < static_cast<int>(keys); ++i)
             if (key(LessonPlayer::kKeyTag, i)->isVisible())
                 tap(capAt(i));
         EXPECT_EQ(p->currentStep(), c.where.step + 1) << "the keys complete the step";
+    }
+}
+
+// A key held by one finger while another completes the step: the host taking
+// the held finger back after the step moved on leaves the caps as the next
+// step shows them, and that step is still done with its own keys.
+TEST_F(LessonPlayerTest, AKeyTheHostTakesBackAfterItsStepMovedOnLeavesTheNextStepsCaps)
+{
+    const Found where{{1, 5, 1}, 1};  // command B
+    for (const int held : {0, 1}) {
+        SCOPED_TRACE(held == 0 ? "command held, B pressed" : "B held, command pressed");
+        LessonPlayer* p = startAt(where);
+        ASSERT_NE(p, nullptr);
+        gx::Node* content = p->contentLayer();
+        const auto capAt = [&](int i) { return centreOf(content->getChildByTag(LessonPlayer::kKeyTag + i)); };
+        const gx::Vec2 heldAt = capAt(held);
+        begin(heldAt, 2);
+        tick();
+        tap(capAt(1 - held));
+        ASSERT_TRUE(waitForInput());
+        ASSERT_EQ(p->currentStep(), where.step + 1) << "the keys complete the step";
+        const std::string before = keyCapsState(content);
+
+        cancel(heldAt, 2);
+        run(0.5f);
+        EXPECT_EQ(keyCapsState(content), before) << "the next step's caps stay as they were";
+        EXPECT_EQ(p->currentStep(), where.step + 1);
+        perform();
+        EXPECT_EQ(p->currentStep(), where.step + 2) << "the next step is done as ever";
     }
 }
 
