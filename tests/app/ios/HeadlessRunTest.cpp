@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/image/Image.h"
+#include "support/BlockedWrites.h"
 #include "support/Files.h"
 #include "support/GLTestContext.h"
 
@@ -57,10 +58,11 @@ std::string whyNotAsAnotherUser()
 }
 
 // Starts the application with the arguments; its process id, or -1. When
-// given, `input` becomes its standard input and `errors` its standard error.
-// `asAnotherUser`: it runs as kAnotherUser, who is given `folder`.
+// given, `input` becomes its standard input, `errors` its standard error and
+// `output` its standard output. `asAnotherUser`: it runs as kAnotherUser,
+// who is given `folder`.
 pid_t spawnApplication(const std::vector<std::string>& arguments, const std::string& folder, int input = -1,
-                       int errors = -1, bool asAnotherUser = false)
+                       int errors = -1, bool asAnotherUser = false, int output = -1)
 {
     std::vector<std::string> environment = {
         "SDL_VIDEODRIVER=offscreen",
@@ -99,6 +101,8 @@ pid_t spawnApplication(const std::vector<std::string>& arguments, const std::str
     ::posix_spawn_file_actions_init(&actions);
     if (input >= 0)
         ::posix_spawn_file_actions_adddup2(&actions, input, 0);
+    if (output >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, output, 1);
     if (errors >= 0)
         ::posix_spawn_file_actions_adddup2(&actions, errors, 2);
     pid_t child = 0;
@@ -680,6 +684,81 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
         ::kill(child, SIGTERM);
         EXPECT_EQ(exitStatusWithinAMinute(child), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30));
+        ::close(master);
+    }
+}
+
+// Whether `signal`, sent to `process`, waits to be delivered to it.
+bool isPending(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("ShdPnd:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
+    return false;
+}
+
+// Standard output and error on a terminal whose output the user stopped
+// (Ctrl-S): with the console on it too, its answers waiting there, or
+// without a console, the main thread waiting in a write there (it reports
+// its first frame). The first signal ends the run, what the terminal does
+// not take being dropped: within the end's bound, without the console at
+// once. A second, sent once the first came, cuts the end's wait short: the
+// run ends before the bound.
+TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
+{
+    using std::chrono::milliseconds;
+    // The end waits for the console's peer this long when nothing cuts it
+    // short.
+    const auto bound = std::chrono::seconds(5);
+    const struct {
+        const char* run;
+        bool console;
+        int signals;
+    } cases[] = {
+        {"the console on it, one SIGTERM", true, 1},
+        {"the console on it, two", true, 2},
+        {"no console, one SIGTERM", false, 1},
+        {"no console, two", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+#if defined(__SANITIZE_THREAD__)
+        // The last cases: the cases before them ran.
+        if (!c.console)
+            GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the write it came in returns";
+#endif
+        const std::string folder = gxtest::tempDir("ios/stopped-terminal");
+        int master = -1;
+        int terminal = -1;
+        ASSERT_TRUE(openTerminal(false, &master, &terminal));
+        ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
+        std::vector<std::string> arguments = {"--headless", "--seconds", "100", "--report-first-frame"};
+        if (c.console)
+            arguments = {"--headless", "--console", "0"};
+        const pid_t child = spawnApplication(arguments, folder, terminal, terminal, false, terminal);
+        ::close(terminal);
+        ASSERT_GT(child, 0);
+        if (c.console)
+            ASSERT_EQ(::write(master, "version\n", 8), 8);
+        // The console's writer, or the main thread.
+        EXPECT_TRUE(gxtest::waitUntilWritingTo(child, {c.console ? 0 : 1}, std::chrono::seconds(60)))
+            << "the run never waited for the terminal";
+        const auto first = std::chrono::steady_clock::now();
+        for (int i = 0; i < c.signals; ++i) {
+            // One sent while another waits to be delivered is the same.
+            while (isPending(child, SIGTERM) && std::chrono::steady_clock::now() - first < bound)
+                std::this_thread::sleep_for(milliseconds(1));
+            ::kill(child, SIGTERM);
+        }
+        const int status = exitStatusWithin(child, std::chrono::seconds(60));
+        const auto ended = std::chrono::steady_clock::now();
+        EXPECT_EQ(status, 0);
+        const auto took = std::chrono::duration_cast<milliseconds>(ended - first);
+        // Uncut, the wait alone takes the bound.
+        const auto limit = c.console && c.signals == 2 ? bound : bound + std::chrono::seconds(25);
+        EXPECT_LT(took, limit) << took.count() << " ms";
         ::close(master);
     }
 }
