@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -120,12 +121,14 @@ void catchEndSignals()
     g_waiting.store(0);
     // A second opening, not the one the shell shares: made not to wait, it
     // changes nothing for the shell. None where the terminal cannot be
-    // opened again (another user's).
+    // opened again (another user's), nor for a pseudo-terminal's master,
+    // which opened again would be a new one.
     for (int fd : {1, 2}) {
         const int earlier = g_unwaiting[fd - 1].exchange(-1);
         if (earlier >= 0)
             ::close(earlier);
-        if (::isatty(fd))
+        unsigned int master = 0;
+        if (::isatty(fd) && ::ioctl(fd, TIOCGPTN, &master) != 0)
             g_unwaiting[fd - 1].store(
                 ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "support/BlockedWrites.h"
@@ -211,6 +212,41 @@ TEST_F(EndSignalsTest, AStoppedTerminalHoldsNoWriteBackOnceASignalCame)
         ::close(terminal);
         ::close(master);
     }
+}
+
+// Standard output on a pseudo-terminal's master: what is written after a
+// signal still reaches that terminal.
+TEST_F(EndSignalsTest, OutputToATerminalsMasterGoesOnThereAfterASignal)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer holds signals back in a process forked from a threaded one";
+#endif
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(master, 1);
+        setHandler(SIGTERM, SIG_DFL);
+        host::catchEndSignals();
+        ::raise(SIGTERM);
+        const bool taken = host::takeEndSignal();
+        std::fputs("after the signal\n", stdout);
+        std::fflush(stdout);
+        ::_exit(taken ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    // Written before the child ended: there now, or never.
+    pollfd written{terminal, POLLIN, 0};
+    char line[64] = {};
+    ASSERT_EQ(::poll(&written, 1, 0), 1) << "nothing came";
+    EXPECT_EQ(std::string(line, static_cast<size_t>(::read(terminal, line, sizeof(line)))), "after the signal\n");
+    ::close(terminal);
+    ::close(master);
 }
 
 }  // namespace end_signals_test
