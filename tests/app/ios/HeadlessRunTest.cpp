@@ -688,13 +688,25 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
     }
 }
 
+// Whether `signal`, sent to `process`, waits to be delivered to it.
+bool isPending(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("ShdPnd:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
+    return false;
+}
+
 // Standard output and error on a terminal whose output the user stopped
 // (Ctrl-S): with the console on it too, its answers waiting there, or
 // without a console, the main thread waiting in a write there (it reports
 // its first frame). The first signal ends the run, what the terminal does
 // not take being dropped: within the end's bound, without the console at
-// once. A second, sent with it, cuts the end's wait short: the run ends
-// before the bound.
+// once. A second, sent as soon as the first came, cuts the end's wait
+// short: the run ends before the bound. (SIGTERM both times: SIGINT may have
+// been ignored when this test started, and the run then ignores it too.)
 TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
 {
     using std::chrono::milliseconds;
@@ -706,10 +718,10 @@ TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
         bool console;
         int signals;
     } cases[] = {
-        {"the console on it, SIGTERM", true, 1},
-        {"the console on it, SIGTERM and SIGINT", true, 2},
-        {"no console, SIGTERM", false, 1},
-        {"no console, SIGTERM and SIGINT", false, 2},
+        {"the console on it, one SIGTERM", true, 1},
+        {"the console on it, two", true, 2},
+        {"no console, one SIGTERM", false, 1},
+        {"no console, two", false, 2},
     };
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the system call the thread it came to is in "
@@ -734,11 +746,12 @@ TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
         EXPECT_TRUE(gxtest::waitUntilWritingTo(child, {c.console ? 0 : 1}, std::chrono::seconds(60)))
             << "the run never waited for the terminal";
         const auto first = std::chrono::steady_clock::now();
-        ::kill(child, SIGTERM);
-        // (Of the other kind: one sent while another of its kind waits to be
-        // delivered is the same.)
-        if (c.signals == 2)
-            ::kill(child, SIGINT);
+        for (int i = 0; i < c.signals; ++i) {
+            // One sent while another waits to be delivered is the same.
+            while (isPending(child, SIGTERM) && std::chrono::steady_clock::now() - first < bound)
+                std::this_thread::sleep_for(milliseconds(1));
+            ::kill(child, SIGTERM);
+        }
         const int status = exitStatusWithin(child, std::chrono::seconds(60));
         const auto ended = std::chrono::steady_clock::now();
         EXPECT_EQ(status, 0);
