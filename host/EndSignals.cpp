@@ -56,7 +56,7 @@ bool stopWaitingForTerminals()
 // Sends `signal`, marked as a wake-up, to each other thread of the process:
 // a write it waits in (a line of the log, or behind one that holds the
 // stream's lock) starts again, and now finds the descriptor that does not
-// wait. Only calls that a signal handler may make.
+// wait. Plain system calls only: it runs in a signal handler.
 void wakeOtherThreads(int signal)
 {
     const int tasks = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
