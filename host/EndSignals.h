@@ -11,6 +11,12 @@ namespace host {
 // kept so far. A signal that comes while two wait untaken ends the process
 // as it does by default. At start-up, on the main thread, before the first
 // surface.
+//
+// From the first signal on, standard output and standard error, where they
+// are a terminal, no longer wait for it: what the terminal does not take at
+// once (one whose output the user stopped, with Ctrl-S) is dropped, also
+// what a thread was waiting to write when the signal came. Their own
+// opening of the terminal, which the shell shares, is left as it was.
 void catchEndSignals();
 
 // Takes one of the signals that came and were not taken yet; false when none

@@ -32,6 +32,7 @@
 #include "scene/SceneViewFixture.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
+#include "support/StandardStreams.h"
 #include "ui/extension/ScrollView.h"
 
 namespace console_session_test {
@@ -515,6 +516,7 @@ TEST_P(ConsoleSessionEndSignalTest, AnEndSignalEndsTheWaitForThePeer)
     struct sigaction terminateBefore {};
     ASSERT_EQ(::sigaction(SIGINT, nullptr, &interruptBefore), 0);
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &terminateBefore), 0);
+    const gxtest::StandardStreamsKept streams;
     host::catchEndSignals();
     if (beforeTheWait)
         ::raise(SIGTERM);
@@ -556,6 +558,7 @@ TEST_F(ConsoleSessionTest, AnEndSignalOrTheBoundDropsTheQueuedWorkLeft)
     struct sigaction terminateBefore {};
     ASSERT_EQ(::sigaction(SIGINT, nullptr, &interruptBefore), 0);
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &terminateBefore), 0);
+    const gxtest::StandardStreamsKept streams;
     host::catchEndSignals();
     const struct {
         const char* what;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/image/Image.h"
+#include "support/BlockedWrites.h"
 #include "support/Files.h"
 #include "support/GLTestContext.h"
 
@@ -198,12 +199,12 @@ private:
 };
 
 // Starts the application with the arguments; its process id, or -1. When
-// given, `input` becomes its standard input and `errors` its standard error.
-// `anotherUser`: it runs as kAnotherUser, from that copy of the program, in
-// the copy's folder (instead of `folder`), its output and error output to
-// the copy's file.
+// given, `input` becomes its standard input, `errors` its standard error and
+// `output` its standard output. `anotherUser`: it runs as kAnotherUser, from
+// that copy of the program, in the copy's folder (instead of `folder`), its
+// output and error output to the copy's file.
 pid_t spawnApplication(const std::vector<std::string>& arguments, const std::string& folder, int input = -1,
-                       int errors = -1, const AnotherUsersCopy* anotherUser = nullptr)
+                       int errors = -1, const AnotherUsersCopy* anotherUser = nullptr, int output = -1)
 {
     const std::string runFolder = anotherUser ? anotherUser->folder() : folder;
     std::vector<std::string> environment = {
@@ -239,6 +240,8 @@ pid_t spawnApplication(const std::vector<std::string>& arguments, const std::str
     ::posix_spawn_file_actions_init(&actions);
     if (input >= 0)
         ::posix_spawn_file_actions_adddup2(&actions, input, 0);
+    if (output >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, output, 1);
     if (errors >= 0)
         ::posix_spawn_file_actions_adddup2(&actions, errors, 2);
     if (anotherUser) {
@@ -840,6 +843,81 @@ TEST(HeadlessRunTest, AnUnreadTerminalKeepsNoSignalFromEndingTheRun)
         if (copy) {
             EXPECT_EQ(copy->saidBesidesItsEnd(), "");
         }
+    }
+}
+
+// Whether `signal`, sent to `process`, waits to be delivered to it.
+bool isPending(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("ShdPnd:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
+    return false;
+}
+
+// Standard output and error on a terminal whose output the user stopped
+// (Ctrl-S): with the console on it too, its answers waiting there, or
+// without a console, the main thread waiting in a write there (it reports
+// its first frame). The first signal ends the run, what the terminal does
+// not take being dropped: within the end's bound, without the console at
+// once. A second, sent as soon as the first came, cuts the end's wait
+// short: the run ends before the bound. (SIGTERM both times: SIGINT may have
+// been ignored when this test started, and the run then ignores it too.)
+TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
+{
+    using std::chrono::milliseconds;
+    // The end waits for the console's peer this long when nothing cuts it
+    // short.
+    const auto bound = std::chrono::seconds(5);
+    const struct {
+        const char* run;
+        bool console;
+        int signals;
+    } cases[] = {
+        {"the console on it, one SIGTERM", true, 1},
+        {"the console on it, two", true, 2},
+        {"no console, one SIGTERM", false, 1},
+        {"no console, two", false, 2},
+    };
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the system call the thread it came to is in "
+                    "returns: here a write to the stopped terminal, which never does";
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        const std::string folder = gxtest::tempDir("ios/stopped-terminal");
+        int master = -1;
+        int terminal = -1;
+        ASSERT_TRUE(openTerminal(false, &master, &terminal));
+        ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
+        std::vector<std::string> arguments = {"--headless", "--seconds", "100", "--report-first-frame"};
+        if (c.console)
+            arguments = {"--headless", "--console", "0"};
+        const pid_t child = spawnApplication(arguments, folder, terminal, terminal, nullptr, terminal);
+        ::close(terminal);
+        ASSERT_GT(child, 0);
+        if (c.console)
+            ASSERT_EQ(::write(master, "version\n", 8), 8);
+        // The console's writer, or the main thread.
+        EXPECT_TRUE(gxtest::waitUntilWritingTo(child, {c.console ? 0 : 1}, std::chrono::seconds(60)))
+            << "the run never waited for the terminal";
+        const auto first = std::chrono::steady_clock::now();
+        for (int i = 0; i < c.signals; ++i) {
+            // One sent while another waits to be delivered is the same.
+            while (isPending(child, SIGTERM) && std::chrono::steady_clock::now() - first < bound)
+                std::this_thread::sleep_for(milliseconds(1));
+            ::kill(child, SIGTERM);
+        }
+        const int status = exitStatusWithin(child, std::chrono::seconds(60));
+        const auto ended = std::chrono::steady_clock::now();
+        EXPECT_EQ(status, 0);
+        const auto took = std::chrono::duration_cast<milliseconds>(ended - first);
+        // Uncut, the wait alone takes the bound.
+        const auto limit = c.console && c.signals == 2 ? bound : bound + std::chrono::seconds(25);
+        EXPECT_LT(took, limit) << took.count() << " ms";
+        ::close(master);
     }
 }
 
