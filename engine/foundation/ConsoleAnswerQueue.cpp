@@ -414,6 +414,7 @@ void ConsolePeers::write(const PeerPtr& peer)
     bool full = false;  // the descriptor took less than it was given
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
+        bool took = false;
         if (sent == batch.size()) {
             batch.clear();
             sent = 0;
@@ -422,10 +423,15 @@ void ConsolePeers::write(const PeerPtr& peer)
                 batch += next.handlerText + next.laterText;
                 last = next.closesPeer;
                 peer->answers.pop_front();
+                took = true;
             }
         }
-        peer->inFlight = batch.size() - sent;
-        _changed.notify_all();
+        // Only a change is told: the other peers' writers wait on the same
+        // condition, and would tell each other their waking for ever.
+        if (took || peer->inFlight != batch.size() - sent) {
+            peer->inFlight = batch.size() - sent;
+            _changed.notify_all();
+        }
         if (peer->stopped || (last && sent == batch.size()))
             break;
         if (sent == batch.size()) {

@@ -59,6 +59,17 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
     return true;
 }
 
+// The processor time the whole process used over `window` of waiting, in
+// seconds.
+double processorSecondsOver(std::chrono::seconds window)
+{
+    timespec cpu[2] = {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[0]);
+    std::this_thread::sleep_for(window);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[1]);
+    return static_cast<double>(cpu[1].tv_sec - cpu[0].tv_sec) + (cpu[1].tv_nsec - cpu[0].tv_nsec) / 1e9;
+}
+
 // How many bytes wait to be read on fd.
 int unread(int fd)
 {
@@ -1421,12 +1432,8 @@ TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
     // three quarters of what it holds are free).
     EXPECT_TRUE(waitUntil([this] { return unread(fds[0]) >= 100000; })) << unread(fds[0]) << " bytes";
     // The writer waits for room without spinning.
-    timespec cpu[2] = {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[0]);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[1]);
-    const double busy = static_cast<double>(cpu[1].tv_sec - cpu[0].tv_sec) + (cpu[1].tv_nsec - cpu[0].tv_nsec) / 1e9;
-    EXPECT_LT(busy, 0.2) << "seconds of processor time while the peer read nothing";
+    EXPECT_LT(processorSecondsOver(std::chrono::seconds(2)), 0.2)
+        << "seconds of processor time while the peer read nothing";
 
     // Given up at the third look (one every tenth of a second), long
     // before its bound, while nothing else happens.
@@ -1614,6 +1621,37 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersLeavesANewPeerOfTheSameNumber)
     pollfd newPeer{otherEnd, POLLIN, 0};
     EXPECT_EQ(::poll(&newPeer, 1, 0), 0) << "the new peer's other end sees its end";
     ::close(otherEnd);
+}
+
+// Peers with nothing to send or read keep no processor busy, however many
+// there are: their writers wait without waking each other.
+TEST_F(ConsoleTest, IdlePeersUseNoProcessorTime)
+{
+    for (int count : {2, 4, 8}) {
+        SCOPED_TRACE(std::to_string(count) + " peers");
+        disconnect();
+        connect(nullptr, false);
+        std::vector<int> others;  // the test's ends of the other peers
+        for (int i = 1; i < count; ++i) {
+            int ends[2] = {-1, -1};
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+            ASSERT_TRUE(console->addClient(ends[1]));
+            others.push_back(ends[0]);
+            // One answer each, so that every writer has sent and waits.
+            ASSERT_EQ(::write(ends[0], "version\n", 8), 8);
+            ASSERT_TRUE(console->parseCommand(ends[1]));
+            char answer[16] = {};
+            ASSERT_EQ(::read(ends[0], answer, sizeof(answer)), 10);
+            ASSERT_STREQ(answer, "gx-3.16\n> ");
+        }
+        EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+        // A writer that spins takes most of a processor core in this time,
+        // a share of one on a loaded machine; waiting ones take nothing.
+        EXPECT_LT(processorSecondsOver(std::chrono::seconds(2)), 0.1) << "seconds of processor time";
+        disconnect();
+        for (int end : others)
+            ::close(end);
+    }
 }
 
 // While the director runs, the console's work queued for the main thread
