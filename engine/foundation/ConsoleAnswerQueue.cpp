@@ -464,15 +464,18 @@ void ConsolePeers::write(const PeerPtr& peer)
             hangUp(*peer);
     }
     // Closed once no reader reads it any more (its reader may still wait
-    // for a line, or run a command).
+    // for a line, or run a command), in the step that takes it off the list:
+    // no other thread sees one of its numbers once the number is free to be
+    // given again. (Closing a socket or a terminal returns at once, but for
+    // a socket set to linger or a serial line left with output to drain.)
     _changed.wait(lock, [this, &peer] { return !peer->reading || !_open; });
     _list.erase(std::find(_list.begin(), _list.end(), peer));
-    std::function<void()> onClosed;
-    onClosed.swap(peer->onClosed);
-    lock.unlock();
     ::close(peer->fd);
     closePipe(peer->readerStop);
     closePipe(peer->writerStop);
+    std::function<void()> onClosed;
+    onClosed.swap(peer->onClosed);
+    lock.unlock();
     if (onClosed)
         onClosed();
     lock.lock();

@@ -1654,6 +1654,113 @@ TEST_F(ConsoleTest, IdlePeersUseNoProcessorTime)
     }
 }
 
+// The end gives the peer up (closeClientAfterAnswers' abandon) in the very
+// moment its writer closes it: the give-up touches no descriptor number that
+// the close freed, which other descriptors take at once. The moment is held
+// open by the peer's onClosed; the two threads tell each other where they
+// are by relaxed atomics only, which order nothing, so that ThreadSanitizer
+// sees a use of a number unordered with its close.
+TEST_F(ConsoleTest, AGiveUpInThePeersCloseUsesNoNumberItFreed)
+{
+    std::atomic<bool> taken{false};  // the freed numbers are taken
+    std::atomic<bool> gaveUp{false};
+    auto until = [](const std::atomic<bool>& flag) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!flag.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::vector<int> takers;  // descriptors made on the freed numbers
+    int above = -1;           // a number above every one of the peer's
+    disconnect();
+    connect(
+        [&] {
+            // Numbers are given lowest first: once one is above all of the
+            // peer's, every number the close freed is taken.
+            for (;;) {
+                int ends[2] = {-1, -1};
+                if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+                    break;
+                takers.push_back(ends[0]);
+                takers.push_back(ends[1]);
+                if (ends[0] > above)
+                    break;
+            }
+            taken.store(true, std::memory_order_relaxed);
+            until(gaveUp);
+        },
+        false);
+    above = ::open("/dev/null", O_RDONLY);
+    ::close(above);
+    const int number = fds[1];
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+    console->stopReadingClient(number);
+    EXPECT_FALSE(console->parseCommand(number));
+
+    console->closeClientAfterAnswers(number, std::chrono::seconds(60), [&] {
+        if (!taken.load(std::memory_order_relaxed))
+            return false;
+        gaveUp.store(true, std::memory_order_relaxed);
+        return true;
+    });
+    EXPECT_TRUE(gaveUp) << "the peer was closed before the end gave it up";
+    EXPECT_GT(takers.size(), 0u);
+    for (int taker : takers) {
+        EXPECT_EQ(unread(taker), 0) << "a byte went to a descriptor that took a freed number";
+        ::close(taker);
+    }
+    EXPECT_EQ(receiveUntil([](const std::string&) { return false; }), "");
+}
+
+// Text sent to a peer while it is being closed is refused once the peer
+// ends: none of it is written to its descriptor by the sender, however the
+// send falls with the close. Tried many times over: the close's moment is
+// short.
+TEST_F(ConsoleTest, TextForAPeerBeingClosedIsNeverWrittenByItsSender)
+{
+    constexpr int kRounds = 300;
+    int written = 0;  // sends that took bytes after one was refused
+    std::string stray;
+    for (int round = 0; round < kRounds && written == 0 && stray.empty(); ++round) {
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        std::atomic<bool> closed{false};
+        ASSERT_TRUE(console->addClient(ends[1], [&closed] { closed = true; }));
+        console->stopReadingClient(ends[1]);
+        ASSERT_FALSE(console->parseCommand(ends[1]));
+        std::atomic<int> sends{0};
+        std::thread sender([&] {
+            // "x" until the first refusal, "y" after it: a "y" can only
+            // reach the other end if the sender wrote it there itself.
+            bool refused = false;
+            while (!closed) {
+                const ssize_t result = Console::sendText(ends[1], refused ? "y" : "x");
+                if (result == -1)
+                    refused = true;
+                else if (refused)
+                    ++written;
+                ++sends;
+            }
+        });
+        std::string received;
+        std::thread reading([&] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(ends[0], buffer, sizeof(buffer))) > 0)
+                received.append(buffer, static_cast<size_t>(n));
+        });
+        while (sends < 10)
+            std::this_thread::yield();
+        console->closeClient(ends[1]);
+        sender.join();
+        reading.join();
+        ::close(ends[0]);
+        if (received.find('y') != std::string::npos)
+            stray = "round " + std::to_string(round);
+    }
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(stray, "") << "a sender wrote to the peer's descriptor";
+}
+
 // While the director runs, the console's work queued for the main thread
 // posts one task to the main run loop (which runs the work only while the
 // director is stopped), however much work is queued; once that task has
