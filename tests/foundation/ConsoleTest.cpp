@@ -1761,6 +1761,61 @@ TEST_F(ConsoleTest, TextForAPeerBeingClosedIsNeverWrittenByItsSender)
     EXPECT_EQ(stray, "") << "a sender wrote to the peer's descriptor";
 }
 
+// A reader acts on its own peer only, though its number is another's by the
+// time its command returns. In this order: the command says "exit" (no more
+// lines are read), the peer is hung up, its writer closes it, and a new peer
+// is made on its number; then the command returns. The old reader leaves,
+// and the new peer is neither stopped nor read by it.
+TEST_F(ConsoleTest, AReaderThatLeftLeavesANewPeerOfItsNumberAlone)
+{
+    std::mutex mutex;
+    std::condition_variable madeAgain;
+    int newPeer = -1;  // the new peer's other end
+    int number = -1;
+    disconnect();
+    connect(
+        [&] {
+            // On the writer's thread, once the number is free again.
+            int ends[2] = {-1, -1};
+            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+                return;
+            const int other = ::fcntl(ends[0], F_DUPFD_CLOEXEC, number + 1);
+            ::close(ends[0]);
+            if (ends[1] != number) {
+                ::dup2(ends[1], number);
+                ::close(ends[1]);
+            }
+            ::fcntl(other, F_SETFL, ::fcntl(other, F_GETFL) | O_NONBLOCK);
+            const bool added = console->addClient(number);
+            std::lock_guard<std::mutex> lock(mutex);
+            newPeer = added ? other : -2;
+            madeAgain.notify_all();
+        },
+        false);
+    number = fds[1];
+    console->addCommand({"leave", "", [&](int fd, const std::string&) {
+                             console->getCommand("exit")->callback(fd, "");
+                             console->closeClient(fd);
+                             std::unique_lock<std::mutex> lock(mutex);
+                             madeAgain.wait_for(lock, std::chrono::seconds(30), [&] { return newPeer != -1; });
+                         }, {}});
+    tell("leave\n");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_GE(newPeer, 0) << "no new peer was made on the number";
+    }
+    EXPECT_FALSE(lastParse) << "the old reader goes on, reading the new peer";
+    EXPECT_TRUE(console->isClient(number)) << "the new peer was stopped";
+    EXPECT_EQ(Console::sendText(number, "hello\n"), 6) << "text for the new peer was refused";
+    ASSERT_EQ(::write(newPeer, "version\n", 8), 8);
+    EXPECT_TRUE(console->parseCommand(number));
+    const int end = fds[0];
+    fds[0] = newPeer;
+    EXPECT_EQ(receive(), "hello\ngx-3.16\n> ");
+    fds[0] = end;
+    ::close(newPeer);
+}
+
 // While the director runs, the console's work queued for the main thread
 // posts one task to the main run loop (which runs the work only while the
 // director is stopped), however much work is queued; once that task has
