@@ -265,13 +265,14 @@ Console::Console()
 Console::~Console()
 {
     {
+        // Its own entry stays for as long as its peers are there: a writer
+        // caught in a write keeps them, and its peer listed, after the
+        // console, and sendText refuses text for that peer instead of
+        // writing it itself. Entries whose peers are gone are dropped.
         std::lock_guard<std::mutex> lock(consoles().mutex);
         auto& all = consoles().peers;
         all.erase(std::remove_if(all.begin(), all.end(),
-                                 [this](const std::weak_ptr<detail::ConsolePeers>& peers) {
-                                     const auto held = peers.lock();
-                                     return !held || held == _peers;
-                                 }),
+                                 [](const std::weak_ptr<detail::ConsolePeers>& peers) { return peers.expired(); }),
                   all.end());
     }
     _peers->closeAll();

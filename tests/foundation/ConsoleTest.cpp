@@ -1575,12 +1575,51 @@ TEST_F(ConsoleTest, AWriterWaitingInAWriteHoldsNoOtherPeerBack)
         std::unique_lock<std::mutex> lock(mutex);
         inTime = gone.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
     }
-    // Ends the write, so that the test goes on.
-    ::close(terminal.master);
-    terminal.master = -1;
+    if (!inTime) {
+        // Ends the write, so that the test goes on.
+        ::close(terminal.master);
+        terminal.master = -1;
+    }
     releasing.join();
     EXPECT_TRUE(inTime) << "the console waited for the writer's write";
     EXPECT_EQ(closed, 1);
+    if (!inTime)
+        return;
+
+    // Text sent to that peer now is refused at once: only its writer
+    // writes its descriptor.
+    ssize_t late = 0;
+    bool lateSent = false;
+    std::thread sending([&] {
+        const ssize_t result = Console::sendText(terminal.end, "late\n");
+        std::lock_guard<std::mutex> lock(mutex);
+        late = result;
+        lateSent = true;
+        gone.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        inTime = gone.wait_for(lock, std::chrono::seconds(20), [&] { return lateSent; });
+    }
+    // The terminal is read: the writer's write ends, and the peer is
+    // closed; whatever it was given comes.
+    std::string written;
+    ::fcntl(terminal.master, F_SETFL, ::fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd in{terminal.master, POLLIN, 0};
+        char buffer[65536];
+        if (::poll(&in, 1, 1000) != 1)
+            continue;
+        const ssize_t n = ::read(terminal.master, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;  // the console's end is closed
+        written.append(buffer, static_cast<size_t>(n));
+    }
+    sending.join();
+    EXPECT_TRUE(inTime) << "sendText waited for the peer";
+    EXPECT_EQ(late, -1);
+    EXPECT_EQ(written.find("late"), std::string::npos) << "the text was written to the peer";
 }
 
 // The peer closed at the end of closeClientAfterAnswers hands its number
