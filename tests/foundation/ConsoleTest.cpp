@@ -236,6 +236,34 @@ protected:
         reader.join();
     }
 
+    // Runs `read` (parseCommand, once or more) on a thread of its own and
+    // waits for it to return, 20 s at most; a reader still reading then is
+    // let go (closeClient). Whether it returned in time; *result: what it
+    // returned.
+    bool returnsInTime(const std::function<bool()>& read, bool* result = nullptr)
+    {
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool done = false;
+        std::thread reader([&] {
+            const bool value = read();
+            std::lock_guard<std::mutex> lock(mutex);
+            if (result)
+                *result = value;
+            done = true;
+            returned.notify_all();
+        });
+        bool inTime = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            inTime = returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+        }
+        if (!inTime)
+            console->closeClient(fds[1]);
+        reader.join();
+        return inTime;
+    }
+
     // One director frame: the scheduler pass runs the queued main-thread
     // work.
     void step() { director->mainLoop(1.0f / 60.0f); }
@@ -1209,26 +1237,9 @@ TEST_F(ConsoleTest, AReaderLeavesAtItsSocketsReadTimeout)
 {
     tell("fps\n");
     ASSERT_TRUE(lastParse);
-    std::mutex mutex;
-    std::condition_variable returned;
-    bool done = false;
     bool more = true;
-    std::thread reader([&] {
-        const bool result = console->parseCommand(fds[1]);
-        std::lock_guard<std::mutex> lock(mutex);
-        more = result;
-        done = true;
-        returned.notify_all();
-    });
-    bool inTime = false;
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        inTime = returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
-    }
-    if (!inTime)
-        console->closeClient(fds[1]);  // lets the reader go
-    reader.join();
-    EXPECT_TRUE(inTime) << "the reader waited past the socket's read timeout";
+    EXPECT_TRUE(returnsInTime([this] { return console->parseCommand(fds[1]); }, &more))
+        << "the reader waited past the socket's read timeout";
     EXPECT_FALSE(more);
     step();
     char c = 0;
@@ -1488,6 +1499,32 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersTellsWhenTheOtherEndWentFirst)
     const auto began = std::chrono::steady_clock::now();
     EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(60), goAway));
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "the failed write was not seen";
+}
+
+// The other end stops reading (on a Unix socket pair, sending to it then
+// fails): the first answer that cannot be sent hangs the peer up. Its reader
+// leaves, woken from its wait for the next line, which may never come; the
+// peer is closed.
+TEST_F(ConsoleTest, AFailedWriteHangsThePeerUp)
+{
+    std::atomic<int> closed{0};
+    disconnect();
+    connect([&closed] { ++closed; }, false);
+    std::atomic<int> runs{0};
+    console->addCommand({"mark", "", [&runs](int fd, const std::string&) {
+                             ++runs;
+                             Console::sendText(fd, "marked\n");
+                         }, {}});
+    ASSERT_EQ(::shutdown(fds[0], SHUT_RD), 0);
+    send("mark\n");
+    EXPECT_TRUE(returnsInTime([this] {
+        while (console->parseCommand(fds[1])) {
+        }
+        return false;
+    })) << "the reader still waits for lines";
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(console->isClient(fds[1]));
+    EXPECT_TRUE(waitUntil([&closed] { return closed == 1; })) << "not closed";
 }
 
 // Text for a peer whose last answer is queued, or that was hung up, is never
@@ -1750,56 +1787,6 @@ TEST_F(ConsoleTest, AGiveUpInThePeersCloseUsesNoNumberItFreed)
     EXPECT_EQ(receiveUntil([](const std::string&) { return false; }), "");
 }
 
-// Text sent to a peer while it is being closed is refused once the peer
-// ends: none of it is written to its descriptor by the sender, however the
-// send falls with the close. Tried many times over: the close's moment is
-// short.
-TEST_F(ConsoleTest, TextForAPeerBeingClosedIsNeverWrittenByItsSender)
-{
-    constexpr int kRounds = 300;
-    int written = 0;  // sends that took bytes after one was refused
-    std::string stray;
-    for (int round = 0; round < kRounds && written == 0 && stray.empty(); ++round) {
-        int ends[2] = {-1, -1};
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-        std::atomic<bool> closed{false};
-        ASSERT_TRUE(console->addClient(ends[1], [&closed] { closed = true; }));
-        console->stopReadingClient(ends[1]);
-        ASSERT_FALSE(console->parseCommand(ends[1]));
-        std::atomic<int> sends{0};
-        std::thread sender([&] {
-            // "x" until the first refusal, "y" after it: a "y" can only
-            // reach the other end if the sender wrote it there itself.
-            bool refused = false;
-            while (!closed) {
-                const ssize_t result = Console::sendText(ends[1], refused ? "y" : "x");
-                if (result == -1)
-                    refused = true;
-                else if (refused)
-                    ++written;
-                ++sends;
-            }
-        });
-        std::string received;
-        std::thread reading([&] {
-            char buffer[4096];
-            ssize_t n = 0;
-            while ((n = ::read(ends[0], buffer, sizeof(buffer))) > 0)
-                received.append(buffer, static_cast<size_t>(n));
-        });
-        while (sends < 10)
-            std::this_thread::yield();
-        console->closeClient(ends[1]);
-        sender.join();
-        reading.join();
-        ::close(ends[0]);
-        if (received.find('y') != std::string::npos)
-            stray = "round " + std::to_string(round);
-    }
-    EXPECT_EQ(written, 0);
-    EXPECT_EQ(stray, "") << "a sender wrote to the peer's descriptor";
-}
-
 // A reader acts on its own peer only, though its number is another's by the
 // time its command returns. In this order: the command says "exit" (no more
 // lines are read), the peer is hung up, its writer closes it, and a new peer
@@ -1853,6 +1840,56 @@ TEST_F(ConsoleTest, AReaderThatLeftLeavesANewPeerOfItsNumberAlone)
     EXPECT_EQ(receive(), "hello\ngx-3.16\n> ");
     fds[0] = end;
     ::close(newPeer);
+}
+
+// Text sent to a peer while it is being closed is refused once the peer
+// ends: none of it is written to its descriptor by the sender, however the
+// send falls with the close. Tried many times over: the close's moment is
+// short.
+TEST_F(ConsoleTest, TextForAPeerBeingClosedIsNeverWrittenByItsSender)
+{
+    constexpr int kRounds = 300;
+    int written = 0;  // sends that took bytes after one was refused
+    std::string stray;
+    for (int round = 0; round < kRounds && written == 0 && stray.empty(); ++round) {
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        std::atomic<bool> closed{false};
+        ASSERT_TRUE(console->addClient(ends[1], [&closed] { closed = true; }));
+        console->stopReadingClient(ends[1]);
+        ASSERT_FALSE(console->parseCommand(ends[1]));
+        std::atomic<int> sends{0};
+        std::thread sender([&] {
+            // "x" until the first refusal, "y" after it: a "y" can only
+            // reach the other end if the sender wrote it there itself.
+            bool refused = false;
+            while (!closed) {
+                const ssize_t result = Console::sendText(ends[1], refused ? "y" : "x");
+                if (result == -1)
+                    refused = true;
+                else if (refused)
+                    ++written;
+                ++sends;
+            }
+        });
+        std::string received;
+        std::thread reading([&] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(ends[0], buffer, sizeof(buffer))) > 0)
+                received.append(buffer, static_cast<size_t>(n));
+        });
+        while (sends < 10)
+            std::this_thread::yield();
+        console->closeClient(ends[1]);
+        sender.join();
+        reading.join();
+        ::close(ends[0]);
+        if (received.find('y') != std::string::npos)
+            stray = "round " + std::to_string(round);
+    }
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(stray, "") << "a sender wrote to the peer's descriptor";
 }
 
 // While the director runs, the console's work queued for the main thread
