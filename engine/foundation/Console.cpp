@@ -265,13 +265,14 @@ Console::Console()
 Console::~Console()
 {
     {
+        // Its own entry stays for as long as its peers are there: a writer
+        // caught in a write keeps them, and its peer listed, after the
+        // console, and sendText refuses text for that peer instead of
+        // writing it itself. Entries whose peers are gone are dropped.
         std::lock_guard<std::mutex> lock(consoles().mutex);
         auto& all = consoles().peers;
         all.erase(std::remove_if(all.begin(), all.end(),
-                                 [this](const std::weak_ptr<detail::ConsolePeers>& peers) {
-                                     const auto held = peers.lock();
-                                     return !held || held == _peers;
-                                 }),
+                                 [](const std::weak_ptr<detail::ConsolePeers>& peers) { return peers.expired(); }),
                   all.end());
     }
     _peers->closeAll();
@@ -415,7 +416,7 @@ std::string Console::whyNotAPeer(int fd)
 
 bool Console::isClient(int fd) const
 {
-    return _peers->isReading(fd);
+    return _peers->isReading(_peers->find(fd));
 }
 
 void Console::closeClient(int fd)
@@ -446,8 +447,11 @@ void Console::discardLine(int fd)
 
 bool Console::parseCommand(int fd)
 {
+    // Held as itself from here on: once it no longer reads, its number may
+    // be closed and given to the next peer while this call ends.
+    const detail::ConsolePeerHandle peer = _peers->find(fd);
     // A peer whose answers pile up is not read until they went out.
-    if (!_peers->waitForRoom(fd))
+    if (!_peers->waitForRoom(peer))
         return false;
     // A reader told to stop leaves its read (see closeClient).
     struct StopScope {
@@ -456,32 +460,30 @@ bool Console::parseCommand(int fd)
         ReadStop previous;
     };
     ReadStop stop;
-    stop.signal = _peers->readerStopSignal(fd, &stop.timeoutMs);
+    stop.signal = _peers->readerStopSignal(peer, &stop.timeoutMs);
     StopScope scope(stop);
 
     std::string name;
     char delimiter = 0;
     const ReadEnd nameEnd = readUntil(fd, &name, kMaxCommandName, " \n", &delimiter);
     if (nameEnd == ReadEnd::Error) {
-        _peers->drop(fd);
+        _peers->drop(peer);
         return false;
     }
     // What was logged until now goes before this command's answer.
     sendDebugMessages();
-    std::shared_ptr<detail::ConsoleAnswer> answer = _peers->openAnswer(fd);
-    if (!answer)
-        return false;
+    std::shared_ptr<detail::ConsoleAnswer> answer = _peers->openAnswer(peer);
     std::string output;
     bool ran = false;
-    if (nameEnd == ReadEnd::EndOfStream && name.empty()) {
-        // Nothing more comes: the peer is closed once its answers are out.
-        _peers->stopReading(fd);
-    } else {
+    // Nothing more comes at the end of the stream: the peer is closed once
+    // its answers are out.
+    const bool endOfStream = nameEnd == ReadEnd::EndOfStream && name.empty();
+    if (!endOfStream) {
         const bool tooLong = nameEnd == ReadEnd::Full;
         const bool lineGoesOn = tooLong || (nameEnd == ReadEnd::Delimiter && delimiter == ' ');
         output = runAs(answer, [&] { ran = runLine(fd, name, tooLong, lineGoesOn); });
     }
-    const bool reading = isClient(fd);
+    const bool reading = !endOfStream && _peers->isReading(peer);
     _peers->finishHandler(answer, std::move(output), !reading, ran);
     return reading;
 }
@@ -561,7 +563,7 @@ std::shared_ptr<detail::ConsoleAnswer> Console::deferAnswer(int fd)
         return t_running->answer;
     }
     // Not inside a handler for fd: an answer after the peer's others.
-    std::shared_ptr<detail::ConsoleAnswer> answer = _peers->openAnswer(fd);
+    std::shared_ptr<detail::ConsoleAnswer> answer = _peers->openAnswer(_peers->find(fd));
     if (answer) {
         _peers->deferAnswer(*answer);
         _peers->finishHandler(answer, std::string(), false, false);
@@ -755,8 +757,9 @@ void Console::commandDebugMsgSubCommandOnOff(int, const std::string& args)
 
 void Console::commandExit(int fd, const std::string&)
 {
-    // Closed once the answers to the earlier commands are out.
-    _peers->stopReading(fd);
+    // Closed once the answers to the earlier commands are out. The number
+    // is still this peer's: its reader reads it until it is told here.
+    _peers->stopReading(_peers->find(fd));
 }
 
 void Console::commandHelp(int fd, const std::string&)

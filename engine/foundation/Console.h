@@ -80,7 +80,10 @@ public:
 
     // Registers the built-in commands ("allocator" to "version").
     Console();
-    // Closes the descriptors of the remaining peers.
+    // Closes the descriptors of the remaining peers, but for a peer whose
+    // writer is caught in a write (a terminal that takes nothing): it is
+    // left to that writer, which closes it once its write ends, and text
+    // sent to it meanwhile is refused (sendText returns -1).
     ~Console() override;
 
     // Inserts the command or replaces the one of the same name.

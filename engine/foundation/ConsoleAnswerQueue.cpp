@@ -17,6 +17,23 @@
 namespace gx {
 namespace detail {
 
+struct ConsolePeer {
+    int fd = -1;
+    bool socket = false;     // send() works on it; else write()
+    int readTimeoutMs = 0;   // the socket's own read timeout
+    bool reading = true;     // its reader may read more lines
+    bool finishing = false;  // its reader told to leave, answers kept
+    bool ending = false;     // its last answer is queued, or it was hung up: no text is taken
+    bool stopped = false;    // hung up, a write failed, or the console goes
+    bool writing = false;    // its writer is in a write
+    bool closed = false;     // its writer closed it and left
+    size_t inFlight = 0;     // bytes its writer took and has not written
+    std::deque<std::shared_ptr<ConsoleAnswer>> answers;
+    std::function<void()> onClosed;
+    int readerStop[2] = {-1, -1};  // written when the reader is to stop
+    int writerStop[2] = {-1, -1};  // written when the writer is to stop
+};
+
 namespace {
 
 constexpr size_t kSendChunk = 512;
@@ -124,7 +141,7 @@ std::string whyNotAPeer(int fd)
     return "";
 }
 
-ConsolePeers::PeerPtr ConsolePeers::find(int fd) const
+ConsolePeers::PeerPtr ConsolePeers::findLocked(int fd) const
 {
     for (const PeerPtr& peer : _list) {
         if (peer->fd == fd)
@@ -147,7 +164,7 @@ bool ConsolePeers::add(int fd, std::function<void()> onClosed, std::string* whyN
     peer->readTimeoutMs = peer->socket ? socketReadTimeoutMs(fd) : 0;
     peer->onClosed = std::move(onClosed);
     std::lock_guard<std::mutex> lock(_mutex);
-    if (find(fd)) {
+    if (findLocked(fd)) {
         if (whyNot)
             *whyNot = "is a peer already";
         return false;
@@ -166,28 +183,32 @@ bool ConsolePeers::reads(const Peer& peer)
     return peer.reading && !peer.stopped && !peer.finishing;
 }
 
-bool ConsolePeers::isReading(int fd) const
+ConsolePeerHandle ConsolePeers::find(int fd) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const PeerPtr peer = find(fd);
+    return findLocked(fd);
+}
+
+bool ConsolePeers::isReading(const PeerPtr& peer) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
     return peer && reads(*peer);
 }
 
-void ConsolePeers::stopReading(int fd)
+void ConsolePeers::stopReading(const PeerPtr& peer)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (const PeerPtr peer = find(fd))
+    if (peer)
         peer->reading = false;
     _changed.notify_all();
 }
 
-std::shared_ptr<ConsoleAnswer> ConsolePeers::openAnswer(int fd)
+std::shared_ptr<ConsoleAnswer> ConsolePeers::openAnswer(const PeerPtr& peer)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const PeerPtr peer = find(fd);
     if (!peer)
         return nullptr;
-    peer->answers.push_back(std::make_shared<ConsoleAnswer>(fd));
+    peer->answers.push_back(std::make_shared<ConsoleAnswer>(peer->fd, peer));
     return peer->answers.back();
 }
 
@@ -210,7 +231,7 @@ void ConsolePeers::finishHandler(const std::shared_ptr<ConsoleAnswer>& answer, s
     answer->handlerText = std::move(text);
     bool closes = false;
     if (readerLeaves) {
-        const PeerPtr peer = find(answer->fd);
+        const PeerPtr peer = answer->peer.lock();
         // A reader this side told to leave: the peer is closed once what
         // it asked was answered (closeAfterAnswers).
         closes = peer && !peer->finishing;
@@ -238,7 +259,7 @@ void ConsolePeers::finishLater(const std::shared_ptr<ConsoleAnswer>& answer, con
 
 void ConsolePeers::append(Peer& peer, const std::string& text)
 {
-    auto entry = std::make_shared<ConsoleAnswer>(peer.fd);
+    auto entry = std::make_shared<ConsoleAnswer>(peer.fd, std::weak_ptr<Peer>());
     entry->handlerText = text;
     entry->handlerDone = true;
     peer.answers.push_back(std::move(entry));
@@ -255,7 +276,7 @@ void ConsolePeers::queueForAll(const std::string& text)
 bool ConsolePeers::queueText(int fd, const std::string& text, ssize_t* result)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const PeerPtr peer = find(fd);
+    const PeerPtr peer = findLocked(fd);
     if (!peer)
         return false;
     if (peer->ending) {
@@ -268,12 +289,9 @@ bool ConsolePeers::queueText(int fd, const std::string& text, ssize_t* result)
     return true;
 }
 
-void ConsolePeers::drop(int fd)
+void ConsolePeers::drop(const PeerPtr& peer)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const PeerPtr peer = find(fd);
-    if (!peer)
-        return;
     if (!peer->finishing)
         hangUp(*peer);
     peer->reading = false;
@@ -283,7 +301,7 @@ void ConsolePeers::drop(int fd)
 void ConsolePeers::hangUp(int fd)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (const PeerPtr peer = find(fd))
+    if (const PeerPtr peer = findLocked(fd))
         hangUp(*peer);
 }
 
@@ -302,7 +320,7 @@ void ConsolePeers::hangUp(Peer& peer)
 void ConsolePeers::finish(int fd)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const PeerPtr peer = find(fd);
+    const PeerPtr peer = findLocked(fd);
     if (!peer)
         return;
     peer->finishing = true;
@@ -320,11 +338,11 @@ bool ConsolePeers::closeAfterAnswers(int fd, std::chrono::milliseconds giveUpAft
     std::unique_lock<std::mutex> lock(_mutex);
     // Only the peer this waits for: its descriptor's number may be another
     // peer's once it is closed.
-    const PeerPtr peer = find(fd);
+    const PeerPtr peer = findLocked(fd);
     if (!peer)
         return false;
     // A last answer, empty, that closes the peer once it is out.
-    auto last = std::make_shared<ConsoleAnswer>(fd);
+    auto last = std::make_shared<ConsoleAnswer>(fd, std::weak_ptr<Peer>());
     last->handlerDone = true;
     last->closesPeer = true;
     peer->answers.push_back(std::move(last));
@@ -375,10 +393,9 @@ void ConsolePeers::closeAll()
     }
 }
 
-bool ConsolePeers::waitForRoom(int fd)
+bool ConsolePeers::waitForRoom(const PeerPtr& peer)
 {
     std::unique_lock<std::mutex> lock(_mutex);
-    const PeerPtr peer = find(fd);
     if (!peer)
         return false;
     _changed.wait(lock, [&] {
@@ -398,12 +415,11 @@ bool ConsolePeers::waitForRoom(int fd)
     return false;
 }
 
-int ConsolePeers::readerStopSignal(int fd, int* timeoutMs) const
+int ConsolePeers::readerStopSignal(const PeerPtr& peer, int* timeoutMs) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const PeerPtr peer = find(fd);
-    *timeoutMs = peer ? peer->readTimeoutMs : 0;
-    return peer ? peer->readerStop[0] : -1;
+    *timeoutMs = peer->readTimeoutMs;
+    return peer->readerStop[0];
 }
 
 void ConsolePeers::write(const PeerPtr& peer)
@@ -414,6 +430,7 @@ void ConsolePeers::write(const PeerPtr& peer)
     bool full = false;  // the descriptor took less than it was given
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
+        bool took = false;
         if (sent == batch.size()) {
             batch.clear();
             sent = 0;
@@ -422,10 +439,15 @@ void ConsolePeers::write(const PeerPtr& peer)
                 batch += next.handlerText + next.laterText;
                 last = next.closesPeer;
                 peer->answers.pop_front();
+                took = true;
             }
         }
-        peer->inFlight = batch.size() - sent;
-        _changed.notify_all();
+        // Only a change is told: the other peers' writers wait on the same
+        // condition, and would tell each other their waking for ever.
+        if (took || peer->inFlight != batch.size() - sent) {
+            peer->inFlight = batch.size() - sent;
+            _changed.notify_all();
+        }
         if (peer->stopped || (last && sent == batch.size()))
             break;
         if (sent == batch.size()) {
@@ -458,15 +480,18 @@ void ConsolePeers::write(const PeerPtr& peer)
             hangUp(*peer);
     }
     // Closed once no reader reads it any more (its reader may still wait
-    // for a line, or run a command).
+    // for a line, or run a command), in the step that takes it off the list:
+    // no other thread sees one of its numbers once the number is free to be
+    // given again. (Closing a socket or a terminal returns at once, but for
+    // a socket set to linger or a serial line left with output to drain.)
     _changed.wait(lock, [this, &peer] { return !peer->reading || !_open; });
     _list.erase(std::find(_list.begin(), _list.end(), peer));
-    std::function<void()> onClosed;
-    onClosed.swap(peer->onClosed);
-    lock.unlock();
     ::close(peer->fd);
     closePipe(peer->readerStop);
     closePipe(peer->writerStop);
+    std::function<void()> onClosed;
+    onClosed.swap(peer->onClosed);
+    lock.unlock();
     if (onClosed)
         onClosed();
     lock.lock();

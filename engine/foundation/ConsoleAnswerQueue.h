@@ -33,6 +33,12 @@ namespace detail {
 // descriptor takes nothing.
 ssize_t sendChunks(int fd, const char* bytes, size_t length);
 
+// One peer of the console, known to its reader by this handle (ConsolePeers'
+// find) and to its answers: never by its descriptor's number, which the next
+// peer may be given once the peer is closed.
+struct ConsolePeer;
+using ConsolePeerHandle = std::shared_ptr<ConsolePeer>;
+
 // Why the console cannot serve fd as a peer ("is a pipe", "is open for
 // reading only", ...), or "" when it can: a connected stream socket or a
 // terminal, open for reading and writing.
@@ -42,11 +48,12 @@ std::string whyNotAPeer(int fd);
 // and, when the handler deferred it, once the later part came; it goes out
 // after the answers to the peer's earlier commands.
 struct ConsoleAnswer {
-    explicit ConsoleAnswer(int peer) : fd(peer) {}
+    ConsoleAnswer(int number, std::weak_ptr<ConsolePeer> owner) : fd(number), peer(std::move(owner)) {}
 
     bool isComplete() const { return handlerDone && (!later || laterDone); }
 
-    const int fd;
+    const int fd;  // the number its handler and work are given
+    const std::weak_ptr<ConsolePeer> peer;
     std::string handlerText;  // what the handler sent
     std::string laterText;    // the later part, prompt included
     bool handlerDone = false;
@@ -72,13 +79,17 @@ public:
     // False, with the reason, when fd cannot be served (whyNotAPeer); else
     // its writer starts.
     bool add(int fd, std::function<void()> onClosed, std::string* whyNot);
+    // The peer of that number now, or null. The calls below that take a
+    // handle do nothing (or answer no) for null, but for drop and
+    // readerStopSignal, which take a peer that waitForRoom let in.
+    ConsolePeerHandle find(int fd) const;
     // A peer whose commands are still read.
-    bool isReading(int fd) const;
+    bool isReading(const ConsolePeerHandle& peer) const;
     // No more lines of the peer are read; it is closed after its answers.
-    void stopReading(int fd);
+    void stopReading(const ConsolePeerHandle& peer);
 
-    // A new answer after the peer's others; null for no such peer.
-    std::shared_ptr<ConsoleAnswer> openAnswer(int fd);
+    // A new answer after the peer's others; null for no peer.
+    std::shared_ptr<ConsoleAnswer> openAnswer(const ConsolePeerHandle& peer);
     bool isWaiting(const ConsoleAnswer& answer) const;
     void deferAnswer(ConsoleAnswer& answer);
     // The handler returned having sent `text`. `readerLeaves`: no more lines
@@ -99,7 +110,7 @@ public:
     // Reading the peer failed (its reader calls this): it is closed, its
     // answers are never sent, unless this side asked its reader to leave
     // (finish): then they still are.
-    void drop(int fd);
+    void drop(const ConsolePeerHandle& peer);
     // Ends the peer from this side, from any thread: its reader and its
     // writer are told to stop, the answers not yet sent are dropped, and it
     // is closed once no reader reads it any more.
@@ -125,33 +136,18 @@ public:
     // For the peer's reader, before it reads a command: waits while the
     // peer's answers pile up. False when no command is to be read: no such
     // peer, it is read no more, or it was hung up.
-    bool waitForRoom(int fd);
+    bool waitForRoom(const ConsolePeerHandle& peer);
     // For the peer's reader: a descriptor that becomes readable when the
-    // reader is to stop (-1 for no peer), and the read timeout the peer's
-    // socket was given (0 for none), in milliseconds.
-    int readerStopSignal(int fd, int* timeoutMs) const;
+    // reader is to stop (-1 when no pipe could be made), and the read
+    // timeout the peer's socket was given (0 for none), in milliseconds.
+    int readerStopSignal(const ConsolePeerHandle& peer, int* timeoutMs) const;
 
 private:
-    struct Peer {
-        int fd = -1;
-        bool socket = false;     // send() works on it; else write()
-        int readTimeoutMs = 0;   // the socket's own read timeout
-        bool reading = true;     // its reader may read more lines
-        bool finishing = false;  // its reader told to leave, answers kept
-        bool ending = false;     // its last answer is queued, or it was hung up: no text is taken
-        bool stopped = false;    // hung up, a write failed, or the console goes
-        bool writing = false;    // its writer is in a write
-        bool closed = false;     // its writer closed it and left
-        size_t inFlight = 0;     // bytes its writer took and has not written
-        std::deque<std::shared_ptr<ConsoleAnswer>> answers;
-        std::function<void()> onClosed;
-        int readerStop[2] = {-1, -1};  // written when the reader is to stop
-        int writerStop[2] = {-1, -1};  // written when the writer is to stop
-    };
-    using PeerPtr = std::shared_ptr<Peer>;
+    using Peer = ConsolePeer;
+    using PeerPtr = ConsolePeerHandle;
 
     // Under `_mutex`.
-    PeerPtr find(int fd) const;
+    PeerPtr findLocked(int fd) const;
     // Its reader may read more lines.
     static bool reads(const Peer& peer);
     // A complete answer of `text` after the peer's others.

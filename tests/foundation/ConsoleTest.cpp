@@ -59,6 +59,17 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
     return true;
 }
 
+// The processor time the whole process used over `window` of waiting, in
+// seconds.
+double processorSecondsOver(std::chrono::seconds window)
+{
+    timespec cpu[2] = {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[0]);
+    std::this_thread::sleep_for(window);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[1]);
+    return static_cast<double>(cpu[1].tv_sec - cpu[0].tv_sec) + (cpu[1].tv_nsec - cpu[0].tv_nsec) / 1e9;
+}
+
 // How many bytes wait to be read on fd.
 int unread(int fd)
 {
@@ -223,6 +234,34 @@ protected:
                 console->parseCommand(fds[1]);
         });
         reader.join();
+    }
+
+    // Runs `read` (parseCommand, once or more) on a thread of its own and
+    // waits for it to return, 20 s at most; a reader still reading then is
+    // let go (closeClient). Whether it returned in time; *result: what it
+    // returned.
+    bool returnsInTime(const std::function<bool()>& read, bool* result = nullptr)
+    {
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool done = false;
+        std::thread reader([&] {
+            const bool value = read();
+            std::lock_guard<std::mutex> lock(mutex);
+            if (result)
+                *result = value;
+            done = true;
+            returned.notify_all();
+        });
+        bool inTime = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            inTime = returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+        }
+        if (!inTime)
+            console->closeClient(fds[1]);
+        reader.join();
+        return inTime;
     }
 
     // One director frame: the scheduler pass runs the queued main-thread
@@ -1198,26 +1237,9 @@ TEST_F(ConsoleTest, AReaderLeavesAtItsSocketsReadTimeout)
 {
     tell("fps\n");
     ASSERT_TRUE(lastParse);
-    std::mutex mutex;
-    std::condition_variable returned;
-    bool done = false;
     bool more = true;
-    std::thread reader([&] {
-        const bool result = console->parseCommand(fds[1]);
-        std::lock_guard<std::mutex> lock(mutex);
-        more = result;
-        done = true;
-        returned.notify_all();
-    });
-    bool inTime = false;
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        inTime = returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
-    }
-    if (!inTime)
-        console->closeClient(fds[1]);  // lets the reader go
-    reader.join();
-    EXPECT_TRUE(inTime) << "the reader waited past the socket's read timeout";
+    EXPECT_TRUE(returnsInTime([this] { return console->parseCommand(fds[1]); }, &more))
+        << "the reader waited past the socket's read timeout";
     EXPECT_FALSE(more);
     step();
     char c = 0;
@@ -1421,12 +1443,8 @@ TEST_F(ConsoleTest, APeerGivenUpWhileTheWriterWaitsForItSeesTheClose)
     // three quarters of what it holds are free).
     EXPECT_TRUE(waitUntil([this] { return unread(fds[0]) >= 100000; })) << unread(fds[0]) << " bytes";
     // The writer waits for room without spinning.
-    timespec cpu[2] = {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[0]);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu[1]);
-    const double busy = static_cast<double>(cpu[1].tv_sec - cpu[0].tv_sec) + (cpu[1].tv_nsec - cpu[0].tv_nsec) / 1e9;
-    EXPECT_LT(busy, 0.2) << "seconds of processor time while the peer read nothing";
+    EXPECT_LT(processorSecondsOver(std::chrono::seconds(2)), 0.2)
+        << "seconds of processor time while the peer read nothing";
 
     // Given up at the third look (one every tenth of a second), long
     // before its bound, while nothing else happens.
@@ -1481,6 +1499,32 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersTellsWhenTheOtherEndWentFirst)
     const auto began = std::chrono::steady_clock::now();
     EXPECT_FALSE(console->closeClientAfterAnswers(fds[1], std::chrono::seconds(60), goAway));
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "the failed write was not seen";
+}
+
+// The other end stops reading (on a Unix socket pair, sending to it then
+// fails): the first answer that cannot be sent hangs the peer up. Its reader
+// leaves, woken from its wait for the next line, which may never come; the
+// peer is closed.
+TEST_F(ConsoleTest, AFailedWriteHangsThePeerUp)
+{
+    std::atomic<int> closed{0};
+    disconnect();
+    connect([&closed] { ++closed; }, false);
+    std::atomic<int> runs{0};
+    console->addCommand({"mark", "", [&runs](int fd, const std::string&) {
+                             ++runs;
+                             Console::sendText(fd, "marked\n");
+                         }, {}});
+    ASSERT_EQ(::shutdown(fds[0], SHUT_RD), 0);
+    send("mark\n");
+    EXPECT_TRUE(returnsInTime([this] {
+        while (console->parseCommand(fds[1])) {
+        }
+        return false;
+    })) << "the reader still waits for lines";
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(console->isClient(fds[1]));
+    EXPECT_TRUE(waitUntil([&closed] { return closed == 1; })) << "not closed";
 }
 
 // Text for a peer whose last answer is queued, or that was hung up, is never
@@ -1568,12 +1612,51 @@ TEST_F(ConsoleTest, AWriterWaitingInAWriteHoldsNoOtherPeerBack)
         std::unique_lock<std::mutex> lock(mutex);
         inTime = gone.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
     }
-    // Ends the write, so that the test goes on.
-    ::close(terminal.master);
-    terminal.master = -1;
+    if (!inTime) {
+        // Ends the write, so that the test goes on.
+        ::close(terminal.master);
+        terminal.master = -1;
+    }
     releasing.join();
     EXPECT_TRUE(inTime) << "the console waited for the writer's write";
     EXPECT_EQ(closed, 1);
+    if (!inTime)
+        return;
+
+    // Text sent to that peer now is refused at once: only its writer
+    // writes its descriptor.
+    ssize_t late = 0;
+    bool lateSent = false;
+    std::thread sending([&] {
+        const ssize_t result = Console::sendText(terminal.end, "late\n");
+        std::lock_guard<std::mutex> lock(mutex);
+        late = result;
+        lateSent = true;
+        gone.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        inTime = gone.wait_for(lock, std::chrono::seconds(20), [&] { return lateSent; });
+    }
+    // The terminal is read: the writer's write ends, and the peer is
+    // closed; whatever it was given comes.
+    std::string written;
+    ::fcntl(terminal.master, F_SETFL, ::fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd in{terminal.master, POLLIN, 0};
+        char buffer[65536];
+        if (::poll(&in, 1, 1000) != 1)
+            continue;
+        const ssize_t n = ::read(terminal.master, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;  // the console's end is closed
+        written.append(buffer, static_cast<size_t>(n));
+    }
+    sending.join();
+    EXPECT_TRUE(inTime) << "sendText waited for the peer";
+    EXPECT_EQ(late, -1);
+    EXPECT_EQ(written.find("late"), std::string::npos) << "the text was written to the peer";
 }
 
 // The peer closed at the end of closeClientAfterAnswers hands its number
@@ -1614,6 +1697,199 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersLeavesANewPeerOfTheSameNumber)
     pollfd newPeer{otherEnd, POLLIN, 0};
     EXPECT_EQ(::poll(&newPeer, 1, 0), 0) << "the new peer's other end sees its end";
     ::close(otherEnd);
+}
+
+// Peers with nothing to send or read keep no processor busy, however many
+// there are: their writers wait without waking each other.
+TEST_F(ConsoleTest, IdlePeersUseNoProcessorTime)
+{
+    for (int count : {2, 4, 8}) {
+        SCOPED_TRACE(std::to_string(count) + " peers");
+        disconnect();
+        connect(nullptr, false);
+        std::vector<int> others;  // the test's ends of the other peers
+        for (int i = 1; i < count; ++i) {
+            int ends[2] = {-1, -1};
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+            ASSERT_TRUE(console->addClient(ends[1]));
+            others.push_back(ends[0]);
+            // One answer each, so that every writer has sent and waits.
+            ASSERT_EQ(::write(ends[0], "version\n", 8), 8);
+            ASSERT_TRUE(console->parseCommand(ends[1]));
+            char answer[16] = {};
+            ASSERT_EQ(::read(ends[0], answer, sizeof(answer)), 10);
+            ASSERT_STREQ(answer, "gx-3.16\n> ");
+        }
+        EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+        // A writer that spins takes most of a processor core in this time,
+        // a share of one on a loaded machine; waiting ones take nothing.
+        EXPECT_LT(processorSecondsOver(std::chrono::seconds(2)), 0.1) << "seconds of processor time";
+        disconnect();
+        for (int end : others)
+            ::close(end);
+    }
+}
+
+// The end gives the peer up (closeClientAfterAnswers' abandon) in the very
+// moment its writer closes it: the give-up touches no descriptor number that
+// the close freed, which other descriptors take at once. The moment is held
+// open by the peer's onClosed; the two threads tell each other where they
+// are by relaxed atomics only, which order nothing, so that ThreadSanitizer
+// sees a use of a number unordered with its close.
+TEST_F(ConsoleTest, AGiveUpInThePeersCloseUsesNoNumberItFreed)
+{
+    std::atomic<bool> taken{false};  // the freed numbers are taken
+    std::atomic<bool> gaveUp{false};
+    auto until = [](const std::atomic<bool>& flag) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!flag.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::vector<int> takers;  // descriptors made on the freed numbers
+    int above = -1;           // a number above every one of the peer's
+    disconnect();
+    connect(
+        [&] {
+            // Numbers are given lowest first: once one is above all of the
+            // peer's, every number the close freed is taken.
+            for (;;) {
+                int ends[2] = {-1, -1};
+                if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+                    break;
+                takers.push_back(ends[0]);
+                takers.push_back(ends[1]);
+                if (ends[0] > above)
+                    break;
+            }
+            taken.store(true, std::memory_order_relaxed);
+            until(gaveUp);
+        },
+        false);
+    above = ::open("/dev/null", O_RDONLY);
+    ::close(above);
+    const int number = fds[1];
+    EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
+    console->stopReadingClient(number);
+    EXPECT_FALSE(console->parseCommand(number));
+
+    console->closeClientAfterAnswers(number, std::chrono::seconds(60), [&] {
+        if (!taken.load(std::memory_order_relaxed))
+            return false;
+        gaveUp.store(true, std::memory_order_relaxed);
+        return true;
+    });
+    EXPECT_TRUE(gaveUp) << "the peer was closed before the end gave it up";
+    EXPECT_GT(takers.size(), 0u);
+    for (int taker : takers) {
+        EXPECT_EQ(unread(taker), 0) << "a byte went to a descriptor that took a freed number";
+        ::close(taker);
+    }
+    EXPECT_EQ(receiveUntil([](const std::string&) { return false; }), "");
+}
+
+// A reader acts on its own peer only, though its number is another's by the
+// time its command returns. In this order: the command says "exit" (no more
+// lines are read), the peer is hung up, its writer closes it, and a new peer
+// is made on its number; then the command returns. The old reader leaves,
+// and the new peer is neither stopped nor read by it.
+TEST_F(ConsoleTest, AReaderThatLeftLeavesANewPeerOfItsNumberAlone)
+{
+    std::mutex mutex;
+    std::condition_variable madeAgain;
+    int newPeer = -1;  // the new peer's other end
+    int number = -1;
+    disconnect();
+    connect(
+        [&] {
+            // On the writer's thread, once the number is free again.
+            int ends[2] = {-1, -1};
+            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+                return;
+            const int other = ::fcntl(ends[0], F_DUPFD_CLOEXEC, number + 1);
+            ::close(ends[0]);
+            if (ends[1] != number) {
+                ::dup2(ends[1], number);
+                ::close(ends[1]);
+            }
+            ::fcntl(other, F_SETFL, ::fcntl(other, F_GETFL) | O_NONBLOCK);
+            const bool added = console->addClient(number);
+            std::lock_guard<std::mutex> lock(mutex);
+            newPeer = added ? other : -2;
+            madeAgain.notify_all();
+        },
+        false);
+    number = fds[1];
+    console->addCommand({"leave", "", [&](int fd, const std::string&) {
+                             console->getCommand("exit")->callback(fd, "");
+                             console->closeClient(fd);
+                             std::unique_lock<std::mutex> lock(mutex);
+                             madeAgain.wait_for(lock, std::chrono::seconds(30), [&] { return newPeer != -1; });
+                         }, {}});
+    tell("leave\n");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_GE(newPeer, 0) << "no new peer was made on the number";
+    }
+    EXPECT_FALSE(lastParse) << "the old reader goes on, reading the new peer";
+    EXPECT_TRUE(console->isClient(number)) << "the new peer was stopped";
+    EXPECT_EQ(Console::sendText(number, "hello\n"), 6) << "text for the new peer was refused";
+    ASSERT_EQ(::write(newPeer, "version\n", 8), 8);
+    EXPECT_TRUE(console->parseCommand(number));
+    const int end = fds[0];
+    fds[0] = newPeer;
+    EXPECT_EQ(receive(), "hello\ngx-3.16\n> ");
+    fds[0] = end;
+    ::close(newPeer);
+}
+
+// Text sent to a peer while it is being closed is refused once the peer
+// ends: none of it is written to its descriptor by the sender, however the
+// send falls with the close. Tried many times over: the close's moment is
+// short.
+TEST_F(ConsoleTest, TextForAPeerBeingClosedIsNeverWrittenByItsSender)
+{
+    constexpr int kRounds = 300;
+    int written = 0;  // sends that took bytes after one was refused
+    std::string stray;
+    for (int round = 0; round < kRounds && written == 0 && stray.empty(); ++round) {
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        std::atomic<bool> closed{false};
+        ASSERT_TRUE(console->addClient(ends[1], [&closed] { closed = true; }));
+        console->stopReadingClient(ends[1]);
+        ASSERT_FALSE(console->parseCommand(ends[1]));
+        std::atomic<int> sends{0};
+        std::thread sender([&] {
+            // "x" until the first refusal, "y" after it: a "y" can only
+            // reach the other end if the sender wrote it there itself.
+            bool refused = false;
+            while (!closed) {
+                const ssize_t result = Console::sendText(ends[1], refused ? "y" : "x");
+                if (result == -1)
+                    refused = true;
+                else if (refused)
+                    ++written;
+                ++sends;
+            }
+        });
+        std::string received;
+        std::thread reading([&] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(ends[0], buffer, sizeof(buffer))) > 0)
+                received.append(buffer, static_cast<size_t>(n));
+        });
+        while (sends < 10)
+            std::this_thread::yield();
+        console->closeClient(ends[1]);
+        sender.join();
+        reading.join();
+        ::close(ends[0]);
+        if (received.find('y') != std::string::npos)
+            stray = "round " + std::to_string(round);
+    }
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(stray, "") << "a sender wrote to the peer's descriptor";
 }
 
 // While the director runs, the console's work queued for the main thread

@@ -496,6 +496,29 @@ TEST_F(ConsoleSessionTest, TheEndWaitsNoLongerThanItsBoundForASlowReader)
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(30)) << "the end waited for the slow peer";
 }
 
+// The end's bound counts from the start of the end: queued work that takes
+// a good part of it leaves the peer that reads nothing only the rest.
+TEST_F(ConsoleSessionTest, TheEndsBoundCountsFromItsStart)
+{
+    oweMegabytes();
+    constexpr auto kWork = std::chrono::seconds(4);
+    static_assert(kWork < ConsoleSession::kPeerGiveUp, "the work ends within the bound");
+    bool worked = false;
+    director->getScheduler()->performFunctionInGxThreadWhilePaused([&worked, kWork] {
+        std::this_thread::sleep_for(kWork);
+        worked = true;
+    });
+    const Clock::time_point stopping = Clock::now();
+    session.stop();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping);
+    EXPECT_TRUE(worked);
+    // The peer given the whole bound after the work would take 9 s at
+    // least; 3 s are left for the load of a busy machine.
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ConsoleSession::kPeerGiveUp) + std::chrono::seconds(3);
+    EXPECT_LT(took.count(), limit.count()) << "ms the end took";
+}
+
 class ConsoleSessionEndWaitTest : public ConsoleSessionTest {
 protected:
     ConsoleSessionEndWaitTest() : ConsoleSessionTest(std::chrono::seconds(60), std::chrono::seconds(60)) {}
