@@ -198,6 +198,33 @@ private:
     int _output = -1;
 };
 
+// While it lives, this process ignores SIGINT, and so does an application
+// it starts.
+class InterruptIgnored {
+public:
+    InterruptIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &_before);
+        s_active = true;
+    }
+    ~InterruptIgnored()
+    {
+        s_active = false;
+        ::sigaction(SIGINT, &_before, nullptr);
+    }
+    // Whether one lives now.
+    static bool active() { return s_active; }
+    InterruptIgnored(const InterruptIgnored&) = delete;
+    InterruptIgnored& operator=(const InterruptIgnored&) = delete;
+
+private:
+    static inline bool s_active = false;
+    struct sigaction _before {};
+};
+
 // Starts the application with the arguments; its process id, or -1. When
 // given, `input` becomes its standard input, `errors` its standard error and
 // `output` its standard output. `anotherUser`: it runs as kAnotherUser, from
@@ -249,8 +276,22 @@ pid_t spawnApplication(const std::vector<std::string>& arguments, const std::str
         ::posix_spawn_file_actions_adddup2(&actions, anotherUser->output(), 2);
         ::posix_spawn_file_actions_addchdir_np(&actions, runFolder.c_str());
     }
+    // The application starts as from a terminal, with SIGINT and SIGTERM
+    // as they are by default, also when this test was started to ignore
+    // them (a background job of a shell without job control ignores
+    // SIGINT); only a case that ignores SIGINT on purpose passes that on.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t byDefault;
+    sigemptyset(&byDefault);
+    sigaddset(&byDefault, SIGTERM);
+    if (!InterruptIgnored::active())
+        sigaddset(&byDefault, SIGINT);
+    ::posix_spawnattr_setsigdefault(&attributes, &byDefault);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? child : -1;
 }
@@ -936,25 +977,6 @@ bool hungUpWithin(int fd, std::chrono::seconds limit)
             return true;
     }
 }
-
-// While it lives, this process ignores SIGINT, and so does an application
-// it starts.
-class InterruptIgnored {
-public:
-    InterruptIgnored()
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &_before);
-    }
-    ~InterruptIgnored() { ::sigaction(SIGINT, &_before, nullptr); }
-    InterruptIgnored(const InterruptIgnored&) = delete;
-    InterruptIgnored& operator=(const InterruptIgnored&) = delete;
-
-private:
-    struct sigaction _before {};
-};
 
 // SIGTERM while answers wait for a peer that does not read them, or reads
 // 32 KB every half second (its socket takes more every few seconds): the
