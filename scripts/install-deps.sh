@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test.
-# Does nothing when all of them are already installed.
+# Installs every Debian package the project needs to build, run and test,
+# and the packages given as arguments (scripts/fuzz.sh: clang and its
+# libFuzzer runtime, which only it needs). Does nothing when all of them are
+# already installed.
 set -euo pipefail
 
 PACKAGES=(
@@ -32,6 +34,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev python3
   # the README's pictures, reduced (scripts/road-pictures.sh)
   pngquant
+  "$@"
 )
 
 

@@ -129,6 +129,15 @@ want_apt=$'update -qq\ninstall -y -qq --no-install-recommends libpng-dev'
 [[ $(sed 's/^-o DPkg::Lock::Timeout=0 //' "$work/apt.log") == "$want_apt" ]] ||
   fail "apt-get ran '$(cat "$work/apt.log")', not update and one install"
 
+# Packages a caller adds are installed with the others when missing.
+reset
+printf '%s\n' libpng-dev clang >"$work/missing"
+status=0
+output=$("$script" clang libclang-rt-dev 2>&1) || status=$?
+want_added=$'update -qq\ninstall -y -qq --no-install-recommends libpng-dev clang'
+[[ $status == 0 && $(sed 's/^-o DPkg::Lock::Timeout=0 //' "$work/apt.log") == "$want_added" ]] ||
+  fail "with clang added: status $status, apt-get ran '$(cat "$work/apt.log")', not update and one install"
+
 # A holder that is not a run of this script is named by its own command, here
 # a shell that took the lock with the flock utility (which has exited since)
 # and then became `sleep`; the run gives up after GX_APT_WAIT seconds.
@@ -286,6 +295,15 @@ else
   [[ $status == 1 && $output == "$want" && ! -s $work/apt.log && ! -e $lock ]] ||
     fail "a user without root and without sudo: status $status, said '$output', not '$want';" \
       "apt-get ran '$(cat "$work/apt.log")'; $( [[ -e $lock ]] && echo "the lock file was made" )"
+  # The same for packages a caller adds (scripts/fuzz.sh: clang).
+  echo clang >"$work/missing"
+  status=0
+  output=$(setpriv --reuid=65534 --regid=65534 --clear-groups env PATH="$work/bin:$work/system" GX_APT_WAIT=2 \
+    "$script" clang libclang-rt-dev 2>&1) || status=$?
+  want="install-deps: the packages clang are missing, and installing them needs root: run this script as root,"
+  want+=" or install sudo"
+  [[ $status == 1 && $output == "$want" && ! -s $work/apt.log ]] ||
+    fail "a user without root and without sudo, clang added: status $status, said '$output', not '$want'"
 fi
 
 if ((failures)); then
