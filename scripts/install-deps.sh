@@ -111,13 +111,18 @@ open_lock() {
 }
 
 # The packages of the list that are not installed; none: nothing to do.
+# One query for the whole list: dpkg-query prints a line for each package it
+# knows (one per architecture it is there for) and nothing for the others.
 missing=()
 find_missing() {
   missing=()
-  local p status
+  local p name status
+  local -A installed=()
+  while read -r name status; do
+    [[ $status != "install ok installed" ]] || installed[$name]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null)
   for p in "${PACKAGES[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+    [[ -n ${installed[$p]:-} ]] || missing+=("$p")
   done
 }
 

@@ -29,13 +29,25 @@ use_folder() {
   lock=$TMPDIR/gx-install-deps.lock
   cat >"$work/bin/dpkg-query" <<EOF
 #!/usr/bin/env bash
-# dpkg-query -W -f='\${Status}' PACKAGE
-package=\${!#}
-if grep -qxF "\$package" "$work/missing"; then
-  echo "dpkg-query: no packages found matching \$package" >&2
-  exit 1
-fi
-printf 'install ok installed'
+# dpkg-query -W -f='\${Package} \${Status}\\n' PACKAGE...
+# A line of the file "missing" names a package dpkg does not know, or one
+# it knows in another state ("libpng-dev deinstall ok config-files").
+declare -A missing=()
+while read -r name state; do
+  [[ -z \$name ]] || missing[\$name]=\$state
+done <"$work/missing"
+status=0
+for package in "\${@:3}"; do
+  if [[ -z \${missing[\$package]+set} ]]; then
+    echo "\$package install ok installed"
+  elif [[ -n \${missing[\$package]} ]]; then
+    echo "\$package \${missing[\$package]}"
+  else
+    echo "dpkg-query: no packages found matching \$package" >&2
+    status=1
+  fi
+done
+exit "\$status"
 EOF
   cat >"$work/bin/apt-get" <<EOF
 #!/usr/bin/env bash
@@ -137,6 +149,15 @@ output=$("$script" clang libclang-rt-dev 2>&1) || status=$?
 want_added=$'update -qq\ninstall -y -qq --no-install-recommends libpng-dev clang'
 [[ $status == 0 && $(sed 's/^-o DPkg::Lock::Timeout=0 //' "$work/apt.log") == "$want_added" ]] ||
   fail "with clang added: status $status, apt-get ran '$(cat "$work/apt.log")', not update and one install"
+
+# A package dpkg knows but has not installed (removed, its configuration
+# files kept) is installed like one it does not know.
+reset
+printf '%s\n' "libpng-dev deinstall ok config-files" >"$work/missing"
+status=0
+output=$("$script" 2>&1) || status=$?
+[[ $status == 0 && $(sed 's/^-o DPkg::Lock::Timeout=0 //' "$work/apt.log") == "$want_apt" ]] ||
+  fail "with libpng-dev removed: status $status, said '$output', apt-get ran '$(cat "$work/apt.log")'"
 
 # A holder that is not a run of this script is named by its own command, here
 # a shell that took the lock with the flock utility (which has exited since)
