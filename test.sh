@@ -49,10 +49,9 @@ tsan_options="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_mod
 # A program that hangs fails at its limit, 20 minutes times
 # GX_TEST_TIME_SCALE. The programs run one at a time, so on a machine loaded
 # to four times its cores each gets about a fifth of a core, as the tests of
-# ctest do (tests/CMakeLists.txt). Not measured under ThreadSanitizer: under
-# AddressSanitizer the longest of these programs (app/ios) takes 46 s, 23 s
-# of processor time, and ThreadSanitizer costs a few times that, which four
-# times the load and a margin keep well inside 20 minutes.
+# ctest do (tests/CMakeLists.txt). The longest of these programs (app/ios)
+# takes 119 s here, 78 s of processor time: at a fifth of a core, with its
+# waits, about 7 minutes, well inside 20.
 tsan_limit=$(scaled_limit 1200)
 for suite in "${tsan_suites[@]}"; do
   echo "ThreadSanitizer: $suite"

@@ -904,8 +904,11 @@ bool isPending(pid_t process, int signal)
 // its first frame). The first signal ends the run, what the terminal does
 // not take being dropped: within the end's bound, without the console at
 // once. A second, sent as soon as the first came, cuts the end's wait
-// short: the run ends before the bound. (SIGTERM both times: SIGINT may have
-// been ignored when this test started, and the run then ignores it too.)
+// short: the run ends at least a second sooner than with the first alone,
+// just before: apart from the wait, which is the bound, the two runs take
+// about as long, a time a busy machine stretches to seconds. (SIGTERM both
+// times: SIGINT may have been ignored when this test started, and the run
+// then ignores it too.)
 TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
 {
     using std::chrono::milliseconds;
@@ -926,6 +929,8 @@ TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
     GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the system call the thread it came to is in "
                     "returns: here a write to the stopped terminal, which never does";
 #endif
+    // How long the console's run with one signal took, for the run with two.
+    milliseconds uncut(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.run);
         const std::string folder = gxtest::tempDir("ios/stopped-terminal");
@@ -939,8 +944,9 @@ TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
         const pid_t child = spawnApplication(arguments, folder, terminal, terminal, nullptr, terminal);
         ::close(terminal);
         ASSERT_GT(child, 0);
-        if (c.console)
+        if (c.console) {
             ASSERT_EQ(::write(master, "version\n", 8), 8);
+        }
         // The console's writer, or the main thread.
         EXPECT_TRUE(gxtest::waitUntilWritingTo(child, {c.console ? 0 : 1}, std::chrono::seconds(60)))
             << "the run never waited for the terminal";
@@ -955,9 +961,16 @@ TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
         const auto ended = std::chrono::steady_clock::now();
         EXPECT_EQ(status, 0);
         const auto took = std::chrono::duration_cast<milliseconds>(ended - first);
-        // Uncut, the wait alone takes the bound.
-        const auto limit = c.console && c.signals == 2 ? bound : bound + std::chrono::seconds(25);
-        EXPECT_LT(took, limit) << took.count() << " ms";
+        EXPECT_LT(took, bound + std::chrono::seconds(25)) << took.count() << " ms";
+        if (c.console && c.signals == 1) {
+            uncut = took;
+            // Uncut, the wait alone takes the bound.
+            EXPECT_GE(took, bound) << took.count() << " ms: the end did not wait for the console";
+        }
+        if (c.console && c.signals == 2) {
+            EXPECT_LT(took, uncut - std::chrono::seconds(1))
+                << took.count() << " ms, against " << uncut.count() << " ms with one";
+        }
         ::close(master);
     }
 }
