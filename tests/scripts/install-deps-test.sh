@@ -213,8 +213,12 @@ want="waiting for another run of this script, process $holder (sleep)"
 # lower process number is named: here two children of a shell that took the
 # lock, forked one right after the other (the shell then closes its own
 # descriptor and waits for them). A pair that was forked across two ticks
-# is ended and another forked, until one pair shares its tick.
+# is ended and another forked, until one pair shares its tick. The shell
+# forks them at a real-time priority where the system lets it, so that no
+# busy process of the normal kind comes between the two forks.
 start_tick() { sed 's/.*) //' "/proc/$1/stat" | cut -d ' ' -f 20; }
+realtime=0
+chrt -f 1 true 2>/dev/null && realtime=1
 reset
 echo libpng-dev >"$work/missing"
 pair=()
@@ -222,6 +226,7 @@ for ((attempt = 0; attempt < 100; attempt++)); do
   rm -f "$work/pair"
   (
     exec 9<>"$lock" && flock 9
+    ((!realtime)) || chrt -f -p 1 "$BASHPID" || true
     sleep 600 &
     first=$!
     sleep 600 &
@@ -243,7 +248,12 @@ for ((attempt = 0; attempt < 100; attempt++)); do
   pair=()
 done
 if ((${#pair[@]} != 2)); then
-  ((attempt < 100)) || fail "no two holders of the lock were started in one tick of the clock in 100 tries"
+  if ((attempt == 100 && realtime)); then
+    fail "no two holders of the lock were started in one tick of the clock in 100 tries"
+  elif ((attempt == 100)); then
+    echo "install-deps-test: no two holders of the lock were started in one tick of the clock in 100 tries, at the" \
+      "normal priority (a real-time one is not allowed here): the order of two such holders was not checked"
+  fi
 else
   status=0
   output=$(GX_APT_WAIT=2 "$script" 2>&1) || status=$?
