@@ -45,6 +45,7 @@
 #include "scene/Scene.h"
 #include "support/DirectorFixture.h"
 #include "support/GLTestContext.h"
+#include "support/TestGLView.h"
 
 namespace console_test {
 
@@ -83,24 +84,15 @@ inline int unread(int fd)
 }
 
 // A GL view that records the touches handed to it.
-class TouchRecordingView : public gx::GLView {
+class TouchRecordingView : public gxtest::TestGLView {
 public:
+    using TestGLView::TestGLView;
+
     struct Touch {
         char phase;  // 'b', 'm' or 'e'
         intptr_t id;
         float x, y;
     };
-
-    TouchRecordingView(float width, float height)
-    {
-        _screenSize = gx::Size(width, height);
-        _designResolutionSize = gx::Size(width, height);
-    }
-
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
 
     void handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[]) override { record('b', num, ids, xs, ys); }
     void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]) override { record('m', num, ids, xs, ys); }
