@@ -349,7 +349,7 @@ TEST_F(UserDefaultTest, LegacyTextsConvertByKind)
 // only once the store holds the new value on disk.
 TEST_F(UserDefaultTest, SettingALegacyKeyDropsTheOldValueOnceTheNewOneIsOnDisk)
 {
-    writeLegacy("<score>10</score><name>ann</name><level>4</level><coins>9</coins>");
+    writeLegacy("<score>10</score><name>ann</name><stars>2</stars><level>4</level><coins>9</coins>");
     ud->setIntegerForKey("score", 3);
     EXPECT_EQ(ud->getIntegerForKey("score"), 3);
     EXPECT_NE(legacyText().find("<score>10</score>"), std::string::npos) << "the only copy on disk";
@@ -358,16 +358,23 @@ TEST_F(UserDefaultTest, SettingALegacyKeyDropsTheOldValueOnceTheNewOneIsOnDisk)
     EXPECT_EQ(legacyText().find("score"), std::string::npos);
     EXPECT_NE(legacyText().find("<name>ann</name>"), std::string::npos);
 
-    // Set and then deleted, its old value does not come back; deleted alone,
-    // the key keeps its legacy value.
+    // Set, or migrated by a read, and then deleted, its old value does not
+    // come back, also while the batch keeps its element in the file; deleted
+    // alone, the key keeps its legacy value.
     ud->beginBatch();
     ud->setStringForKey("name", "bob");
     ud->deleteValueForKey("name");
+    EXPECT_EQ(ud->getIntegerForKey("stars"), 2);
+    ud->deleteValueForKey("stars");
     ud->deleteValueForKey("level");
     EXPECT_EQ(ud->getStringForKey("name", "none"), "none");
+    EXPECT_NE(legacyText().find("<stars>2</stars>"), std::string::npos);
+    EXPECT_EQ(ud->getIntegerForKey("stars", -1), -1);
     ud->endBatch();
     EXPECT_EQ(legacyText().find("name"), std::string::npos);
+    EXPECT_EQ(legacyText().find("stars"), std::string::npos);
     EXPECT_EQ(ud->getStringForKey("name", "none"), "none");
+    EXPECT_EQ(ud->getIntegerForKey("stars", -1), -1);
     EXPECT_EQ(ud->getIntegerForKey("level"), 4);
 
     // The last element gone, the file goes.
