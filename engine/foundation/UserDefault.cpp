@@ -1,6 +1,7 @@
 #include "foundation/UserDefault.h"
 
 #include "foundation/Base64.h"
+#include "foundation/Log.h"
 #include "foundation/PurgeRegistry.h"
 #include "foundation/Utils.h"
 #include "host/AtomicFile.h"
@@ -36,36 +37,72 @@ std::string s_legacyFilePath;
 using host::PlistNode;
 using Kind = host::PlistNode::Kind;
 
-void systemLog(const char* message)
-{
-    std::fprintf(stderr, "%s\n", message);
-}
-
 // ---- the legacy file ------------------------------------------------------------
 
-bool readWholeFile(const std::string& path, std::string* out)
+// A failure of the legacy file is said once per process: not again at each
+// write of the store, nor after destroyInstance (a director's reset). A
+// forked child says it again in its own output.
+class SaidOnce {
+public:
+    bool first()
+    {
+        const pid_t self = ::getpid();
+        if (_by == self)
+            return false;
+        _by = self;
+        return true;
+    }
+
+private:
+    pid_t _by = 0;
+};
+SaidOnce s_unreadableSaid;
+SaidOnce s_notSettingsSaid;
+SaidOnce s_notUpdatedSaid;
+
+void cannotReadLegacy(SaidOnce* said, const std::string& path, const char* reason)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (said->first())
+        gx::log("UserDefault: cannot read the old settings file %s: %s; its values are not carried over", path.c_str(),
+                reason);
+}
+
+// Reads a whole regular file; false with the reason in *error when it
+// cannot. Anything else at the path (a folder, a pipe, a device) is refused
+// without waiting: the open does not block on a pipe without a writer.
+bool readWholeFile(const std::string& path, std::string* out, std::string* error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
+    if (::fstat(fd, &st) != 0) {
+        *error = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        *error = "not a regular file";
+    } else {
         try {
             out->resize(static_cast<size_t>(st.st_size));
         } catch (const std::exception&) {
-            ok = false;
+            *error = "file is too large";
         }
     }
     size_t done = 0;
-    while (ok && done < out->size()) {
+    while (error->empty() && done < out->size()) {
         ssize_t n = ::read(fd, &(*out)[done], out->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            *error = std::strerror(errno);
+        if (n <= 0)
+            break;
         done += static_cast<size_t>(n);
     }
     ::close(fd);
-    if (ok) out->resize(done);
-    return ok;
+    out->resize(done);
+    return error->empty();
 }
 
 // The legacy file as last read: parsed once and kept while the file on disk
@@ -95,9 +132,17 @@ void rememberFile(LegacyFile* file, const struct stat& st)
     file->modified = st.st_mtim;
 }
 
+// Deletes the legacy file once it holds no value.
+void removeLegacyFile()
+{
+    std::remove(UserDefault::getLegacyFilePath().c_str());
+    s_legacy = LegacyFile();
+}
+
 // The root element of the legacy file; null when the file is missing or
-// cannot be read. The file is read and parsed only when it is not the one
-// read before.
+// cannot be read (which is said, and leaves the file as it is). The file is
+// read and parsed only when it is not the one read before. An empty file
+// holds no value and is deleted.
 tinyxml2::XMLElement* legacyRoot()
 {
     const std::string& path = UserDefault::getLegacyFilePath();
@@ -110,14 +155,19 @@ tinyxml2::XMLElement* legacyRoot()
         s_legacy = LegacyFile();
         rememberFile(&s_legacy, st);
         std::string xml;
-        if (!readWholeFile(path, &xml) || xml.empty()) {
-            systemLog("can not read xml file");
+        std::string error;
+        if (!readWholeFile(path, &xml, &error)) {
+            cannotReadLegacy(&s_unreadableSaid, path, error.c_str());
+            return nullptr;
+        }
+        if (xml.empty()) {
+            removeLegacyFile();
             return nullptr;
         }
         auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
         doc->Parse(xml.data(), xml.size());
         if (doc->Error() || doc->RootElement() == nullptr) {
-            systemLog("read root node error");
+            cannotReadLegacy(&s_notSettingsSaid, path, "not a settings file");
             return nullptr;
         }
         s_legacy.doc = std::move(doc);
@@ -134,8 +184,7 @@ tinyxml2::XMLElement* findLegacyNode(const char* key)
     if (root == nullptr) return nullptr;
     tinyxml2::XMLElement* node = root->FirstChildElement();
     if (node == nullptr) {
-        std::remove(UserDefault::getLegacyFilePath().c_str());
-        s_legacy = LegacyFile();
+        removeLegacyFile();
         return nullptr;
     }
     for (; node != nullptr; node = node->NextSiblingElement())
@@ -150,8 +199,7 @@ void saveLegacy(tinyxml2::XMLDocument* doc)
 {
     const std::string& path = UserDefault::getLegacyFilePath();
     if (doc->RootElement()->FirstChildElement() == nullptr) {
-        std::remove(path.c_str());
-        s_legacy = LegacyFile();
+        removeLegacyFile();
         return;
     }
     tinyxml2::XMLPrinter printer(nullptr, false);
@@ -160,7 +208,10 @@ void saveLegacy(tinyxml2::XMLDocument* doc)
     struct stat st {};
     if (!host::writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), 0600,
                                    &error)) {
-        std::fprintf(stderr, "UserDefault: cannot update the legacy settings file: %s\n", error.c_str());
+        // Its elements stay, outranked by the store's values, and are
+        // dropped at a later write of the store.
+        if (s_notUpdatedSaid.first())
+            gx::log("UserDefault: cannot update the old settings file: %s", error.c_str());
         s_legacy = LegacyFile();  // read it again next time
     } else if (::stat(path.c_str(), &st) == 0) {
         rememberFile(&s_legacy, st);

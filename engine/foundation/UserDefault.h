@@ -19,6 +19,8 @@ namespace gx {
 // its migration or a new value), and the file is deleted once it is empty; a
 // value in the store outranks the file's, so a process ended between the two
 // writes loses nothing.
+// A legacy file that cannot be read is said once per process and left as
+// it is; an empty one holds no value and is deleted.
 //
 // Keys are UTF-8 C strings; a null key reads as missing and is not stored.
 // Setters keep the value in memory; flush() writes the store to disk

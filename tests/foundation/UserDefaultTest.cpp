@@ -4,6 +4,7 @@
 #include "foundation/UserDefault.h"
 
 #include "host/Preferences.h"
+#include "support/Files.h"
 #include "support/GLTestContext.h"
 #include "support/KillAtChange.h"
 
@@ -24,8 +25,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +150,23 @@ protected:
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = available ? limit.rlim_max : 0;
         ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+    // Holds this process to the modes of files and folders as any user is:
+    // root gives up reading and writing past them (CAP_DAC_OVERRIDE and
+    // CAP_DAC_READ_SEARCH) and stays the owner of what the test made. For a
+    // child only; false when it cannot be done.
+    static bool heldToFileModes()
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, caps) != 0)
+            return false;
+        const __u32 pastModes = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        caps[0].effective &= ~pastModes;
+        caps[0].permitted &= ~pastModes;
+        caps[0].inheritable &= ~pastModes;
+        return ::syscall(SYS_capset, &header, caps) == 0;
     }
 
     static int linesStartingWith(const std::string& log, const std::string& start)
@@ -349,7 +369,7 @@ TEST_F(UserDefaultTest, LegacyTextsConvertByKind)
 // only once the store holds the new value on disk.
 TEST_F(UserDefaultTest, SettingALegacyKeyDropsTheOldValueOnceTheNewOneIsOnDisk)
 {
-    writeLegacy("<score>10</score><name>ann</name><level>4</level><coins>9</coins>");
+    writeLegacy("<score>10</score><name>ann</name><stars>2</stars><level>4</level><coins>9</coins>");
     ud->setIntegerForKey("score", 3);
     EXPECT_EQ(ud->getIntegerForKey("score"), 3);
     EXPECT_NE(legacyText().find("<score>10</score>"), std::string::npos) << "the only copy on disk";
@@ -358,16 +378,23 @@ TEST_F(UserDefaultTest, SettingALegacyKeyDropsTheOldValueOnceTheNewOneIsOnDisk)
     EXPECT_EQ(legacyText().find("score"), std::string::npos);
     EXPECT_NE(legacyText().find("<name>ann</name>"), std::string::npos);
 
-    // Set and then deleted, its old value does not come back; deleted alone,
-    // the key keeps its legacy value.
+    // Set, or migrated by a read, and then deleted, its old value does not
+    // come back, also while the batch keeps its element in the file; deleted
+    // alone, the key keeps its legacy value.
     ud->beginBatch();
     ud->setStringForKey("name", "bob");
     ud->deleteValueForKey("name");
+    EXPECT_EQ(ud->getIntegerForKey("stars"), 2);
+    ud->deleteValueForKey("stars");
     ud->deleteValueForKey("level");
     EXPECT_EQ(ud->getStringForKey("name", "none"), "none");
+    EXPECT_NE(legacyText().find("<stars>2</stars>"), std::string::npos);
+    EXPECT_EQ(ud->getIntegerForKey("stars", -1), -1);
     ud->endBatch();
     EXPECT_EQ(legacyText().find("name"), std::string::npos);
+    EXPECT_EQ(legacyText().find("stars"), std::string::npos);
     EXPECT_EQ(ud->getStringForKey("name", "none"), "none");
+    EXPECT_EQ(ud->getIntegerForKey("stars", -1), -1);
     EXPECT_EQ(ud->getIntegerForKey("level"), 4);
 
     // The last element gone, the file goes.
@@ -389,24 +416,157 @@ TEST_F(UserDefaultTest, LegacyElementsWithoutUsableTextLeaveTheStoreToAnswer)
     EXPECT_NE(legacyText().find("<blob>Q</blob>"), std::string::npos);
 }
 
+// A legacy file that holds no value, an empty root or no byte at all, goes
+// at the first look, silently.
 TEST_F(UserDefaultTest, EmptyLegacyRootDeletesTheFile)
 {
-    writeLegacy("");
-    ud->setIntegerForKey("k", 2);
-    EXPECT_FALSE(exists(legacyPath));
-    writeLegacy("");
-    EXPECT_EQ(ud->getIntegerForKey("k"), 2);
-    EXPECT_FALSE(exists(legacyPath));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a root without elements", [this] { writeLegacy(""); }},
+        {"an empty file", [this] { std::ofstream(legacyPath, std::ios::trunc); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        const bool ran = inChild(
+            [this, &c] {
+                c.make();
+                ud->setIntegerForKey("k", 2);
+                if (exists(legacyPath))
+                    return false;
+                c.make();
+                return ud->getIntegerForKey("k") == 2 && !exists(legacyPath);
+            },
+            &log);
+        EXPECT_TRUE(ran) << "the file stayed, or the store lost its value";
+        EXPECT_EQ(log, "") << "nothing to say of a file without values";
+    }
 }
 
+// A legacy file that cannot be read is said once in the run, naming it and
+// why, however often the store is used and reset; it is left as it is, and
+// the store answers without its values.
 TEST_F(UserDefaultTest, UnreadableLegacyFileLeavesTheStoreToAnswer)
 {
     ud->setIntegerForKey("k", 8);
-    for (const char* text : {"", "not xml at all <", "<?xml version=\"1.0\"?>"}) {
-        std::ofstream(legacyPath, std::ios::trunc) << text;
-        EXPECT_EQ(ud->getIntegerForKey("k"), 8) << text;
-        EXPECT_TRUE(exists(legacyPath)) << text;
+    ud->flush();
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto text = [this](const std::string& bytes) {
+        return [this, bytes] {
+            std::ofstream(legacyPath, std::ios::trunc) << bytes;
+            return 0;
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<int()> make;
+        std::string reason;
+        bool closed;  // mode 000: the values come back once it can be read
+    } cases[] = {
+        {"a file closed to its reader",
+         [this, text, header] {
+             text(header + "<userDefaultRoot><points>5</points></userDefaultRoot>\n")();
+             return ::chmod(legacyPath.c_str(), 0);
+         },
+         std::strerror(EACCES), true},
+        {"a folder in its place", [this] { return ::mkdir(legacyPath.c_str(), 0700); }, "not a regular file", false},
+        // A pipe without a writer would hold a blocking open for ever.
+        {"a pipe in its place", [this] { return ::mkfifo(legacyPath.c_str(), 0600); }, "not a regular file", false},
+        {"not XML", text("not xml at all <"), "not a settings file", false},
+        {"cut short", text(header + "<userDefaultRoot><points>5</points><lev"), "not a settings file", false},
+        {"no root element", text(header), "not a settings file", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(legacyPath.c_str());
+        ::rmdir(legacyPath.c_str());
+        ASSERT_EQ(c.make(), 0) << std::strerror(errno);
+        struct stat before {};
+        ASSERT_EQ(::lstat(legacyPath.c_str(), &before), 0);
+        const std::string bytes = S_ISREG(before.st_mode) ? gxtest::fileText(legacyPath) : "";
+
+        std::string log;
+        const bool ran = inChild(
+            [this, &c] {
+                if (!heldToFileModes())
+                    return false;
+                if (c.closed && ::open(legacyPath.c_str(), O_RDONLY) >= 0) {
+                    std::fprintf(stderr, "the closed file can still be read\n");
+                    return false;
+                }
+                // Used, written and reset (as a director's reset does) twice.
+                bool answered = true;
+                for (int lesson = 1; lesson <= 2; ++lesson) {
+                    answered = answered && ud->getIntegerForKey("k") == 8 && ud->getIntegerForKey("points", -1) == -1;
+                    ud->setIntegerForKey("lesson", lesson);
+                    ud->flush();
+                    UserDefault::destroyInstance();
+                    ud = UserDefault::getInstance();
+                }
+                return answered;
+            },
+            &log);
+        ASSERT_TRUE(ran) << "the store did not answer\n" << log;
+        EXPECT_EQ(log, "UserDefault: cannot read the old settings file " + legacyPath + ": " + c.reason +
+                           "; its values are not carried over\n");
+        EXPECT_EQ(onDisk("k").integer, 8);
+        EXPECT_EQ(onDisk("lesson").integer, 2);
+        EXPECT_EQ(onDisk("points").kind, PlistNode::Kind::Null);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(legacyPath.c_str(), &after), 0) << "left where it was";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(S_ISREG(after.st_mode) ? gxtest::fileText(legacyPath) : "", bytes);
+        if (c.closed) {
+            ASSERT_EQ(::chmod(legacyPath.c_str(), 0600), 0);
+            UserDefault::destroyInstance();
+            ud = UserDefault::getInstance();
+            EXPECT_EQ(ud->getIntegerForKey("points", -1), 5) << "kept for a run that can read it";
+            ud->deleteValueForKey("points");
+            UserDefault::destroyInstance();
+            ud = UserDefault::getInstance();
+        }
     }
+}
+
+// Where the legacy file cannot be rewritten, the keys already migrated keep
+// their elements, which the store's values outrank: said once in the run,
+// not at every write of the store.
+TEST_F(UserDefaultTest, ALegacyFileThatCannotBeUpdatedIsSaidOnce)
+{
+    const std::string elements = "<a>1</a><b>2</b><c>3</c>";
+    writeLegacy(elements);
+    const std::string folder = caches.substr(0, caches.size() - 1);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    std::string log;
+    const bool ran = inChild(
+        [this] {
+            if (!heldToFileModes())
+                return false;
+            bool answered = ud->getIntegerForKey("a") == 1;
+            ud->setIntegerForKey("b", 5);
+            ud->flush();
+            UserDefault::destroyInstance();
+            ud = UserDefault::getInstance();
+            answered = answered && ud->getIntegerForKey("c") == 3 && ud->getIntegerForKey("b") == 5;
+            ud->setIntegerForKey("d", 4);
+            ud->flush();
+            return answered;
+        },
+        &log);
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_TRUE(ran) << log;
+    EXPECT_EQ(log, "UserDefault: cannot update the old settings file: cannot write " + legacyPath + ": " +
+                       std::strerror(EACCES) + "\n");
+    EXPECT_NE(legacyText().find(elements), std::string::npos);
+    EXPECT_EQ(onDisk("a").integer, 1);
+    EXPECT_EQ(onDisk("b").integer, 5);
+    EXPECT_EQ(onDisk("c").integer, 3);
 }
 
 TEST_F(UserDefaultTest, LegacyFileIsParsedOnceWhileItStaysTheSame)
