@@ -17,8 +17,10 @@ namespace host {
 
 namespace {
 
-// Lock-free, so that the handler may count on any thread.
+// Lock-free, so that the handler may count on any thread: the signals that
+// came and were not taken yet, and all that came.
 std::atomic<int> g_waiting{0};
+std::atomic<int> g_came{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler counts on it");
 
 // For standard output and standard error (descriptors 1 and 2, at 0 and 1),
@@ -87,12 +89,13 @@ void wakeOtherThreads(int signal)
     ::close(tasks);
 }
 
-// Two signals already waiting that nobody took: the run no longer listens
-// (stuck in its teardown, or in a frame), so a third does what it does by
-// default and the process ends.
+// The third signal does what it does by default and the process ends,
+// whatever the run made of the first two: one that took them may be stuck
+// after that (in its teardown, in a write that does not return).
 void noteEndSignal(int signal)
 {
-    if (g_waiting.fetch_add(1) >= 2) {
+    g_waiting.fetch_add(1);
+    if (g_came.fetch_add(1) >= 2) {
         struct sigaction byDefault {};
         byDefault.sa_handler = SIG_DFL;
         sigemptyset(&byDefault.sa_mask);
@@ -119,6 +122,7 @@ void catchEndSignals()
     // SDL would turn them into a quit event of its own, once its events start.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_waiting.store(0);
+    g_came.store(0);
     // A second opening, not the one the shell shares: made not to wait, it
     // changes nothing for the shell. None where the terminal cannot be
     // opened again (another user's), nor for a pseudo-terminal's master,

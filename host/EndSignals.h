@@ -8,9 +8,9 @@ namespace host {
 
 // Catches SIGINT and SIGTERM from now on, except a signal the process was
 // started to ignore: that one stays ignored. Forgets the signals taken or
-// kept so far. A signal that comes while two wait untaken ends the process
-// as it does by default. At start-up, on the main thread, before the first
-// surface.
+// kept so far. The third signal from then on ends the process as it does by
+// default, taken or not the two before it. At start-up, on the main thread,
+// before the first surface.
 //
 // From the first signal on, standard output and standard error, where they
 // are a terminal, no longer wait for it: what the terminal does not take at

@@ -103,11 +103,10 @@ PointerNow pointerNow(SDL_Window* window, int ww, int wh, float toPointsX, float
     PointerNow now;
     now.down = (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
     SDL_GetWindowPosition(window, &left, &top);
-    x -= left;
-    y -= top;
-    now.over = SDL_GetMouseFocus() == window && x >= 0 && y >= 0 && x < ww && y < wh;
-    now.x = x * toPointsX;
-    now.y = y * toPointsY;
+    const PointerPlace place = pointerInWindow(x, y, left, top, ww, wh, toPointsX, toPointsY);
+    now.over = SDL_GetMouseFocus() == window && place.within;
+    now.x = place.x;
+    now.y = place.y;
     return now;
 }
 
@@ -118,6 +117,17 @@ void releaseVideo() {
 }
 
 }  // namespace
+
+PointerPlace pointerInWindow(int screenX, int screenY, int left, int top, int width, int height, float toPointsX,
+                             float toPointsY) {
+    const int x = screenX - left;
+    const int y = screenY - top;
+    PointerPlace place;
+    place.within = x >= 0 && y >= 0 && x < width && y < height;
+    place.x = x * toPointsX;
+    place.y = y * toPointsY;
+    return place;
+}
 
 void setForceHeadless(bool headless) { g_forceHeadless = headless; }
 

@@ -94,6 +94,17 @@ private:
     bool _headless = false;
 };
 
+// A pointer at (screenX, screenY) on the screen, as a window whose top-left
+// corner is at (left, top), `width` x `height` in its own coordinates, sees
+// it: whether it is within the window, and where, scaled to view points.
+struct PointerPlace {
+    bool within = false;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+PointerPlace pointerInWindow(int screenX, int screenY, int left, int top, int width, int height, float toPointsX,
+                             float toPointsY);
+
 // Writes top-down RGBA rows to a PNG file. Returns false and fills `error`
 // on failure; a failed write leaves no partial file behind.
 bool writePng(const std::string& path, const uint8_t* rgba, int width, int height, std::string* error = nullptr);

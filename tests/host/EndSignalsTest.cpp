@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,7 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -51,6 +54,27 @@ protected:
         ::sigaction(signal, &action, nullptr);
     }
 
+    // Runs `body` in a child process whose standard output is `output` (when
+    // not -1), with SIGINT and SIGTERM as by default and then caught; the
+    // child's status. `body` gives its exit status.
+    static int inCatchingChild(int output, const std::function<int()>& body)
+    {
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child < 0)
+            return -1;
+        if (child == 0) {
+            if (output >= 0)
+                ::dup2(output, 1);
+            setHandler(SIGINT, SIG_DFL);
+            setHandler(SIGTERM, SIG_DFL);
+            host::catchEndSignals();
+            ::_exit(body());
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child ? status : -1;
+    }
+
 private:
     struct sigaction _interrupt {};
     struct sigaction _terminate {};
@@ -64,14 +88,15 @@ TEST_F(EndSignalsTest, EachSignalCaughtIsTakenOnce)
     host::catchEndSignals();
     EXPECT_FALSE(host::takeEndSignal());
     ::raise(SIGINT);
-    ::raise(SIGTERM);
-    EXPECT_TRUE(host::takeEndSignal());
-    ::raise(SIGTERM);
-    EXPECT_TRUE(host::takeEndSignal());
     EXPECT_TRUE(host::takeEndSignal());
     EXPECT_FALSE(host::takeEndSignal());
+    ::raise(SIGTERM);
+    host::catchEndSignals();  // forgets what came before, taken or not
+    EXPECT_FALSE(host::takeEndSignal());
     ::raise(SIGINT);
-    host::catchEndSignals();  // forgets what came before
+    ::raise(SIGTERM);
+    EXPECT_TRUE(host::takeEndSignal());
+    EXPECT_TRUE(host::takeEndSignal());
     EXPECT_FALSE(host::takeEndSignal());
 }
 
@@ -89,32 +114,67 @@ TEST_F(EndSignalsTest, ASignalIgnoredWhenTheyAreCaughtStaysIgnored)
     EXPECT_TRUE(host::takeEndSignal());
 }
 
-// Nobody takes them (a run stuck in its teardown): the third signal ends the
-// process as it would without the host; two do not.
-TEST_F(EndSignalsTest, AThirdSignalWhileTwoWaitEndsTheProcess)
+// The third signal ends the process as it would without the host, whether
+// the run took the first two (and is stuck after that, in a write that does
+// not return) or nobody took them (stuck in its teardown); two do not.
+TEST_F(EndSignalsTest, TheThirdSignalEndsTheProcessTakenOrNotTheTwoBefore)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer holds signals back in a process forked from a threaded one";
 #endif
-    for (const int signals : {2, 3}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            setHandler(SIGINT, SIG_DFL);
-            setHandler(SIGTERM, SIG_DFL);
-            host::catchEndSignals();
-            for (int i = 0; i < signals; ++i)
+    const struct {
+        int signals;
+        int taken;  // of the signals before the last
+        bool ends;
+    } cases[] = {
+        {2, 0, false}, {2, 1, false}, {3, 0, true}, {3, 1, true}, {3, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signals) + " signals, " + std::to_string(c.taken) + " taken");
+        const int status = inCatchingChild(-1, [&c] {
+            for (int i = 0; i < c.signals; ++i) {
+                if (i == c.signals - 1)
+                    for (int taken = 0; taken < c.taken; ++taken)
+                        if (!host::takeEndSignal())
+                            return 3;
                 ::raise(i == 1 ? SIGINT : SIGTERM);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (signals == 3) {
+            }
+            return 0;
+        });
+        if (c.ends) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
     }
+}
+
+// The handler leaves errno as it found it, also where its own calls fail:
+// code that a signal interrupts between a failed call and its look at errno
+// reads that call's error. With standard output a terminal the handler
+// reopens it and wakes the other threads through /proc, which fails here for
+// want of a free descriptor.
+TEST_F(EndSignalsTest, TheHandlerKeepsErrno)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer holds signals back in a process forked from a threaded one";
+#endif
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const int status = inCatchingChild(terminal, [] {
+        // No descriptor above 2 can be opened any more.
+        const struct rlimit none = {3, 3};
+        if (::setrlimit(RLIMIT_NOFILE, &none) != 0)
+            return 2;
+        errno = EAGAIN;
+        ::raise(SIGTERM);
+        const int after = errno;
+        return after == EAGAIN && host::takeEndSignal() ? 0 : 3;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ::close(terminal);
+    ::close(master);
 }
 
 // Standard output on a terminal whose output is stopped (as Ctrl-S does):
@@ -224,21 +284,13 @@ TEST_F(EndSignalsTest, OutputToATerminalsMasterGoesOnThereAfterASignal)
     int master = -1;
     int terminal = -1;
     ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(master, 1);
-        setHandler(SIGTERM, SIG_DFL);
-        host::catchEndSignals();
+    const int status = inCatchingChild(master, [] {
         ::raise(SIGTERM);
         const bool taken = host::takeEndSignal();
         std::fputs("after the signal\n", stdout);
         std::fflush(stdout);
-        ::_exit(taken ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return taken ? 0 : 3;
+    });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     // Written before the child ended: there now, or never.
     pollfd written{terminal, POLLIN, 0};

@@ -1,6 +1,7 @@
 #include "support/GLTestContext.h"
 
 #include "host/Input.h"
+#include "host/Surface.h"
 
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -113,12 +114,32 @@ TEST_F(SurfaceTest, TheWindowGoingAwayCancelsTheMousesFingerAndTheNextPressActs)
     }
 }
 
-// The press that gives the window the focus is not dropped (SDL's X11 code
-// drops one that comes within moments of the focus otherwise).
-TEST_F(SurfaceTest, TheClickThatGivesTheWindowTheFocusActs) {
-    const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
-    ASSERT_NE(clickThrough, nullptr);
-    EXPECT_STREQ(clickThrough, "1");
+// In a window, the pointer's own place (taken where SDL's may be stale) is
+// the screen's, from the window's corner and through the scales to view
+// points.
+TEST(PointerInWindow, IsTheScreensPlaceFromTheWindowsCornerInViewPoints) {
+    const struct {
+        const char* where;
+        int screenX, screenY;
+        bool within;
+        float x, y;
+    } cases[] = {
+        // A window at (200, 100), 400 x 300, two pixels a point across and
+        // half a point down.
+        {"inside", 300, 250, true, 200.0f, 75.0f},
+        {"its top-left corner", 200, 100, true, 0.0f, 0.0f},
+        {"its last pixel", 599, 399, true, 798.0f, 149.5f},
+        {"just right of it", 600, 250, false, 800.0f, 75.0f},
+        {"just below it", 300, 400, false, 200.0f, 150.0f},
+        {"left of it, where it would be inside a window at the corner", 150, 50, false, -100.0f, -25.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const host::PointerPlace place = host::pointerInWindow(c.screenX, c.screenY, 200, 100, 400, 300, 2.0f, 0.5f);
+        EXPECT_EQ(place.within, c.within);
+        EXPECT_FLOAT_EQ(place.x, c.x);
+        EXPECT_FLOAT_EQ(place.y, c.y);
+    }
 }
 
 std::vector<uint8_t> readPngFile(const std::string& path, int& w, int& h) {

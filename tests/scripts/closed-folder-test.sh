@@ -8,6 +8,8 @@
 # what they meet in such a clone (the program, its package, the
 # sanitizers' suppression files that test.sh names, the test's folder).
 # Needs root, mount namespaces and overlays; not tried otherwise (status 77).
+# A test program whose every case skipped itself (GoogleTest's summary: no
+# case passed, some skipped) was not tried either: 77 too.
 set -euo pipefail
 
 folders=()
@@ -27,7 +29,9 @@ fi
 
 scratch=$(mktemp -d)
 trap 'rmdir "$scratch"' EXIT
-status=0
+# What the command says is passed on as it comes, and read for GoogleTest's
+# summary.
+set +e
 # shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
   set -euo pipefail
@@ -57,5 +61,15 @@ unshare --mount --propagation private bash -c '
   # The working folder again, now through the closed folders.
   cd "$PWD"
   exec "$@"
-' _ "$scratch" "${#folders[@]}" "${folders[@]}" "$@" || status=$?
-exit "$status"
+' _ "$scratch" "${#folders[@]}" "${folders[@]}" "$@" 2>&1 |
+  awk '{ print; fflush() }
+       /^\[  PASSED  \] 0 tests\.$/ { none_passed = 1 }
+       /^\[  SKIPPED \] [1-9][0-9]* tests?\.$/ { skipped = 1 }
+       END { exit none_passed && skipped ? 77 : 0 }'
+statuses=("${PIPESTATUS[@]}")
+set -e
+if ((statuses[0] == 0 && statuses[1] == 77)); then
+  echo "closed-folder test not tried: every case skipped itself"
+  exit 77
+fi
+exit "${statuses[0]}"

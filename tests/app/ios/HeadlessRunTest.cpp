@@ -1104,4 +1104,79 @@ TEST(HeadlessRunTest, APeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
     }
 }
 
+// Whether `process` has a handler of its own for `signal`.
+bool catches(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
+    return false;
+}
+
+// Standard output a pipe that is full and that nobody reads: the first
+// SIGTERM ends the run, which then waits in its write of the last line for
+// good, and nothing takes the second. The third ends the process at once,
+// as SIGTERM does by default.
+TEST(HeadlessRunTest, TheThirdSignalEndsARunStuckInAWrite)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the system call the thread it came to is in "
+                    "returns: here a write to a full pipe, which never does";
+#endif
+    const std::string folder = gxtest::tempDir("ios/full-pipe");
+    int output[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    const pid_t child = spawnApplication({"--headless", "--seconds", "600", "--report-first-frame"}, folder, -1, -1,
+                                         nullptr, output[1]);
+    ASSERT_GT(child, 0);
+    // Read until the run draws (its end signals caught long before), then
+    // filled through an opening of the pipe's own, which waits for nothing:
+    // the run's still does.
+    std::string said;
+    char buffer[4096];
+    pollfd readable{output[0], POLLIN, 0};
+    for (ssize_t n; said.find("first frame drawn\n") == std::string::npos && ::poll(&readable, 1, 60000) == 1 &&
+                    (n = ::read(output[0], buffer, sizeof(buffer))) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    ASSERT_NE(said.find("first frame drawn\n"), std::string::npos) << said;
+    ASSERT_TRUE(catches(child, SIGTERM));
+    const int filler = ::open(("/proc/self/fd/" + std::to_string(output[1])).c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::string bytes(4096, 'x');
+    while (::write(filler, bytes.data(), bytes.size()) > 0 || errno == EINTR) {
+    }
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(filler);
+    ::close(output[1]);
+    EXPECT_FALSE(gxtest::isWritingTo(child, 1)) << "the run waits in a write before the first signal";
+
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    ASSERT_GE(process, 0);
+    ::kill(child, SIGTERM);
+    EXPECT_TRUE(gxtest::waitUntilWritingTo(child, {1}, std::chrono::seconds(60))) << "the run never wrote its end";
+    std::chrono::steady_clock::time_point third;
+    for (int i = 0; i < 2; ++i) {
+        // One sent while another waits to be delivered is the same.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (isPending(child, SIGTERM) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        third = std::chrono::steady_clock::now();
+        ::kill(child, SIGTERM);
+    }
+    pollfd ended{process, POLLIN, 0};
+    const bool endedInTime = ::poll(&ended, 1, 60000) == 1;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - third);
+    ::close(process);
+    if (!endedInTime)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(output[0]);
+    EXPECT_TRUE(endedInTime) << "still running a minute after the third signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << "status " << status << ", " << took.count() << " ms after the third signal";
+}
+
 }  // namespace headless_run_test
