@@ -2,6 +2,7 @@
 // peers that read slowly or not at all, the end of a peer, and descriptor
 // numbers given again.
 #include "ConsoleFixture.h"
+#include "support/BlockedWrites.h"
 
 namespace console_test {
 
@@ -419,7 +420,8 @@ TEST_F(ConsoleTest, AReaderLeavesAtItsSocketsReadTimeout)
 // A peer that sends commands and reads no answer is held back at a bound,
 // and stays there, until it reads: at 1024 answers not given yet (no frame
 // runs the main thread's work) or at a megabyte of answers that its
-// descriptor did not take.
+// descriptor did not take, be they what the handlers sent or the later
+// parts given on another thread.
 TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
 {
     constexpr size_t kMaxAnswers = 1024;
@@ -429,20 +431,42 @@ TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
         return text.substr(0, text.size() - 2);
     }();
     ASSERT_GT(help.size(), 1000u);
+    const std::string page = std::string(64 * 1024 - 1, 'p') + "\n";
     const struct {
         const char* command;
         int lines;
         std::string answer;
-    } cases[] = {{"fps", 1500, "FPS is: off\n"}, {"help", 3000, help}};
+    } cases[] = {{"fps", 1500, "FPS is: off\n"}, {"help", 3000, help}, {"page", 40, page}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         disconnect();
         connect(nullptr, false);
+        // "page": an answer of 64 KB, all of it a later part given on
+        // another thread (as the main thread gives one) before the handler
+        // returns.
+        console->addCommand({"page", "", [this, &page](int fd, const std::string&) {
+                                 Console::Answer answer = console->answerLater(fd);
+                                 std::thread([&answer, &page] { answer(page); }).join();
+                             }, {}});
         std::string lines;
         for (int i = 0; i < c.lines; ++i)
             lines += std::string(c.command) + "\n";
         send(lines);
         std::atomic<int> parsed{0};
+        const bool laterParts = std::string(c.command) == "page";
+        int bufferSize = 0;
+        socklen_t optionSize = sizeof(bufferSize);
+        ASSERT_EQ(::getsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &bufferSize, &optionSize), 0);
+        if (laterParts) {
+            // The writer takes the first answer alone and holds what its
+            // small descriptor did not take: the answers after it wait in
+            // the queue, where only their later parts are.
+            const int small = 4096;
+            ASSERT_EQ(::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small)), 0);
+            ASSERT_TRUE(console->parseCommand(fds[1]));
+            ASSERT_TRUE(waitUntilFull()) << "the descriptor took all of the first answer";
+            parsed = 1;
+        }
         std::thread reader([this, &parsed] {
             while (console->parseCommand(fds[1]))
                 ++parsed;
@@ -470,6 +494,7 @@ TEST_F(ConsoleTest, APeerIsHeldBackAtItsBoundUntilItReads)
 
         // The peer reads (and frames answer what waits for the main
         // thread): every command is read and answered, in order.
+        ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof(bufferSize));
         std::string answers;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (countAnswers(answers) < static_cast<size_t>(c.lines) && std::chrono::steady_clock::now() < until) {
@@ -673,28 +698,47 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersTellsWhenTheOtherEndWentFirst)
 
 // The other end stops reading (on a Unix socket pair, sending to it then
 // fails): the first answer that cannot be sent hangs the peer up. Its reader
-// leaves, woken from its wait for the next line, which may never come; the
-// peer is closed.
+// leaves, whether it comes back for the next line after the failure or
+// already waits for that line, which may never come; the peer is closed.
+// The answer is given later, once the reader is where the case needs it.
 TEST_F(ConsoleTest, AFailedWriteHangsThePeerUp)
 {
     std::atomic<int> closed{0};
-    disconnect();
-    connect([&closed] { ++closed; }, false);
-    std::atomic<int> runs{0};
-    console->addCommand({"mark", "", [&runs](int fd, const std::string&) {
-                             ++runs;
-                             Console::sendText(fd, "marked\n");
-                         }, {}});
-    ASSERT_EQ(::shutdown(fds[0], SHUT_RD), 0);
-    send("mark\n");
-    EXPECT_TRUE(returnsInTime([this] {
-        while (console->parseCommand(fds[1])) {
+    for (bool readerWaits : {false, true}) {
+        SCOPED_TRACE(readerWaits ? "the reader waits for its next line" : "the reader comes back after the failure");
+        disconnect();
+        closed = 0;
+        connect([&closed] { ++closed; }, false);
+        int runs = 0;
+        Console::Answer answer;
+        console->addCommand({"mark", "", [&](int fd, const std::string&) {
+                                 ++runs;
+                                 answer = console->answerLater(fd);
+                             }, {}});
+        ASSERT_EQ(::shutdown(fds[0], SHUT_RD), 0);
+        send("mark\n");
+        ASSERT_TRUE(console->parseCommand(fds[1]));
+        bool seenReading = true;
+        std::thread giving([&] {
+            if (readerWaits)
+                seenReading = gxtest::waitUntilReadingFrom(::getpid(), {fds[1]}, std::chrono::seconds(30));
+            answer("marked\n");
+        });
+        if (!readerWaits) {
+            giving.join();
+            EXPECT_TRUE(waitUntil([this] { return !console->isClient(fds[1]); })) << "the write did not fail";
         }
-        return false;
-    })) << "the reader still waits for lines";
-    EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(console->isClient(fds[1]));
-    EXPECT_TRUE(waitUntil([&closed] { return closed == 1; })) << "not closed";
+        bool more = true;
+        EXPECT_TRUE(returnsInTime([this] { return console->parseCommand(fds[1]); }, &more))
+            << "the reader still waits for lines";
+        if (readerWaits)
+            giving.join();
+        EXPECT_TRUE(seenReading) << "the reader was not seen waiting for its next line";
+        EXPECT_FALSE(more);
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(console->isClient(fds[1]));
+        EXPECT_TRUE(waitUntil([&closed] { return closed == 1; })) << "not closed";
+    }
 }
 
 // Text for a peer whose last answer is queued, or that was hung up, is never
@@ -870,15 +914,24 @@ TEST_F(ConsoleTest, ClosingAfterTheAnswersLeavesANewPeerOfTheSameNumber)
 }
 
 // Peers with nothing to send or read keep no processor busy, however many
-// there are: their writers wait without waking each other.
+// there are, and so do peers whose answers wait to be given (no frame runs
+// the main thread's work): their writers wait without waking each other.
 TEST_F(ConsoleTest, IdlePeersUseNoProcessorTime)
 {
-    for (int count : {2, 4, 8}) {
-        SCOPED_TRACE(std::to_string(count) + " peers");
+    const struct {
+        int peers;
+        bool answerWaits;  // each peer waits for an answer not given yet
+    } cases[] = {{2, false}, {4, false}, {8, false}, {2, true}, {8, true}};
+    // The control: the process without a console, over the same time.
+    const std::chrono::seconds window(1);
+    disconnect();
+    const double control = processorSecondsOver(window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.peers) + (c.answerWaits ? " peers waiting for an answer" : " idle peers"));
         disconnect();
         connect(nullptr, false);
         std::vector<int> others;  // the test's ends of the other peers
-        for (int i = 1; i < count; ++i) {
+        for (int i = 1; i < c.peers; ++i) {
             int ends[2] = {-1, -1};
             ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
             ASSERT_TRUE(console->addClient(ends[1]));
@@ -889,11 +942,20 @@ TEST_F(ConsoleTest, IdlePeersUseNoProcessorTime)
             char answer[16] = {};
             ASSERT_EQ(::read(ends[0], answer, sizeof(answer)), 10);
             ASSERT_STREQ(answer, "gx-3.16\n> ");
+            if (c.answerWaits) {
+                ASSERT_EQ(::write(ends[0], "fps\n", 4), 4);
+                ASSERT_TRUE(console->parseCommand(ends[1]));
+            }
         }
         EXPECT_EQ(ask("version\n"), "gx-3.16\n> ");
-        // A writer that spins takes most of a processor core in this time,
-        // a share of one on a loaded machine; waiting ones take nothing.
-        EXPECT_LT(processorSecondsOver(std::chrono::seconds(2)), 0.1) << "seconds of processor time";
+        if (c.answerWaits) {
+            tell("fps\n");
+            EXPECT_EQ(receiveNow(), "");
+        }
+        // Writers that spin take most of a processor core in this time, a
+        // share of one on a loaded machine; waiting ones take nothing.
+        EXPECT_LT(processorSecondsOver(window), control + 0.05 * window.count())
+            << "seconds of processor time; without a console: " << control;
         disconnect();
         for (int end : others)
             ::close(end);
@@ -1010,6 +1072,65 @@ TEST_F(ConsoleTest, AReaderThatLeftLeavesANewPeerOfItsNumberAlone)
     EXPECT_EQ(receive(), "hello\ngx-3.16\n> ");
     fds[0] = end;
     ::close(newPeer);
+}
+
+// A peer hung up while its reader runs a command keeps its descriptor until
+// the command returns: the command may still read it, and no other
+// descriptor is given its number meanwhile. Here the hang-up comes from its
+// writer, whose write fails (the other end stopped reading), in one step
+// with what the writer does next: once the peer is seen hung up, its writer
+// has either closed it or waits for the reader.
+TEST_F(ConsoleTest, APeerHungUpDuringACommandKeepsItsDescriptorUntilTheCommandReturns)
+{
+    std::atomic<int> closed{0};
+    disconnect();
+    connect([&closed] { ++closed; }, false);
+    Console::Answer answer;
+    console->addCommand({"later", "", [&](int fd, const std::string&) { answer = console->answerLater(fd); }, {}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    console->addCommand({"hold", "", [&](int, const std::string&) {
+                             std::unique_lock<std::mutex> lock(mutex);
+                             entered = true;
+                             changed.notify_all();
+                             changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+                         }, {}});
+    send("later\nhold\n");
+    ASSERT_TRUE(console->parseCommand(fds[1]));
+    ASSERT_EQ(::shutdown(fds[0], SHUT_RD), 0);
+    bool more = true;
+    std::thread reader([&] { more = console->parseCommand(fds[1]); });
+    bool holding = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = changed.wait_for(lock, std::chrono::seconds(30), [&] { return entered; });
+    }
+
+    // The first answer is given: its write fails while "hold" runs.
+    answer("first\n");
+    const int number = fds[1];
+    const bool hungUp = waitUntil([&] { return !console->isClient(number); });
+    const bool open = ::fcntl(number, F_GETFD) != -1;
+    int spare[2] = {-1, -1};
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, spare), 0);
+    for (int end : spare) {
+        EXPECT_NE(end, number) << "a new descriptor took the number of the peer whose command runs";
+        ::close(end);
+    }
+    EXPECT_EQ(closed, 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    reader.join();
+    EXPECT_TRUE(holding) << "the command did not run";
+    EXPECT_TRUE(hungUp) << "the failed write did not hang the peer up";
+    EXPECT_TRUE(open) << "the descriptor was closed while its reader ran a command";
+    EXPECT_FALSE(more);
+    EXPECT_TRUE(waitUntil([&closed] { return closed == 1; })) << "not closed once the command returned";
 }
 
 // Text sent to a peer while it is being closed is refused once the peer
