@@ -16,9 +16,12 @@
 #include "host/RunLoop.h"
 #include "platform/GLView.h"
 #include "scene/Node.h"
+#include "scene/ParticleSystem.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/TransitionScene.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/ActionManager.h"
 #include "text/Label.h"
 #include "ui/extension/ScrollView.h"
 
@@ -152,6 +155,37 @@ std::string visibleNodes()
     if (scene && view)
         describeVisible(*view, scene, 0, &out);
     return out + "end of nodes\n";
+}
+
+// What moves by itself in a node and below it, hidden nodes too (a wait
+// before a Show): the animations that end, and those that go on for ever (a
+// blink, fireworks). An action repeated for ever goes on; any other ends,
+// unless its node is paused (it waits with it). A particle system that
+// emits for ever goes on once its first particles have lived their
+// longest: until then its burst still grows, and a system that stops
+// emitting ends with its last particle.
+void countAnimations(gx::Node* node, int* ending, int* forever)
+{
+    if (gx::ActionManager* manager = node->getActionManager())
+        for (gx::Action* action : manager->getUnpausedActionsInTarget(node))
+            ++*(dynamic_cast<gx::RepeatForever*>(action) ? forever : ending);
+    if (const auto* particles = dynamic_cast<const gx::ParticleSystem*>(node)) {
+        const bool grown = particles->getElapsed() >= particles->getLife() + particles->getLifeVar();
+        if (particles->isEmitting() && particles->getDuration() == gx::ParticleSystem::DURATION_INFINITY && grown)
+            ++*forever;
+        else if (particles->isEmitting() || particles->getParticleCount() > 0)
+            ++*ending;
+    }
+    for (gx::Node* child : node->getChildren())
+        countAnimations(child, ending, forever);
+}
+
+std::string runningAnimations()
+{
+    int ending = 0, forever = 0;
+    if (gx::Scene* scene = gx::Director::getInstance()->getRunningScene())
+        countAnimations(scene, &ending, &forever);
+    return gx::StringUtils::format("ending %d forever %d\n", ending, forever);
 }
 
 }  // namespace
@@ -302,6 +336,14 @@ void ConsoleSession::addCommands()
                          [console](int fd, const std::string&) {
                              console->runOnMainThread(fd,
                                                       [](int peer) { gx::Console::sendText(peer, visibleNodes()); });
+                         },
+                         {}});
+    console->addCommand({"animations",
+                         "What moves by itself in the running scene: how many animations end and how many go on "
+                         "for ever. Args: [ ]",
+                         [console](int fd, const std::string&) {
+                             console->runOnMainThread(
+                                 fd, [](int peer) { gx::Console::sendText(peer, runningAnimations()); });
                          },
                          {}});
     console->addCommand({"screenshot",

@@ -287,6 +287,20 @@ bool AppDriver::waitForNodes(const std::function<bool(const Nodes&)>& ready, dou
     return ok;
 }
 
+bool AppDriver::waitForRest(double seconds, std::string* last)
+{
+    std::string answer;
+    const bool still = eventually(
+        [&] {
+            answer = command("animations");
+            return answer.rfind("ending 0 ", 0) == 0;
+        },
+        seconds);
+    if (last)
+        *last = answer;
+    return still;
+}
+
 void AppDriver::tap(float x, float y)
 {
     char line[96];

@@ -101,6 +101,13 @@ public:
     // Polls the visible nodes until `ready` holds; false after `seconds`.
     // A read that found no node at all is not given to `ready`.
     bool waitForNodes(const std::function<bool(const Nodes&)>& ready, double seconds, Nodes* last = nullptr);
+    // Polls until the running screen's animations have ended (the console's
+    // "animations" answers "ending 0"): no move, fade, ring's fill or wait
+    // before one under way, no burst of particles that still grows or dies
+    // out; what goes on for ever (a marker's blink, fireworks) goes on.
+    // False, with the last answer in `last`, when they have not after
+    // `seconds`.
+    bool waitForRest(double seconds, std::string* last = nullptr);
 
     // A tap at a point in the view's pixels, or at a node's centre.
     void tap(float x, float y);

@@ -259,6 +259,34 @@ bool RoadSteps::waitForScene(const std::string& name)
     return shown;
 }
 
+void RoadSteps::takeAtRest(const std::string& screen, int blinking, const std::function<void()>& take)
+{
+    std::string animations;
+    EXPECT_TRUE(_app.waitForRest(kSceneWait, &animations)) << screen << " still moves: " << animations;
+    if (!blinking) {
+        take();
+        return;
+    }
+    // Nothing moves while the director is paused: the node read then is
+    // the node the screenshot shows.
+    Nodes nodes;
+    const bool shown = eventually(
+        [&] {
+            _app.command("director pause");
+            nodes = _app.nodes();
+            const NodeInfo* node = nodes.find([blinking](const NodeInfo& n) { return n.tag == blinking; });
+            if (node && node->opacity >= 170)
+                return true;
+            _app.command("director resume");
+            return false;
+        },
+        kSceneWait);
+    EXPECT_TRUE(shown) << screen << ": the node of tag " << blinking << " never showed\n" << nodes.texts();
+    take();
+    if (shown)
+        _app.command("director resume");
+}
+
 const gx::ValueMap* questionShown(const gx::ValueMap& bank, const std::string& label)
 {
     const auto found = bank.find("quiz");

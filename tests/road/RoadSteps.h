@@ -82,6 +82,14 @@ public:
     // Waits for the screen of that class; a failure names the screen shown.
     bool waitForScene(const std::string& name);
 
+    // Runs `take` (the screenshot of a picture of what a learner sees) once
+    // the animations of the screen shown have ended (AppDriver::waitForRest)
+    // and, unless `blinking` is 0, with the director paused at a moment the
+    // node of that tag, which blinks for ever, shows at (nearly) full
+    // opacity. A screen that does not come to rest or a node that never
+    // shows fails, named `screen`; `take` runs anyway.
+    void takeAtRest(const std::string& screen, int blinking, const std::function<void()>& take);
+
 private:
     AppDriver& _app;
     float _width;

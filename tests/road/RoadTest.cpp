@@ -8,8 +8,9 @@
 // language. Only touches go in; every screen is checked by its scene, its
 // visible nodes and its pixels.
 //
-// With GX_ROAD_PICTURES=<folder> the screenshots of the road are kept there,
-// named <width>x<height>-<nn>-<screen>.png.
+// With GX_ROAD_PICTURES=<folder> the screenshots of the road are taken once
+// each screen's animations have ended and kept there, named
+// <width>x<height>-<nn>-<screen>.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,14 +151,22 @@ protected:
     float width() const { return static_cast<float>(GetParam().width); }
     float height() const { return static_cast<float>(GetParam().height); }
 
-    // The screenshot of the screen now, kept when pictures are asked for.
-    Picture shot(const std::string& screen)
+    // The screenshot of the screen now; when pictures are asked for, once
+    // its animations have ended, with the node of tag `blinking` (unless 0),
+    // which blinks for ever, caught as it shows, and kept.
+    Picture shot(const std::string& screen, int blinking = 0)
     {
         gx::Image image;
         Picture picture;
         const std::string name = std::string(GetParam().name) + "-" + screen + ".png";
         const std::string path = folder + "/" + name;
-        EXPECT_TRUE(app.screenshot(path, &image)) << screen;
+        bool saved = false;
+        const auto take = [&] { saved = app.screenshot(path, &image); };
+        if (pictures.empty())
+            take();
+        else
+            steps.takeAtRest(screen, blinking, take);
+        EXPECT_TRUE(saved) << screen;
         EXPECT_EQ(image.getWidth(), GetParam().width) << screen;
         EXPECT_EQ(image.getHeight(), GetParam().height) << screen;
         if (!pictures.empty() && image.getData()) {
@@ -221,8 +230,9 @@ protected:
                 if (!marker)
                     marker = nodes.find([](const NodeInfo& n) { return n.tag == LessonPlayer::kTipButtonBgTag; });
                 if (marker) {
+                    // The step's marker blinks; the tip's button does not.
                     if (taps == 0)
-                        firstStep = shot("lesson-step");
+                        firstStep = shot("lesson-step", marker->tag == LessonPlayer::kTipButtonBgTag ? 0 : marker->tag);
                     app.tap(*marker);
                     ++taps;
                 }

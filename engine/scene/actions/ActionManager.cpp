@@ -271,6 +271,17 @@ size_t ActionManager::getNumberOfRunningActionsInTargetByTag(const Node* target,
     return count;
 }
 
+Vector<Action*> ActionManager::getUnpausedActionsInTarget(const Node* target) const
+{
+    Vector<Action*> actions;
+    Element* element = findElement(target);
+    if (!element || element->paused || !element->actions)
+        return actions;
+    for (int64_t i = 0; i < element->actions->count; ++i)
+        actions.pushBack(static_cast<Action*>(element->actions->items[i]));
+    return actions;
+}
+
 void ActionManager::pauseTarget(Node* target)
 {
     if (Element* element = findElement(target))

@@ -65,6 +65,9 @@ public:
     virtual ssize_t getNumberOfRunningActions() const;
     // The number of actions of `target` with the tag.
     virtual size_t getNumberOfRunningActionsInTargetByTag(const Node* target, int tag) const;
+    // The actions the next pass steps for `target`: those held for it, in
+    // the order they were added; none while it is paused.
+    Vector<Action*> getUnpausedActionsInTarget(const Node* target) const;
     // Pause / resume the actions of `target`; nothing for a target without
     // actions.
     virtual void pauseTarget(Node* target);

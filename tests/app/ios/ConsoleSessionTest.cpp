@@ -28,10 +28,12 @@
 #include "ios/ConsoleSession.h"
 #include "renderer/Texture2D.h"
 #include "scene/Layer.h"
+#include "scene/ParticleSystemQuad.h"
 #include "scene/Scene.h"
 #include "scene/SceneViewFixture.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
+#include "scene/actions/ActionInterval.h"
 #include "support/StandardStreams.h"
 #include "ui/extension/ScrollView.h"
 
@@ -245,6 +247,50 @@ TEST_F(ConsoleSessionTest, CommandsAreAnsweredFromTheMainThreadUntilThePeerLeave
     ::close(fds[0]);
     fds[0] = -1;
     EXPECT_TRUE(runUntil([this] { return closed; }));
+}
+
+// What moves on the screen by itself, anywhere in the running scene: the
+// actions that end and those repeated for ever (a paused node's wait with
+// it); a particle system that emits for ever ends its growth once its first
+// particles have lived their longest, and one that stops ends with its last
+// particle.
+TEST_F(ConsoleSessionTest, AnimationsTellsWhatEndsFromWhatGoesOnForever)
+{
+    EXPECT_EQ(ask("animations"), "ending 0 forever 0\n");
+    gx::Scene* scene = director->getRunningScene();
+    gx::Node* layer = scene->getChildByTag(7);
+    gx::Node* picture = scene->getChildByTag(8);
+    gx::Node* inner = gx::Node::create();
+    layer->addChild(inner);
+    scene->runAction(gx::DelayTime::create(1000));
+    layer->runAction(gx::RepeatForever::create(gx::FadeTo::create(1, 0)));
+    inner->runAction(
+        gx::Sequence::create(gx::DelayTime::create(1000), gx::MoveBy::create(1, gx::Vec2(10, 0)), nullptr));
+    picture->runAction(gx::MoveBy::create(1000, gx::Vec2(10, 0)));
+    picture->pause();
+    EXPECT_EQ(ask("animations"), "ending 2 forever 1\n");
+    picture->resume();
+    EXPECT_EQ(ask("animations"), "ending 3 forever 1\n");
+    for (gx::Node* node : {static_cast<gx::Node*>(scene), inner, picture})
+        node->stopAllActions();
+    EXPECT_EQ(ask("animations"), "ending 0 forever 1\n");
+    layer->stopAllActions();
+
+    gx::ParticleSystemQuad* burst = gx::ParticleSystemQuad::createWithTotalParticles(20);
+    ASSERT_NE(burst, nullptr);
+    burst->setDuration(gx::ParticleSystem::DURATION_INFINITY);
+    burst->setLife(1.0f);
+    burst->setLifeVar(0.5f);
+    burst->setEmissionRate(10);
+    inner->addChild(burst);
+    EXPECT_EQ(ask("animations"), "ending 1 forever 0\n");
+    ASSERT_TRUE(runUntil([&] { return burst->getElapsed() >= 1.5f; }));
+    EXPECT_EQ(ask("animations"), "ending 0 forever 1\n");
+    burst->stopEmission();
+    ASSERT_GT(burst->getParticleCount(), 0);
+    EXPECT_EQ(ask("animations"), "ending 1 forever 0\n");
+    ASSERT_TRUE(runUntil([&] { return burst->getParticleCount() == 0; }));
+    EXPECT_EQ(ask("animations"), "ending 0 forever 0\n");
 }
 
 // While the director is paused it draws frames but makes no scheduler pass:

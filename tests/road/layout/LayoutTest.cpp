@@ -429,9 +429,10 @@ protected:
     float height() const { return static_cast<float>(GetParam().height); }
 
     // The labels once they are at rest (two reads alike), checked; with
-    // GX_ROAD_PICTURES=<folder> the screen is kept there as
-    // <width>x<height>-<language>-<nn>-<screen>.png.
-    void check(const std::string& screen)
+    // GX_ROAD_PICTURES=<folder> the screen, once its animations have ended
+    // (with the node of tag `blinking`, unless 0, caught as it shows), is
+    // kept there as <width>x<height>-<language>-<nn>-<screen>.png.
+    void check(const std::string& screen, int blinking = 0)
     {
         Nodes last;
         std::string before;
@@ -460,10 +461,12 @@ protected:
             std::snprintf(numbered, sizeof numbered, "%02d-", ++pictureCount);
             const Case& c = GetParam();
             gx::Image image;
-            EXPECT_TRUE(app.screenshot(std::string(pictures) + "/" + std::to_string(c.width) + "x" +
-                                           std::to_string(c.height) + "-" + c.language + "-" + numbered + name +
-                                           ".png",
-                                       &image));
+            steps.takeAtRest(screen, blinking, [&] {
+                EXPECT_TRUE(app.screenshot(std::string(pictures) + "/" + std::to_string(c.width) + "x" +
+                                               std::to_string(c.height) + "-" + c.language + "-" + numbered + name +
+                                               ".png",
+                                           &image));
+            });
         }
         const bool laidOut = last.find([](const NodeInfo& n) { return n.type == kGxLabel && n.textW > 0; });
         EXPECT_TRUE(laidOut) << screen << ": no label's laid-out text\n" << last.texts();
@@ -558,16 +561,19 @@ TEST_P(LayoutTest, LabelsKeepToTheirBoxesAndApart)
     app.tap(firstLesson);
     ASSERT_TRUE(steps.waitForScene("SceanView"));
     // The step's marker (it blinks) or the tip's button.
+    int marker = 0;
     EXPECT_TRUE(app.waitForNodes(
         [&](const Nodes& nodes) {
-            return nodes.find([&](const NodeInfo& n) {
+            const NodeInfo* found = nodes.find([&](const NodeInfo& n) {
                 return (n.tag >= LessonPlayer::kFirstStarTag && n.tag <= LessonPlayer::kBarTag && steps.inside(n)) ||
                        n.tag == LessonPlayer::kTipButtonBgTag;
             });
+            marker = found ? found->tag : 0;
+            return found != nullptr;
         },
         roadtest::kSceneWait))
         << "the first step";
-    check("lesson step");
+    check("lesson step", marker == LessonPlayer::kTipButtonBgTag ? 0 : marker);
     steps.tapPanelIcon(LessonPlayer::kExitTag);
     ASSERT_TRUE(steps.waitForScene("SceanList"));
 

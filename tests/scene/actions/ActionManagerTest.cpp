@@ -257,20 +257,32 @@ TEST_F(ActionManagerTest, PauseAllReturnsTheTargetsItPausedAndResumeTargetsUndoe
     Probe* a = make("a");
     Probe* b = make("b");
     Probe* c = make("c");
-    for (Probe* target : {a, b, c})
-        run(gx::RepeatForever::create(DelayTime::create(1.0f)), target);
+    Probe* const targets[] = {a, b, c};
+    gx::Action* forever[3] = {};
+    for (size_t i = 0; i < std::size(targets); ++i)
+        forever[i] = run(gx::RepeatForever::create(DelayTime::create(1.0f)), targets[i]);
     manager->pauseTarget(b);
+    // What a pass steps: nothing of a paused target or of one without actions.
+    EXPECT_EQ(manager->getUnpausedActionsInTarget(c).size(), 1u);
+    EXPECT_EQ(manager->getUnpausedActionsInTarget(c).at(0), forever[2]);
+    EXPECT_TRUE(manager->getUnpausedActionsInTarget(b).empty());
+    EXPECT_TRUE(manager->getUnpausedActionsInTarget(make("none")).empty());
 
     gx::Vector<Node*> paused = manager->pauseAllRunningActions();
     ASSERT_EQ(paused.size(), 2u);
     EXPECT_EQ(paused.at(0), a);
     EXPECT_EQ(paused.at(1), c);
 
-    run(Recorder::create("a", &steps), a);
+    Recorder* added = run(Recorder::create("a", &steps), a);
     step();
     EXPECT_EQ(steps, Strings());
+    EXPECT_TRUE(manager->getUnpausedActionsInTarget(a).empty());
 
     manager->resumeTargets(paused);
+    const gx::Vector<gx::Action*> ofA = manager->getUnpausedActionsInTarget(a);
+    ASSERT_EQ(ofA.size(), 2u);
+    EXPECT_EQ(ofA.at(0), forever[0]);
+    EXPECT_EQ(ofA.at(1), added);
     step();
     EXPECT_EQ(steps, Strings({"a@0"}));
     manager->resumeTarget(b);  // b stayed paused until now
