@@ -185,20 +185,23 @@ protected:
                              }, {}});
     }
 
-    // Megabytes of answers wait for the peer: several large answers asked,
-    // the first given and more than the socket holds.
-    void oweMegabytes()
+    // Megabytes of answers wait for the peer (this test's end of the
+    // session's socket, or `peer`, another session's): several large
+    // answers asked, the first given and more than the socket holds.
+    void oweMegabytes(int peer = -1)
     {
+        if (peer < 0)
+            peer = fds[0];
         addLargeCommand();
         std::string lines;
         for (int i = 0; i < 8; ++i)
             lines += "large\n";
-        send(lines);
-        EXPECT_TRUE(runUntil([this] {
+        ASSERT_EQ(::write(peer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        EXPECT_TRUE(runUntil([peer] {
             int unread = 0;
-            return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread >= 100000;
+            return ::ioctl(peer, FIONREAD, &unread) == 0 && unread >= 100000;
         }));
-        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) & ~O_NONBLOCK);
     }
 
     ConsoleSession session;
@@ -542,27 +545,62 @@ TEST_F(ConsoleSessionTest, TheEndWaitsNoLongerThanItsBoundForASlowReader)
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(30)) << "the end waited for the slow peer";
 }
 
-// The end's bound counts from the start of the end: queued work that takes
-// a good part of it leaves the peer that reads nothing only the rest.
+// The end's bound counts from the start of the end, and holds the work
+// still queued for the main thread too: a peer that reads nothing is given
+// up the bound after the end began, whether queued work took a good part of
+// the bound or would have run on past it (functions that each take a tenth
+// of it, three bounds' worth of them: ten fit). Timed against the same end
+// with nothing queued: the control, which waits the bound.
 TEST_F(ConsoleSessionTest, TheEndsBoundCountsFromItsStart)
 {
-    oweMegabytes();
-    constexpr auto kWork = std::chrono::seconds(4);
-    static_assert(kWork < ConsoleSession::kPeerGiveUp, "the work ends within the bound");
-    bool worked = false;
-    director->getScheduler()->performFunctionInGxThreadWhilePaused([&worked, kWork] {
-        std::this_thread::sleep_for(kWork);
-        worked = true;
-    });
-    const Clock::time_point stopping = Clock::now();
-    session.stop();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping);
-    EXPECT_TRUE(worked);
-    // The peer given the whole bound after the work would take 9 s at
-    // least; 3 s are left for the load of a busy machine.
-    const auto limit =
-        std::chrono::duration_cast<std::chrono::milliseconds>(ConsoleSession::kPeerGiveUp) + std::chrono::seconds(3);
-    EXPECT_LT(took.count(), limit.count()) << "ms the end took";
+    using std::chrono::milliseconds;
+    const milliseconds bound = ConsoleSession::kPeerGiveUp;
+    const struct {
+        const char* work;
+        int functions;
+        milliseconds each;
+    } cases[] = {
+        {"none: the control", 0, milliseconds(0)},
+        {"most of the bound", 1, bound * 4 / 5},
+        {"three bounds", 30, bound / 10},
+    };
+    gx::Scheduler* scheduler = director->getScheduler();
+    milliseconds control(0);
+    int ran = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work);
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        ConsoleSession ending(std::chrono::seconds(60), bound);
+        ASSERT_TRUE(ending.start(ends[1], [] {}));
+        oweMegabytes(ends[0]);
+        ran = 0;
+        for (int i = 0; i < c.functions; ++i)
+            scheduler->performFunctionInGxThreadWhilePaused([&ran, each = c.each] {
+                std::this_thread::sleep_for(each);
+                ++ran;
+            });
+        const Clock::time_point stopping = Clock::now();
+        ending.stop();
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - stopping);
+        ::close(ends[0]);
+        if (c.functions == 0) {
+            control = took;
+            EXPECT_GE(took.count(), bound.count()) << "ms the end took: it did not wait for the peer";
+            continue;
+        }
+        // What ran: no more than fits in the bound.
+        EXPECT_GE(ran, 1);
+        EXPECT_LE(ran, std::min<int>(c.functions, static_cast<int>(bound / c.each)));
+        // No later than the control, but for a fifth of the bound for what
+        // a busy machine makes of two runs alike.
+        EXPECT_LT(took.count(), (control + bound / 5).count())
+            << "ms the end took, against " << control.count() << " ms with nothing queued";
+    }
+    // The work the bound dropped is not run later.
+    const int dropped = ran;
+    step();
+    EXPECT_EQ(ran, dropped);
 }
 
 class ConsoleSessionEndWaitTest : public ConsoleSessionTest {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -361,6 +363,26 @@ pid_t spawnOnTerminal(bool raw, const std::string& folder, int* master, const An
     const pid_t child = spawnApplication({"--headless", "--console", "0"}, folder, terminal, -1, anotherUser);
     ::close(terminal);
     return child;
+}
+
+// Reads a terminal's master until what came is `enough` (60 s at most, or
+// `limit`), or until the terminal is gone; what came.
+std::string readTerminal(int master, const std::function<bool(const std::string&)>& enough,
+                         std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    std::string said;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!enough(said) && std::chrono::steady_clock::now() < until) {
+        pollfd end{master, POLLIN, 0};
+        char buffer[1024];
+        if (::poll(&end, 1, 100) != 1)
+            continue;
+        const ssize_t n = ::read(master, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    return said;
 }
 
 // Runs the application with the arguments; its exit status, or -1.
@@ -745,18 +767,8 @@ TEST(HeadlessRunTest, AConsoleOnStandardInput)
         ASSERT_GT(child, 0);
         const std::string lines = "version\nscene\ndirector end\n";
         ASSERT_EQ(::write(master, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-        std::string answers;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (ConsoleRun::answerCount(answers) < 3 && std::chrono::steady_clock::now() < until) {
-            pollfd end{master, POLLIN, 0};
-            char buffer[1024];
-            if (::poll(&end, 1, 1000) != 1)
-                continue;
-            const ssize_t n = ::read(master, buffer, sizeof(buffer));
-            if (n <= 0)
-                break;
-            answers.append(buffer, static_cast<size_t>(n));
-        }
+        const std::string answers =
+            readTerminal(master, [](const std::string& text) { return ConsoleRun::answerCount(text) >= 3; });
         EXPECT_EQ(answers.rfind("gx-3.16\n> ", 0), 0u) << answers;
         EXPECT_EQ(ConsoleRun::answerCount(answers), 3) << answers;
         EXPECT_EQ(exitStatusWithinAMinute(child), 0);
@@ -898,17 +910,28 @@ bool isPending(pid_t process, int signal)
     return false;
 }
 
+// Whether an end cut short by a second signal, `cut` after the first, came
+// nearer to that signal, `second` after the first, than to where an end
+// that nothing cut came (`uncut` after its signal, in a control run): a
+// busy machine stretches both runs, not the bound.
+bool nearerTheSecondSignal(std::chrono::milliseconds second, std::chrono::milliseconds cut,
+                           std::chrono::milliseconds uncut)
+{
+    return cut - second < uncut - cut;
+}
+
 // Standard output and error on a terminal whose output the user stopped
 // (Ctrl-S): with the console on it too, its answers waiting there, or
 // without a console, the main thread waiting in a write there (it reports
 // its first frame). The first signal ends the run, what the terminal does
 // not take being dropped: within the end's bound, without the console at
 // once. A second, sent as soon as the first came, cuts the end's wait
-// short: the run ends at least a second sooner than with the first alone,
-// just before: apart from the wait, which is the bound, the two runs take
-// about as long, a time a busy machine stretches to seconds. (SIGTERM both
-// times: SIGINT may have been ignored when this test started, and the run
-// then ignores it too.)
+// short: the run ends nearer to it than to where the run with the first
+// alone ended, which waited the bound. The console's runs are timed to
+// their last line ("ran N frames"), written to standard output, a terminal
+// of its own that goes on, not to their exit, which a busy machine
+// stretches to seconds. (SIGTERM both times: SIGINT may have been ignored
+// when this test started, and the run then ignores it too.)
 TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
 {
     using std::chrono::milliseconds;
@@ -936,20 +959,44 @@ TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
         const std::string folder = gxtest::tempDir("ios/stopped-terminal");
         int master = -1;
         int terminal = -1;
-        ASSERT_TRUE(openTerminal(false, &master, &terminal));
-        ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
+        ASSERT_TRUE(openTerminal(true, &master, &terminal));
+        int lastMaster = -1;
+        int output = -1;
+        if (c.console) {
+            ASSERT_TRUE(openTerminal(true, &lastMaster, &output));
+        }
         std::vector<std::string> arguments = {"--headless", "--seconds", "100", "--report-first-frame"};
         if (c.console)
             arguments = {"--headless", "--console", "0"};
-        const pid_t child = spawnApplication(arguments, folder, terminal, terminal, nullptr, terminal);
-        ::close(terminal);
+        else
+            ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
+        const pid_t child =
+            spawnApplication(arguments, folder, terminal, terminal, nullptr, c.console ? output : terminal);
+        if (output >= 0)
+            ::close(output);
         ASSERT_GT(child, 0);
         if (c.console) {
+            // No frame from here on: the main loop takes a signal in its
+            // next pass, not after a frame that a busy machine stretches to
+            // seconds. Then the terminal's output stops, an answer on its way.
+            ASSERT_EQ(::write(master, "director stop\n", 14), 14);
+            const std::string said =
+                readTerminal(master, [](const std::string& text) { return ConsoleRun::answerCount(text) > 0; });
+            if (said != "> ") {
+                exitStatusWithin(child, std::chrono::seconds(0));
+                FAIL() << "the run did not answer; it wrote:\n" << said;
+            }
+            ASSERT_EQ(::tcflow(terminal, TCOOFF), 0);
             ASSERT_EQ(::write(master, "version\n", 8), 8);
         }
         // The console's writer, or the main thread.
-        EXPECT_TRUE(gxtest::waitUntilWritingTo(child, {c.console ? 0 : 1}, std::chrono::seconds(60)))
-            << "the run never waited for the terminal";
+        if (!gxtest::waitUntilWritingTo(child, {c.console ? 0 : 1}, std::chrono::seconds(60))) {
+            // What it wrote there instead, once the terminal goes on.
+            ::tcflow(terminal, TCOON);
+            const std::string wrote = readTerminal(
+                master, [](const std::string&) { return false; }, std::chrono::seconds(5));
+            ADD_FAILURE() << "the run never waited for the terminal; it wrote:\n" << wrote;
+        }
         const auto first = std::chrono::steady_clock::now();
         for (int i = 0; i < c.signals; ++i) {
             // One sent while another waits to be delivered is the same.
@@ -957,21 +1004,34 @@ TEST(HeadlessRunTest, AStoppedTerminalKeepsNoSignalFromEndingTheRun)
                 std::this_thread::sleep_for(milliseconds(1));
             ::kill(child, SIGTERM);
         }
-        const int status = exitStatusWithin(child, std::chrono::seconds(60));
-        const auto ended = std::chrono::steady_clock::now();
+        const auto second = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - first);
+        // The console's runs until their last line, the others until they
+        // exit.
+        const std::regex lastLine("ran [0-9]+ frames\r?\n");
+        const std::string last =
+            c.console
+                ? readTerminal(lastMaster, [&](const std::string& text) { return std::regex_search(text, lastLine); })
+                : "";
+        const int exited = c.console ? -1 : exitStatusWithin(child, std::chrono::seconds(60));
+        const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - first);
+        const int status = c.console ? exitStatusWithin(child, std::chrono::seconds(60)) : exited;
         EXPECT_EQ(status, 0);
-        const auto took = std::chrono::duration_cast<milliseconds>(ended - first);
         EXPECT_LT(took, bound + std::chrono::seconds(25)) << took.count() << " ms";
+        if (c.console) {
+            EXPECT_TRUE(std::regex_search(last, lastLine)) << last;
+        }
         if (c.console && c.signals == 1) {
             uncut = took;
             // Uncut, the wait alone takes the bound.
             EXPECT_GE(took, bound) << took.count() << " ms: the end did not wait for the console";
         }
         if (c.console && c.signals == 2) {
-            EXPECT_LT(took, uncut - std::chrono::seconds(1))
+            EXPECT_TRUE(nearerTheSecondSignal(second, took, uncut))
                 << took.count() << " ms, against " << uncut.count() << " ms with one";
         }
-        ::close(master);
+        for (int fd : {master, terminal, lastMaster})
+            if (fd >= 0)
+                ::close(fd);
     }
 }
 
@@ -995,9 +1055,10 @@ bool hungUpWithin(int fd, std::chrono::seconds limit)
 // 32 KB every half second (its socket takes more every few seconds): the
 // console's end waits for it its five seconds, then hangs it up and the run
 // ends. A second signal, SIGINT or SIGTERM, whenever it follows the first,
-// hangs the peer up within about a second of it. A SIGINT that the run was
-// started to ignore stays ignored: it neither ends the run nor cuts the
-// end's wait.
+// cuts that wait short: the peer is hung up nearer to the second signal than
+// to the end of the first case's wait, which nothing cut. A SIGINT that the
+// run was started to ignore stays ignored: it neither ends the run nor cuts
+// the end's wait.
 TEST(HeadlessRunTest, APeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
 {
     using std::chrono::milliseconds;
@@ -1008,24 +1069,24 @@ TEST(HeadlessRunTest, APeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
         const char* signals;
         bool slowReader;
         bool interruptIgnored;
-        int second;            // 0: none
-        milliseconds after;    // the first
-        milliseconds cutWithin;  // of the second; 0: the wait is not cut
+        int second;          // 0: none
+        milliseconds after;  // the first
+        bool cuts;           // the second cuts the end's wait short
     } cases[] = {
-        // The end's wait ends at once, with room for a busy machine; a second
-        // signal that comes before the end gets to its wait is taken there,
-        // after the end's own work (the answers to what was asked so far).
-        // Each limit falls well short of the bound. (A signal sent while
-        // one of its kind still waits to be delivered is the same signal:
-        // the one sent at once is of the other kind.)
-        {"one SIGTERM", false, false, 0, milliseconds(0), milliseconds(0)},
-        {"one SIGTERM, a slow reader", true, false, 0, milliseconds(0), milliseconds(0)},
-        {"SIGINT at once after SIGTERM", false, false, SIGINT, milliseconds(0), milliseconds(3000)},
-        {"SIGINT 0.15 s after SIGTERM", false, false, SIGINT, milliseconds(150), milliseconds(3000)},
-        {"a second SIGTERM after 0.5 s", false, false, SIGTERM, milliseconds(500), milliseconds(3000)},
-        {"a second SIGTERM after 3 s", false, false, SIGTERM, milliseconds(3000), milliseconds(1800)},
-        {"an ignored SIGINT 0.5 s after SIGTERM", false, true, SIGINT, milliseconds(500), milliseconds(0)},
+        // The first is the control: its end waits the whole bound. A second
+        // signal that comes before the end gets to its wait is taken there.
+        // (A signal sent while one of its kind still waits to be delivered
+        // is the same signal: the one sent at once is of the other kind.)
+        {"one SIGTERM", false, false, 0, milliseconds(0), false},
+        {"one SIGTERM, a slow reader", true, false, 0, milliseconds(0), false},
+        {"SIGINT at once after SIGTERM", false, false, SIGINT, milliseconds(0), true},
+        {"SIGINT 0.15 s after SIGTERM", false, false, SIGINT, milliseconds(150), true},
+        {"a second SIGTERM after 0.5 s", false, false, SIGTERM, milliseconds(500), true},
+        {"a second SIGTERM after 3 s", false, false, SIGTERM, milliseconds(3000), true},
+        {"an ignored SIGINT 0.5 s after SIGTERM", false, true, SIGINT, milliseconds(500), false},
     };
+    // How long after its signal the control's peer was hung up.
+    milliseconds uncut(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signals);
         const std::string folder = gxtest::tempDir("ios/console-slow");
@@ -1048,20 +1109,27 @@ TEST(HeadlessRunTest, APeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
             gx::Image frame;
             EXPECT_TRUE(run.screenshot(folder + "/after-sigint.png", &frame)) << "SIGINT ended the run";
         }
-        // Answers wait, more than the socket holds (the nodes of each
-        // command are some 10 KB): for a peer that never reads them, few
-        // enough that the main thread has little of their work left when
-        // the signals come; for the slow reader, more than it takes in the
-        // bound.
+        // No frame from here on: the main loop takes a signal in its next
+        // pass, not after a frame that a busy machine stretches to seconds.
+        ASSERT_EQ(run.ask("director stop\n", 1), "> ");
+        // Answers wait, more than the socket holds (some 1.3 KB each), and
+        // none of them is work left for the main thread: "help" is answered
+        // on the reading thread, before it reads the next line. For the slow
+        // reader, more than it takes in the bound.
         std::string lines;
-        for (int i = 0; i < (c.slowReader ? 300 : 40); ++i)
-            lines += "nodes\n";
+        for (int i = 0; i < (c.slowReader ? 700 : 400); ++i)
+            lines += "help\n";
         ASSERT_EQ(::write(run.fd(), lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        // Every line read (none left for the application to take), and the
+        // socket filled.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int untaken = -1;
         int unread = 0;
-        while ((::ioctl(run.fd(), FIONREAD, &unread) != 0 || unread < 100000) &&
+        while ((::ioctl(run.fd(), SIOCOUTQ, &untaken) != 0 || untaken > 0 ||
+                ::ioctl(run.fd(), FIONREAD, &unread) != 0 || unread < 100000) &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_EQ(untaken, 0);
         ASSERT_GE(unread, 100000);
         std::atomic<bool> ended{false};
         std::thread peer([&run, &ended, &c] {
@@ -1093,12 +1161,21 @@ TEST(HeadlessRunTest, APeerHoldsTheRunsEndUntilItsBoundOrASecondSignal)
         ASSERT_TRUE(hungUp) << "the peer was never hung up";
         EXPECT_EQ(status, 0);
         const auto fromFirst = std::chrono::duration_cast<milliseconds>(hangUp - first);
-        if (c.cutWithin.count() > 0) {
-            const std::chrono::steady_clock::time_point second{std::chrono::steady_clock::duration(secondAt.load())};
-            const auto fromSecond = std::chrono::duration_cast<milliseconds>(hangUp - second);
-            EXPECT_LT(fromSecond, c.cutWithin) << fromSecond.count() << " ms after the second signal";
-        } else {
+        if (!c.cuts) {
             EXPECT_GE(fromFirst, bound) << fromFirst.count() << " ms after the signal: the wait was cut short";
+        }
+        if (&c == cases) {
+            uncut = fromFirst;
+        } else if (c.cuts) {
+            const std::chrono::steady_clock::time_point second{std::chrono::steady_clock::duration(secondAt.load())};
+            const auto secondFromFirst = std::chrono::duration_cast<milliseconds>(second - first);
+            EXPECT_TRUE(nearerTheSecondSignal(secondFromFirst, fromFirst, uncut))
+                << fromFirst.count() << " ms after the first signal, " << (fromFirst - secondFromFirst).count()
+                << " ms after the second; uncut, " << uncut.count() << " ms after the first";
+        } else {
+            // The bound counts from the end's start, whatever the peer takes.
+            EXPECT_LT(fromFirst, uncut + bound)
+                << fromFirst.count() << " ms, against " << uncut.count() << " ms for a peer that reads nothing";
         }
         EXPECT_LT(fromFirst, std::chrono::seconds(20)) << fromFirst.count() << " ms";
     }
